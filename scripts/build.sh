@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree: build.sh <dir> [cmake options...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=$1; shift
+cmake -S . -B "$dir" "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+cmake --build "$dir" -j"$(nproc)"

@@ -1,0 +1,27 @@
+// Runs a built program of the suite as a subprocess and captures what it
+// prints, so tests can check messages and exit status end to end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace skyweave::testing {
+
+struct ProgramResult {
+  int exit_status = -1;   // the process exit status (0..255); -1 if it did not exit
+  int term_signal = 0;    // the signal that ended it, 0 if it exited
+  std::string output;     // standard output and standard error, interleaved
+};
+
+// Full path of a built program: $SKYWEAVE_BIN_DIR/<name>.
+std::string program_path(const std::string& name);
+
+// Runs program `name` with `args` in working folder `cwd` (empty: the
+// current one), standard input from /dev/null.
+ProgramResult run_program(const std::string& name, const std::vector<std::string>& args,
+                          const std::string& cwd = "");
+
+// Source tree root ($SKYWEAVE_SOURCE_DIR), for shipped data files.
+std::string source_dir();
+
+}  // namespace skyweave::testing

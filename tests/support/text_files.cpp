@@ -1,0 +1,46 @@
+#include "tests/support/text_files.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace skyweave::testing {
+
+void write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out << text;
+  if (!out) throw std::runtime_error("short write to " + path);
+}
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_list_file(const std::string& path, const std::vector<std::string>& names,
+                     bool final_newline) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += names[i];
+    if (i + 1 < names.size() || final_newline) text += "\n";
+  }
+  write_text_file(path, text);
+}
+
+std::string pipeline_namelist(const std::string& section, const NamelistItems& items) {
+  std::string text = "&" + section + "\n";
+  for (const auto& [key, value] : items) text += " " + key + " = " + value + ",\n";
+  return text + "&end\n";
+}
+
+std::string class_namelist(const std::string& program, const NamelistItems& items) {
+  std::string text = "&" + program + "\n";
+  for (const auto& [key, value] : items) text += key + " = " + value + "\n";
+  return text + "&end\n";
+}
+
+}  // namespace skyweave::testing
