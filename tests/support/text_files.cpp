@@ -33,13 +33,20 @@ void write_list_file(const std::string& path, const std::vector<std::string>& na
 
 std::string pipeline_namelist(const std::string& section, const NamelistItems& items) {
   std::string text = "&" + section + "\n";
-  for (const auto& [key, value] : items) text += " " + key + " = " + value + ",\n";
+  for (const auto& [key, value] : items) {
+    if ((key + value).find_first_of(",&") != std::string::npos) {
+      throw std::invalid_argument("',' or '&' in pipeline namelist item " + key);
+    }
+    text += " " + key + " = " + value + ",\n";
+  }
   return text + "&end\n";
 }
 
 std::string class_namelist(const std::string& program, const NamelistItems& items) {
   std::string text = "&" + program + "\n";
-  for (const auto& [key, value] : items) text += key + " = " + value + "\n";
+  for (size_t i = 0; i < items.size(); ++i) {
+    text += items[i].first + " = " + items[i].second + (i + 1 < items.size() ? ",\n" : "\n");
+  }
   return text + "&end\n";
 }
 

@@ -20,15 +20,25 @@ void write_list_file(const std::string& path, const std::vector<std::string>& na
 
 using NamelistItems = std::vector<std::pair<std::string, std::string>>;
 
-// Pipeline-module dialect: "&<SECTION>" then the items cut at commas and a
-// closing "&end". The parser skips the first character of every item and
-// drops an item that stands directly before the closing "&" without a comma,
-// so each item is written on its own line as " key = value," (leading blank,
-// trailing comma). Values are written as given (quote strings yourself).
+// Pipeline-module dialect: "&<SECTION>" then the items, each written on a
+// line of its own as " key = value," and a closing "&end". The dialect's
+// traps decide that layout: the section is cut at commas and the first
+// character of every item is skipped, so each item starts with a separator
+// (the newline after the marker or the previous comma, here followed by a
+// blank); an item that shares its piece with the closing "&" is lost, so
+// every item, the last included, ends with a comma; an unquoted value runs
+// up to the comma, so nothing stands between value and comma. Values are
+// written as given (quote strings yourself, doubling inner quotes). A key
+// or value holding ',' or '&' cannot be written in this dialect (the text
+// would be cut there or end the section): throws std::invalid_argument.
 std::string pipeline_namelist(const std::string& section, const NamelistItems& items);
 
-// Class-library dialect: a line "&<program>", items "key = value" with blanks
-// around "=", one a line, and a closing line "&end".
+// Class-library dialect: a line "&<program>" (the section name, case as
+// given), then the items "key = value" with blanks around "=", one a line,
+// separated by commas (a comma ends every line but the last), and a closing
+// line "&end". The reader drops the one character before the closing "&",
+// which is the last item's newline, so no value loses a character. Values
+// are written as given: one word each; quote them ('a.fits') as you like.
 std::string class_namelist(const std::string& program, const NamelistItems& items);
 
 }  // namespace skyweave::testing

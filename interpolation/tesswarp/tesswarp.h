@@ -1,0 +1,118 @@
+// tesswarp: regrids input frames onto the grid reference frame (GRF).
+// Records and the named steps of its run chain; the chain itself, the
+// namelist and option machinery and the code tables' lookup come from the
+// pipeline-module kit (support/module).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/common/wcstools.h"
+#include "support/module/module_spec.h"
+
+constexpr int kTesswarpName = 256;  // file-name buffers: 255 characters + NUL
+
+// Options record; defaults set by tesswarp_init_const.
+struct TesswarpOptions {
+  char out_prefix[kTesswarpName];        // IMAGE_OUT_PRE, -o
+  char covg_suffix[kTesswarpName];       // COVG_OUT_SUFFIX, -c
+  char bad_covg_suffix[kTesswarpName];   // BAD_COVG_OUT_SUFFIX, -cb
+  int interp_method;                     // INTERP_METHOD, -in: 1 to 5
+  int unc_present;                       // set by the per-frame driver
+  int redefine_pointing;                 // REDEFINE_POINTING, -r
+  int fineres;                           // FINERES, -F
+  int max_bad_pixels;                    // MAX_BAD_PIXELS, -mb
+  int debug_mode;                        // set by the checks
+  int debug_x, debug_y;                  // DEBUG_X, DEBUG_Y, -de x y
+  int conserve_flux;                     // CONSERVE_FLUX, -C
+  int area_map_given;                    // CELLSPAN_MAP_IN, -Pi
+  int gain_given;                        // GAIN_CORR_IMAGE_IN, -ga
+  double alpha;                          // ALPHA, -a
+  int sed;                               // SED, -s
+  int sed_second_pass;                   // set per frame, spectral method
+  double ra_slt, dec_slt, rot_slt;       // from the spectral GRF table
+  std::vector<double> crval1_per_frame;  // spectral table's crval1 column
+  int ra_rest_given, dec_rest_given;     // RA_REST, DEC_REST, -mvr, -mvd
+  double ra_rest, dec_rest;              // moving-object rest position [deg]
+  int bmask_fatal, dmask_fatal, pmask_fatal;  // BMASK_FATAL ..., -tb -td -tp
+  std::vector<short> bmask, dmask, pmask;     // mask planes
+  short bmask_single, dmask_single, pmask_single;  // single FITS mask
+  short bmask_given, dmask_given, pmask_given;     // mask list named
+  float psize_1, psize_2;                // PSIZE_1, PSIZE_2, -ms1, -ms2
+  float ratio_1, ratio_2;                // RATIO_1, RATIO_2, -mr1, -mr2
+  float driz_fac;                        // DRIZ_FAC, -df
+  int grid_ratio;                        // GRID_RATIO, -gr
+  short single_image, single_unc;        // list name ends in "fits"
+  int grf_named;                         // GRF_IN, -fi
+  int frame_index;                       // current frame, -1 before
+  int image_x, image_y;                  // sub-image size [pixels]
+  double offset_x, offset_y;             // sub-image offset in the GRF
+  std::vector<double> edge_x, edge_y;    // output edge arrays
+  std::vector<double> area_map, gain;    // area map, gain image
+};
+
+// File-name record: every name empty by default.
+struct TesswarpFiles {
+  char namelist[kTesswarpName];       // -n
+  char grf_in[kTesswarpName];         // GRF_IN, -fi
+  char freeflow_in[kTesswarpName];    // FREEFLOW_IN, -ff
+  char grf_out[kTesswarpName];        // GRF_OUT, -fo
+  char geomtbl[kTesswarpName];        // GEOMTBL, -g
+  char cellspan_in[kTesswarpName];    // CELLSPAN_MAP_IN, -Pi
+  char cellspan_out[kTesswarpName];   // CELLSPAN_MAP_OUT, -Po
+  char gain_in[kTesswarpName];        // GAIN_CORR_IMAGE_IN, -ga
+  char image_list[kTesswarpName];     // IMAGE_FNAMES_IN, -id
+  char image_list_out[kTesswarpName]; // built by the driver
+  char unc_list[kTesswarpName];       // IMAGE_UNC_FNAMES_IN, -iu
+  char unc_list_out[kTesswarpName];   // built by the driver
+  char bmask_list[kTesswarpName];     // BMASK_FNAMES, -b
+  char dmask_list[kTesswarpName];     // DMASK_FNAMES, -d
+  char pmask_list[kTesswarpName];     // PMASK_FNAMES, -p
+};
+
+// Input lists, filled by tesswarp_get_flist.
+struct TesswarpLists {
+  int num_images = 0;
+  std::vector<std::string> images, uncs, bmasks, dmasks, pmasks;
+};
+
+// Names and sizes of the current frame.
+struct TesswarpFrameNames {
+  char image[kTesswarpName], unc[kTesswarpName];
+  char bmask[kTesswarpName], dmask[kTesswarpName], pmask[kTesswarpName];
+  char out_image[kTesswarpName], out_unc[kTesswarpName];
+  char out_covg[kTesswarpName], out_bad_covg[kTesswarpName];
+  int nx, ny, nz;              // current frame
+  int aux_nx, aux_ny;          // spectral method's auxiliary frame
+  int gain_nx, gain_ny, gain_nz;
+};
+
+constexpr double kTesswarpVersion = 6.2;
+
+// The module's kit parameters (names, version, section, code tables).
+const ModuleSpec& tesswarp_spec();
+
+// Runs the whole chain and returns the process exit status (0 or 64);
+// main's one exit path.
+int tesswarp_main(int argc, char** argv);
+
+// The named steps, in calling order (see the kit for the status rule).
+void tesswarp_init_const(TesswarpFiles* files, TesswarpLists* lists, TesswarpFrameNames* frame,
+                         TesswarpOptions* opts, ModuleStatus* status);
+void tesswarp_parse_namelist(int argc, char** argv, TesswarpOptions* opts, TesswarpFiles* files,
+                             ModuleStatus* status);
+void tesswarp_parse_args(int argc, char** argv, TesswarpOptions* opts, TesswarpFiles* files,
+                         ModuleStatus* status);
+void tesswarp_usage();
+void tesswarp_get_flist(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
+                        TesswarpFrameNames* frame, ModuleStatus* status);
+void tesswarp_grf_update(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
+                         ModuleStatus* status, WorldCoor** grf);
+void tesswarp_compute_results(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
+                              TesswarpFrameNames* frame, ModuleStatus* status, WorldCoor* grf);
+void tesswarp_error_handler(ModuleStatus* status);
+void tesswarp_exit(TesswarpLists* lists, TesswarpOptions* opts, ModuleStatus* status,
+                   WorldCoor** grf);
+// Write the name of a function or message code into text (size bytes).
+void tesswarp_decode_fcnname(int code, char* text, std::size_t size = kTesswarpName);
+void tesswarp_decode_message(int code, char* text, std::size_t size = kTesswarpName);

@@ -1,0 +1,122 @@
+#include "support/module/module_args.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "support/header/namelist_item.h"
+#include "support/module/module_numbers.h"
+
+namespace {
+
+bool rule_matches(const OptionRule& rule, const char* arg) {
+  if (rule.match == OptionMatch::kExact) return std::strcmp(arg, rule.word) == 0;
+  return std::strncmp(arg, rule.word, std::strlen(rule.word)) == 0;
+}
+
+const OptionRule* find_rule(const std::vector<OptionRule>& rules, const char* arg) {
+  for (const OptionRule& r : rules) {
+    if (rule_matches(r, arg)) return &r;
+  }
+  return nullptr;
+}
+
+bool second_character_known(const std::vector<OptionRule>& rules, const char* arg) {
+  for (const OptionRule& r : rules) {
+    if (r.word[1] == arg[1]) return true;
+  }
+  return false;
+}
+
+// Stores one value; false when it does not parse (field unchanged) or does
+// not fit (string).
+bool store_value(const OptionRule& r, const char* text, bool* too_long) {
+  switch (r.value) {
+    case OptionValue::kString:
+      if (tess_sscanf(text, "%s", static_cast<char*>(r.field), r.size) == 1) return true;
+      static_cast<char*>(r.field)[0] = '\0';
+      *too_long = true;
+      return false;
+    case OptionValue::kInt:
+    case OptionValue::kIntPair:
+      return module_scan_int(text, static_cast<int*>(r.field));
+    case OptionValue::kFloat:
+      return module_scan_float(text, static_cast<float*>(r.field));
+    case OptionValue::kDouble:
+      return module_scan_double(text, static_cast<double*>(r.field));
+    default:
+      return true;
+  }
+}
+
+// Applies rule r at argv[*i]; advances *i past the values it consumes.
+// Result: true on a syntax error.
+bool apply_rule(const ModuleSpec& spec, const OptionRule& r, int argc, char** argv, int* i) {
+  switch (r.value) {
+    case OptionValue::kNone:
+      break;
+    case OptionValue::kSwitch:
+      *static_cast<int*>(r.field) = 1;
+      break;
+    case OptionValue::kToggle:
+      *static_cast<int*>(r.field) = 1 - *static_cast<int*>(r.field);
+      break;
+    case OptionValue::kUnknownConsume:
+      std::printf("%s_parse_args: unknown argument\n", spec.prefix);
+      if (*i + 1 >= argc) return true;
+      ++*i;
+      return false;
+    case OptionValue::kIntPair: {
+      if (*i + 1 >= argc) return true;
+      bool too_long = false;
+      bool x_ok = store_value(r, argv[++*i], &too_long);
+      if (*i + 1 >= argc) return true;
+      bool y_ok = module_scan_int(argv[++*i], static_cast<int*>(r.field2));
+      if (x_ok && y_ok && r.given != nullptr) *r.given = 1;
+      return false;
+    }
+    default: {
+      if (*i + 1 >= argc) return true;
+      bool too_long = false;
+      bool ok = store_value(r, argv[++*i], &too_long);
+      if (ok && r.given != nullptr) *r.given = 1;
+      return too_long;
+    }
+  }
+  if (r.given != nullptr) *r.given = 1;
+  return false;
+}
+
+}  // namespace
+
+ArgsScan module_scan_args(const ModuleSpec& spec, int argc, char** argv,
+                          const std::vector<OptionRule>& rules) {
+  ArgsScan scan;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] != '-') {
+      scan.syntax_error = true;
+      continue;
+    }
+    const OptionRule* rule = find_rule(rules, arg);
+    if (rule == nullptr) {
+      if (!second_character_known(rules, arg)) {
+        std::printf("%s_parse_args: unknown argument\n", spec.prefix);
+      }
+      continue;
+    }
+    if (apply_rule(spec, *rule, argc, argv, &i)) scan.syntax_error = true;
+  }
+  return scan;
+}
+
+void module_args_syntax_error(const ModuleSpec& spec, void (*usage)(), ModuleStatus* status) {
+  std::printf("parse_args: command line syntax error\n");
+  if (usage != nullptr) usage();
+  status->code = module_code(spec.args_function, spec.syntax_message);
+}
+
+void module_args_incomplete(const ModuleSpec& spec, void (*usage)(), ModuleStatus* status) {
+  std::printf("Error in command line arguments; required input not complete.\n\n");
+  if (usage != nullptr) usage();
+  status->code = module_code(spec.args_function, spec.required_message);
+}

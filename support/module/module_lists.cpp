@@ -1,0 +1,75 @@
+#include "support/module/module_lists.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+bool module_is_fits_name(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  return dot != nullptr && std::strcmp(dot + 1, "fits") == 0;
+}
+
+namespace {
+
+void add_line(const ModuleSpec& spec, std::string line, bool had_newline,
+              std::vector<std::string>* names) {
+  if (spec.list_line_end == ListLineEnd::kDropLastChar && !had_newline && !line.empty()) {
+    line.pop_back();
+  }
+  if (line.empty()) {
+    names->push_back(line);
+    return;
+  }
+  for (std::size_t at = 0; at < line.size(); at += kModuleNameMax) {
+    names->push_back(line.substr(at, kModuleNameMax));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> module_names_from_text(const ModuleSpec& spec, const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      add_line(spec, text.substr(start), false, &names);
+      break;
+    }
+    add_line(spec, text.substr(start, end - start), true, &names);
+    start = end + 1;
+  }
+  return names;
+}
+
+bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std::string>* names,
+                      ModuleStatus* status) {
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) {
+    std::printf(" get_list : cannot open file: %s\n", path);
+    status->code = module_code(spec.list_function, kMsgFopenFailed);
+    return false;
+  }
+  try {
+    std::string text;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+    std::fclose(f);
+    f = nullptr;
+    *names = module_names_from_text(spec, text);
+  } catch (const std::bad_alloc&) {
+    if (f != nullptr) std::fclose(f);
+    std::printf("get_flist: Error: memory allocation error\n");
+    status->code = module_code(spec.list_function, kMsgMallocFailed);
+    return false;
+  }
+  return true;
+}
+
+bool module_check_list_count(const ModuleSpec& spec, std::size_t count, int expected,
+                             ModuleStatus* status) {
+  if (static_cast<long>(count) == static_cast<long>(expected)) return true;
+  status->code = module_code(spec.list_function, spec.count_mismatch_message);
+  return false;
+}

@@ -1,0 +1,95 @@
+// What one pipeline module is to the shared run chain: its names, version,
+// namelist section, code tables and the few policies in which the modules
+// differ. Each module fills one ModuleSpec once; every kit function takes it.
+#pragma once
+
+#include <cstddef>
+
+// The module status record passed by pointer to every step.
+//   code     0 for success, else (function code << 16) | message code; a
+//            failed FITS-library call stores function << 16 | 0x1000 | the
+//            library's status
+//   verbose  0 quiet; any other value makes the steps print progress lines
+struct ModuleStatus {
+  int code = 0;
+  int verbose = 0;
+};
+
+// One row of a decode table: a function or message code and its name.
+struct CodeName {
+  int code;
+  const char* name;
+};
+
+// A decode table as data: its rows and the text for codes without a row.
+struct CodeTable {
+  const CodeName* rows;
+  std::size_t count;
+  const char* unknown;
+};
+
+template <std::size_t N>
+constexpr CodeTable make_code_table(const CodeName (&rows)[N], const char* unknown) {
+  return CodeTable{rows, N, unknown};
+}
+
+enum class ExitPolicy {
+  kSixtyFour,   // any non-zero status ends the process with 64
+  kStatusCode,  // the process ends with the status code itself
+};
+
+enum class ListLineEnd {
+  kStripNewline,  // a line loses its trailing newline, if it has one
+  kDropLastChar,  // a line loses its last character, newline or not
+};
+
+struct ModuleSpec {
+  const char* prefix = "";       // step and message prefix: "tesswarp"
+  const char* banner_name = "";  // upper-case name in the banner: "TESSWARP"
+  double version = 0.0;          // printed with "%2.1f"
+  const char* section = "";      // namelist section marker: "&TESSWARPIN"
+  // Characters compared at each '&' (strncmp); 0 compares the marker's own
+  // length, so a longer word that begins with the marker matches too.
+  std::size_t section_compare_length = 0;
+  CodeTable functions{nullptr, 0, "Unknown function."};
+  CodeTable messages{nullptr, 0, "Unknown error"};
+  bool handler_strips_fits_flag = true;  // remove 0x1000 before decoding
+  ExitPolicy exit_policy = ExitPolicy::kSixtyFour;
+  // Function and message codes of the set-up steps.
+  int namelist_function = 0x1C;
+  int args_function = 0x20;
+  int syntax_message = 0x18;
+  int required_message = 0x14;
+  int list_function = 0x06;
+  int count_mismatch_message = 0x04;
+  // A syntax error ends the argument step at once, before the checks.
+  bool syntax_error_ends_args = false;
+  // "Could not read from file %s" ends with a newline.
+  bool namelist_read_error_newline = true;
+  ListLineEnd list_line_end = ListLineEnd::kStripNewline;
+  // A list name whose text after its last '.' is "fits" is one image.
+  bool fits_name_is_single_image = true;
+};
+
+// Message codes shared by every module's set-up steps.
+constexpr int kMsgMismatch = 0x04;
+constexpr int kMsgFopenFailed = 0x11;
+constexpr int kMsgCouldNotRead = 0x12;
+constexpr int kMsgNoArgs = 0x13;
+constexpr int kMsgMallocFailed = 0x71;
+// The mark of a FITS-library status in a message code.
+constexpr int kFitsStatusFlag = 0x1000;
+
+// module_code: (function << 16) | message.
+constexpr int module_code(int function, int message) { return (function << 16) | message; }
+
+// module_fits_code: the code of a failed FITS-library call in `function`.
+constexpr int module_fits_code(int function, int fits_status) {
+  return (function << 16) | kFitsStatusFlag | fits_status;
+}
+
+// module_inherits_failure: the inherited-status rule. A work step (and
+// every reading or output function it calls) begins with
+//   if (module_inherits_failure(status)) return;
+// Given: status (not null). Result: true when status->code is non-zero.
+inline bool module_inherits_failure(const ModuleStatus* status) { return status->code != 0; }
