@@ -1,0 +1,58 @@
+// A line-oriented text file named by the filename cell of its object base:
+// lists of file names read line by line, text lines and the parameter echo
+// written.
+#pragma once
+
+#include <cstdio>
+
+#include "pixcore/object.h"
+
+namespace pixcore {
+
+class OutputList;
+
+class File : public virtual object {
+ public:
+  // Longest line handed to a caller by ReadLine; longer lines are cut and
+  // their rest skipped, so a caller's 1025-byte buffer always suffices.
+  static constexpr int kMaxLineLength = 1024;
+
+  FILE* stream;    // the open stream, or null
+  int line_count;  // lines counted, -1 before counting
+
+  File();
+  File(char const** descriptor, short level);
+  File(char const* name, short level);
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() override;
+
+  // Opens the named file with `mode` ("r", "w"): 0; 0xB0040 without a file
+  // name (no message); 0xB0046 after "couldn't open input file ".
+  virtual int Open(char const* mode);
+  virtual int Opened();
+  virtual void Close();
+  virtual void Rewind();
+  // Counts the lines from the start to the end (an unterminated last line
+  // counts as a line), goes back to the start and stores the count.
+  virtual void CountLines(int* count);
+  // The line count (counted at first use); -1 without a file name;
+  // -0xB0053 when the file is not open (at level 0).
+  virtual int NumberLines();
+  // Line k (1 = first) into `line` (at least kMaxLineLength + 1 bytes).
+  virtual void ReadLine(char* line, int k);
+  // The next line without its newline into `line` (at least
+  // kMaxLineLength + 1 bytes); at the end of the file `line` is not touched.
+  virtual void ReadLine(char* line);
+  virtual void WriteLine(char const* text);
+  virtual void WriteParameterList(OutputList* list);
+  virtual void WriteParameterList();
+
+ protected:
+  // True when the filename cell holds a value (every operation's first test).
+  bool HasName() const;
+  // True when the stream is open; otherwise reports the not-open error.
+  bool RequireOpen(int code);
+};
+
+}  // namespace pixcore

@@ -1,0 +1,155 @@
+#include "pixcore/log_output.h"
+
+#include <fitsio.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "pixcore/error_codes.h"
+#include "pixcore/status.h"
+
+namespace pixcore {
+
+namespace {
+
+std::string lower_case(const char* text) {
+  std::string out = text == nullptr ? "" : text;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Reads the next word of at most 79 characters; false at the end of file.
+bool read_word(FILE* file, char (&word)[kCodeNameSize]) {
+  return std::fscanf(file, "%79s", word) == 1;
+}
+
+}  // namespace
+
+LogOutput::LogOutput(char const** log_descriptor, char const** ancillary_descriptor)
+    : object(log_descriptor, kOptionalQuiet), File(), ancillary(new StringCell(ancillary_descriptor)) {}
+
+LogOutput::~LogOutput() {
+  delete ancillary;
+  Close();  // standard output is flushed, not closed
+}
+
+void LogOutput::Parse() {
+  StringValue directory = ".";
+  if (Argc <= 1) {  // the usage run: nothing has been read
+    ancillary->set_value(directory);
+    return;
+  }
+  object::Parse();
+  ancillary->Parse(this);
+  if (ancillary->have_value) std::memcpy(directory, ancillary->value, sizeof directory);
+  if (directory[0] == '\0') return;
+  ExpandEnvarVar(directory);
+  ancillary->set_value(directory);
+}
+
+void LogOutput::AddParameterToOutputList(OutputList* list) {
+  if (list == nullptr) return;
+  if (filename != nullptr) list->Add(filename, kTypeString);
+  list->Add(ancillary, kTypeString);
+}
+
+void LogOutput::AddParameterToOutputList() { AddParameterToOutputList(&Stat.list); }
+
+void LogOutput::OPEN() {
+  StringValue name = "stdout";
+  if (filename->have_value) std::memcpy(name, filename->value, sizeof name);
+  Close();
+  if (std::strcmp(name, "stdout") == 0) {
+    stream = stdout;
+  } else {
+    stream = std::fopen(name, "w");
+    if (stream == nullptr) {
+      std::printf("%s %s couldn't open logout output file %s, using stdout\n", filename->label,
+                  filename->option, name);
+      stream = stdout;
+      implementation::copy_text(name, sizeof name, "stdout");
+    }
+  }
+  filename->set_value(name);
+}
+
+void LogOutput::WriteGeneral() {
+  if (stream == nullptr) return;
+  const std::string program = lower_case(Stat.program);
+  const char* directory = ancillary->have_value ? ancillary->value : "";
+  int message_id = static_cast<int>(Stat.code & 0xFFFFu);
+  const int function_id = static_cast<int>(Stat.code >> 16);
+  if (message_id & kFitsioFlag) {
+    message_id &= ~static_cast<int>(kFitsioFlag);
+    ffrprt(stream, message_id);
+  }
+  if (Stat.verbose) std::printf("Decoding messages...\n");
+  char message_name[kCodeNameSize];
+  char function_name[kCodeNameSize];
+  // A missing table is reported in the log; the run keeps its own status
+  // code, so a successful run still exits with 0.
+  decode_message(message_id, function_id, message_name, function_name, directory, program.c_str());
+  if (message_id != 0) {
+    std::fprintf(stream, "Program : Status Message: 0x%04x\n", message_id);
+    std::fprintf(stream, "%s from Function 0x%04x: %s\n", message_name, function_id, function_name);
+  } else {
+    std::fprintf(stream, "Ran %s ", program.c_str());
+    std::fprintf(stream, "Program : Status Message: 0x%04x\n", 0);
+    std::fprintf(stream, "Normal exit from Function 0x%04x: %s\n", function_id, function_name);
+  }
+  std::fprintf(stream, "Processing time: %f seconds\n",
+               static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
+  const std::time_t now = std::time(nullptr);
+  std::fprintf(stream, "Current date/time: %s", std::ctime(&now));
+  std::fprintf(stream, "Program %s, version %2.1f, terminated.\n", program.c_str(), Stat.version);
+  std::fflush(stream);
+  if (Stat.verbose) std::printf("%s: Log Writer finished.\n", program.c_str());
+}
+
+int decode_message(int message_id, int function_id, char* message_name, char* function_name,
+                   char const* directory, char const* program) {
+  implementation::copy_text(function_name, kCodeNameSize, "Unspecified function.");
+  implementation::copy_text(message_name, kCodeNameSize, "Unknown error");
+  if (program == nullptr) program = "";
+  if (directory == nullptr || directory[0] == '\0') {
+    std::printf("%s log_writer: Could not open ERRCODE_FILE\n", program);
+    return 1;
+  }
+  const std::string path = std::string(directory) + "/errorcodes.h";
+  FILE* table = std::fopen(path.c_str(), "r");
+  if (table == nullptr) {
+    std::printf("%s log_writer: Could not open %s\n", program, path.c_str());
+    implementation::copy_text(message_name, kCodeNameSize, "ERRCODE_FILE_NOT_FOUND");
+    implementation::copy_text(function_name, kCodeNameSize, "LOG_WRITER");
+    return 1;
+  }
+  bool have_function = false;
+  bool have_message = false;
+  char word[kCodeNameSize];
+  char name[kCodeNameSize];
+  char value_word[kCodeNameSize];
+  while (!have_message && read_word(table, word)) {
+    if (word[0] != '#') continue;
+    if (!read_word(table, name) || !read_word(table, value_word)) break;
+    const unsigned long value = std::strtoul(value_word, nullptr, 16);
+    if (!have_function && static_cast<int>(value >> 16) == function_id) {
+      implementation::copy_text(function_name, kCodeNameSize, name);
+      have_function = true;
+    }
+    if (have_function && value == static_cast<unsigned long>(message_id)) {
+      implementation::copy_text(message_name, kCodeNameSize, name);
+      have_message = true;
+    }
+  }
+  std::fclose(table);
+  if (!have_function || !have_message) {
+    std::printf("*** %s log_writer: Error in decoding error message.\n", program);
+  }
+  return 0;
+}
+
+}  // namespace pixcore
