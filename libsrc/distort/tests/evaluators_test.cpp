@@ -1,0 +1,154 @@
+// undistort and distort against a plain double sum of the SIP terms, and
+// their behaviour at the reference pixel, on linear pairs and on orders the
+// tables cannot hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "libsrc/distort/distort.h"
+#include "tests/support/seeded_random.h"
+
+namespace {
+
+using skyweave::testing::SeededRandom;
+
+// sum over p + q <= order (and inside the table) of t[p][q] du^p dv^q, with
+// the sum of the terms' magnitudes for the tolerance.
+double naive_sum(const double (&t)[10][10], int order, double du, double dv, double* scale) {
+  double sum = 0.0;
+  *scale = 0.0;
+  for (int p = 0; p < 10; ++p) {
+    for (int q = 0; q < 10; ++q) {
+      if (p + q > order) continue;
+      const double term = t[p][q] * std::pow(du, p) * std::pow(dv, q);
+      sum += term;
+      *scale += std::fabs(term);
+    }
+  }
+  return sum;
+}
+
+// Coefficients of size about 1/(50^(p+q)), so every power matters over a
+// +-60 px offset; entries above the order hold garbage the evaluators must
+// ignore.
+void fill_random(double (&t)[10][10], int order, SeededRandom& rng) {
+  for (int p = 0; p < 10; ++p) {
+    for (int q = 0; q < 10; ++q) {
+      t[p][q] = p + q <= order ? rng.uniform(-1.0, 1.0) * std::pow(50.0, -(p + q)) : 1e300;
+    }
+  }
+}
+
+DistCoeff random_coeff(int order, SeededRandom& rng) {
+  DistCoeff c{};
+  c.A_ORDER = order;
+  c.B_ORDER = order > 0 ? order - 1 : 0;  // unequal orders catch a mixed-up order
+  c.AP_ORDER = order;
+  c.BP_ORDER = order;
+  fill_random(c.A, c.A_ORDER, rng);
+  fill_random(c.B, c.B_ORDER, rng);
+  fill_random(c.AP, c.AP_ORDER, rng);
+  fill_random(c.BP, c.BP_ORDER, rng);
+  c.crpix1 = 512.3;
+  c.crpix2 = -17.8;
+  return c;
+}
+
+TEST(SipEvaluators, MatchNaiveDoubleSumForOrdersZeroToNine) {
+  SeededRandom rng(20240607);
+  for (int order = 0; order <= 9; ++order) {
+    SCOPED_TRACE(order);
+    const DistCoeff c = random_coeff(order, rng);
+    for (int k = 0; k < 50; ++k) {
+      const double u = c.crpix1 + rng.uniform(-60.0, 60.0);
+      const double v = c.crpix2 + rng.uniform(-60.0, 60.0);
+      double x, y, sa, sb;
+      undistort(u, v, &c, &x, &y);
+      const double fa = naive_sum(c.A, c.A_ORDER, u - c.crpix1, v - c.crpix2, &sa);
+      const double fb = naive_sum(c.B, c.B_ORDER, u - c.crpix1, v - c.crpix2, &sb);
+      EXPECT_NEAR(x, u + fa, 1e-13 * (std::fabs(u) + sa));
+      EXPECT_NEAR(y, v + fb, 1e-13 * (std::fabs(v) + sb));
+      double pu, pv;
+      distort(u, v, &c, &pu, &pv);
+      const double fap = naive_sum(c.AP, c.AP_ORDER, u - c.crpix1, v - c.crpix2, &sa);
+      const double fbp = naive_sum(c.BP, c.BP_ORDER, u - c.crpix1, v - c.crpix2, &sb);
+      EXPECT_NEAR(pu, u + fap, 1e-13 * (std::fabs(u) + sa));
+      EXPECT_NEAR(pv, v + fbp, 1e-13 * (std::fabs(v) + sb));
+    }
+  }
+}
+
+TEST(SipEvaluators, ReferencePixelGivesTheConstantTerms) {
+  SeededRandom rng(7);
+  DistCoeff c = random_coeff(5, rng);
+  double x, y, u, v;
+  undistort(c.crpix1, c.crpix2, &c, &x, &y);
+  EXPECT_EQ(x, c.crpix1 + c.A[0][0]);
+  EXPECT_EQ(y, c.crpix2 + c.B[0][0]);
+  distort(c.crpix1, c.crpix2, &c, &u, &v);
+  EXPECT_EQ(u, c.crpix1 + c.AP[0][0]);
+  EXPECT_EQ(v, c.crpix2 + c.BP[0][0]);
+
+  const DistCoeff zero{};
+  for (int order : {0, 3, 9}) {
+    DistCoeff z = zero;
+    z.A_ORDER = z.B_ORDER = z.AP_ORDER = z.BP_ORDER = order;
+    z.crpix1 = 100.0;
+    undistort(12.25, -3.5, &z, &x, &y);
+    distort(12.25, -3.5, &z, &u, &v);
+    EXPECT_EQ(x, 12.25);
+    EXPECT_EQ(y, -3.5);
+    EXPECT_EQ(u, 12.25);
+    EXPECT_EQ(v, -3.5);
+  }
+}
+
+TEST(SipEvaluators, ExactLinearPairRoundTripsTo1em12Pixel) {
+  // Forward x - crpix = (I + L) (u - crpix); the reverse pair holds the exact
+  // inverse, (I + L)^-1 - I.
+  const double l[4] = {2.0e-3, -1.5e-3, 0.8e-3, 3.0e-3};
+  const double m00 = 1 + l[0], m01 = l[1], m10 = l[2], m11 = 1 + l[3];
+  const double det = m00 * m11 - m01 * m10;
+  DistCoeff c{};
+  c.A_ORDER = c.B_ORDER = c.AP_ORDER = c.BP_ORDER = 1;
+  c.A[1][0] = l[0];
+  c.A[0][1] = l[1];
+  c.B[1][0] = l[2];
+  c.B[0][1] = l[3];
+  c.AP[1][0] = m11 / det - 1;
+  c.AP[0][1] = -m01 / det;
+  c.BP[1][0] = -m10 / det;
+  c.BP[0][1] = m00 / det - 1;
+  c.crpix1 = 1024.5;
+  c.crpix2 = 1000.5;
+  for (double u = 0.5; u <= 2048.5; u += 127.75) {
+    for (double v = 0.5; v <= 2048.5; v += 101.5) {
+      double x, y, bu, bv;
+      undistort(u, v, &c, &x, &y);
+      distort(x, y, &c, &bu, &bv);
+      EXPECT_NEAR(bu, u, 1e-12);
+      EXPECT_NEAR(bv, v, 1e-12);
+    }
+  }
+}
+
+TEST(SipEvaluators, OrdersOutsideTheTablesStayInsideThem) {
+  // Set by a caller (the readers reject them): order 12 sums the entries the
+  // table holds with p + q <= 12; a negative order adds nothing.
+  SeededRandom rng(99);
+  DistCoeff c{};
+  for (int p = 0; p < 10; ++p)
+    for (int q = 0; q < 10; ++q) c.A[p][q] = rng.uniform(-1.0, 1.0) * std::pow(20.0, -(p + q));
+  c.A_ORDER = 12;
+  c.B_ORDER = -3;
+  c.crpix1 = 10.0;
+  c.crpix2 = 20.0;
+  double x, y, scale;
+  undistort(25.0, 8.0, &c, &x, &y);
+  const double want = 25.0 + naive_sum(c.A, 12, 15.0, -12.0, &scale);
+  EXPECT_NEAR(x, want, 1e-13 * (25.0 + scale));
+  EXPECT_EQ(y, 8.0);
+}
+
+}  // namespace

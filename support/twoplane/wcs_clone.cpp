@@ -1,0 +1,62 @@
+// Copies of libwcs world-coordinate records that stand on their own.
+#include "support/twoplane/wcs_clone.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A heap copy of an n x n matrix of the linear transform (null stays null).
+// libwcs keeps the CD matrix of a frame here, not in pc[], so the
+// intermediates cannot be left for libwcs to rebuild.
+bool copy_matrix(const double* src, int n, double** dst) {
+  *dst = nullptr;
+  if (src == nullptr) return true;
+  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n) * n;
+  *dst = static_cast<double*>(std::malloc(bytes));
+  if (*dst == nullptr) return false;
+  std::memcpy(*dst, src, bytes);
+  return true;
+}
+
+// Structures hanging off a record that a byte copy cannot duplicate.
+bool has_uncopyable_parts(const WorldCoor* w) {
+  return w->lngcor != nullptr || w->latcor != nullptr || w->inv_x != nullptr ||
+         w->inv_y != nullptr || w->prj.inv_x != nullptr || w->prj.inv_y != nullptr ||
+         w->wcs != nullptr;
+}
+
+}  // namespace
+
+WorldCoor* wcs_clone(const WorldCoor* src) {
+  if (src == nullptr || has_uncopyable_parts(src)) return nullptr;
+  // calloc, as libwcs allocates its records, so wcsfree can release it.
+  auto* clone = static_cast<WorldCoor*>(std::calloc(1, sizeof(WorldCoor)));
+  if (clone == nullptr) return nullptr;
+  std::memcpy(clone, src, sizeof(WorldCoor));
+  clone->lin.crpix = clone->crpix;
+  clone->lin.pc = clone->pc;
+  clone->lin.cdelt = clone->cdelt;
+  const int n = src->lin.naxis;
+  if (n < 0 || n > 9 || !copy_matrix(src->lin.piximg, n, &clone->lin.piximg) ||
+      !copy_matrix(src->lin.imgpix, n, &clone->lin.imgpix)) {
+    std::free(clone->lin.piximg);
+    std::free(clone);
+    return nullptr;
+  }
+  clone->wcsname = nullptr;
+  for (char*& format : clone->command_format) format = nullptr;
+  clone->wcs = nullptr;
+  clone->wcsdep = nullptr;
+  clone->lngcor = nullptr;
+  clone->latcor = nullptr;
+  clone->inv_x = nullptr;
+  clone->inv_y = nullptr;
+  clone->prj.inv_x = nullptr;
+  clone->prj.inv_y = nullptr;
+  return clone;
+}
+
+void wcs_clone_free(WorldCoor* clone) {
+  if (clone != nullptr) wcsfree(clone);
+}
