@@ -67,17 +67,28 @@ bool FitsOutputImage::RequireOpen(int code) {
   return false;
 }
 
-void FitsOutputImage::WriteKey(char const* name, char const* comment, void* value, int type) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_KEY | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+// Writes (append) or updates one keyword and flushes; a NaN value is
+// written as the text 'NaN' with a warning. Returns CFITSIO's status.
+static int put_key_or_nan(fitsfile* fptr, bool update, char const* name, char const* comment,
+                          void* value, int type) {
   int status = 0;
   if (is_nan_value(value, type)) {
     char nan_text[] = "NaN";
-    fits_write_key(fptr, TSTRING, name, nan_text, comment, &status);
+    if (update) fits_update_key(fptr, TSTRING, name, nan_text, comment, &status);
+    else fits_write_key(fptr, TSTRING, name, nan_text, comment, &status);
     std::printf("WARNING!! NaN value was written for keyword %s", name);
+  } else if (update) {
+    fits_update_key(fptr, type, name, value, comment, &status);
   } else {
     fits_write_key(fptr, type, name, value, comment, &status);
   }
   fits_flush_file(fptr, &status);
+  return status;
+}
+
+void FitsOutputImage::WriteKey(char const* name, char const* comment, void* value, int type) {
+  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_KEY | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  int status = put_key_or_nan(fptr, false, name, comment, value, type);
   if (status != 0) {
     Stat.PrintErrorMessage(this, "attemted to write key", name,
                            static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag), status);
@@ -103,15 +114,7 @@ void FitsOutputImage::UpdateKey(char const* name, char const* comment, void* val
 
 void FitsOutputImage::EchoKey(char const* name, char const* comment, void* value, int type) {
   if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_PARAMS | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
-  int status = 0;
-  if (is_nan_value(value, type)) {
-    char nan_text[] = "NaN";
-    fits_update_key(fptr, TSTRING, name, nan_text, comment, &status);
-    std::printf("WARNING!! NaN value was written for keyword %s", name);
-  } else {
-    fits_update_key(fptr, type, name, value, comment, &status);
-  }
-  fits_flush_file(fptr, &status);
+  int status = put_key_or_nan(fptr, true, name, comment, value, type);
   if (status != 0) {
     Stat.PrintErrorMessage(this, "attemted to write key", name,
                            static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag), status);
