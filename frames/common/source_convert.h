@@ -182,7 +182,7 @@ void source_convert_jacobian(const WorldCoor* wcs, double j[4]);
 // written through the writer's in-place update, so the input is read
 // whole before it is replaced.
 //   Result codes: function 0x05: 0x11 input cannot be opened, 0x09 fewer
-//   than two columns (when the spec asks), the module's colinfo message,
+//   than two columns (when the module asks), the module's colinfo message,
 //   0x19 a required column missing, 0x71 memory; function 0x06: 0x11 the
 //   output cannot be created (an empty name included), the module's link
 //   message.
