@@ -11,10 +11,12 @@ namespace skyweave::testing {
 
 namespace {
 
-std::string env_or_throw(const char* name) {
+// The environment wins (CTest sets it); a test binary started by hand falls
+// back on the folders of the build it belongs to.
+std::string env_or_default(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') throw std::runtime_error(std::string(name) + " is not set");
-  return v;
+  if (v != nullptr && *v != '\0') return v;
+  return fallback;
 }
 
 // Child side: wire stdin to /dev/null and stdout/stderr to the pipe, then exec.
@@ -36,10 +38,10 @@ std::string env_or_throw(const char* name) {
 }  // namespace
 
 std::string program_path(const std::string& name) {
-  return env_or_throw("SKYWEAVE_BIN_DIR") + "/" + name;
+  return env_or_default("SKYWEAVE_BIN_DIR", SKYWEAVE_DEFAULT_BIN_DIR) + "/" + name;
 }
 
-std::string source_dir() { return env_or_throw("SKYWEAVE_SOURCE_DIR"); }
+std::string source_dir() { return env_or_default("SKYWEAVE_SOURCE_DIR", SKYWEAVE_DEFAULT_SOURCE_DIR); }
 
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args,
                           const std::string& cwd) {

@@ -13,7 +13,8 @@ struct ProgramResult {
   std::string output;     // standard output and standard error, interleaved
 };
 
-// Full path of a built program: $SKYWEAVE_BIN_DIR/<name>.
+// Full path of a built program: $SKYWEAVE_BIN_DIR/<name> (by default the
+// bin folder of the build this library belongs to).
 std::string program_path(const std::string& name);
 
 // Runs program `name` with `args` in working folder `cwd` (empty: the
