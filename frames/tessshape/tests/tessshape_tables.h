@@ -1,0 +1,37 @@
+// Helpers of tessshape's tests: GRF table texts from keyword values, and
+// the rows and keywords of the tables tessshape writes, read back with the
+// TARN reader.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace tessshape_testing {
+
+// Keyword lines of a GRF table by name, in refgrid's spelling.
+using GrfLines = std::map<std::string, std::string>;
+
+// A grid of nx x ny pixels of `scale_arcsec`, rotated by crota2 [deg],
+// centred on (ra, dec).
+GrfLines grf_lines(double ra, double dec, int nx, int ny, double scale_arcsec, double crota2);
+
+// Writes the lines as a GRF table (keyword lines, then the names row of a
+// table without columns) into dir/name; returns its path.
+std::string write_grf_table(const skyweave::testing::TempDir& dir, const std::string& name,
+                            const GrfLines& lines);
+
+// A table of five int columns as tessshape writes them.
+struct IntTable {
+  std::vector<std::string> columns;
+  std::vector<std::array<int, 5>> rows;
+  std::map<std::string, std::string> keywords;
+};
+
+// Reads such a table; throws std::runtime_error when it is not one.
+IntTable read_int_table(const std::string& path);
+
+}  // namespace tessshape_testing

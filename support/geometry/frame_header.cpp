@@ -1,0 +1,43 @@
+// Frame headers, refined pointing and the frame's own WCS record.
+#include "support/geometry/frame_header.h"
+
+#include <fitsio.h>
+
+#include <cstdio>
+
+#include "support/common/fits_file.h"
+#include "support/header/redefine_pointing.h"
+
+bool geom_read_header(const char* path, std::string* header, ModuleStatus* status) {
+  int fits_status = 0;
+  skyweave::FitsFile file;
+  if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) {
+    std::printf("geom_trans:Error in opening FITS File for %s\n", path);
+    status->code = module_code(kReadDataFunction, kReadMsgFopenFailed);
+    return false;
+  }
+  char* text = nullptr;
+  int nkeys = 0;
+  if (fits_hdr2str(file.get(), 0, nullptr, 0, &text, &nkeys, &fits_status) != 0) {
+    std::printf("geom_trans:Error in reading FITS File header for %s\n", path);
+    status->code = module_code(kReadDataFunction, kReadMsgBadHeader);
+    return false;
+  }
+  header->assign(text);
+  int free_status = 0;
+  fits_free_memory(text, &free_status);
+  return true;
+}
+
+bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus* status) {
+  if (redefine_pointing(header->data(), status->verbose) >= 0) return true;
+  std::printf("geom_trans: Error in redefine_pointing for image %s\n", path);
+  status->code = module_code(kGeomFunction, kGeomMsgWcs);
+  return false;
+}
+
+WorldCoor* geom_frame_wcs(const std::string& header) {
+  WorldCoor* wcs = wcsinit(header.c_str());
+  if (wcs != nullptr) wcs->distcode = 0;
+  return wcs;
+}

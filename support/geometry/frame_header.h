@@ -1,0 +1,38 @@
+// The start of every module's per-frame geometry step: a frame's primary
+// header as a header string, the optional refined pointing, and the
+// frame's own world-coordinate record.
+#pragma once
+
+#include <string>
+
+#include "support/common/wcstools.h"
+#include "support/module/module_spec.h"
+
+// Function codes of the geometry and data-reading steps.
+constexpr int kGeomFunction = 0x13;
+constexpr int kReadDataFunction = 0x14;
+constexpr int kGeomMsgWcs = 0x09;
+constexpr int kReadMsgFopenFailed = 0x11;
+constexpr int kReadMsgBadHeader = 0x15;
+
+// geom_read_header: the whole primary header of a FITS file as one string
+// of 80-character cards (END card included), the file opened read-only and
+// closed again.
+//   Result: true; false with status->code set:
+//     0x140011  "geom_trans:Error in opening FITS File for %s\n"
+//     0x140015  "geom_trans:Error in reading FITS File header for %s\n"
+bool geom_read_header(const char* path, std::string* header, ModuleStatus* status);
+
+// geom_redefine_pointing: applies the refined pointing of the header's own
+// refined keywords (redefine_pointing). A frame without them keeps its
+// pointing.
+//   Result: true; false with status->code = 0x130009 and
+//           "geom_trans: Error in redefine_pointing for image %s\n" when a
+//           replacement failed.
+bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus* status);
+
+// geom_frame_wcs: the frame's world-coordinate record, wcsinit of the
+// header, with libwcs' own distortion switched off (a "-SIP" CTYPE would
+// make libwcs apply SIP itself; our two-plane transforms apply it).
+//   Returns: the record (caller frees it with wcsfree) or null.
+WorldCoor* geom_frame_wcs(const std::string& header);
