@@ -8,14 +8,19 @@ namespace {
 
 // A heap copy of an n x n matrix of the linear transform (null stays null).
 // libwcs keeps the CD matrix of a frame here, not in pc[], so the
-// intermediates cannot be left for libwcs to rebuild.
-bool copy_matrix(const double* src, int n, double** dst) {
+// intermediates cannot be left for libwcs to rebuild. libwcs sizes the
+// source by the image's own axis count (`have` axes: 1 for an image with
+// NAXIS2 = 1) while it uses n x n; only what it allocated is read, and the
+// copy is n x n so nothing reading the clone runs past it.
+bool copy_matrix(const double* src, int n, int have, double** dst) {
   *dst = nullptr;
   if (src == nullptr) return true;
-  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n) * n;
-  *dst = static_cast<double*>(std::malloc(bytes));
+  const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  *dst = static_cast<double*>(std::calloc(size > 0 ? size : 1, sizeof(double)));
   if (*dst == nullptr) return false;
-  std::memcpy(*dst, src, bytes);
+  const int m = have < n ? have : n;
+  const std::size_t count = static_cast<std::size_t>(m > 0 ? m : 0) * static_cast<std::size_t>(m > 0 ? m : 0);
+  std::memcpy(*dst, src, sizeof(double) * count);
   return true;
 }
 
@@ -38,8 +43,9 @@ WorldCoor* wcs_clone(const WorldCoor* src) {
   clone->lin.pc = clone->pc;
   clone->lin.cdelt = clone->cdelt;
   const int n = src->lin.naxis;
-  if (n < 0 || n > 9 || !copy_matrix(src->lin.piximg, n, &clone->lin.piximg) ||
-      !copy_matrix(src->lin.imgpix, n, &clone->lin.imgpix)) {
+  const int have = src->naxis > 0 ? src->naxis : 1;
+  if (n < 0 || n > 9 || !copy_matrix(src->lin.piximg, n, have, &clone->lin.piximg) ||
+      !copy_matrix(src->lin.imgpix, n, have, &clone->lin.imgpix)) {
     std::free(clone->lin.piximg);
     std::free(clone);
     return nullptr;

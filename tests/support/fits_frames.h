@@ -120,6 +120,11 @@ std::string fits_card(const std::string& key, bool value,
                       const std::string& comment = "");  // T / F
 std::string fits_card(const std::string& key, const std::string& value,
                       const std::string& comment = "");
+// A string literal would otherwise pick the bool form and write T.
+inline std::string fits_card(const std::string& key, const char* value,
+                             const std::string& comment = "") {
+  return fits_card(key, std::string(value), comment);
+}
 
 // Reference pixel with the NaN defaults resolved.
 double frame_crpix1(const FrameDescription& frame);

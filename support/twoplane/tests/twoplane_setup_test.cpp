@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/twoplane/tests/twoplane_helpers.h"
+#include "support/twoplane/wcs_clone.h"
 #include "tests/support/fits_readback.h"
 
 namespace {
@@ -261,6 +262,26 @@ TEST(WcsQorvInit, CardsAreFixedSlotsThatWcsinitReads) {
   EXPECT_DOUBLE_EQ(wc->cd[0], -1e-3);
   // A type too long for its card is refused.
   EXPECT_FALSE(qorv(std::string(70, 'X').c_str(), "DEC--TAN"));
+}
+
+}  // namespace
+
+namespace {
+
+// libwcs sizes its matrices by the image's axis count, so a frame of one
+// row has a 1-element CD matrix behind a 2-axis transform; the clone must
+// neither read past it nor leave its own copy short (sanitizer build).
+TEST(WcsClone, FrameOfOneRowIsCopiedWithinItsMatrices) {
+  skyweave::testing::FrameDescription f;
+  f.nx = 2;
+  f.ny = 1;
+  WcsPtr w = skyweave::testing::frame_wcs(f);
+  ASSERT_NE(w, nullptr);
+  WorldCoor* clone = wcs_clone(w.get());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone->lin.piximg, w->lin.piximg);
+  EXPECT_EQ(clone->lin.piximg[0], w->lin.piximg[0]);
+  wcs_clone_free(clone);
 }
 
 }  // namespace
