@@ -49,6 +49,7 @@ struct TesswarpOptions {
   double offset_x, offset_y;             // sub-image offset in the GRF
   std::vector<double> edge_x, edge_y;    // output edge arrays
   std::vector<double> area_map, gain;    // area map, gain image
+  int first_nx = 0, first_ny = 0;        // size of frame 0: every frame must have it
 };
 
 // File-name record: every name empty by default.

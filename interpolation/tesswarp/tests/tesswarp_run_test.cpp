@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/fits_frames.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
@@ -39,7 +40,27 @@ const std::string kEcho = "tesswarp_parse_args: ";
 
 std::string nl(const NamelistItems& items) { return pipeline_namelist("TESSWARPIN", items); }
 
-const Files kImage = {{"x.fits", "not read by the set-up steps"}};
+// A file text that stands for a small real FITS frame: the runs that pass
+// their set-up go on to regrid it.
+const std::string kFrame = "<a small FITS frame>";
+const Files kImage = {{"x.fits", kFrame}};
+
+void write_fixture(const std::string& path, const std::string& text) {
+  if (text != kFrame) {
+    write_text_file(path, text);
+    return;
+  }
+  skyweave::testing::FrameDescription f;
+  f.nx = 12;
+  f.ny = 10;
+  f.background = 5.0;
+  skyweave::testing::write_frame(path, f);
+}
+
+// The list rows name a GRF table that is not there: their set-up passes and
+// the GRF update stops the run.
+const std::string kNoGrf = "0x0011: FOPEN_FAILED";
+const std::string kGrfStep = "0x0004: GRF_UPDATE";
 
 Files with_image(Files more) {
   more.insert(more.begin(), kImage.begin(), kImage.end());
@@ -151,9 +172,14 @@ std::vector<RunRow> run_rows() {
        "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS", {kMissing}},
       {"rest RA without rest Dec", {"-id", "x.fits", "-mvr", "10.5"}, kImage, 64,
        "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS", {kMissing}},
-      {"rest RA and Dec", {"-id", "x.fits", "-mvr", "10.5", "-mvd", "-3"}, kImage, 0, "", ""},
+      // The frame has no moving-object keywords: the set-up passes and the
+      // geometry step refuses the replacement.
+      {"rest RA and Dec", {"-id", "x.fits", "-mvr", "10.5", "-mvd", "-3"}, kImage, 64,
+       "0x0009: WCS_IMG", "0x0013: GEOM_TRANS",
+       {"geom_trans: Error in moving_object_pointing for image x.fits\n"}},
       {"method 4 spectral: no rescaling in wavelength",
-       {"-id", "x.fits", "-in", "4", "-s", "-mr2", "2", "-ms2", "0.5", "-v"}, kImage, 0, "", "",
+       {"-id", "x.fits", "-in", "4", "-s", "-mr2", "2", "-ms2", "0.5", "-v"}, kImage, 64,
+       "0x0019: INCRT_PARAMS", "0x0011: COMPUTE_RESULTS",
        {"Warning: No rescaling allowed along the wavelength domain. Resetting to full pixel "
         "size.\n\n",
         kEcho + "Input Mosaic Pixel Size  = 0.000000  0.000000\n",
@@ -162,31 +188,33 @@ std::vector<RunRow> run_rows() {
       {"list without GRF table refused", {"-id", "in.lst"}, {{"in.lst", "a.fits\n"}}, 64,
        "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS", {kMissing}},
       {"list, last line without newline", {"-id", "in.lst", "-fi", "g.tbl", "-v"},
-       {{"in.lst", "a.fits\nlast_frame.fits"}}, 0, "", "",
+       {{"in.lst", "a.fits\nlast_frame.fits"}}, 64, kNoGrf, kGrfStep,
        {" get_list: file containing images fits names in.lst\n", "maxflen 6 \n",
         "i 0 image[a.fits]\n", "maxflen 15 \n", "i 1 image[last_frame.fits]\n",
         "Num_Images = 2\n"}},
       {"list with an empty line", {"-id", "in.lst", "-fi", "g.tbl", "-v"},
-       {{"in.lst", "a.fits\n\nb.fits\n"}}, 0, "", "",
+       {{"in.lst", "a.fits\n\nb.fits\n"}}, 64, kNoGrf, kGrfStep,
        {"i 1 image[]\n", "i 2 image[b.fits]\n", "Num_Images = 3\n"}},
-      {"x.FITS is a list", {"-id", "x.FITS", "-fi", "g.tbl", "-v"}, {{"x.FITS", "a.fits\n"}}, 0,
-       "", "", {"i 0 image[a.fits]\n", "Num_Images = 1\n"}},
+      {"x.FITS is a list", {"-id", "x.FITS", "-fi", "g.tbl", "-v"}, {{"x.FITS", "a.fits\n"}}, 64,
+       kNoGrf, kGrfStep, {"i 0 image[a.fits]\n", "Num_Images = 1\n"}},
       {"x.FITS without GRF table is a list: refused", {"-id", "x.FITS"},
        {{"x.FITS", "a.fits\n"}}, 64, "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS"},
       {"x.fits.gz is a list", {"-id", "x.fits.gz", "-fi", "g.tbl", "-v"},
-       {{"x.fits.gz", "a.fits\nb.fits\n"}}, 0, "", "", {"Num_Images = 2\n"}},
+       {{"x.fits.gz", "a.fits\nb.fits\n"}}, 64, kNoGrf, kGrfStep, {"Num_Images = 2\n"}},
       {"uncertainty list one name short", {"-id", "in.lst", "-iu", "unc.lst", "-fi", "g", "-v"},
        {{"in.lst", "a.fits\nb.fits\n"}, {"unc.lst", "ua.fits\n"}}, 64,
        "0x0004: UNMATCHED NUMBER OF FILES", "0x0006: GET_FLIST",
        {"Num of files in the file unc.lst does not match with with number of images\n"}},
       {"uncertainty list matching", {"-id", "in.lst", "-iu", "unc.lst", "-fi", "g", "-v"},
-       {{"in.lst", "a.fits\nb.fits\n"}, {"unc.lst", "ua.fits\nub.fits"}}, 0, "", "",
+       {{"in.lst", "a.fits\nb.fits\n"}, {"unc.lst", "ua.fits\nub.fits"}}, 64, kNoGrf, kGrfStep,
        {"i 1 Unc image[ub.fits]\n"}},
       {"PMASK list for a single image holds two names", {"-id", "x.fits", "-p", "pm.lst"},
        with_image({{"pm.lst", "m1.fits\nm2.fits\n"}}), 64, "0x0004: UNMATCHED NUMBER OF FILES",
        "0x0006: GET_FLIST", {}, {"does not match"}},
-      {"PMASK single FITS is not opened", {"-id", "x.fits", "-p", "absent.fits"}, kImage, 0, "",
-       ""},
+      // Not opened by the list step; the frame input then finds it missing.
+      {"PMASK single FITS is not opened", {"-id", "x.fits", "-p", "absent.fits"}, kImage, 64,
+       "0x0011: FOPEN_FAILED", "0x0005: READ_MASK",
+       {" read_data: Warning there is no absent.fits!!\n"}, {"cannot open file"}},
       {"DMASK single FITS must exist", {"-id", "x.fits", "-d", "absent.fits"}, kImage, 64,
        "0x0011: FOPEN_FAILED", "0x0006: GET_FLIST",
        {" get_list : cannot open file: absent.fits\n"}},
@@ -208,7 +236,7 @@ int count_of(const std::string& text, const std::string& part) {
 void check_row(const RunRow& row) {
   SCOPED_TRACE(row.what);
   TempDir dir;
-  for (const auto& [name, text] : row.files) write_text_file(dir.file(name), text);
+  for (const auto& [name, text] : row.files) write_fixture(dir.file(name), text);
   ProgramResult r = run_program("tesswarp", row.args, dir.path());
   const std::string& out = r.output;
   EXPECT_EQ(r.term_signal, 0) << out;

@@ -1,0 +1,196 @@
+// Output headers: the filtered copy of the input header and the
+// regridded-frame keywords.
+#include "interpolation/tesswarp/tesswarp_header.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// Keywords written by tesswarp itself with "append": a copied card of the
+// same name would leave two of them.
+const char* const kOwnAppended[] = {"TWRPOFFX", "TWRPOFFY", "INT_MTHD", "DRIZ_FAC", "GRID_RAT",
+                                    "ALPHA",    "MAXBADPX", "REFINED",  "FINERES"};
+
+bool is_own_appended(const char* card) {
+  char name[FLEN_KEYWORD];
+  int len = 0, s = 0;
+  fits_get_keyname(const_cast<char*>(card), name, &len, &s);
+  for (const char* k : kOwnAppended) {
+    if (std::strcmp(name, k) == 0) return true;
+  }
+  return false;
+}
+
+bool skip_card(char* card) {
+  switch (fits_get_keyclass(card)) {
+    case TYP_STRUC_KEY:
+    case TYP_CMPRS_KEY:
+    case TYP_SCAL_KEY:
+    case TYP_NULL_KEY:
+    case TYP_CKSUM_KEY:
+      return true;
+    default:
+      return is_own_appended(card);
+  }
+}
+
+std::string date_text() {
+  const std::time_t now = std::time(nullptr);
+  std::string t = std::ctime(&now);
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+
+// The GRF axis type without the "-SIP" ending of a frame's own grid.
+std::string plain_ctype(const char* ctype) {
+  std::string t = ctype;
+  const std::size_t at = t.find("-SIP");
+  if (at != std::string::npos) t.erase(at);
+  return t;
+}
+
+struct Writer {
+  fitsfile* f;
+  int status = 0;
+  void update_int(const char* key, int v, const char* comment) {
+    fits_update_key(f, TINT, key, &v, comment, &status);
+  }
+  void update_double(const char* key, double v, const char* comment) {
+    fits_update_key(f, TDOUBLE, key, &v, comment, &status);
+  }
+  void update_string(const char* key, const std::string& v, const char* comment) {
+    fits_update_key(f, TSTRING, key, const_cast<char*>(v.c_str()), comment, &status);
+  }
+  void append_int(const char* key, int v, const char* comment) {
+    fits_write_key(f, TINT, key, &v, comment, &status);
+  }
+  void append_float(const char* key, float v, const char* comment) {
+    fits_write_key(f, TFLOAT, key, &v, comment, &status);
+  }
+  bool has(const char* key) {
+    char card[FLEN_CARD];
+    int s = 0;
+    return fits_read_card(f, key, card, &s) == 0;
+  }
+};
+
+bool equatorial(const WorldCoor* grf) {
+  return grf->syswcs == WCS_J2000 || grf->syswcs == WCS_B1950 || grf->syswcs == WCS_ICRS;
+}
+
+// RADESYS and EQUINOX of the grid: outside readers take another frame when
+// RADESYS is missing, and a copied EQUINOX of another value is stale.
+void reference_system(Writer* w, const TesswarpOptions* opts, const WorldCoor* grf) {
+  if (opts->sed || !equatorial(grf) || grf->radecsys[0] == '\0') return;
+  double equinox = 0.0;
+  int s = 0;
+  const bool stale = fits_read_key(w->f, TDOUBLE, "EQUINOX", &equinox, nullptr, &s) == 0 &&
+                     std::fabs(equinox - grf->equinox) > 1e-9;
+  if (stale) w->update_double("EQUINOX", grf->equinox, "Equinox of the coordinates");
+  if (stale || !w->has("RADESYS")) {
+    w->update_string("RADESYS", grf->radecsys, "Reference frame of the coordinates");
+  }
+}
+
+void world_coordinates(Writer* w, const TesswarpOptions* o, const WorldCoor* grf) {
+  w->update_int("NAXIS1", o->image_x, " Axis Length");
+  w->update_int("NAXIS2", o->image_y, " Axis Length");
+  w->update_int("BITPIX", -32, "Bits per pixel- floating point");
+  w->update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
+  w->update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
+  w->update_string("CTYPE1", plain_ctype(grf->ctype[0]), "RA projection type");
+  w->update_string("CTYPE2", plain_ctype(grf->ctype[1]), "DEC projection type");
+  w->update_double("CROTA2", grf->rot, "[deg] Orientation of axis 2 (W of N, +=CW)");
+  w->update_double("CDELT1", grf->xinc, "[deg/pix] Scale for axis 1");
+  w->update_double("CDELT2", grf->yinc, "[deg/pix] Scale for axis 2");
+  w->update_double("CRPIX1", static_cast<float>(grf->xrefpix) - o->offset_x,
+                   "Reference pixel along axis 1");
+  w->update_double("CRPIX2", static_cast<float>(grf->yrefpix) - o->offset_y,
+                   "Reference pixel along axis 2");
+  reference_system(w, o, grf);
+}
+
+void rest_ra(Writer* w, const TesswarpOptions* o) {
+  if (o->ra_rest_given) w->update_double("REST_RA", o->ra_rest, "Moving object RA in n-th frame");
+}
+void rest_dec(Writer* w, const TesswarpOptions* o) {
+  if (o->dec_rest_given) {
+    w->update_double("REST_DEC", o->dec_rest, "Moving object DEC in n-th frame");
+  }
+}
+void offsets(Writer* w, const TesswarpOptions* o) {
+  w->append_int("TWRPOFFX", static_cast<int>(o->offset_x), "X offset relative to GRF");
+  w->append_int("TWRPOFFY", static_cast<int>(o->offset_y), "Y offset relative to GRF");
+}
+
+void method_keywords(Writer* w, const TesswarpOptions* o, bool cubic_keywords) {
+  w->append_int("INT_MTHD", o->interp_method,
+                "Interp Scheme:1 default,2 drizzl,3 numeric,4 bicubic");
+  if (o->interp_method == 2) w->append_float("DRIZ_FAC", o->driz_fac, "Drizzle factor used");
+  if (o->interp_method == 3) w->append_int("GRID_RAT", o->grid_ratio, "Grid Ratio used");
+  if (cubic_keywords && o->interp_method == 4) {
+    w->append_float("ALPHA", static_cast<float>(o->alpha),
+                    "free parameter used for bicubical interpolation");
+    w->append_int("MAXBADPX", o->max_bad_pixels,
+                  "max bad pixels used for bicubical interpolation");
+  }
+  w->append_int("REFINED", o->redefine_pointing, "redefine_pointing applied. 1 is yes");
+  if (o->interp_method == 1 && o->fineres > 0) {
+    w->append_int("FINERES", o->fineres, "Fine resolution used");
+  }
+}
+
+const char* comment_of(TwOutputKind kind) {
+  switch (kind) {
+    case TwOutputKind::kCoverage: return "TESSWARP Module Version %2.1f Coverage image created";
+    case TwOutputKind::kUncertainty:
+      return "TESSWARP Module Version %2.1f Uncertainty image created";
+    default: return "TESSWARP Module Version %2.1f image created";
+  }
+}
+
+}  // namespace
+
+int tw_copy_header(fitsfile* in, fitsfile* out) {
+  int status = 0, nkeys = 0, more = 0;
+  if (fits_get_hdrspace(in, &nkeys, &more, &status) != 0) return status;
+  for (int k = 1; k <= nkeys; ++k) {
+    char card[FLEN_CARD];
+    if (fits_read_record(in, k, card, &status) != 0) return status;
+    if (skip_card(card)) continue;
+    if (fits_write_record(out, card, &status) != 0) return status;
+  }
+  return status;
+}
+
+int tw_write_keywords(fitsfile* out, TwOutputKind kind, const TesswarpOptions* o,
+                      const WorldCoor* grf) {
+  Writer w{out};
+  char text[FLEN_COMMENT];
+  std::snprintf(text, sizeof text, comment_of(kind), kTesswarpVersion);
+  fits_write_comment(out, text, &w.status);
+  fits_write_comment(out, date_text().c_str(), &w.status);
+  if (kind == TwOutputKind::kCoverage) w.update_string("BUNIT", "", "Pixel Area ");
+  world_coordinates(&w, o, grf);
+  if (kind == TwOutputKind::kImage) {
+    if (o->conserve_flux) w.update_int("FLUXCONS", o->conserve_flux, "flux is conserved");
+    if (o->gain_given) w.update_int("GAINCORR", 1, "Gain Correction applied");
+    offsets(&w, o);
+    rest_ra(&w, o);
+    rest_dec(&w, o);
+  } else if (kind == TwOutputKind::kCoverage) {
+    offsets(&w, o);
+    rest_ra(&w, o);
+    rest_dec(&w, o);
+  } else {
+    rest_ra(&w, o);
+    offsets(&w, o);
+    rest_dec(&w, o);
+  }
+  method_keywords(&w, o, kind == TwOutputKind::kImage);
+  return w.status;
+}

@@ -1,0 +1,203 @@
+// Frame input: pixels, uncertainty image and bit masks of one frame.
+#include <fitsio.h>
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "interpolation/tesswarp/read_mask.h"
+#include "interpolation/tesswarp/tesswarp_steps.h"
+#include "support/common/fits_file.h"
+
+namespace {
+
+constexpr int code(int message) { return module_code(kTwFnReadData, message); }
+
+// NAXIS1..NAXIS3 of an open file; NZ = 1 with fewer than three axes.
+bool read_axes(fitsfile* f, long axes[3]) {
+  int fits_status = 0, found = 0;
+  axes[0] = axes[1] = 0;
+  axes[2] = 1;
+  long values[3] = {0, 0, 1};
+  if (fits_read_keys_lng(f, "NAXIS", 1, 3, values, &found, &fits_status) != 0 || found < 2) {
+    return false;
+  }
+  for (int k = 0; k < found; ++k) axes[k] = values[k];
+  return axes[0] > 0 && axes[1] > 0 && axes[2] > 0;
+}
+
+// All pixels as doubles, blanks not replaced (a NaN stays NaN, an integer
+// image's BLANK value is read as its number).
+bool read_pixels(fitsfile* f, std::size_t n, std::vector<double>* out) {
+  int fits_status = 0, bitpix = 0, anynul = 0;
+  if (fits_get_img_type(f, &bitpix, &fits_status) != 0) return false;
+  fits_read_img(f, TDOUBLE, 1, static_cast<LONGLONG>(n), nullptr, out->data(), &anynul,
+                &fits_status);
+  return fits_status == 0;
+}
+
+bool allocate(std::vector<double>* v, std::size_t n) {
+  try {
+    v->assign(n, 0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool read_image(const TesswarpOptions* o, TesswarpFrameNames* fr, std::vector<double>* image,
+                ModuleStatus* s) {
+  if (s->verbose) std::printf("read_data: Reading input data from FITS file %s\n", fr->image);
+  int fits_status = 0;
+  skyweave::FitsFile f;
+  if (fits_open_file(f.out(), fr->image, READONLY, &fits_status) != 0) {
+    std::printf("read_data: Error opening file %s \n", fr->image);
+    s->code = code(kTwMsgFopen);
+    return false;
+  }
+  if (s->verbose) std::printf("read_data: Reading Keywords \n");
+  long axes[3];
+  if (!read_axes(f.get(), axes)) {
+    std::printf("read_data: Error reading keywords for %s \n", fr->image);
+    s->code = code(kTwMsgKeywordRead);
+    return false;
+  }
+  fr->nx = static_cast<int>(axes[0]);
+  fr->ny = static_cast<int>(axes[1]);
+  fr->nz = static_cast<int>(axes[2]);
+  if (s->verbose) std::printf("NX = %d\nNY = %d\nNZ = %d\n", fr->nx, fr->ny, fr->nz);
+  // Mask planes, gain and area map are sized by the first frame.
+  if (o->frame_index > 0 && (fr->nx != o->first_nx || fr->ny != o->first_ny)) {
+    std::printf("read_data: Error - %s has %d x %d pixels, the first frame %d x %d\n",
+                fr->image, fr->nx, fr->ny, o->first_nx, o->first_ny);
+    s->code = code(kTwMsgDims);
+    return false;
+  }
+  const std::size_t n = static_cast<std::size_t>(axes[0]) * axes[1] * axes[2];
+  if (!allocate(image, n)) {
+    std::printf("Error in allocating memory for image %s read\n", fr->image);
+    s->code = code(kTwMsgMalloc);
+    return false;
+  }
+  if (!read_pixels(f.get(), n, image)) {
+    s->code = code(kTwMsgRead);
+    return false;
+  }
+  if (s->verbose) {
+    std::printf("read_data: Input FITS file read successfully: %s\n", fr->image);
+    std::printf("read_data: NX = %d\nread_data: NY = %d\nread_data: Num_Frames = %d\n", fr->nx,
+                fr->ny, fr->nz);
+  }
+  return true;
+}
+
+bool read_uncertainty(const TesswarpFrameNames* fr, std::vector<double>* unc, ModuleStatus* s) {
+  const std::size_t n = static_cast<std::size_t>(fr->nx) * fr->ny * fr->nz;
+  if (!allocate(unc, n)) {
+    std::printf("Error in allocating memory for Unc image %s read\n", fr->unc);
+    s->code = code(kTwMsgMalloc);
+    return false;
+  }
+  int fits_status = 0;
+  skyweave::FitsFile f;
+  if (fits_open_file(f.out(), fr->unc, READONLY, &fits_status) != 0) {
+    std::printf("read_data: Error opening %s \n", fr->unc);
+    s->code = code(kTwMsgFopen);
+    return false;
+  }
+  long axes[3];
+  if (!read_axes(f.get(), axes)) {
+    std::printf("read_data: Error reading keywords for %s \n", fr->unc);
+    s->code = code(kTwMsgKeywordRead);
+    return false;
+  }
+  if (axes[0] != fr->nx || axes[1] != fr->ny || axes[2] != fr->nz) {
+    s->code = code(kTwMsgDims);
+    return false;
+  }
+  if (!read_pixels(f.get(), n, unc)) {
+    s->code = code(kTwMsgRead);
+    return false;
+  }
+  if (s->verbose) std::printf("Input image Uncertainty file read successfully..continue\n");
+  return true;
+}
+
+struct MaskKind {
+  const char* letter;
+  const char* name;
+  std::vector<short>* plane;
+};
+
+// PMASK (a single file is read with the first frame only), DMASK, BMASK.
+void read_masks(TesswarpOptions* o, const TesswarpFrameNames* fr, ModuleStatus* s) {
+  const MaskKind kinds[3] = {{"P", fr->pmask, &o->pmask},
+                             {"D", fr->dmask, &o->dmask},
+                             {"B", fr->bmask, &o->bmask}};
+  for (const MaskKind& k : kinds) {
+    if (k.name[0] == '\0') continue;
+    if (k.plane == &o->pmask && o->pmask_single && o->frame_index > 0) continue;
+    int mask_status = 0;
+    read_mask(k.name, fr->nx, fr->ny, s->verbose, k.plane, &mask_status);
+    if (mask_status != 0) {
+      s->code = mask_status;
+      if (s->verbose) {
+        std::printf(" read_data: Error in reading %sMASK File: %s\n", k.letter, k.name);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void read_mask(const char* path, int nx, int ny, int verbose, std::vector<short>* plane,
+               int* mask_status) {
+  if (verbose) std::printf("read_mask: Opening mask file %s\n", path);
+  int fits_status = 0;
+  skyweave::FitsFile f;
+  if (fits_open_file(f.out(), path, READONLY, &fits_status) != 0) {
+    std::printf(" read_data: Warning there is no %s!!\n", path);
+    *mask_status = kMaskOpenFailed;
+    return;
+  }
+  long axes[3];
+  if (!read_axes(f.get(), axes)) {
+    *mask_status = kMaskNaxisFailed;
+    return;
+  }
+  if (axes[0] != nx || axes[1] != ny) {
+    std::printf(" read_mask: Error - Mask and Image are different sizes\n");
+    std::printf(" read_mask: Axes[0]:NX - %ld:%d\n", axes[0], nx);
+    std::printf("read_mask: Axes[1]:NY - %ld:%d\n", axes[1], ny);
+    *mask_status = kMaskSizeDiffers;
+    return;
+  }
+  if (verbose) std::printf(" read_mask: Reading mask\n");
+  const std::size_t n = static_cast<std::size_t>(nx) * ny;
+  try {
+    plane->assign(n, 0);
+  } catch (const std::bad_alloc&) {
+    *mask_status = kMaskReadFailed;
+    return;
+  }
+  int bitpix = 0, anynul = 0;
+  fits_get_img_type(f.get(), &bitpix, &fits_status);
+  fits_read_img(f.get(), TSHORT, 1, static_cast<LONGLONG>(n), nullptr, plane->data(), &anynul,
+                &fits_status);
+  if (fits_status != 0) *mask_status = kMaskReadFailed;
+}
+
+void tesswarp_read_data(std::vector<double>* image, std::vector<double>* unc,
+                        TesswarpFrameNames* frame, TesswarpOptions* opts, ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  unc->clear();
+  if (!read_image(opts, frame, image, status)) return;
+  if (opts->frame_index < 0) return;
+  if (opts->frame_index == 0) {
+    opts->first_nx = frame->nx;
+    opts->first_ny = frame->ny;
+  }
+  if (frame->unc[0] != '\0' && !read_uncertainty(frame, unc, status)) return;
+  read_masks(opts, frame, status);
+}

@@ -1,0 +1,143 @@
+// tesswarp's per-frame work: geometry, frame input, area-overlap
+// regridding (method 1) and the output files. The per-frame driver
+// (tesswarp_compute_results) calls them in this order.
+//
+// Pixel conventions: the two-plane transforms and the edge arrays hold
+// 1-based FITS pixel coordinates (pixel k covers k - 0.5 .. k + 0.5); the
+// overlap library takes 0-based continuous coordinates (pixel k covers
+// k .. k + 1), so corners lose 0.5 on the way. Images are row-major
+// doubles: 0-based pixel (i, j) of an input frame is element j*NX + i, of
+// the output sub-image element j*ImageX + i.
+#pragma once
+
+#include <fitsio.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "interpolation/tesswarp/tesswarp.h"
+#include "support/twoplane/twoplane.h"
+
+// Status codes of the work steps.
+constexpr int kTwFnCompute = 0x11;
+constexpr int kTwFnGeom = 0x13;
+constexpr int kTwFnReadData = 0x14;
+constexpr int kTwFnReadMask = 0x05;
+constexpr int kTwFnOutput = 0x1F;
+constexpr int kTwMsgProjection = 0x05;
+constexpr int kTwMsgKeywordWrite = 0x07;
+constexpr int kTwMsgTwoPlane = 0x08;
+constexpr int kTwMsgWcsImg = 0x09;
+constexpr int kTwMsgFopen = 0x11;
+constexpr int kTwMsgRead = 0x12;
+constexpr int kTwMsgBadHeader = 0x15;
+constexpr int kTwMsgKeywordRead = 0x16;
+constexpr int kTwMsgParams = 0x19;
+constexpr int kTwMsgDims = 0x1C;
+constexpr int kTwMsgMalloc = 0x71;
+
+// tesswarp_geom_trans: ties one frame to the GRF.
+//   Given:    path    the frame's FITS file
+//             opts    pointing options; grf_named, single_image
+//             *grf    the GRF record; made here from the frame when no GRF
+//                     table is named (the frame is regridded onto its own grid)
+//   Returned: rec     the frame's two-plane record (plane 1 the frame with its
+//                     SIP distortion, plane 2 the GRF); the caller releases it
+//             opts    image_x, image_y, offset_x, offset_y, edge_x, edge_y
+//             *nx, *ny the frame's size from its WCS [px]
+//             status  0x140011 / 0x140015 open / header, 0x130009 pointing or
+//                     frame WCS, 0x130008 two-plane set-up or unset record,
+//                     0x130005 no overlap with the GRF (not fatal: the driver
+//                     writes a blank frame), 0x130071 allocation
+void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord* rec,
+                         WorldCoor** grf, int* nx, int* ny, ModuleStatus* status);
+
+// tesswarp_read_data: one frame's pixels, its uncertainty and its masks.
+//   Given:    frame   current names (image, unc, pmask, dmask, bmask)
+//             opts    frame_index (-1: the image only, as for the gain image),
+//                     mask flags; mask planes are sized with frame 0
+//   Returned: *image, *unc  NX*NY*NZ doubles each (unc empty without an
+//                     uncertainty name); frame->nx, ny, nz; opts' mask planes
+//             status  0x140011 open, 0x140016 axis keywords, 0x140012 pixels,
+//                     0x14001C uncertainty or later frame of another size,
+//                     0x140071 allocation; read_mask's codes
+void tesswarp_read_data(std::vector<double>* image, std::vector<double>* unc,
+                        TesswarpFrameNames* frame, TesswarpOptions* opts, ModuleStatus* status);
+
+// The frame and its uncertainty as method 1 sees them.
+struct Interp1Input {
+  int nx = 0, ny = 0;                  // grid of the arrays (refined when F >= 1)
+  int fine = 0;                        // FINERES F; corners are scaled by F when >= 1
+  const double* image = nullptr;
+  const double* unc = nullptr;         // null: no uncertainty images
+};
+
+// The output sub-image of method 1.
+struct Interp1Output {
+  int image_x = 0, image_y = 0;
+  const double* xe = nullptr;          // image_x + 1 GRF edge x [FITS px]
+  const double* ye = nullptr;          // image_y + 1 GRF edge y [FITS px]
+  double* image = nullptr;             // image_x*image_y, pre-filled NaN
+  double* unc = nullptr;               // same, or null
+  double* covg = nullptr;              // same, pre-filled 0
+};
+
+// interp1_kernel: area-overlap regridding of one frame.
+//   Every output pixel takes the overlap-weighted mean of the non-blank
+//   input pixels under its quadrilateral (the four corners mapped through
+//   plane2_to_plane1_transform) and coverage = overlap area * rx * ry / F^2.
+//   Each corner of a row is transformed once ((ImageX+1)*(ImageY+1)
+//   transforms); a pixel with a corner that cannot be mapped (result other
+//   than 0 or 1) keeps its pre-fill. No allocation per pixel.
+//   Returned: the number of non-blank output pixels.
+long interp1_kernel(const TwoPlaneRecord* rec, const Interp1Input& in, const Interp1Output& out,
+                    int verbose);
+
+// do_interp_1: method 1 over the run's records (the driver's entry).
+//   Given:    opts (fineres, unc_present, sub-image and edge arrays), frame
+//             (nx, ny of the input frame), status (verbose only), rec, the
+//             input image and uncertainty (or the refined ones)
+//   Returned: out, out_unc, covg as interp1_kernel gives them.
+void do_interp_1(const TesswarpOptions* opts, const ModuleStatus* status,
+                 const TesswarpFrameNames* frame, const TwoPlaneRecord* rec,
+                 const double* image, const double* unc, double* out, double* out_unc,
+                 double* covg);
+
+// get_fr_pix: value and uncertainty of sub-pixel (m, l) of input pixel
+// (i, j) for the refinement FINERES = F (bilinear weights of the pixel and
+// its horizontal, vertical and diagonal partners; partners outside the
+// image are left out). A blank pixel's sub-pixels stay blank; a blank
+// partner drops out of both sums of a valid pixel.
+//   Given:    nx, ny the frame; image, unc (unc may be null); F, c = F div 2
+//   Returned: *value, *uncv (NaN when blank; uncv untouched without unc)
+void get_fr_pix(int nx, int ny, const double* image, const double* unc, int m, int l, int i,
+                int j, int fine, double* value, double* uncv, int verbose);
+
+// tesswarp_refine: the refined frame (F*NX x F*NY) and uncertainty built with
+// get_fr_pix. unc_out stays empty when unc is null.
+void tesswarp_refine(int nx, int ny, const double* image, const double* unc, int fine,
+                     std::vector<double>* image_out, std::vector<double>* unc_out, int verbose);
+
+// The arrays that tesswarp_output writes, ImageX*ImageY each.
+struct TesswarpOutArrays {
+  const double* image = nullptr;
+  const double* unc = nullptr;       // null: no uncertainty image
+  const double* covg = nullptr;
+  const double* bad_covg = nullptr;  // null: no bad-coverage file
+};
+
+// tesswarp_output: writes the interpolated image and, as named, its
+// coverage, bad coverage and uncertainty image (BITPIX -32, NAXIS 2), each
+// with the input's header less its structural, scaling, CD, PC and SIP
+// cards, the GRF's world coordinates shifted to the sub-image and the
+// regridded-frame keywords. Sets frame->out_* names.
+//   status: 0x1F0011 open/create, 0x1F0015 header copy, 0x1F0007 keyword or
+//   data write.
+void tesswarp_output(TesswarpFrameNames* frame, const TesswarpOptions* opts, ModuleStatus* status,
+                     const WorldCoor* grf, const TesswarpOutArrays& arrays);
+
+// delete_keywords: removes CD1_1..CD2_2, PC1_1..PC2_2 and the SIP keywords
+// of every polynomial whose *_ORDER card is present (A, B, AP, BP, their
+// coefficients up to that order, and A_DMAX, B_DMAX) from an open header.
+// Missing keywords are passed over. Result 0.
+int delete_keywords(fitsfile* out, int* status);

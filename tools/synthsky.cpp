@@ -1,0 +1,166 @@
+// The synthetic mosaic data set.
+#include "tools/synthsky.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "tests/support/seeded_random.h"
+#include "tests/support/text_files.h"
+
+using skyweave::testing::FrameDescription;
+using skyweave::testing::LinearForm;
+using skyweave::testing::SyntheticStar;
+
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+
+struct SkyStar {
+  double ra, dec, flux, sigma;
+};
+
+std::vector<SkyStar> sky_stars(const SynthSpec& spec) {
+  skyweave::testing::SeededRandom rng(spec.seed);
+  const double half = (2.0 * spec.step_arcsec + spec.size * spec.pixel_arcsec) / 3600.0;
+  std::vector<SkyStar> stars;
+  for (int k = 0; k < spec.stars; ++k) {
+    SkyStar s;
+    s.dec = spec.dec + rng.uniform(-half, half);
+    s.ra = spec.ra + rng.uniform(-half, half) / std::cos(spec.dec * kDeg);
+    s.flux = rng.uniform(500.0, 5000.0);
+    s.sigma = rng.uniform(1.2, 2.0);
+    stars.push_back(s);
+  }
+  return stars;
+}
+
+FrameDescription frame_at(const SynthSpec& spec, int i) {
+  const int columns = 4;
+  const double dx = (i % columns - 1.5) * spec.step_arcsec / 3600.0;
+  const double dy = (i / columns - 1.0) * spec.step_arcsec / 3600.0;
+  FrameDescription f;
+  f.nx = f.ny = spec.size;
+  f.form = LinearForm::kCdeltCrota;
+  f.ra = spec.ra + dx / std::cos(spec.dec * kDeg);
+  f.dec = spec.dec + dy;
+  f.cdelt1 = -spec.pixel_arcsec / 3600.0;
+  f.cdelt2 = spec.pixel_arcsec / 3600.0;
+  f.crota2 = spec.frames > 1 ? spec.max_rotation * (2.0 * i / (spec.frames - 1) - 1.0) : 0.0;
+  skyweave::testing::set_frame_sip(f, spec.sip_order, spec.sip_amplitude_px,
+                                   spec.sip_reverse_order, spec.seed + 100 + i);
+  f.background = spec.background;
+  f.noise_sigma = spec.noise_sigma;
+  f.noise_seed = spec.seed + 1000 + i;
+  f.extra_cards = {skyweave::testing::fits_card("INSTRUME", std::string("KORU"), "instrument"),
+                   skyweave::testing::fits_card("CHNLNUM", 1, "channel number"),
+                   skyweave::testing::fits_card("UTCS_OBS", 1.0e8 + 100.0 * i,
+                                                "[s] observation start time"),
+                   skyweave::testing::fits_card("ZODY_EST", spec.background,
+                                                "zodiacal background estimate")};
+  return f;
+}
+
+void add_stars(const std::vector<SkyStar>& sky, FrameDescription* f) {
+  const double margin = 10.0;
+  for (const SkyStar& s : sky) {
+    double x = 0.0, y = 0.0;
+    if (!skyweave::testing::frame_sky_to_pixel(*f, s.ra, s.dec, &x, &y)) continue;
+    if (x < 0.5 - margin || x > f->nx + 0.5 + margin) continue;
+    if (y < 0.5 - margin || y > f->ny + 0.5 + margin) continue;
+    f->stars.push_back(SyntheticStar{x, y, s.flux, s.sigma});
+  }
+}
+
+std::string real(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.12g", v);
+  return text;
+}
+
+std::string cell(const std::string& s) {
+  const std::size_t width = 18;
+  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+}  // namespace
+
+std::string synth_frame_name(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%02d.fits", i + 1);
+  return name;
+}
+
+std::string synth_unc_name(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%02d_unc.fits", i + 1);
+  return name;
+}
+
+std::vector<FrameDescription> synth_frames(const SynthSpec& spec) {
+  const std::vector<SkyStar> sky = sky_stars(spec);
+  std::vector<FrameDescription> frames;
+  for (int i = 0; i < spec.frames; ++i) {
+    FrameDescription f = frame_at(spec, i);
+    add_stars(sky, &f);
+    if (i == spec.spike_frame) {
+      // A cosmic-ray-like hit: nearly all its charge in one pixel.
+      f.stars.push_back(SyntheticStar{spec.size * 0.37, spec.size * 0.61, 4000.0, 0.15});
+    }
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+std::string synth_multi_frame_table(const std::vector<FrameDescription>& frames) {
+  const char* names[] = {"image_id", "crval1", "crval2", "crpix1", "crpix2", "crota2",
+                         "cdelt1", "cdelt2", "naxis1", "naxis2", "proj_type", "coorsys"};
+  const char* types[] = {"i", "d", "d", "d", "d", "d", "d", "d", "i", "i", "c", "c"};
+  std::string text = "\\int N_Images = " + std::to_string(frames.size()) + "\n|";
+  std::string type_row = "|";
+  for (int c = 0; c < 12; ++c) {
+    text += cell(names[c]) + "|";
+    type_row += cell(types[c]) + "|";
+  }
+  text += "\n" + type_row + "\n";
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const FrameDescription& f = frames[i];
+    const std::string cells[] = {std::to_string(i + 1), real(f.ra), real(f.dec),
+                                 real(skyweave::testing::frame_crpix1(f)),
+                                 real(skyweave::testing::frame_crpix2(f)), real(f.crota2),
+                                 real(f.cdelt1), real(f.cdelt2), std::to_string(f.nx),
+                                 std::to_string(f.ny), "TAN", "J2000"};
+    std::string line = " ";
+    for (const std::string& c : cells) line += cell(c) + " ";
+    text += line + "\n";
+  }
+  return text;
+}
+
+void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  const std::vector<FrameDescription> frames = synth_frames(spec);
+  std::vector<std::string> names, uncs;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    names.push_back(dir + "/" + synth_frame_name(static_cast<int>(i)));
+    uncs.push_back(dir + "/" + synth_unc_name(static_cast<int>(i)));
+    skyweave::testing::write_frame(names.back(), frames[i]);
+    skyweave::testing::write_uncertainty_image(uncs.back(), frames[i]);
+  }
+  skyweave::testing::write_list_file(dir + "/frames.lst", names);
+  skyweave::testing::write_list_file(dir + "/uncs.lst", uncs);
+  skyweave::testing::write_text_file(dir + "/frames.tbl", synth_multi_frame_table(frames));
+}
+
+std::string synth_grf_table(const SynthGrid& g) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "\\char PROJTYPE = TAN\n\\real CRVAL1 = %.10f\n\\real CRVAL2 = %.10f\n"
+                "\\real CRPIX1 = %.6f\n\\real CRPIX2 = %.6f\n\\real CROTA2 = %.8f\n"
+                "\\real CDELT1 = %.12E\n\\real CDELT2 = %.12E\n\\int  NAXIS1 = %d\n"
+                "\\int  NAXIS2 = %d\n\\char CTYPE1 = RA---TAN\n\\char CTYPE2 = DEC--TAN\n",
+                g.ra, g.dec, g.crpix1, g.crpix2, g.crota2, g.cdelt1, g.cdelt2, g.naxis1,
+                g.naxis2);
+  return text;
+}

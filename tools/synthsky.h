@@ -1,0 +1,56 @@
+// A small synthetic data set for the mosaic road: dithered frames of one
+// sky field with TAN-SIP distortion, seeded stars on a background, noise,
+// uncertainty images, a cosmic-ray-like spike in one frame, the frame and
+// uncertainty lists, and the multi-frame table that refgrid reads.
+//
+// Pixel convention: FITS pixel coordinates (the first pixel's centre is
+// 1.0); angles in degrees.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/fits_frames.h"
+
+struct SynthSpec {
+  int frames = 12;
+  long size = 256;                 // NAXIS1 = NAXIS2 [px]
+  double pixel_arcsec = 1.0;       // pixel size
+  double ra = 150.0, dec = 2.0;    // field centre [deg]
+  double step_arcsec = 80.0;       // dither step between frame centres
+  double max_rotation = 8.0;       // frame rotations spread over +- this [deg]
+  int sip_order = 3;               // forward SIP order
+  double sip_amplitude_px = 1.5;   // largest |A|, |B| at the corners
+  int sip_reverse_order = 4;       // fitted AP/BP
+  int stars = 150;                 // sky stars over the field
+  double background = 100.0;
+  double noise_sigma = 2.0;        // 0: noise-free
+  int spike_frame = 4;             // 0-based frame with the spike; -1 none
+  std::uint64_t seed = 7;
+};
+
+// The frames' descriptions (world coordinates, SIP, stars, noise).
+std::vector<skyweave::testing::FrameDescription> synth_frames(const SynthSpec& spec);
+
+// The names of frame i (0-based) and of its uncertainty image.
+std::string synth_frame_name(int i);
+std::string synth_unc_name(int i);
+
+// Writes every frame and uncertainty image into dir, the lists frames.lst
+// and uncs.lst (names with dir), and the multi-frame table frames.tbl.
+// Throws std::runtime_error on a write error.
+void synth_write_dataset(const SynthSpec& spec, const std::string& dir);
+
+// The multi-frame table text of the frames (N_Images and the 12 columns).
+std::string synth_multi_frame_table(const std::vector<skyweave::testing::FrameDescription>& f);
+
+// A GRF table (keyword lines only) of a TAN grid.
+struct SynthGrid {
+  double ra = 150.0, dec = 2.0;   // CRVAL1, CRVAL2 [deg]
+  double crpix1 = 0.0, crpix2 = 0.0;
+  double cdelt1 = -1.0 / 3600.0, cdelt2 = 1.0 / 3600.0;
+  double crota2 = 0.0;
+  int naxis1 = 0, naxis2 = 0;
+};
+std::string synth_grf_table(const SynthGrid& grid);

@@ -1,0 +1,31 @@
+// synthsky: writes the small synthetic data set of the mosaic road.
+//   synthsky <output folder> [number of frames] [seed]
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "tools/synthsky.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 4) {
+    std::printf("usage: synthsky <output folder> [number of frames] [seed]\n");
+    return 64;
+  }
+  SynthSpec spec;
+  if (argc > 2) spec.frames = std::atoi(argv[2]);
+  if (argc > 3) spec.seed = static_cast<std::uint64_t>(std::strtoull(argv[3], nullptr, 10));
+  if (spec.frames < 1 || spec.frames > 99) {
+    std::printf("synthsky: the number of frames must be 1 to 99\n");
+    return 64;
+  }
+  try {
+    synth_write_dataset(spec, argv[1]);
+  } catch (const std::exception& e) {
+    std::printf("synthsky: %s\n", e.what());
+    return 64;
+  }
+  std::printf("synthsky: %d frames of %ld x %ld pixels (TAN-SIP order %d), their uncertainty "
+              "images, frames.lst, uncs.lst and frames.tbl written to %s\n",
+              spec.frames, spec.size, spec.size, spec.sip_order, argv[1]);
+  return 0;
+}
