@@ -54,6 +54,11 @@ std::string grf_out_text(const GrfKeywords& kw, const GrfGrid& grid, const GrfOu
     append(&t, "\\char CTYPE2 = \"%s\"\n", typed.ctype2.c_str());
   }
   if (kw.equinox != 2000) append(&t, "\\int  EQUINOX = %d\n", kw.equinox);
+  if (layout.slit_lines) {
+    append(&t, "\\real RA_SLT = %f\n", kw.ra_slt);
+    append(&t, "\\real DEC_SLT = %f\n", kw.dec_slt);
+    append(&t, "\\real ROT_SLT = %f\n", kw.rot_slt);
+  }
   return t;
 }
 

@@ -14,6 +14,7 @@ struct GrfOutLayout {
   const char* writer = "Tesswarp";  // "\char comment = Output from <writer>"
   bool quote_projtype = true;       // PROJTYPE between single quotes
   bool ctype_always = false;        // CTYPE lines also when the input had none
+  bool slit_lines = false;          // a spectral grid: RA_SLT, DEC_SLT, ROT_SLT last
 };
 
 // grf_date_time_text: the local date and time in the 24-character calendar
@@ -25,7 +26,7 @@ std::string grf_date_time_text();
 // PROJTYPE, CRVAL1, CRVAL2 ("%f"), CRPIX1', CRPIX2' ("%f"), CROTA2 ("%f"),
 // NAXIS1', NAXIS2', CDELT1', CDELT2' ("%12.9f"), CTYPE1 and CTYPE2 between
 // double quotes (when the input had each, or always), EQUINOX (only when
-// not 2000).
+// not 2000), and with slit_lines RA_SLT, DEC_SLT, ROT_SLT ("%f").
 std::string grf_out_text(const GrfKeywords& kw, const GrfGrid& grid, const GrfOutLayout& layout);
 
 // grf_write_out: creates or replaces `path` with grf_out_text.
