@@ -1,0 +1,145 @@
+// The spectral method's second-pass grids: the auxiliary frame's WCS (the
+// window of the grid that pass 1 filled) and the grid resampled along axis 1.
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "interpolation/methods/interp_sed.h"
+#include "support/header/header_strings.h"
+
+namespace {
+
+// The grid as read, with NAXIS and the equinox truncated to integers.
+struct SedGrid {
+  double crval1, crval2, cdelt1, cdelt2, rot, crpix1, crpix2, epoch;
+  int naxis1, naxis2, equinox;
+};
+
+SedGrid grid_of(const WorldCoor* w) {
+  return {w->xref,
+          w->yref,
+          w->xinc,
+          w->yinc,
+          w->rot,
+          w->xrefpix,
+          w->yrefpix,
+          w->epoch,
+          static_cast<int>(w->nxpix),
+          static_cast<int>(w->nypix),
+          static_cast<int>(w->equinox)};
+}
+
+bool fail_keyword(const char* key, ModuleStatus* status) {
+  // NAXISn has its own wording (two blanks before "keyword").
+  if (std::strncmp(key, "NAXIS", 5) == 0)
+    std::printf("geom_trans: couldn't replace  keyword %s\n", key);
+  else
+    std::printf("geom_trans: couldn't replace keyword %s\n", key);
+  status->code = kSedWcsImage;
+  return false;
+}
+
+// The auxiliary frame's header: the grid's window at the pass-1 offsets.
+// Its CRVAL1 is the grid's: pass 1 has already placed the frame along the
+// slit by its own reference value, and a reference point off the grid's
+// makes the two-plane set-up turn the window (by 180 degrees for a negative
+// offset, where the spectral systems' conversion wraps the angle).
+bool edit_header(const TesswarpOptions* o, const SedGrid& g, char* header, ModuleStatus* status) {
+  const struct {
+    const char* key;
+    double value;
+  } reals[] = {{"CRVAL1", g.crval1},                {"CRVAL2", g.crval2},
+               {"CROTA2", 0.0},                    {"CDELT1", g.cdelt1},
+               {"CDELT2", g.cdelt2},               {"CRPIX1", g.crpix1 - o->offset_x},
+               {"CRPIX2", g.crpix2 - o->offset_y}};
+  for (const auto& r : reals)
+    if (replace_keyword(header, r.value, r.key) != kReplaceDone)
+      return fail_keyword(r.key, status);
+  if (replace_keyword_i(header, o->image_x, "NAXIS1") != kReplaceDone)
+    return fail_keyword("NAXIS1", status);
+  if (replace_keyword_i(header, o->image_y, "NAXIS2") != kReplaceDone)
+    return fail_keyword("NAXIS2", status);
+  return true;
+}
+
+void print_header(const char* header) {
+  const std::size_t len = std::strlen(header), cards = len / 80;
+  std::printf("len j %d %d\n", static_cast<int>(len), static_cast<int>(cards));
+  for (std::size_t j = 0; j < cards; ++j)
+    std::printf("%80s\n", std::string(header + 80 * j, 80).c_str());
+}
+
+// The axis-1 scale of the rescaled grid: the ratio wins over the size.
+double rescaled_scale(const TesswarpOptions* o, double cdelt1) {
+  double s = cdelt1;
+  if (o->psize_1 != 0.0f) s = o->psize_1;
+  if (o->ratio_1 != 1.0f) s = cdelt1 / o->ratio_1;
+  return s;
+}
+
+}  // namespace
+
+WorldCoor* sed_grid_wcs(double crval1, double crval2, double cdelt1, double cdelt2,
+                        double crpix1, double crpix2, int naxis1, int naxis2, double rot,
+                        int equinox, double epoch) {
+  char proj[] = "SED";
+  WorldCoor* w = wcsxinit(crval1, crval2, cdelt1, crpix1, crpix2, naxis1, naxis2, rot, equinox,
+                          epoch, proj);
+  if (w == nullptr) return nullptr;
+  wcsreset(w, crpix1, crpix2, crval1, crval2, cdelt1, cdelt2, rot, nullptr);
+  return w;
+}
+
+WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, int verbose,
+                   ModuleStatus* status) {
+  if (module_inherits_failure(status)) return nullptr;
+  if (grf == nullptr || *grf == nullptr || header == nullptr) {
+    status->code = kSedWcsImage;
+    return nullptr;
+  }
+  const SedGrid g = grid_of(*grf);
+  if (!edit_header(opts, g, header, status)) return nullptr;
+  if (verbose) print_header(header);
+  WorldCoor* aux = wcsinit(header);
+  if (aux == nullptr) {
+    std::printf("geom_trans: Error initializing WCS structure for auxiliary image \n");
+    status->code = kSedWcsImage;
+    return nullptr;
+  }
+  if (verbose) {
+    std::printf("img in nx ny %f %f \n", aux->nxpix, aux->nypix);
+    std::printf("img in nx ny %f %f \n", aux->xinc, aux->yinc);
+  }
+  const double s = rescaled_scale(opts, g.cdelt1);
+  // A scale of the opposite sign to CDELT1 would give a negative size: as
+  // unusable as a size of 0, and rejected with it (so is one beyond int).
+  const double n1 = std::trunc(g.naxis1 * g.cdelt1 / s + 0.5);
+  if (!(n1 >= 1.0 && n1 <= INT_MAX) || g.naxis2 <= 0) {
+    wcsfree(aux);
+    status->code = kSedWrongSize;
+    return nullptr;
+  }
+  const int nnx = static_cast<int>(n1), nny = g.naxis2;
+  const double crpix1 = g.cdelt1 * (g.crpix1 - 0.5) / s + 0.5;
+  if (verbose) {
+    for (int k = 0; k < 2; ++k)
+      std::printf("nnx %d nny %d cdelt1 %f crpix1 %f\n", nnx, nny, g.cdelt1, crpix1);
+    std::printf("ref in nx ny %f %f \n", (*grf)->nxpix, (*grf)->nypix);
+    std::printf("ref in cdelt 1 2  %f %f \n", (*grf)->xinc, (*grf)->yinc);
+  }
+  WorldCoor* rescaled = sed_grid_wcs(g.crval1, g.crval2, s, g.cdelt2, crpix1, g.crpix2, nnx, nny,
+                                     g.rot, g.equinox, g.epoch);
+  if (rescaled == nullptr) {
+    wcsfree(aux);
+    status->code = kSedWcsImage;
+    return nullptr;
+  }
+  *grf = rescaled;
+  if (verbose) {
+    std::printf("ref out nx ny %f %f \n", rescaled->nxpix, rescaled->nypix);
+    std::printf("ref out cdelt 1 2 %f %f \n", rescaled->xinc, rescaled->yinc);
+  }
+  return aux;
+}
