@@ -98,12 +98,13 @@ void do_interp_sed(TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRe
 //                     the frame by it already.)
 //             verbose prints the edited header and the grids
 //             status  returns null at once when its code is not 0
-//   Returned: *grf    the rescaled grid (sed_grid_wcs): axis-1 scale s =
-//                     CDELT1, PSIZE_1 when not 0, CDELT1 / RATIO_1 when
-//                     RATIO_1 is not 1 (the ratio wins); NAXIS1' =
-//                     trunc(NAXIS1 CDELT1 / s + 0.5); CRPIX1' = CDELT1
-//                     (CRPIX1 - 0.5) / s + 0.5; axis 2 unchanged. The record
-//                     it replaces is not freed (the caller keeps it).
+//   Returned: *grf    the rescaled grid, grf_sed_second_pass and grf_sed_wcs
+//                     of the geometry library: axis-1 scale s = CDELT1,
+//                     PSIZE_1 when not 0, CDELT1 / RATIO_1 when RATIO_1 is
+//                     not 1 (the ratio wins); NAXIS1' = trunc(NAXIS1 CDELT1
+//                     / s + 0.5); CRPIX1' = CDELT1 (CRPIX1 - 0.5) / s + 0.5;
+//                     axis 2 unchanged. The record it replaces is not freed
+//                     (the caller keeps it).
 //   Result:   the auxiliary WCS (wcsinit of the edited header; the caller
 //             frees it), or null with status->code
 //             0x130009  a keyword cannot be replaced ("geom_trans: couldn't
@@ -113,13 +114,3 @@ void do_interp_sed(TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRe
 //             *grf is unchanged on failure.
 WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, int verbose,
                    ModuleStatus* status);
-
-// sed_grid_wcs: a spectral grid record, as the spectral GRF is built
-// everywhere: wcsxinit(crval1, crval2, cdelt1, crpix1, crpix2, naxis1,
-// naxis2, rot, equinox, epoch, "SED"), then wcsreset with crpix, crval,
-// cdelt1, cdelt2 and rot and no CD matrix [deg, FITS px].
-//   Result: the record (caller frees it with wcsfree), or null when libwcs
-//           makes none.
-WorldCoor* sed_grid_wcs(double crval1, double crval2, double cdelt1, double cdelt2,
-                        double crpix1, double crpix2, int naxis1, int naxis2, double rot,
-                        int equinox, double epoch);

@@ -1,12 +1,11 @@
 // The spectral method's second-pass grids: the auxiliary frame's WCS (the
 // window of the grid that pass 1 filled) and the grid resampled along axis 1.
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "interpolation/methods/interp_sed.h"
+#include "support/geometry/grf_spectral.h"
 #include "support/header/header_strings.h"
 
 namespace {
@@ -71,26 +70,7 @@ void print_header(const char* header) {
     std::printf("%80s\n", std::string(header + 80 * j, 80).c_str());
 }
 
-// The axis-1 scale of the rescaled grid: the ratio wins over the size.
-double rescaled_scale(const TesswarpOptions* o, double cdelt1) {
-  double s = cdelt1;
-  if (o->psize_1 != 0.0f) s = o->psize_1;
-  if (o->ratio_1 != 1.0f) s = cdelt1 / o->ratio_1;
-  return s;
-}
-
 }  // namespace
-
-WorldCoor* sed_grid_wcs(double crval1, double crval2, double cdelt1, double cdelt2,
-                        double crpix1, double crpix2, int naxis1, int naxis2, double rot,
-                        int equinox, double epoch) {
-  char proj[] = "SED";
-  WorldCoor* w = wcsxinit(crval1, crval2, cdelt1, crpix1, crpix2, naxis1, naxis2, rot, equinox,
-                          epoch, proj);
-  if (w == nullptr) return nullptr;
-  wcsreset(w, crpix1, crpix2, crval1, crval2, cdelt1, cdelt2, rot, nullptr);
-  return w;
-}
 
 WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, int verbose,
                    ModuleStatus* status) {
@@ -112,25 +92,24 @@ WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, i
     std::printf("img in nx ny %f %f \n", aux->nxpix, aux->nypix);
     std::printf("img in nx ny %f %f \n", aux->xinc, aux->yinc);
   }
-  const double s = rescaled_scale(opts, g.cdelt1);
-  // A scale of the opposite sign to CDELT1 would give a negative size: as
-  // unusable as a size of 0, and rejected with it (so is one beyond int).
-  const double n1 = std::trunc(g.naxis1 * g.cdelt1 / s + 0.5);
-  if (!(n1 >= 1.0 && n1 <= INT_MAX) || g.naxis2 <= 0) {
+  // The grid resampled along the slit; a scale of the opposite sign to
+  // CDELT1 gives a size below 1, as unusable as a size of 0.
+  const GrfGrid pass2 = grf_sed_second_pass(*grf, opts->psize_1, opts->ratio_1);
+  if (!grf_grid_usable(pass2)) {
     wcsfree(aux);
     status->code = kSedWrongSize;
     return nullptr;
   }
-  const int nnx = static_cast<int>(n1), nny = g.naxis2;
-  const double crpix1 = g.cdelt1 * (g.crpix1 - 0.5) / s + 0.5;
+  const int nnx = pass2.naxis[0], nny = pass2.naxis[1];
+  const double crpix1 = pass2.crpix[0];
   if (verbose) {
     for (int k = 0; k < 2; ++k)
       std::printf("nnx %d nny %d cdelt1 %f crpix1 %f\n", nnx, nny, g.cdelt1, crpix1);
     std::printf("ref in nx ny %f %f \n", (*grf)->nxpix, (*grf)->nypix);
     std::printf("ref in cdelt 1 2  %f %f \n", (*grf)->xinc, (*grf)->yinc);
   }
-  WorldCoor* rescaled = sed_grid_wcs(g.crval1, g.crval2, s, g.cdelt2, crpix1, g.crpix2, nnx, nny,
-                                     g.rot, g.equinox, g.epoch);
+  WorldCoor* rescaled = grf_sed_wcs(g.crval1, g.crval2, pass2.cdelt[0], pass2.cdelt[1], crpix1,
+                                    pass2.crpix[1], nnx, nny, g.rot, g.equinox, g.epoch);
   if (rescaled == nullptr) {
     wcsfree(aux);
     status->code = kSedWcsImage;

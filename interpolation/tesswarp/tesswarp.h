@@ -32,6 +32,7 @@ struct TesswarpOptions {
   int sed_second_pass;                   // set per frame, spectral method
   double ra_slt, dec_slt, rot_slt;       // from the spectral GRF table
   std::vector<double> crval1_per_frame;  // spectral table's crval1 column
+  std::string sed_header;                // spectral method: frame header kept from pass 1
   int ra_rest_given, dec_rest_given;     // RA_REST, DEC_REST, -mvr, -mvd
   double ra_rest, dec_rest;              // moving-object rest position [deg]
   int bmask_fatal, dmask_fatal, pmask_fatal;  // BMASK_FATAL ..., -tb -td -tp

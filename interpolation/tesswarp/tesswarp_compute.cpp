@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interpolation/methods/tesswarp_methods.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "interpolation/tesswarp/tesswarp_tables.h"
+#include "support/geometry/grf_spectral.h"
 #include "support/geometry/grf_update.h"
 #include "support/module/module_naming.h"
 #include "support/polygon/nanvalue.h"
@@ -228,9 +230,26 @@ void run_method_1(const TesswarpOptions* o, TesswarpFrameNames* fr, const TwoPla
               out->covg.data());
 }
 
-void run_method(const TesswarpOptions* o, const TesswarpFiles* fl, TesswarpFrameNames* fr,
+// Method 4 in spectral mode: both passes of the spectral method. The grid
+// it puts in place of *grf serves this frame's output.
+void run_sed(TesswarpOptions* o, TesswarpFrameNames* fr, const TwoPlaneRecord* rec,
+             const std::vector<double>& image, const std::vector<double>& unc,
+             FrameOutputs* out, ModuleStatus* s, WorldCoor** grf) {
+  SedPassSteps steps;
+  steps.interp_1 = do_interp_1;
+  steps.geometry = [](TesswarpOptions* opts, TwoPlaneRecord* r, WorldCoor** g,
+                      ModuleStatus* st) {
+    int nx = 0, ny = 0;
+    tesswarp_geom_trans("", opts, r, g, &nx, &ny, st);
+  };
+  do_interp_sed(o, s, rec, fr, image.data(), unc.empty() ? nullptr : unc.data(), &out->image,
+                &out->unc, &out->covg, &out->bad_covg, grf, steps);
+}
+
+void run_method(TesswarpOptions* o, const TesswarpFiles* fl, TesswarpFrameNames* fr,
                 const TwoPlaneRecord* rec, const std::vector<double>& image,
-                const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s) {
+                const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
+                WorldCoor** grf) {
   TwoPlaneRecord copy = *rec;
   const double* u = unc.empty() ? nullptr : unc.data();
   double* ou = data_or_null(out->unc);
@@ -244,14 +263,27 @@ void run_method(const TesswarpOptions* o, const TesswarpFiles* fl, TesswarpFrame
       break;
     case 4:
       if (!o->conserve_flux) prefill(out, nanvalue_blank_double());
-      do_interp_4(o, s, &copy, fr, image.data(), u, out->image.data(), ou, out->covg.data(),
-                  out->bad_covg.data());
+      if (o->sed) {
+        run_sed(o, fr, &copy, image, unc, out, s, grf);
+      } else {
+        do_interp_4(o, s, &copy, fr, image.data(), u, out->image.data(), ou, out->covg.data(),
+                    out->bad_covg.data());
+      }
       break;
     case 5: do_interp_5(o, s, &copy, fl, fr, image.data(), u, out->image.data(), ou,
                         out->covg.data(), out->bad_covg.data());
       break;
     default: break;  // no method: the output holds zeros
   }
+}
+
+// After a frame of the spectral method: the grid as read is the grid again
+// (the resampled one the method put in its place served this frame only).
+void restore_grid(WorldCoor* as_read, TesswarpOptions* o, WorldCoor** grf) {
+  o->sed_header.clear();
+  if (as_read == nullptr || *grf == as_read) return;
+  wcsfree(*grf);
+  *grf = as_read;
 }
 
 struct RunState {
@@ -279,6 +311,7 @@ void process_frame(int i, TesswarpOptions* o, const TesswarpFiles* fl, const Tes
   std::printf("Processing image  [%s]\n", fr->image);
   std::fflush(stdout);
   o->sed_second_pass = 0;
+  WorldCoor* const grid_as_read = *grf;
   TwoPlaneRecord rec{};
   ModuleStatus geom{0, s->verbose};
   int nx = 0, ny = 0;
@@ -288,6 +321,7 @@ void process_frame(int i, TesswarpOptions* o, const TesswarpFiles* fl, const Tes
   if (message != 0 && message != kTwMsgProjection) {
     s->code = geom.code;
     Release_TwoPlane(&rec);
+    restore_grid(grid_as_read, o, grf);
     return;
   }
   std::vector<double> image, unc;
@@ -304,7 +338,7 @@ void process_frame(int i, TesswarpOptions* o, const TesswarpFiles* fl, const Tes
       prefill(&out, nanvalue_blank_double());
     } else {
       apply_fatal_bits(o, static_cast<std::size_t>(fr->nx) * fr->ny, &image, &unc);
-      run_method(o, fl, fr, &rec, image, unc, &out, s);
+      run_method(o, fl, fr, &rec, image, unc, &out, s, grf);
     }
     const TesswarpOutArrays arrays{out.image.data(), data_or_null(out.unc), out.covg.data(),
                                    data_or_null(out.bad_covg)};
@@ -314,13 +348,42 @@ void process_frame(int i, TesswarpOptions* o, const TesswarpFiles* fl, const Tes
   o->edge_x.clear();
   o->edge_y.clear();
   Release_TwoPlane(&rec);
+  restore_grid(grid_as_read, o, grf);
 }
 
 }  // namespace
 
-void tesswarp_grf_update(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* /*lists*/,
+namespace {
+
+// The spectral GRF: the run's grid (the table's sampling under method 4,
+// whose second pass resamples the slit axis itself), the slit keywords and
+// one reference value per frame.
+void spectral_grf_update(TesswarpOptions* opts, const TesswarpFiles* files,
+                         const TesswarpLists* lists, ModuleStatus* status, WorldCoor** grf) {
+  GrfSpectralRequest request;
+  request.rescale.psize[0] = opts->psize_1;
+  request.rescale.psize[1] = opts->psize_2;
+  request.rescale.ratio[0] = opts->ratio_1;
+  request.rescale.ratio[1] = opts->ratio_2;
+  request.method4 = opts->interp_method == 4;
+  request.num_frames = lists->num_images;
+  GrfSpectral sp;
+  grf_spectral_update(files->grf_in, files->grf_out, request, status, grf, &sp);
+  opts->ra_slt = sp.kw.ra_slt;
+  opts->dec_slt = sp.kw.dec_slt;
+  opts->rot_slt = sp.kw.rot_slt;
+  opts->crval1_per_frame = std::move(sp.crval1);
+}
+
+}  // namespace
+
+void tesswarp_grf_update(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
                          ModuleStatus* status, WorldCoor** grf) {
   if (module_inherits_failure(status)) return;
+  if (opts->sed) {
+    spectral_grf_update(opts, files, lists, status, grf);
+    return;
+  }
   GrfRequest request;
   request.rescale.psize[0] = opts->psize_1;
   request.rescale.psize[1] = opts->psize_2;
@@ -332,11 +395,6 @@ void tesswarp_grf_update(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLi
 void tesswarp_compute_results(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
                               TesswarpFrameNames* frame, ModuleStatus* status, WorldCoor* grf) {
   if (module_inherits_failure(status)) return;
-  if (opts->sed) {
-    std::printf("tesswarp: spectral (SED) regridding is not available in this version\n");
-    status->code = code(kTwMsgParams);
-    return;
-  }
   RunState run;
   if (!open_tables(opts, files, lists, &run.tables, status)) return;
   if (!prepare_gain_and_area(opts, files, lists, frame, &run.area_nx, &run.area_ny, status)) {

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 
+#include "interpolation/methods/interp_sed.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/geometry/frame_box.h"
 #include "support/geometry/frame_header.h"
+#include "support/header/header_strings.h"
 #include "support/header/redefine_pointing.h"
 
 namespace {
@@ -20,6 +23,23 @@ bool apply_pointing(const TesswarpOptions* o, const char* path, std::string* hea
       moving_object_pointing_replacement(header->data(), o->ra_rest, o->dec_rest, s->verbose) !=
           0) {
     std::printf("geom_trans: Error in moving_object_pointing for image %s\n", path);
+    s->code = code(kTwMsgWcsImg);
+    return false;
+  }
+  return true;
+}
+
+// Spectral mode: the frame sits on the slit at its own reference value, the
+// crval1 of its row in the spectral GRF table. Without a table there is no
+// row (and no grid: the two-plane set-up refuses the frame then).
+bool place_on_slit(const TesswarpOptions* o, std::string* header, ModuleStatus* s) {
+  if (!o->sed || o->frame_index < 0 ||
+      static_cast<std::size_t>(o->frame_index) >= o->crval1_per_frame.size()) {
+    return true;
+  }
+  if (replace_keyword(&(*header)[0], o->crval1_per_frame[o->frame_index], "CRVAL1") !=
+      kReplaceDone) {
+    std::printf("geom_trans: couldn't replace keyword CRVAL1\n");
     s->code = code(kTwMsgWcsImg);
     return false;
   }
@@ -43,9 +63,15 @@ void echo_setup(const TwoPlaneRecord* rec, const WorldCoor* frame, const WorldCo
 // the frame's own grid.
 bool setup_planes(const TesswarpOptions* o, const char* path, const std::string& header,
                   TwoPlaneRecord* rec, WorldCoor** grf, ModuleStatus* s) {
-  if (o->single_image && !o->grf_named && *grf == nullptr) *grf = geom_frame_wcs(header);
-  if (*grf == nullptr ||
-      Initialize_TwoPlane_FirstDistort(rec, header.c_str(), *grf) != 0) {
+  if (!o->sed && o->single_image && !o->grf_named && *grf == nullptr) {
+    *grf = geom_frame_wcs(header);
+  }
+  // A spectral frame is a linear pair with the grid, placed by its CRVAL1.
+  const char* h = header.c_str();
+  const bool failed =
+      *grf == nullptr || (o->sed ? Initialize_TwoPlane_SED(rec, h, *grf)
+                                 : Initialize_TwoPlane_FirstDistort(rec, h, *grf)) != 0;
+  if (failed) {
     std::printf("geom_trans: Error initializing Two Plane  structure for image %s\n", path);
     s->code = code(kTwMsgTwoPlane);
     return false;
@@ -83,15 +109,56 @@ bool edges(const FrameBox& box, TesswarpOptions* o, const char* path, ModuleStat
   return true;
 }
 
+// The footprint of plane 1 on the GRF, its results and the edge arrays.
+void place_sub_image(const char* path, const TwoPlaneRecord* rec, int nx, int ny,
+                     TesswarpOptions* o, ModuleStatus* s) {
+  FrameBox box;
+  if (!footprint(path, rec, nx, ny, o, &box, s)) return;
+  o->image_x = box.image_x;
+  o->image_y = box.image_y;
+  o->offset_x = box.offset_x;
+  o->offset_y = box.offset_y;
+  if (s->verbose) {
+    std::printf("X Y %d %d \n", box.image_x, box.image_y);
+    std::printf("Const X Y %d %d \n", box.image_x, box.image_y);
+  }
+  if (!edges(box, o, path, s)) return;
+  if (s->verbose) std::printf(" Image projected successfully\n");
+}
+
+// The spectral method's second pass: plane 1 is the auxiliary frame (the
+// window of the GRF that pass 1 filled, described by the header kept from
+// pass 1), plane 2 the GRF resampled along the slit, which replaces *grf.
+void second_pass(const char* path, TesswarpOptions* o, TwoPlaneRecord* rec, WorldCoor** grf,
+                 int* nx, int* ny, ModuleStatus* s) {
+  WorldCoor* aux = SED_wcs(o, grf, &o->sed_header[0], s->verbose, s);
+  if (aux == nullptr) return;
+  const bool ok = Initialize_TwoPlane(rec, aux, *grf) == 0;
+  if (!ok) {
+    std::printf("geom_trans: Error initializing Two Plane  structure for image %s\n", path);
+    s->code = code(kTwMsgTwoPlane);
+  }
+  if (ok && s->verbose) echo_setup(rec, aux, *grf);
+  *nx = static_cast<int>(aux->nxpix);
+  *ny = static_cast<int>(aux->nypix);
+  wcsfree(aux);
+  if (ok) place_sub_image(path, rec, *nx, *ny, o, s);
+}
+
 }  // namespace
 
 void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord* rec,
                          WorldCoor** grf, int* nx, int* ny, ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
   if (status->verbose) std::printf(" geo_trans: Transforming image  [%s]\n", path);
+  if (opts->sed && opts->sed_second_pass) {
+    second_pass(path, opts, rec, grf, nx, ny, status);
+    return;
+  }
   std::string header;
   if (!geom_read_header(path, &header, status)) return;
   if (!apply_pointing(opts, path, &header, status)) return;
+  if (!place_on_slit(opts, &header, status)) return;
   WorldCoor* frame = geom_frame_wcs(header);
   if (frame == nullptr) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", path);
@@ -104,16 +171,7 @@ void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord
   *ny = static_cast<int>(frame->nypix);
   wcsfree(frame);
   if (!ok) return;
-  FrameBox box;
-  if (!footprint(path, rec, *nx, *ny, opts, &box, status)) return;
-  opts->image_x = box.image_x;
-  opts->image_y = box.image_y;
-  opts->offset_x = box.offset_x;
-  opts->offset_y = box.offset_y;
-  if (status->verbose) {
-    std::printf("X Y %d %d \n", box.image_x, box.image_y);
-    std::printf("Const X Y %d %d \n", box.image_x, box.image_y);
-  }
-  if (!edges(box, opts, path, status)) return;
-  if (status->verbose) std::printf(" Image projected successfully\n");
+  // The spectral method edits this header into its auxiliary frame's.
+  if (opts->sed && opts->interp_method == 4) opts->sed_header = std::move(header);
+  place_sub_image(path, rec, *nx, *ny, opts, status);
 }

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "support/geometry/grf_spectral.h"
+
 namespace {
 
 // Keywords written by tesswarp itself with "append": a copied card of the
@@ -96,14 +98,33 @@ void reference_system(Writer* w, const TesswarpOptions* opts, const WorldCoor* g
   }
 }
 
+// Spectral mode: the frame's own reference value along the slit (its row of
+// the spectral GRF table); otherwise the GRF's.
+double reference_value_1(const TesswarpOptions* o, const WorldCoor* grf) {
+  if (!o->sed || o->frame_index < 0 ||
+      static_cast<std::size_t>(o->frame_index) >= o->crval1_per_frame.size()) {
+    return grf->xref;
+  }
+  return o->crval1_per_frame[o->frame_index];
+}
+
+void axis_types(Writer* w, const TesswarpOptions* o, const WorldCoor* grf) {
+  if (o->sed) {
+    w->update_string("CTYPE1", kGrfSpectralCtype1, "");
+    w->update_string("CTYPE2", kGrfSpectralCtype2, "");
+    return;
+  }
+  w->update_string("CTYPE1", plain_ctype(grf->ctype[0]), "RA projection type");
+  w->update_string("CTYPE2", plain_ctype(grf->ctype[1]), "DEC projection type");
+}
+
 void world_coordinates(Writer* w, const TesswarpOptions* o, const WorldCoor* grf) {
   w->update_int("NAXIS1", o->image_x, " Axis Length");
   w->update_int("NAXIS2", o->image_y, " Axis Length");
   w->update_int("BITPIX", -32, "Bits per pixel- floating point");
-  w->update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
+  w->update_double("CRVAL1", reference_value_1(o, grf), "[deg] RA at CRPIX1,CRPIX2");
   w->update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
-  w->update_string("CTYPE1", plain_ctype(grf->ctype[0]), "RA projection type");
-  w->update_string("CTYPE2", plain_ctype(grf->ctype[1]), "DEC projection type");
+  axis_types(w, o, grf);
   w->update_double("CROTA2", grf->rot, "[deg] Orientation of axis 2 (W of N, +=CW)");
   w->update_double("CDELT1", grf->xinc, "[deg/pix] Scale for axis 1");
   w->update_double("CDELT2", grf->yinc, "[deg/pix] Scale for axis 2");
@@ -121,6 +142,12 @@ void rest_dec(Writer* w, const TesswarpOptions* o) {
   if (o->dec_rest_given) {
     w->update_double("REST_DEC", o->dec_rest, "Moving object DEC in n-th frame");
   }
+}
+void slit(Writer* w, const TesswarpOptions* o) {
+  if (!o->sed) return;
+  w->update_double("RA_SLT", o->ra_slt, "");
+  w->update_double("DEC_SLT", o->dec_slt, "");
+  w->update_double("ROT_SLT", o->rot_slt, "");
 }
 void offsets(Writer* w, const TesswarpOptions* o) {
   w->append_int("TWRPOFFX", static_cast<int>(o->offset_x), "X offset relative to GRF");
@@ -182,12 +209,15 @@ int tw_write_keywords(fitsfile* out, TwOutputKind kind, const TesswarpOptions* o
     offsets(&w, o);
     rest_ra(&w, o);
     rest_dec(&w, o);
+    slit(&w, o);
   } else if (kind == TwOutputKind::kCoverage) {
     offsets(&w, o);
     rest_ra(&w, o);
     rest_dec(&w, o);
+    slit(&w, o);
   } else {
     rest_ra(&w, o);
+    slit(&w, o);
     offsets(&w, o);
     rest_dec(&w, o);
   }

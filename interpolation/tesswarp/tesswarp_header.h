@@ -23,6 +23,9 @@ int tw_copy_header(fitsfile* in, fitsfile* out);
 // comments, the GRF's world coordinates shifted by the frame's offsets
 // (CTYPE without a "-SIP" ending), RADESYS and EQUINOX of an equatorial
 // grid where the copy lacks them or holds another equinox, and the
-// interpolation keywords. Result: a CFITSIO status.
+// interpolation keywords. In spectral mode CRVAL1 is the frame's own
+// reference value (its crval1 row), CTYPE1/2 are "ANGLE" and "WAVELEN"
+// with empty comments, and RA_SLT, DEC_SLT, ROT_SLT are added.
+// Result: a CFITSIO status.
 int tw_write_keywords(fitsfile* out, TwOutputKind kind, const TesswarpOptions* opts,
                       const WorldCoor* grf);

@@ -38,15 +38,26 @@ constexpr int kTwMsgMalloc = 0x71;
 
 // tesswarp_geom_trans: ties one frame to the GRF.
 //   Given:    path    the frame's FITS file
-//             opts    pointing options; grf_named, single_image
+//             opts    pointing options; grf_named, single_image; in spectral
+//                     mode (sed) frame_index, crval1_per_frame and the
+//                     second-pass flag
 //             *grf    the GRF record; made here from the frame when no GRF
-//                     table is named (the frame is regridded onto its own grid)
+//                     table is named (the frame is regridded onto its own
+//                     grid; not in spectral mode, which needs its table)
+//   Spectral mode: the frame's CRVAL1 becomes its row's crval1 and plane 1
+//             is set up as a spectral frame (Initialize_TwoPlane_SED); with
+//             method 4 the edited header is kept in opts->sed_header. In the
+//             second pass (sed_second_pass set; path may be empty) SED_wcs
+//             turns that header into the auxiliary frame and replaces *grf by
+//             the grid resampled along the slit (the caller keeps the record
+//             it replaced); plane 1 is the auxiliary frame (Initialize_TwoPlane).
 //   Returned: rec     the frame's two-plane record (plane 1 the frame with its
 //                     SIP distortion, plane 2 the GRF); the caller releases it
 //             opts    image_x, image_y, offset_x, offset_y, edge_x, edge_y
-//             *nx, *ny the frame's size from its WCS [px]
-//             status  0x140011 / 0x140015 open / header, 0x130009 pointing or
-//                     frame WCS, 0x130008 two-plane set-up or unset record,
+//             *nx, *ny the frame's (auxiliary frame's) size from its WCS [px]
+//             status  0x140011 / 0x140015 open / header, 0x130009 pointing,
+//                     CRVAL1 or frame WCS, 0x13001A (second pass) a rescaled
+//                     size below 1, 0x130008 two-plane set-up or unset record,
 //                     0x130005 no overlap with the GRF (not fatal: the driver
 //                     writes a blank frame), 0x130071 allocation
 void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord* rec,

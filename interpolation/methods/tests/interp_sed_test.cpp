@@ -13,6 +13,7 @@
 
 #include "interpolation/methods/method_geometry.h"
 #include "interpolation/methods/tesswarp_methods.h"
+#include "support/geometry/grf_spectral.h"
 #include "support/polygon/nanvalue.h"
 #include "support/polygon/overlap.h"
 #include "tests/support/fits_frames.h"
@@ -36,7 +37,7 @@ using Wcs = std::unique_ptr<WorldCoor, WcsDeleter>;
 
 // The spectral grid of the tests: 64 x 6 pixels, CRVAL1 0 at CRPIX1 32.5.
 Wcs spectral_grid(int naxis1 = 64) {
-  return Wcs(sed_grid_wcs(0.0, kLambda0, kCdelt1, kCdelt2, 0.5 * naxis1 + 0.5, 3.5, naxis1, 6,
+  return Wcs(grf_sed_wcs(0.0, kLambda0, kCdelt1, kCdelt2, 0.5 * naxis1 + 0.5, 3.5, naxis1, 6,
                           0.0, 2000, 2000.0));
 }
 

@@ -177,14 +177,17 @@ std::vector<RunRow> run_rows() {
       {"rest RA and Dec", {"-id", "x.fits", "-mvr", "10.5", "-mvd", "-3"}, kImage, 64,
        "0x0009: WCS_IMG", "0x0013: GEOM_TRANS",
        {"geom_trans: Error in moving_object_pointing for image x.fits\n"}},
-      {"method 4 spectral: no rescaling in wavelength",
+      // A spectral frame has no grid of its own: without a spectral GRF
+      // table the two-plane set-up refuses it.
+      {"method 4 spectral: no rescaling in wavelength; no spectral table",
        {"-id", "x.fits", "-in", "4", "-s", "-mr2", "2", "-ms2", "0.5", "-v"}, kImage, 64,
-       "0x0019: INCRT_PARAMS", "0x0011: COMPUTE_RESULTS",
+       "0x0008: TWO_PLANE_ERROR", "0x0013: GEOM_TRANS",
        {"Warning: No rescaling allowed along the wavelength domain. Resetting to full pixel "
         "size.\n\n",
         kEcho + "Input Mosaic Pixel Size  = 0.000000  0.000000\n",
         kEcho + "Input Mosaic Pixel Ratio  = 1.000000 1.000000\n",
-        kEcho + "SED MELK flag \t1\n"}},
+        kEcho + "SED MELK flag \t1\n",
+        "geom_trans: Error initializing Two Plane  structure for image x.fits\n"}},
       {"list without GRF table refused", {"-id", "in.lst"}, {{"in.lst", "a.fits\n"}}, 64,
        "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS", {kMissing}},
       {"list, last line without newline", {"-id", "in.lst", "-fi", "g.tbl", "-v"},
