@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 constexpr std::size_t kSrcConvName = 256;  // file-name buffers: 255 characters + NUL
 

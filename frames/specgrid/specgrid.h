@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 constexpr int kSpecgridName = 256;  // file-name buffers: 255 characters + NUL
 constexpr double kSpecgridVersion = 1.4;

@@ -14,7 +14,7 @@
 #include "support/common/wcstools.h"
 #include "support/geometry/frame_box.h"
 #include "support/geometry/tile_geom.h"
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 constexpr int kTessshapeName = 256;    // file-name buffers: 255 characters + NUL
 constexpr int kTessshapePrefix = 260;  // output prefix: 259 characters + NUL

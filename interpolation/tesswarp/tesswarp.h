@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 constexpr int kTesswarpName = 256;  // file-name buffers: 255 characters + NUL
 

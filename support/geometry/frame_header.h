@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/common/wcstools.h"
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 // Function codes of the geometry and data-reading steps.
 constexpr int kGeomFunction = 0x13;

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 // Function code of the GRF step and the message codes that every module's
 // GRF reader shares.

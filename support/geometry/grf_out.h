@@ -7,7 +7,7 @@
 
 #include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 // How a module writes the layout.
 struct GrfOutLayout {

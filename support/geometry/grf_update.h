@@ -13,7 +13,7 @@
 #include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
 #include "support/geometry/grf_out.h"
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 struct GrfUpdateSpec {
   int size_message = 0x1A;  // message code of a grid size below 1 (in the table or rescaled)

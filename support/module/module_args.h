@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 enum class OptionMatch {
   kPrefix,  // the argument begins with the rule's word ("-in" matches "-int")

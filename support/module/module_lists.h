@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 // Longest name a module's 256-character name buffer holds.
 constexpr std::size_t kModuleNameMax = 255;

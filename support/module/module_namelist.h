@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 enum class KeyConversion {
   kString,     // copied whole into a char field of `size` bytes

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "support/module/module_spec.h"
+#include "support/module/module_kit.h"
 
 using ModuleStep = std::function<void(ModuleStatus*)>;
 
