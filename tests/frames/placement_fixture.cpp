@@ -1,0 +1,139 @@
+#include "tests/frames/placement_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "support/table/tarn.h"
+#include "tests/support/run_program.h"
+#include "tests/support/text_files.h"
+#include "tools/synthsky.h"
+
+namespace placement {
+
+namespace {
+
+double number(const Keywords& k, const char* name) {
+  const auto it = k.find(name);
+  if (it == k.end()) throw std::runtime_error(std::string("GRF table lacks ") + name);
+  return std::atof(it->second.c_str());
+}
+
+std::string text_or(const Keywords& k, const char* name, const char* fallback) {
+  const auto it = k.find(name);
+  return it == k.end() ? fallback : it->second;
+}
+
+}  // namespace
+
+std::string make_grf_with_refgrid(const TempDir& dir, const std::vector<FrameDescription>& frames) {
+  skyweave::testing::write_text_file(dir.file("refgrid_in.tbl"), synth_multi_frame_table(frames));
+  const skyweave::testing::ProgramResult r = skyweave::testing::run_program(
+      "refgrid", {"-i", "refgrid_in.tbl", "-o", "grf.tbl"}, dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  return dir.file("grf.tbl");
+}
+
+Keywords read_keywords(const std::string& path) {
+  TblFileInfo* info = nullptr;
+  const int h = tbl_open(path.c_str(), &info);
+  if (h < 0) throw std::runtime_error("not a table: " + path);
+  Keywords k;
+  for (int i = 0; i < info->nkeys; ++i) {
+    char name[kTblKeyTextSize] = "", value[kTblKeyTextSize] = "";
+    tbl_keyinfo(h, i, name, value);
+    k[name] = value;
+  }
+  tbl_close(h);
+  return k;
+}
+
+Grid grid_of(const Keywords& grf) {
+  using skyweave::testing::fits_card;
+  Grid g;
+  g.nx = static_cast<int>(number(grf, "NAXIS1"));
+  g.ny = static_cast<int>(number(grf, "NAXIS2"));
+  std::string header;
+  for (const std::string& card :
+       {fits_card("NAXIS", 2L), fits_card("NAXIS1", static_cast<long>(g.nx)),
+        fits_card("NAXIS2", static_cast<long>(g.ny)),
+        fits_card("CTYPE1", text_or(grf, "CTYPE1", "RA---TAN")),
+        fits_card("CTYPE2", text_or(grf, "CTYPE2", "DEC--TAN")),
+        fits_card("CRVAL1", number(grf, "CRVAL1")), fits_card("CRVAL2", number(grf, "CRVAL2")),
+        fits_card("CRPIX1", number(grf, "CRPIX1")), fits_card("CRPIX2", number(grf, "CRPIX2")),
+        fits_card("CDELT1", number(grf, "CDELT1")), fits_card("CDELT2", number(grf, "CDELT2")),
+        fits_card("CROTA2", number(grf, "CROTA2")), fits_card("EQUINOX", 2000.0)}) {
+    header += card;
+  }
+  header += std::string("END") + std::string(77, ' ');
+  g.wcs.reset(wcsinit(header.c_str()));
+  if (!g.wcs) throw std::runtime_error("no WCS record of the GRF table");
+  return g;
+}
+
+FrameDescription frame_on_grid(const Grid& grid, double gx, double gy, long nx, long ny,
+                               double pixel_arcsec, double crota2, std::uint64_t seed) {
+  FrameDescription f;
+  f.nx = nx;
+  f.ny = ny;
+  pix2wcs(grid.wcs.get(), gx, gy, &f.ra, &f.dec);
+  f.cdelt1 = -pixel_arcsec / 3600.0;
+  f.cdelt2 = pixel_arcsec / 3600.0;
+  f.crota2 = crota2;
+  f.background = 10.0;
+  skyweave::testing::set_frame_sip(f, 3, 1.5, 4, seed);
+  return f;
+}
+
+std::vector<std::array<double, 2>> edge_points_on_grid(const FrameDescription& f,
+                                                       const Grid& grid) {
+  std::vector<std::array<double, 2>> points;
+  const double nx = static_cast<double>(f.nx), ny = static_cast<double>(f.ny);
+  struct Edge {
+    double x0, y0, dx, dy;
+    long n;
+  };
+  const Edge edges[4] = {{0.5, 0.5, 1, 0, f.nx}, {0.5, ny + 0.5, 1, 0, f.nx},
+                         {0.5, 0.5, 0, 1, f.ny}, {nx + 0.5, 0.5, 0, 1, f.ny}};
+  for (const Edge& e : edges) {
+    for (long k = 0; k <= e.n; ++k) {
+      double ra = 0, dec = 0, x = 0, y = 0;
+      int offscale = 0;
+      skyweave::testing::frame_pixel_to_sky(f, e.x0 + k * e.dx, e.y0 + k * e.dy, &ra, &dec);
+      wcs2pix(grid.wcs.get(), ra, dec, &x, &y, &offscale);
+      points.push_back({x, y});
+    }
+  }
+  return points;
+}
+
+Rows read_rows(const std::string& path, int text_column) {
+  TblFileInfo* info = nullptr;
+  const int h = tbl_open(path.c_str(), &info);
+  if (h < 0) throw std::runtime_error("not a table: " + path);
+  Rows t;
+  t.keywords = read_keywords(path);
+  for (int c = 0; c < info->ncols; ++c) {
+    TblColInfo col{};
+    tbl_colinfo(h, c, &col);
+    t.columns.push_back(col.name);
+  }
+  for (int row = 0; info->ncols >= 5; ++row) {
+    std::array<int, 5> values{};
+    int status = 0;
+    for (int c = 0; c < 5 && status == 0; ++c) status = tbl_colval(h, row, c, 2, &values[c]);
+    if (status == TBL_EOF) break;
+    if (status != 0) {
+      tbl_close(h);
+      throw std::runtime_error("bad row in " + path);
+    }
+    t.values.push_back(values);
+    if (text_column >= 0) t.texts.push_back(tbl_colstr(h, row, text_column, &status));
+  }
+  tbl_close(h);
+  return t;
+}
+
+}  // namespace placement

@@ -1,0 +1,257 @@
+#include "tests/interpolation/warp_run_fixture.h"
+
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "tests/support/tarn_tables.h"
+#include "tests/support/text_files.h"
+
+namespace warp_run {
+
+namespace {
+
+constexpr double kArcsec = 1.0 / 3600.0;
+
+std::string real_line(const char* name, double value) {
+  char line[128];
+  std::snprintf(line, sizeof line, "\\real %s = %.17g", name, value);
+  return line;
+}
+
+void check(int status, const char* what) {
+  if (status == 0) return;
+  char text[FLEN_STATUS];
+  fits_get_errstatus(status, text);
+  throw std::runtime_error(std::string(what) + ": " + text);
+}
+
+}  // namespace
+
+const std::vector<GridSpec>& all_grids() {
+  static const std::vector<GridSpec> grids = {
+      {"identity", Grid::kIdentity, 1.0, 0.0, 0.0, 0.0},
+      {"shift (0.3, 0.7)", Grid::kShift, 1.0, 0.0, 0.3, 0.7},
+      {"scale 0.5", Grid::kHalf, 0.5, 0.0, 0.0, 0.0},
+      {"scale 2", Grid::kDouble, 2.0, 0.0, 0.0, 0.0},
+      {"rotation 17", Grid::kRotated, 1.0, 17.0, 0.0, 0.0},
+  };
+  return grids;
+}
+
+const GridSpec& grid_named(Grid kind) {
+  for (const GridSpec& g : all_grids()) {
+    if (g.kind == kind) return g;
+  }
+  throw std::logic_error("no such grid");
+}
+
+FrameDescription input_frame(int n, FrameHeader header) {
+  FrameDescription f;
+  f.nx = f.ny = n;
+  f.bitpix = -64;
+  f.ra = 150.0;
+  f.dec = 2.0;
+  f.cdelt1 = -kArcsec;
+  f.cdelt2 = kArcsec;
+  if (header == FrameHeader::kCdeltZeroSip) f.form = skyweave::testing::LinearForm::kCdeltCrota;
+  if (header != FrameHeader::kCd) {
+    skyweave::testing::SipPolynomial a, b;
+    a.order = b.order = 2;
+    skyweave::testing::set_frame_sip(f, a, b, 2);
+  }
+  return f;
+}
+
+FrameDescription grid_for(const FrameDescription& frame, const GridSpec& spec) {
+  FrameDescription g = frame;
+  g.sip.reset();
+  g.form = skyweave::testing::LinearForm::kCdeltCrota;
+  if (spec.kind == Grid::kIdentity) return g;
+  // The frame's footprint turned by any angle, plus three input pixels a side.
+  const double span = frame.nx * 1.45 + 8.0;
+  const long m = static_cast<long>(std::ceil(span / spec.scale));
+  g.nx = g.ny = m;
+  g.cdelt1 = frame.cdelt1 * spec.scale;
+  g.cdelt2 = frame.cdelt2 * spec.scale;
+  g.crota2 = spec.rotation;
+  g.crpix1 = 0.5 * (m + 1) + spec.shift_x;
+  g.crpix2 = 0.5 * (m + 1) + spec.shift_y;
+  return g;
+}
+
+double area_ratio(const FrameDescription& frame, const FrameDescription& grid) {
+  return std::fabs(frame.cdelt1 / grid.cdelt1) * std::fabs(frame.cdelt2 / grid.cdelt2);
+}
+
+void write_image(const std::string& path, const FrameDescription& frame,
+                 const std::vector<double>& values) {
+  fitsfile* f = nullptr;
+  int status = 0;
+  fits_create_file(&f, ("!" + path).c_str(), &status);
+  check(status, "creating a test image");
+  try {
+    skyweave::testing::write_frame_header(f, frame);
+  } catch (...) {
+    fits_close_file(f, &status);
+    throw;
+  }
+  fits_write_img(f, TDOUBLE, 1, static_cast<LONGLONG>(values.size()),
+                 const_cast<double*>(values.data()), &status);
+  fits_close_file(f, &status);
+  check(status, "writing a test image");
+}
+
+void write_grf_table(const std::string& path, const FrameDescription& grid) {
+  skyweave::testing::TarnTableSpec spec;
+  spec.header_rows = 0;
+  spec.keyword_lines = {
+      "\\char PROJTYPE = TAN",
+      real_line("CRVAL1", grid.ra),
+      real_line("CRVAL2", grid.dec),
+      real_line("CRPIX1", skyweave::testing::frame_crpix1(grid)),
+      real_line("CRPIX2", skyweave::testing::frame_crpix2(grid)),
+      real_line("CROTA2", grid.crota2),
+      real_line("CDELT1", grid.cdelt1),
+      real_line("CDELT2", grid.cdelt2),
+      "\\int  NAXIS1 = " + std::to_string(grid.nx),
+      "\\int  NAXIS2 = " + std::to_string(grid.ny),
+      "\\char CTYPE1 = RA---TAN",
+      "\\char CTYPE2 = DEC--TAN",
+  };
+  skyweave::testing::write_text_file(path, skyweave::testing::tarn_table_text(spec));
+}
+
+
+void write_grid_sample_table(const TempDir& dir, const std::string& name, int g) {
+  skyweave::testing::TarnTableSpec spec;
+  spec.columns = {{"point_id", 0, "int"}, {"x", 0, "double"}, {"y", 0, "double"},
+                  {"weight", 0, "double"}};
+  int id = 0;
+  for (int n = 0; n < g; ++n) {
+    for (int m = 0; m < g; ++m) {
+      char x[32], y[32], w[32];
+      std::snprintf(x, sizeof x, "%.17g", (m + 0.5) / g);
+      std::snprintf(y, sizeof y, "%.17g", (n + 0.5) / g);
+      std::snprintf(w, sizeof w, "%.17g", 1.0 / (g * g));
+      spec.rows.emplace_back(std::vector<std::string>{std::to_string(++id), x, y, w});
+    }
+  }
+  skyweave::testing::write_tarn_table(dir, name, spec);
+}
+
+std::vector<double> ramp_with_star(int n) {
+  std::vector<double> v(static_cast<std::size_t>(n) * n);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = i + 1 - 0.45 * n, dy = j + 1 - 0.55 * n;
+      v[static_cast<std::size_t>(j) * n + i] =
+          2.0 + 0.1 * i + 0.05 * j + 40.0 * std::exp(-(dx * dx + dy * dy) / 4.5);
+    }
+  }
+  return v;
+}
+
+double quadratic(double x, double y) {
+  return 3.0 + 0.2 * x - 0.1 * y + 0.01 * x * x + 0.02 * x * y - 0.015 * y * y;
+}
+
+std::vector<double> quadratic_ramp(int n) {
+  std::vector<double> v(static_cast<std::size_t>(n) * n);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(j) * n + i] = quadratic(i + 1, j + 1);
+  }
+  return v;
+}
+
+std::vector<double> compact_source(int n, double cx, double cy, double sigma, double flux) {
+  std::vector<double> v(static_cast<std::size_t>(n) * n, 0.0);
+  const double norm = flux / (2.0 * M_PI * sigma * sigma);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const double dx = i + 1 - cx, dy = j + 1 - cy, r2 = dx * dx + dy * dy;
+      if (r2 > 20.25 * sigma * sigma) continue;
+      v[static_cast<std::size_t>(j) * n + i] = norm * std::exp(-r2 / (2.0 * sigma * sigma));
+    }
+  }
+  return v;
+}
+
+ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args) {
+  ProgramResult r = skyweave::testing::run_program("tesswarp", args, dir.path());
+  EXPECT_EQ(r.term_signal, 0) << r.output;
+  return r;
+}
+
+WarpOutputs read_outputs(const TempDir& dir, const std::string& root, const std::string& unc,
+                         bool with_bad) {
+  WarpOutputs out;
+  out.image = skyweave::testing::read_fits_image(dir.file("interp_" + root + ".fits"));
+  out.unc = skyweave::testing::read_fits_image(dir.file("interp_unc_" + unc));
+  out.cov = skyweave::testing::read_fits_image(dir.file("interp_" + root + "_cov.fits"));
+  if (with_bad) {
+    out.bad = skyweave::testing::read_fits_image(dir.file("interp_" + root + "_bad.fits"));
+  }
+  out.offset_x = skyweave::testing::keyword_long(out.image.cards, "TWRPOFFX").value_or(-1);
+  out.offset_y = skyweave::testing::keyword_long(out.image.cards, "TWRPOFFY").value_or(-1);
+  return out;
+}
+
+OutputToInput::OutputToInput(const FrameDescription& frame, const FrameDescription& grid,
+                             long offset_x, long offset_y)
+    : frame_(skyweave::testing::frame_wcs(frame)),
+      grid_(skyweave::testing::frame_wcs(grid)),
+      offset_x_(offset_x),
+      offset_y_(offset_y) {}
+
+bool OutputToInput::centre(long i, long j, double* x, double* y) const {
+  double ra = 0.0, dec = 0.0;
+  int offscale = 0;
+  pix2wcs(grid_.get(), i + 1.0 + offset_x_, j + 1.0 + offset_y_, &ra, &dec);
+  wcs2pix(frame_.get(), ra, dec, x, y, &offscale);
+  return offscale != 1;
+}
+
+std::vector<std::size_t> unreached_outputs(const WarpOutputs& out, const OutputToInput& map, int n,
+                                           double margin) {
+  std::vector<std::size_t> found;
+  const long nx = out.image.nx(), ny = out.image.ny();
+  for (long j = 0; j < ny; ++j) {
+    for (long i = 0; i < nx; ++i) {
+      double x = 0, y = 0;
+      map.centre(i, j, &x, &y);
+      const double lo = 0.5 - margin, hi = n + 0.5 + margin;
+      if (x < lo || x > hi || y < lo || y > hi) {
+        found.push_back(static_cast<std::size_t>(j * nx + i));
+      }
+    }
+  }
+  return found;
+}
+
+double flux_by_coverage(const WarpOutputs& out) {
+  double s = 0.0;
+  for (std::size_t k = 0; k < out.image.pixels.size(); ++k) {
+    if (out.cov.pixels[k] != 0.0) s += out.image.pixels[k] * out.cov.pixels[k];
+  }
+  return s;
+}
+
+double flux_by_value(const WarpOutputs& out) {
+  double s = 0.0;
+  for (double v : out.image.pixels) {
+    if (!std::isnan(v)) s += v;
+  }
+  return s;
+}
+
+double sum(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x;
+  return s;
+}
+
+}  // namespace warp_run

@@ -1,0 +1,122 @@
+// Fixtures of tesswarp's end-to-end method tests: small input frames with
+// chosen pixel values, output grids (GRF tables) placed relative to them,
+// one run of the built program and its outputs read back, and an
+// independent libwcs mapping from output pixels into the input frame.
+//
+// Pixel conventions: FITS pixel coordinates (the first pixel's centre is
+// 1.0); arrays are row-major, element j * nx + i for 0-based (i, j).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fits_frames.h"
+#include "tests/support/fits_readback.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace warp_run {
+
+using skyweave::testing::FitsImageData;
+using skyweave::testing::FrameDescription;
+using skyweave::testing::ProgramResult;
+using skyweave::testing::TempDir;
+
+// The output grids of the method table, relative to the input frame.
+enum class Grid { kIdentity, kShift, kHalf, kDouble, kRotated };
+
+struct GridSpec {
+  const char* name;
+  Grid kind;
+  double scale;             // GRF pixel size / input pixel size
+  double rotation;          // GRF CROTA2 [deg]
+  double shift_x, shift_y;  // GRF reference pixel moved by [GRF px]
+};
+
+// identity, shift (0.3, 0.7), scale 0.5, scale 2, rotation 17 degrees.
+const std::vector<GridSpec>& all_grids();
+const GridSpec& grid_named(Grid kind);
+
+// How the input frame's header describes its world coordinates.
+enum class FrameHeader {
+  kCd,             // CD matrix, plain TAN
+  kCdZeroSip,      // CD matrix, "-SIP" CTYPEs, every A, B, AP, BP coefficient 0
+  kCdeltZeroSip,   // CDELT/CROTA2 and "-SIP" CTYPEs with zero coefficients
+};
+
+// An n x n frame of 1 arcsec pixels at (150, 2), BITPIX -64.
+FrameDescription input_frame(int n, FrameHeader header);
+
+// The grid of `spec` for `frame`: the frame's own grid for the identity,
+// otherwise a grid with the frame's tangent point large enough that every
+// input pixel lies at least three input pixels inside it.
+FrameDescription grid_for(const FrameDescription& frame, const GridSpec& spec);
+
+// rx * ry: an input pixel's area in output pixels.
+double area_ratio(const FrameDescription& frame, const FrameDescription& grid);
+
+// Writes the frame's header with `values` (nx * ny, first plane) as its
+// pixels, as doubles. Throws on a CFITSIO error.
+void write_image(const std::string& path, const FrameDescription& frame,
+                 const std::vector<double>& values);
+
+// Writes a GRF table (keyword lines only, full precision) of `grid`, which
+// must have no SIP and a CDELT/CROTA2 description.
+void write_grf_table(const std::string& path, const FrameDescription& grid);
+
+// Writes a free-form sample table of the points of a g x g grid with
+// weights 1 / g^2.
+void write_grid_sample_table(const TempDir& dir, const std::string& name, int g);
+
+// Input images (n x n): a smooth positive ramp with a star, a quadratic
+// ramp that cubic convolution with ALPHA -0.5 reproduces exactly, and a
+// Gaussian source of total flux about `flux`, cut to 0 beyond 4.5 sigma.
+std::vector<double> ramp_with_star(int n);
+double quadratic(double x, double y);  // at FITS position (x, y)
+std::vector<double> quadratic_ramp(int n);
+std::vector<double> compact_source(int n, double cx, double cy, double sigma, double flux);
+
+// Runs tesswarp in `dir`; a run that ends by a signal fails the test.
+ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args);
+
+// The files of one regridded frame read back. Names as tesswarp builds
+// them for input frame "<root>.fits", uncertainty "<unc>" and prefix
+// "interp": interp_<root>.fits, interp_unc_<unc>, interp_<root>_cov.fits,
+// interp_<root>_bad.fits.
+struct WarpOutputs {
+  FitsImageData image, unc, cov;
+  std::optional<FitsImageData> bad;
+  long offset_x = 0, offset_y = 0;  // TWRPOFFX, TWRPOFFY
+};
+WarpOutputs read_outputs(const TempDir& dir, const std::string& root, const std::string& unc,
+                         bool with_bad);
+
+// Maps output pixels into the input frame with libwcs only (no code under
+// test): output pixel (i, j), 0-based, is GRF pixel (i + 1 + offset_x,
+// j + 1 + offset_y).
+class OutputToInput {
+ public:
+  OutputToInput(const FrameDescription& frame, const FrameDescription& grid, long offset_x,
+                long offset_y);
+  // The 1-based input position of the centre of output pixel (i, j).
+  bool centre(long i, long j, double* x, double* y) const;
+
+ private:
+  skyweave::testing::WcsPtr frame_, grid_;
+  long offset_x_, offset_y_;
+};
+
+// Indices of the output pixels whose centre lies more than `margin` input
+// pixels outside the n x n input frame, where no method can put anything.
+std::vector<std::size_t> unreached_outputs(const WarpOutputs& out, const OutputToInput& map, int n,
+                                           double margin);
+
+// Sums over the output pixels: value * coverage where the coverage is not
+// 0, and the non-blank values.
+double flux_by_coverage(const WarpOutputs& out);
+double flux_by_value(const WarpOutputs& out);
+
+double sum(const std::vector<double>& v);
+
+}  // namespace warp_run
