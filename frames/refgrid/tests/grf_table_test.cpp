@@ -6,7 +6,8 @@
 #include <sys/resource.h>
 
 #include <filesystem>
-#include <regex>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,19 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// "\char Date-Time = Mon dd, yyyy, hh:mm:ss" and nothing after it.
+bool is_date_time_line(const std::string& line) {
+  static const char* const kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char month[4] = {0};
+  int day = 0, year = 0, hh = 0, mm = 0, ss = 0, end = 0;
+  if (std::sscanf(line.c_str(), "\\char Date-Time = %3[A-Za-z] %2d, %4d, %2d:%2d:%2d%n", month,
+                  &day, &year, &hh, &mm, &ss, &end) != 6)
+    return false;
+  const char* at = std::strstr(kMonths, month);
+  return std::strlen(month) == 3 && at != nullptr && (at - kMonths) % 3 == 0 &&
+         static_cast<std::size_t>(end) == line.size();
+}
+
 TEST(GrfTable, GoldenNineteenLinesOfTheWorkedExample) {
   TempDir dir;
   ::testing::internal::CaptureStdout();
@@ -46,9 +60,7 @@ TEST(GrfTable, GoldenNineteenLinesOfTheWorkedExample) {
   const std::string text = skyweave::testing::read_text_file(dir.file("grf.tbl"));
   std::vector<std::string> lines = lines_of(text);
   ASSERT_EQ(lines.size(), 19u) << text;
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\\char Date-Time = (Jan|Feb|Mar|Apr|May|Jun|)"
-                                                    R"(Jul|Aug|Sep|Oct|Nov|Dec) \d\d, \d{4}, )"
-                                                    R"(\d\d:\d\d:\d\d)")))
+  EXPECT_TRUE(is_date_time_line(lines[1]))
       << lines[1];
   lines[1] = "\\char Date-Time = <masked>";
   const std::vector<std::string> golden = {
