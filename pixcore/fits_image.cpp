@@ -71,6 +71,32 @@ size_t count_nan(const Image& image, size_t begin, size_t end) {
   return n;
 }
 
+// The bad-pixel counts need pixels of a type that holds NaN; an error
+// otherwise.
+bool nan_countable(FitsInputImage& image) {
+  if (!image.haveData()) {
+    object::Stat.PrintErrorMessage(&image, "memory has not been allocated for input image",
+                                   kNoPixels);
+    return false;
+  }
+  if (image.fdata == nullptr && image.ddata == nullptr) {
+    object::Stat.PrintErrorMessage(&image, "data type can not be set to NaN", kNotFloat);
+    return false;
+  }
+  return true;
+}
+
+// Whether a frame of the pixel range [begin, end) holds too many NaN pixels
+// by `too_many(bad, pixels_per_frame)`.
+template <class TooMany>
+bool any_frame_exceeds(const Image& image, size_t begin, size_t end, TooMany too_many) {
+  const size_t plane = static_cast<size_t>(image.nx) * static_cast<size_t>(image.ny);
+  for (size_t f = begin; f < end; f += plane) {
+    if (too_many(count_nan(image, f, f + plane), plane)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- FitsImage ----
@@ -288,41 +314,21 @@ void FitsInputImage::PlaneRange(size_t* begin, size_t* end) {
 }
 
 bool FitsInputImage::MaxNumberBadPixelsExceeded(int max) {
-  if (!haveData()) {
-    Stat.PrintErrorMessage(this, "memory has not been allocated for input image", kNoPixels);
-    return false;
-  }
-  if (fdata == nullptr && ddata == nullptr) {
-    Stat.PrintErrorMessage(this, "data type can not be set to NaN", kNotFloat);
-    return false;
-  }
-  const size_t plane = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+  if (!nan_countable(*this)) return false;
   size_t begin = 0, end = 0;
   PlaneRange(&begin, &end);
-  for (size_t f = begin; f < end; f += plane) {
-    const size_t bad = count_nan(*this, f, f + plane);
-    if (static_cast<long long>(bad) > max) return true;
-  }
-  return false;
+  return any_frame_exceeds(*this, begin, end, [max](size_t bad, size_t) {
+    return static_cast<long long>(bad) > max;
+  });
 }
 
 bool FitsInputImage::MaxNumberBadPixelsExceeded(float fraction) {
-  if (!haveData()) {
-    Stat.PrintErrorMessage(this, "memory has not been allocated for input image", kNoPixels);
-    return false;
-  }
-  if (fdata == nullptr && ddata == nullptr) {
-    Stat.PrintErrorMessage(this, "data type can not be set to NaN", kNotFloat);
-    return false;
-  }
-  const size_t plane = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+  if (!nan_countable(*this)) return false;
   size_t begin = 0, end = 0;
   PlaneRange(&begin, &end);
-  for (size_t f = begin; f < end; f += plane) {
-    const size_t bad = count_nan(*this, f, f + plane);
-    if (static_cast<double>(bad) / static_cast<double>(plane) > fraction) return true;
-  }
-  return false;
+  return any_frame_exceeds(*this, begin, end, [fraction](size_t bad, size_t plane) {
+    return static_cast<double>(bad) / static_cast<double>(plane) > fraction;
+  });
 }
 
 double FitsInputImage::getPixelSize() {

@@ -200,19 +200,24 @@ void Image::Allocate(int x, int y, int frames) {
   AllocateDataMemory();
 }
 
+bool Image::CopySourceReady(const void* src) {
+  if (!haveData()) {
+    Report("memory hasn't beeb allocated copying data for image", fn::IMAGE_COPYDATA | msg::DATA_NOT_ALLOCATED);
+    return false;
+  }
+  if (src == nullptr) {
+    Report("missing input data copying data for image", fn::IMAGE_COPYDATA | msg::VALUE_MISSING);
+    return false;
+  }
+  return true;
+}
+
 void Image::CopyMemory(void* src) {
   if (!is_pixel_type(data_type)) {
     Report("unknown data type", fn::IMAGE_SETNAN | msg::UNKNOWN_DATA_TYPE);
     return;
   }
-  if (!haveData()) {
-    Report("memory hasn't beeb allocated copying data for image", fn::IMAGE_COPYDATA | msg::DATA_NOT_ALLOCATED);
-    return;
-  }
-  if (src == nullptr) {
-    Report("missing input data copying data for image", fn::IMAGE_COPYDATA | msg::VALUE_MISSING);
-    return;
-  }
+  if (!CopySourceReady(src)) return;
   std::memcpy(data, src, PixelCount() * element_size(data_type));
 }
 
@@ -234,14 +239,7 @@ void Image::PointToMemory(void* p) {
 void Image::SetDataPlane(int plane) { data_plane = plane; }
 
 void Image::CopyData(void* src, int n) {
-  if (!haveData()) {
-    Report("memory hasn't beeb allocated copying data for image", fn::IMAGE_COPYDATA | msg::DATA_NOT_ALLOCATED);
-    return;
-  }
-  if (src == nullptr) {
-    Report("missing input data copying data for image", fn::IMAGE_COPYDATA | msg::VALUE_MISSING);
-    return;
-  }
+  if (!CopySourceReady(src)) return;
   const int plane = nx * ny;
   if (n > plane) {
     std::printf(" %d data is given in CopyData, the image is only %d, only this much is copied\n", n, plane);
@@ -321,20 +319,24 @@ void Image::ConvertData(int t) {
   if (old_owned) free_buffer(old_data, old_type);
 }
 
-void Image::CopyImage(Image& src) {
-  if (&src == this) return;
+bool Image::TakeShapeOf(Image& src) {
   if (!src.haveData()) {
     Report("missing input data copying image", fn::IMAGE_COPYDATA | msg::VALUE_MISSING);
-    return;
+    return false;
   }
   if (src.data_type != data_type) {
     Report("data type mismatch copying image", fn::IMAGE_COPYDATA | msg::WRONG_DATA_TYPE);
-    return;
+    return false;
   }
   ReleaseData();
   nx = src.getX();
   ny = src.getY();
   num_frames = src.getNumFrames();
+  return true;
+}
+
+void Image::CopyImage(Image& src) {
+  if (&src == this || !TakeShapeOf(src)) return;
   AllocateDataMemory();
   if (!haveData()) {
     Report("malloc failed copying image", fn::IMAGE_COPYDATA | msg::MEMORY_ALLOCATION_FAILED);
@@ -344,19 +346,7 @@ void Image::CopyImage(Image& src) {
 }
 
 void Image::PointToImageXXX(Image& src) {
-  if (&src == this) return;
-  if (!src.haveData()) {
-    Report("missing input data copying image", fn::IMAGE_COPYDATA | msg::VALUE_MISSING);
-    return;
-  }
-  if (src.data_type != data_type) {
-    Report("data type mismatch copying image", fn::IMAGE_COPYDATA | msg::WRONG_DATA_TYPE);
-    return;
-  }
-  ReleaseData();
-  nx = src.getX();
-  ny = src.getY();
-  num_frames = src.getNumFrames();
+  if (&src == this || !TakeShapeOf(src)) return;
   data = src.data;
   owns_data = false;
   SetViews();

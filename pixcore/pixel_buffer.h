@@ -98,6 +98,13 @@ class Image {
   void ReleaseData();
   // Points the view of the pixel type at the buffer.
   void SetViews();
+  // The checks before pixels are copied in from src: this image holds a
+  // buffer and src is given (else reported, false).
+  bool CopySourceReady(const void* src);
+  // The start of CopyImage and PointToImageXXX: src must hold pixels of
+  // this image's type (else reported, false); then this image's buffer is
+  // released and src's sizes taken.
+  bool TakeShapeOf(Image& src);
   // nx*ny*frames (0 when a size is below 1).
   size_t PixelCount() const;
   // Reports through the status record; fatal exactly when the image holds

@@ -37,11 +37,7 @@ Status::Status()
 
 Status::Status(char const* keyword, char const* prog, char const* ttl, char const* tg, double ver)
     : Status() {
-  keyword_name = keyword;
-  program = prog;
-  title = ttl;
-  tag = tg;
-  version = ver;
+  Status::SetProgramKeywords(keyword, prog, ttl, tg, ver, nullptr, nullptr);
 }
 
 Status::~Status() {}

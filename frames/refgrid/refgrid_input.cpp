@@ -4,26 +4,13 @@
 #include <cstdlib>
 
 #include "support/table/tarn.h"
+#include "support/table/tbl_handle.h"
 
 namespace {
 
 const char* const kColumns[kMultiFrameColumns] = {
     "image_id", "crval1", "crval2", "crpix1", "crpix2", "crota2",
     "cdelt1",   "cdelt2", "naxis1", "naxis2", "proj_type", "coorsys"};
-
-// Closes the table on every path out of the reader.
-class OpenTable {
- public:
-  explicit OpenTable(int h) : h_(h) {}
-  ~OpenTable() {
-    if (h_ >= 0) tbl_close(h_);
-  }
-  OpenTable(const OpenTable&) = delete;
-  OpenTable& operator=(const OpenTable&) = delete;
-
- private:
-  int h_;
-};
 
 bool read_double(int h, int row, int col, double* out) {
   return tbl_colval(h, row, col, TBL_TYPE_DOUBLE, out) == TBL_OK;
@@ -139,7 +126,7 @@ bool read_input_file(const std::string& fname, int verbose, FrameList* frames) {
                 fname.c_str(), h);
     return false;
   }
-  OpenTable closer(h);
+  TblHandle closer(h);
   if (info->ncols != kMultiFrameColumns) {
     std::printf("\n* * * E R R O R:  Too many/too few table columns in input file:"
                 "\n                  %d (should be %d).\n", info->ncols, kMultiFrameColumns);

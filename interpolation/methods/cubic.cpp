@@ -1,5 +1,22 @@
 #include "interpolation/methods/cubic.h"
 
+CubicParams cubic_params(const TesswarpOptions* opts, const ModuleStatus* status,
+                         const double* unc, const double* out_unc) {
+  CubicParams p;
+  p.alpha = opts->alpha;
+  p.max_bad_pixels = opts->max_bad_pixels;
+  p.with_unc = opts->unc_present && unc != nullptr && out_unc != nullptr;
+  p.spectral = opts->sed != 0;
+  p.verbose = status->verbose != 0;
+  return p;
+}
+
+InterpGeometry cubic_geometry(const TesswarpOptions* opts, const TesswarpFrameNames* frame) {
+  const bool spectral = opts->sed != 0;
+  return interp_geometry(opts, spectral ? frame->aux_nx : frame->nx,
+                         spectral ? frame->aux_ny : frame->ny);
+}
+
 void do_interp_4(const TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
                  const TesswarpFrameNames* frame, const double* image, const double* unc,
                  double* out, double* out_unc, double* covg, double* bad_covg) {

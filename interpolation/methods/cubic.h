@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "interpolation/methods/method_geometry.h"
 #include "interpolation/tesswarp/tesswarp.h"
 #include "support/twoplane/twoplane.h"
 
@@ -39,6 +40,16 @@ struct CubicParams {
   bool verbose = false;    // the module's verbose flag
   bool debug = false;      // debug trace, switched on at the debug pixel
 };
+
+// cubic_params: the run parameters both directions start from (debug off);
+// uncertainties are used when opts->unc_present and both unc and out_unc
+// are given.
+CubicParams cubic_params(const TesswarpOptions* opts, const ModuleStatus* status,
+                         const double* unc, const double* out_unc);
+
+// cubic_geometry: the sub-image geometry of a frame's run; the input size is
+// the frame's nx, ny, in spectral mode (opts->sed) the auxiliary aux_nx, aux_ny.
+InterpGeometry cubic_geometry(const TesswarpOptions* opts, const TesswarpFrameNames* frame);
 
 // One backward sample.
 struct CubicSample {

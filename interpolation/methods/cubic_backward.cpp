@@ -128,15 +128,8 @@ void do_interp_4_plane2_to_plane1(const TesswarpOptions* opts, ModuleStatus* sta
                                   const TwoPlaneRecord* plane, const TesswarpFrameNames* frame,
                                   const double* image, const double* unc, double* out,
                                   double* out_unc, double* covg, double* /*bad_covg*/) {
-  const bool spectral = opts->sed != 0;
-  const InterpGeometry g = interp_geometry(opts, spectral ? frame->aux_nx : frame->nx,
-                                           spectral ? frame->aux_ny : frame->ny);
-  CubicParams p;
-  p.alpha = opts->alpha;
-  p.max_bad_pixels = opts->max_bad_pixels;
-  p.with_unc = opts->unc_present && unc != nullptr && out_unc != nullptr;
-  p.spectral = spectral;
-  p.verbose = status->verbose != 0;
+  const InterpGeometry g = cubic_geometry(opts, frame);
+  CubicParams p = cubic_params(opts, status, unc, out_unc);
   const std::vector<double> xe = edges_or_default(g.xe, g.image_x, g.offset_x);
   const std::vector<double> ye = edges_or_default(g.ye, g.image_y, g.offset_y);
   for (int j = 0; j < g.image_y; ++j) {

@@ -148,15 +148,8 @@ void do_interp_4_plane1_to_plane2(const TesswarpOptions* opts, ModuleStatus* sta
                                   const TwoPlaneRecord* plane, const TesswarpFrameNames* frame,
                                   const double* image, const double* unc, double* out,
                                   double* out_unc, double* covg, double* bad_covg) {
-  const bool spectral = opts->sed != 0;
-  const InterpGeometry g = interp_geometry(opts, spectral ? frame->aux_nx : frame->nx,
-                                           spectral ? frame->aux_ny : frame->ny);
-  CubicParams p;
-  p.alpha = opts->alpha;
-  p.max_bad_pixels = opts->max_bad_pixels;
-  p.with_unc = opts->unc_present && unc != nullptr && out_unc != nullptr;
-  p.spectral = spectral;
-  p.verbose = status->verbose != 0;
+  const InterpGeometry g = cubic_geometry(opts, frame);
+  CubicParams p = cubic_params(opts, status, unc, out_unc);
   double rx, ry;
   interp_pixel_ratios(plane, &rx, &ry);
   const bool nonint = rx - std::trunc(rx) != 0.0 || ry - std::trunc(ry) != 0.0;

@@ -6,6 +6,7 @@
 
 #include "support/module/module_numbers.h"
 #include "support/table/tarn.h"
+#include "support/table/tbl_handle.h"
 
 namespace {
 
@@ -29,26 +30,6 @@ double* real_field(GrfKeywords* kw, int which) {
     default: return nullptr;
   }
 }
-
-// Closes a table handle on every path out of the reader.
-class TableHandle {
- public:
-  explicit TableHandle(int h) : h_(h) {}
-  ~TableHandle() {
-    if (h_ >= 0) tbl_close(h_);
-  }
-  TableHandle(const TableHandle&) = delete;
-  TableHandle& operator=(const TableHandle&) = delete;
-  int get() const { return h_; }
-  int release() {
-    const int h = h_;
-    h_ = -1;
-    return h;
-  }
-
- private:
-  int h_;
-};
 
 // Opens the table after testing that the file exists as a plain file.
 int open_grf_table(const char* path, int* nkeys, ModuleStatus* status) {
@@ -122,7 +103,7 @@ bool grf_read_keywords(const char* path, bool spectral, GrfKeywords* kw, ModuleS
   if (module_inherits_failure(status)) return false;
   *kw = GrfKeywords{};
   int nkeys = 0;
-  TableHandle table(open_grf_table(path, &nkeys, status));
+  TblHandle table(open_grf_table(path, &nkeys, status));
   if (table.get() < 0) return false;
   kw->nkeys = nkeys;
   if (status->verbose) std::printf(" Number of keywords = %d\n", nkeys);

@@ -9,23 +9,9 @@
 #include "support/geometry/grf_out.h"
 #include "support/module/module_numbers.h"
 #include "support/table/tarn.h"
+#include "support/table/tbl_handle.h"
 
 namespace {
-
-// Closes the table on every path out of the update.
-class OpenTable {
- public:
-  explicit OpenTable(int h) : h_(h) {}
-  ~OpenTable() {
-    if (h_ >= 0) tbl_close(h_);
-  }
-  OpenTable(const OpenTable&) = delete;
-  OpenTable& operator=(const OpenTable&) = delete;
-  int get() const { return h_; }
-
- private:
-  int h_;
-};
 
 void fail(ModuleStatus* status, int message) {
   status->code = module_code(kGrfFunction, message);
@@ -155,7 +141,7 @@ void grf_spectral_update(const char* grf_in, const char* grf_out,
   if (status->verbose) std::printf(" grf_updat_table: GRF input filename = %s\n", grf_in);
   int handle = -1;
   if (!grf_read_keywords(grf_in, true, &out->kw, status, &handle)) return;
-  OpenTable table(handle);
+  TblHandle table(handle);
   out->kw.projtype = "SED";
   if (!spectral_grids(request, status, out)) return;
   grf_default_ctypes(&out->kw);

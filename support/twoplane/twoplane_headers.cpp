@@ -50,10 +50,14 @@ void copy_dense(double (*table)[10], int order, const double* dense) {
   }
 }
 
-DistCoeff dense_coeff(int a_order, const double* a, int b_order, const double* b, int ap_order,
-                      const double* ap, int bp_order, const double* bp, double crpix1,
-                      double crpix2) {
-  DistCoeff c{};
+// The coefficients of dense (order+1) x (order+1) tables into *out; false
+// (error printed, *out untouched) when an order is above the maximum.
+bool dense_coeff(int a_order, const double* a, int b_order, const double* b, int ap_order,
+                 const double* ap, int bp_order, const double* bp, double crpix1, double crpix2,
+                 DistCoeff* out) {
+  if (!orders_fit(a_order, b_order, ap_order, bp_order)) return false;
+  DistCoeff& c = *out;
+  c = DistCoeff{};
   c.A_ORDER = a_order;
   c.B_ORDER = b_order;
   c.AP_ORDER = ap_order;
@@ -64,7 +68,7 @@ DistCoeff dense_coeff(int a_order, const double* a, int b_order, const double* b
   copy_dense(c.BP, bp_order, bp);
   c.crpix1 = crpix1;
   c.crpix2 = crpix2;
-  return c;
+  return true;
 }
 
 }  // namespace
@@ -155,19 +159,19 @@ int SetDistortionPlaneSecondSimple(TwoPlaneRecord* rec, const DistCoeff* coeff) 
 int SetDistortionPlaneFirst(TwoPlaneRecord* rec, int a_order, const double* a, int b_order,
                             const double* b, int ap_order, const double* ap, int bp_order,
                             const double* bp, double crpix1, double crpix2) {
-  if (!orders_fit(a_order, b_order, ap_order, bp_order)) return 1;
-  rec->dist1 = dense_coeff(a_order, a, b_order, b, ap_order, ap, bp_order, bp, crpix1, crpix2);
-  rec->hasdist1 = 1;
-  return 0;
+  DistCoeff c;
+  if (!dense_coeff(a_order, a, b_order, b, ap_order, ap, bp_order, bp, crpix1, crpix2, &c))
+    return 1;
+  return SetDistortionPlaneFirstSimple(rec, &c);
 }
 
 int SetDistortionPlaneSecond(TwoPlaneRecord* rec, int a_order, const double* a, int b_order,
                              const double* b, int ap_order, const double* ap, int bp_order,
                              const double* bp, double crpix1, double crpix2) {
-  if (!orders_fit(a_order, b_order, ap_order, bp_order)) return 1;
-  rec->dist2 = dense_coeff(a_order, a, b_order, b, ap_order, ap, bp_order, bp, crpix1, crpix2);
-  rec->hasdist2 = 1;
-  return 0;
+  DistCoeff c;
+  if (!dense_coeff(a_order, a, b_order, b, ap_order, ap, bp_order, bp, crpix1, crpix2, &c))
+    return 1;
+  return SetDistortionPlaneSecondSimple(rec, &c);
 }
 
 void Release_TwoPlane(TwoPlaneRecord* rec) { twoplane_detail::reset_record(rec); }

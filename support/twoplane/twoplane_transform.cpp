@@ -19,93 +19,109 @@ int on_image(double x, double y, double nx, double ny) {
   return kTwoPlaneOnImage;
 }
 
-// One direction of the direct route. `sign` is +1 from plane 1 to plane 2
-// (rotation by the separation) and -1 back; the spectral offset is added
-// (+1) or taken off (-1).
-struct DirectLeg {
-  const char* from_proj;
-  const char* to_proj;
-  const double* from_refpix;
-  const double* to_refpix;
+// What a route reads of one plane of the record.
+struct PlaneSide {
+  const char* proj;
+  const double* refpix;
   const double* cd;
   const double* cdinv;
-  const DistCoeff* undist;  // null: no distortion on the starting plane
-  const DistCoeff* dist;    // null: none on the target plane
-  double sign;
-  bool spectral_offset;     // the spectral offset replaces the rotation
+  const DistCoeff* dist;  // null: no distortion on this plane
+  WorldCoor* wcs;         // sky route only
+  int sys;                // sky route only
   int nx, ny;
 };
 
-int direct_leg(const DirectLeg& leg, const TwoPlaneRecord* rec, double x, double y, double* ox,
-               double* oy) {
-  if (leg.undist != nullptr) {
-    undistort(x, y, leg.undist, ox, oy);
+// Plane 1 or 2 of the record as a route reads it.
+inline PlaneSide plane_side(const TwoPlaneRecord* rec, int plane) {
+  if (plane == 1)
+    return {rec->proj1, rec->refpix1, rec->cd1, rec->cdinv1,
+            rec->hasdist1 > 0 ? &rec->dist1 : nullptr, rec->wcs1, rec->sys1, rec->nx[0],
+            rec->ny[0]};
+  return {rec->proj2, rec->refpix2, rec->cd2, rec->cdinv2,
+          rec->hasdist2 > 0 ? &rec->dist2 : nullptr, rec->wcs2, rec->sys2, rec->nx[1],
+          rec->ny[1]};
+}
+
+bool is_other(const char p[4]) { return !proj_is(p, "TAN") && !proj_is(p, "SIN"); }
+
+// The direct route from plane `From` (1 or 2) to the other. The direction is
+// a template argument so that each direction reads only the record fields it
+// needs, as a hand-written route would. `sign` is +1 from plane 1 to plane 2
+// (rotation by the separation) and -1 back; the spectral offset is added
+// (+1) or taken off (-1) where it replaces the rotation.
+template <int From>
+int direct_leg(const TwoPlaneRecord* rec, double x, double y, double* ox, double* oy) {
+  const PlaneSide from = plane_side(rec, From), to = plane_side(rec, 3 - From);
+  const double sign = From == 1 ? 1.0 : -1.0;
+  const bool spectral_offset =
+      proj_is(rec->proj1, "E") && (From == 2 || is_other(rec->proj2));
+  if (from.dist != nullptr) {
+    undistort(x, y, from.dist, ox, oy);
     x = *ox;
     y = *oy;
   }
-  const double dx = x - leg.from_refpix[0], dy = y - leg.from_refpix[1];
-  const double xi_deg = leg.cd[0] * dx + leg.cd[1] * dy;
-  const double eta_deg = leg.cd[2] * dx + leg.cd[3] * dy;
+  const double dx = x - from.refpix[0], dy = y - from.refpix[1];
+  const double xi_deg = from.cd[0] * dx + from.cd[1] * dy;
+  const double eta_deg = from.cd[2] * dx + from.cd[3] * dy;
   double xi = xi_deg * kDegToRad, eta = eta_deg * kDegToRad;
-  if (proj_is(leg.from_proj, "SIN")) {
+  if (proj_is(from.proj, "SIN")) {
     const double r2 = xi * xi + eta * eta;
     if (r2 >= 1.0) return kTwoPlaneUnmappable;
     const double k = 1.0 / std::sqrt(1.0 - r2);
     xi *= k;
     eta *= k;
   }
-  const double t = rec->cos_sep - leg.sign * rec->sin_sep * xi;
+  const double t = rec->cos_sep - sign * rec->sin_sep * xi;
   if (t <= 0.0) return kTwoPlaneUnmappable;
-  double xi2 = (xi * rec->cos_sep + leg.sign * rec->sin_sep) / t;
+  double xi2 = (xi * rec->cos_sep + sign * rec->sin_sep) / t;
   double eta2 = eta / t;
-  if (proj_is(leg.to_proj, "SIN")) {
+  if (proj_is(to.proj, "SIN")) {
     const double k = 1.0 / std::sqrt(1.0 + xi2 * xi2 + eta2 * eta2);
     xi2 *= k;
     eta2 *= k;
   }
-  if (leg.spectral_offset) {
-    xi2 = xi_deg + leg.sign * rec->sed_offset;
+  if (spectral_offset) {
+    xi2 = xi_deg + sign * rec->sed_offset;
     eta2 = eta_deg;
   } else {
     xi2 /= kDegToRad;
     eta2 /= kDegToRad;
   }
-  const double X = leg.cdinv[0] * xi2 + leg.cdinv[1] * eta2 + leg.to_refpix[0];
-  const double Y = leg.cdinv[2] * xi2 + leg.cdinv[3] * eta2 + leg.to_refpix[1];
-  if (leg.dist != nullptr) {
-    distort(X, Y, leg.dist, ox, oy);
+  const double X = to.cdinv[0] * xi2 + to.cdinv[1] * eta2 + to.refpix[0];
+  const double Y = to.cdinv[2] * xi2 + to.cdinv[3] * eta2 + to.refpix[1];
+  if (to.dist != nullptr) {
+    distort(X, Y, to.dist, ox, oy);
   } else {
     *ox = X;
     *oy = Y;
   }
-  return on_image(*ox, *oy, leg.nx, leg.ny);
+  return on_image(*ox, *oy, to.nx, to.ny);
 }
 
-bool is_other(const char p[4]) { return !proj_is(p, "TAN") && !proj_is(p, "SIN"); }
-
-// Sky route from plane `a` to plane `b`.
-int sky_leg(WorldCoor* wa, WorldCoor* wb, int sys_a, int sys_b, const DistCoeff* undist,
-            const DistCoeff* dist, double x, double y, double* ox, double* oy) {
-  if (wa == nullptr || wb == nullptr) return kTwoPlaneNotSetUp;
-  if (undist != nullptr) {
-    undistort(x, y, undist, ox, oy);
+// The sky route from plane `From` (1 or 2) to the other.
+template <int From>
+int sky_leg(const TwoPlaneRecord* rec, double x, double y, double* ox, double* oy) {
+  const PlaneSide from = plane_side(rec, From), to = plane_side(rec, 3 - From);
+  if (from.wcs == nullptr || to.wcs == nullptr) return kTwoPlaneNotSetUp;
+  if (from.dist != nullptr) {
+    undistort(x, y, from.dist, ox, oy);
     x = *ox;
     y = *oy;
   }
-  pix2wcs(wa, x, y, ox, oy);
-  if (wa->offscl) return kTwoPlaneUnmappable;  // no sky position there
-  wcscon(sys_a, sys_b, 0.0, 0.0, ox, oy, 0.0);
+  pix2wcs(from.wcs, x, y, ox, oy);
+  if (from.wcs->offscl) return kTwoPlaneUnmappable;  // no sky position there
+  wcscon(from.sys, to.sys, 0.0, 0.0, ox, oy, 0.0);
   double X = 0.0, Y = 0.0;
   int offscale = 0;
-  wcs2pix(wb, *ox, *oy, &X, &Y, &offscale);
+  wcs2pix(to.wcs, *ox, *oy, &X, &Y, &offscale);
   if (offscale == 1) return kTwoPlaneUnmappable;
-  if (dist != nullptr) {
-    distort(X, Y, dist, ox, oy);
+  if (to.dist != nullptr) {
+    distort(X, Y, to.dist, ox, oy);
   } else {
     *ox = X;
     *oy = Y;
   }
-  return on_image(*ox, *oy, wb->nxpix, wb->nypix);
+  return on_image(*ox, *oy, to.wcs->nxpix, to.wcs->nypix);
 }
 
 }  // namespace
@@ -116,19 +132,7 @@ int plane1_to_plane2_transform(double x, double y, double* x2, double* y2,
   *y2 = 0.0;
   if (rec->initialised != 1) return kTwoPlaneNotSetUp;
   if (rec->direct == 0) return plane1_to_sky_to_plane2_transform(x, y, x2, y2, rec);
-  const DirectLeg leg{rec->proj1,
-                      rec->proj2,
-                      rec->refpix1,
-                      rec->refpix2,
-                      rec->cd1,
-                      rec->cdinv2,
-                      rec->hasdist1 > 0 ? &rec->dist1 : nullptr,
-                      rec->hasdist2 > 0 ? &rec->dist2 : nullptr,
-                      1.0,
-                      is_other(rec->proj2) && proj_is(rec->proj1, "E"),
-                      rec->nx[1],
-                      rec->ny[1]};
-  return direct_leg(leg, rec, x, y, x2, y2);
+  return direct_leg<1>(rec, x, y, x2, y2);
 }
 
 int plane2_to_plane1_transform(double x, double y, double* x1, double* y1,
@@ -137,19 +141,7 @@ int plane2_to_plane1_transform(double x, double y, double* x1, double* y1,
   *y1 = 0.0;
   if (rec->initialised != 1) return kTwoPlaneNotSetUp;
   if (rec->direct == 0) return plane2_to_sky_to_plane1_transform(x, y, x1, y1, rec);
-  const DirectLeg leg{rec->proj2,
-                      rec->proj1,
-                      rec->refpix2,
-                      rec->refpix1,
-                      rec->cd2,
-                      rec->cdinv1,
-                      rec->hasdist2 > 0 ? &rec->dist2 : nullptr,
-                      rec->hasdist1 > 0 ? &rec->dist1 : nullptr,
-                      -1.0,
-                      proj_is(rec->proj1, "E"),
-                      rec->nx[0],
-                      rec->ny[0]};
-  return direct_leg(leg, rec, x, y, x1, y1);
+  return direct_leg<2>(rec, x, y, x1, y1);
 }
 
 int plane1_to_sky_to_plane2_transform(double x, double y, double* x2, double* y2,
@@ -157,9 +149,7 @@ int plane1_to_sky_to_plane2_transform(double x, double y, double* x2, double* y2
   *x2 = 0.0;
   *y2 = 0.0;
   if (rec->initialised != 1) return kTwoPlaneNotSetUp;
-  return sky_leg(rec->wcs1, rec->wcs2, rec->sys1, rec->sys2,
-                 rec->hasdist1 > 0 ? &rec->dist1 : nullptr,
-                 rec->hasdist2 > 0 ? &rec->dist2 : nullptr, x, y, x2, y2);
+  return sky_leg<1>(rec, x, y, x2, y2);
 }
 
 int plane2_to_sky_to_plane1_transform(double x, double y, double* x1, double* y1,
@@ -167,7 +157,5 @@ int plane2_to_sky_to_plane1_transform(double x, double y, double* x1, double* y1
   *x1 = 0.0;
   *y1 = 0.0;
   if (rec->initialised != 1) return kTwoPlaneNotSetUp;
-  return sky_leg(rec->wcs2, rec->wcs1, rec->sys2, rec->sys1,
-                 rec->hasdist2 > 0 ? &rec->dist2 : nullptr,
-                 rec->hasdist1 > 0 ? &rec->dist1 : nullptr, x, y, x1, y1);
+  return sky_leg<2>(rec, x, y, x1, y1);
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
-#include "support/table/tarn.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_files.h"
 #include "tools/synthsky.h"
@@ -34,20 +34,6 @@ std::string make_grf_with_refgrid(const TempDir& dir, const std::vector<FrameDes
       "refgrid", {"-i", "refgrid_in.tbl", "-o", "grf.tbl"}, dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.output;
   return dir.file("grf.tbl");
-}
-
-Keywords read_keywords(const std::string& path) {
-  TblFileInfo* info = nullptr;
-  const int h = tbl_open(path.c_str(), &info);
-  if (h < 0) throw std::runtime_error("not a table: " + path);
-  Keywords k;
-  for (int i = 0; i < info->nkeys; ++i) {
-    char name[kTblKeyTextSize] = "", value[kTblKeyTextSize] = "";
-    tbl_keyinfo(h, i, name, value);
-    k[name] = value;
-  }
-  tbl_close(h);
-  return k;
 }
 
 Grid grid_of(const Keywords& grf) {
@@ -110,30 +96,13 @@ std::vector<std::array<double, 2>> edge_points_on_grid(const FrameDescription& f
 }
 
 Rows read_rows(const std::string& path, int text_column) {
-  TblFileInfo* info = nullptr;
-  const int h = tbl_open(path.c_str(), &info);
-  if (h < 0) throw std::runtime_error("not a table: " + path);
-  Rows t;
-  t.keywords = read_keywords(path);
-  for (int c = 0; c < info->ncols; ++c) {
-    TblColInfo col{};
-    tbl_colinfo(h, c, &col);
-    t.columns.push_back(col.name);
-  }
-  for (int row = 0; info->ncols >= 5; ++row) {
-    std::array<int, 5> values{};
-    int status = 0;
-    for (int c = 0; c < 5 && status == 0; ++c) status = tbl_colval(h, row, c, 2, &values[c]);
-    if (status == TBL_EOF) break;
-    if (status != 0) {
-      tbl_close(h);
-      throw std::runtime_error("bad row in " + path);
-    }
-    t.values.push_back(values);
-    if (text_column >= 0) t.texts.push_back(tbl_colstr(h, row, text_column, &status));
-  }
-  tbl_close(h);
-  return t;
+  skyweave::testing::TarnIntRows t = skyweave::testing::read_int_rows(path, text_column);
+  Rows r;
+  r.columns = std::move(t.columns);
+  r.values = std::move(t.rows);
+  r.texts = std::move(t.texts);
+  r.keywords = std::move(t.keywords);
+  return r;
 }
 
 }  // namespace placement

@@ -1,7 +1,8 @@
 // Fixtures of the placement tests: a grid reference frame made by the real
 // refgrid from a multi-frame table, its libwcs record for placing frames,
 // SIP frames placed on it, and the integer rows of the tables that
-// tessshape and tesswarp write, read back with the TARN reader.
+// tessshape and tesswarp write, read back with the test-support table
+// reader.
 //
 // Pixel conventions: FITS pixel coordinates (the first pixel's centre is
 // 1.0); table offsets are 0-based pixel counts, as the tables hold them.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/fits_frames.h"
+#include "tests/support/tables/tarn_readback.h"
 #include "tests/support/temp_dir.h"
 
 namespace placement {
@@ -22,14 +24,16 @@ using skyweave::testing::FrameDescription;
 using skyweave::testing::TempDir;
 
 // The keywords of a table (name -> value text).
-using Keywords = std::map<std::string, std::string>;
+using Keywords = skyweave::testing::TarnKeywords;
 
 // Runs refgrid on the multi-frame table of `frames` and returns the path of
 // the GRF table it wrote (dir/grf.tbl). Fails the test when refgrid fails.
 std::string make_grf_with_refgrid(const TempDir& dir, const std::vector<FrameDescription>& frames);
 
 // The keywords of a TARN table; throws when it cannot be read.
-Keywords read_keywords(const std::string& path);
+inline Keywords read_keywords(const std::string& path) {
+  return skyweave::testing::read_tarn_keywords(path);
+}
 
 // The grid of a GRF table as a libwcs record, with its size.
 struct Grid {

@@ -14,8 +14,6 @@ namespace warp_run {
 
 namespace {
 
-constexpr double kArcsec = 1.0 / 3600.0;
-
 std::string real_line(const char* name, double value) {
   char line[128];
   std::snprintf(line, sizeof line, "\\real %s = %.17g", name, value);
@@ -31,55 +29,16 @@ void check(int status, const char* what) {
 
 }  // namespace
 
-const std::vector<GridSpec>& all_grids() {
-  static const std::vector<GridSpec> grids = {
-      {"identity", Grid::kIdentity, 1.0, 0.0, 0.0, 0.0},
-      {"shift (0.3, 0.7)", Grid::kShift, 1.0, 0.0, 0.3, 0.7},
-      {"scale 0.5", Grid::kHalf, 0.5, 0.0, 0.0, 0.0},
-      {"scale 2", Grid::kDouble, 2.0, 0.0, 0.0, 0.0},
-      {"rotation 17", Grid::kRotated, 1.0, 17.0, 0.0, 0.0},
-  };
-  return grids;
-}
-
-const GridSpec& grid_named(Grid kind) {
-  for (const GridSpec& g : all_grids()) {
-    if (g.kind == kind) return g;
-  }
-  throw std::logic_error("no such grid");
-}
-
 FrameDescription input_frame(int n, FrameHeader header) {
-  FrameDescription f;
-  f.nx = f.ny = n;
+  FrameDescription f = skyweave::testing::warp_input_frame(n, header != FrameHeader::kCd);
   f.bitpix = -64;
-  f.ra = 150.0;
-  f.dec = 2.0;
-  f.cdelt1 = -kArcsec;
-  f.cdelt2 = kArcsec;
   if (header == FrameHeader::kCdeltZeroSip) f.form = skyweave::testing::LinearForm::kCdeltCrota;
-  if (header != FrameHeader::kCd) {
-    skyweave::testing::SipPolynomial a, b;
-    a.order = b.order = 2;
-    skyweave::testing::set_frame_sip(f, a, b, 2);
-  }
   return f;
 }
 
 FrameDescription grid_for(const FrameDescription& frame, const GridSpec& spec) {
-  FrameDescription g = frame;
-  g.sip.reset();
+  FrameDescription g = skyweave::testing::warp_output_grid(frame, spec);
   g.form = skyweave::testing::LinearForm::kCdeltCrota;
-  if (spec.kind == Grid::kIdentity) return g;
-  // The frame's footprint turned by any angle, plus three input pixels a side.
-  const double span = frame.nx * 1.45 + 8.0;
-  const long m = static_cast<long>(std::ceil(span / spec.scale));
-  g.nx = g.ny = m;
-  g.cdelt1 = frame.cdelt1 * spec.scale;
-  g.cdelt2 = frame.cdelt2 * spec.scale;
-  g.crota2 = spec.rotation;
-  g.crpix1 = 0.5 * (m + 1) + spec.shift_x;
-  g.crpix2 = 0.5 * (m + 1) + spec.shift_y;
   return g;
 }
 
@@ -127,57 +86,7 @@ void write_grf_table(const std::string& path, const FrameDescription& grid) {
 
 
 void write_grid_sample_table(const TempDir& dir, const std::string& name, int g) {
-  skyweave::testing::TarnTableSpec spec;
-  spec.columns = {{"point_id", 0, "int"}, {"x", 0, "double"}, {"y", 0, "double"},
-                  {"weight", 0, "double"}};
-  int id = 0;
-  for (int n = 0; n < g; ++n) {
-    for (int m = 0; m < g; ++m) {
-      char x[32], y[32], w[32];
-      std::snprintf(x, sizeof x, "%.17g", (m + 0.5) / g);
-      std::snprintf(y, sizeof y, "%.17g", (n + 0.5) / g);
-      std::snprintf(w, sizeof w, "%.17g", 1.0 / (g * g));
-      spec.rows.emplace_back(std::vector<std::string>{std::to_string(++id), x, y, w});
-    }
-  }
-  skyweave::testing::write_tarn_table(dir, name, spec);
-}
-
-std::vector<double> ramp_with_star(int n) {
-  std::vector<double> v(static_cast<std::size_t>(n) * n);
-  for (int j = 0; j < n; ++j) {
-    for (int i = 0; i < n; ++i) {
-      const double dx = i + 1 - 0.45 * n, dy = j + 1 - 0.55 * n;
-      v[static_cast<std::size_t>(j) * n + i] =
-          2.0 + 0.1 * i + 0.05 * j + 40.0 * std::exp(-(dx * dx + dy * dy) / 4.5);
-    }
-  }
-  return v;
-}
-
-double quadratic(double x, double y) {
-  return 3.0 + 0.2 * x - 0.1 * y + 0.01 * x * x + 0.02 * x * y - 0.015 * y * y;
-}
-
-std::vector<double> quadratic_ramp(int n) {
-  std::vector<double> v(static_cast<std::size_t>(n) * n);
-  for (int j = 0; j < n; ++j) {
-    for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(j) * n + i] = quadratic(i + 1, j + 1);
-  }
-  return v;
-}
-
-std::vector<double> compact_source(int n, double cx, double cy, double sigma, double flux) {
-  std::vector<double> v(static_cast<std::size_t>(n) * n, 0.0);
-  const double norm = flux / (2.0 * M_PI * sigma * sigma);
-  for (int j = 0; j < n; ++j) {
-    for (int i = 0; i < n; ++i) {
-      const double dx = i + 1 - cx, dy = j + 1 - cy, r2 = dx * dx + dy * dy;
-      if (r2 > 20.25 * sigma * sigma) continue;
-      v[static_cast<std::size_t>(j) * n + i] = norm * std::exp(-r2 / (2.0 * sigma * sigma));
-    }
-  }
-  return v;
+  skyweave::testing::write_tarn_table(dir, name, skyweave::testing::grid_sample_table(g, true));
 }
 
 ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args) {

@@ -15,6 +15,7 @@
 #include "tests/support/fits_readback.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/warp_frames.h"
 
 namespace warp_run {
 
@@ -23,20 +24,11 @@ using skyweave::testing::FrameDescription;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::TempDir;
 
-// The output grids of the method table, relative to the input frame.
-enum class Grid { kIdentity, kShift, kHalf, kDouble, kRotated };
+using Grid = skyweave::testing::WarpGrid;
+using GridSpec = skyweave::testing::WarpGridSpec;
 
-struct GridSpec {
-  const char* name;
-  Grid kind;
-  double scale;             // GRF pixel size / input pixel size
-  double rotation;          // GRF CROTA2 [deg]
-  double shift_x, shift_y;  // GRF reference pixel moved by [GRF px]
-};
-
-// identity, shift (0.3, 0.7), scale 0.5, scale 2, rotation 17 degrees.
-const std::vector<GridSpec>& all_grids();
-const GridSpec& grid_named(Grid kind);
+inline const std::vector<GridSpec>& all_grids() { return skyweave::testing::warp_grids(); }
+inline const GridSpec& grid_named(Grid kind) { return skyweave::testing::warp_grid_named(kind); }
 
 // How the input frame's header describes its world coordinates.
 enum class FrameHeader {
@@ -48,9 +40,9 @@ enum class FrameHeader {
 // An n x n frame of 1 arcsec pixels at (150, 2), BITPIX -64.
 FrameDescription input_frame(int n, FrameHeader header);
 
-// The grid of `spec` for `frame`: the frame's own grid for the identity,
-// otherwise a grid with the frame's tangent point large enough that every
-// input pixel lies at least three input pixels inside it.
+// The grid of `spec` for `frame` (CDELT/CROTA2 form): the frame's own grid
+// for the identity, otherwise a grid with the frame's tangent point large
+// enough that every input pixel lies at least three input pixels inside it.
 FrameDescription grid_for(const FrameDescription& frame, const GridSpec& spec);
 
 // rx * ry: an input pixel's area in output pixels.
@@ -72,10 +64,10 @@ void write_grid_sample_table(const TempDir& dir, const std::string& name, int g)
 // Input images (n x n): a smooth positive ramp with a star, a quadratic
 // ramp that cubic convolution with ALPHA -0.5 reproduces exactly, and a
 // Gaussian source of total flux about `flux`, cut to 0 beyond 4.5 sigma.
-std::vector<double> ramp_with_star(int n);
-double quadratic(double x, double y);  // at FITS position (x, y)
-std::vector<double> quadratic_ramp(int n);
-std::vector<double> compact_source(int n, double cx, double cy, double sigma, double flux);
+using skyweave::testing::compact_source;
+using skyweave::testing::quadratic;  // at FITS position (x, y)
+using skyweave::testing::quadratic_ramp;
+using skyweave::testing::ramp_with_star;
 
 // Runs tesswarp in `dir`; a run that ends by a signal fails the test.
 ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args);

@@ -58,6 +58,13 @@ std::string data_row(const TarnRow& r, const std::vector<int>& widths, TarnForm 
 
 }  // namespace
 
+TarnTableSpec tarn_keyword_table(const TarnKeywordLines& lines) {
+  TarnTableSpec spec;
+  for (const auto& kv : lines) spec.keyword_lines.push_back(kv.second);
+  spec.header_rows = 0;
+  return spec;
+}
+
 std::string tarn_table_text(const TarnTableSpec& spec) {
   std::vector<std::string> lines = spec.keyword_lines;
   if (spec.fixed_length) lines.push_back("\\fixlen = T");

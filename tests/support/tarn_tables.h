@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,14 @@ struct TarnTableSpec {
   bool final_newline = true;   // false: the last line has no line feed
   std::string line_end = "\n"; // "\r\n" for carriage-return line ends
 };
+
+// Keyword lines (whole lines) by keyword name, so a test can replace or
+// drop one keyword of a base set.
+using TarnKeywordLines = std::map<std::string, std::string>;
+
+// A table of the keyword lines in name order and no header rows (callers
+// add columns and rows, or further lines, as needed).
+TarnTableSpec tarn_keyword_table(const TarnKeywordLines& lines);
 
 // The table text of `spec`.
 std::string tarn_table_text(const TarnTableSpec& spec);

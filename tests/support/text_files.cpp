@@ -50,4 +50,18 @@ std::string class_namelist(const std::string& program, const NamelistItems& item
   return text + "&end\n";
 }
 
+std::vector<std::string> masked_date_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.rfind("\\char Date-Time = ", 0) == 0) line = "\\char Date-Time = <date>";
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace skyweave::testing

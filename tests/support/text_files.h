@@ -18,6 +18,11 @@ std::string read_text_file(const std::string& path);
 void write_list_file(const std::string& path, const std::vector<std::string>& names,
                      bool final_newline = true);
 
+// The lines of a text (without their line ends), a table's
+// "\char Date-Time = ..." keyword line replaced by
+// "\char Date-Time = <date>", so written tables compare line by line.
+std::vector<std::string> masked_date_lines(const std::string& text);
+
 using NamelistItems = std::vector<std::pair<std::string, std::string>>;
 
 // Pipeline-module dialect: "&<SECTION>" then the items, each written on a

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frames/refgrid/grf_table.h"
-#include "frames/refgrid/tests/grf_readback.h"
+#include "tests/support/tables/grf_readback.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
 

@@ -11,7 +11,7 @@
 #include "frames/refgrid/refgrid_ctypes.h"
 #include "frames/refgrid/refgrid_derive.h"
 #include "frames/refgrid/refgrid_input.h"
-#include "frames/refgrid/tests/grf_readback.h"
+#include "tests/support/tables/grf_readback.h"
 #include "frames/refgrid/tests/multi_frame_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"

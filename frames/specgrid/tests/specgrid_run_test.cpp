@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frames/specgrid/tests/specgrid_fixture.h"
 #include "tests/support/run_program.h"
+#include "tests/support/slit_exposures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
 
@@ -20,9 +20,9 @@ using skyweave::testing::run_program;
 using skyweave::testing::TempDir;
 using skyweave::testing::write_list_file;
 using skyweave::testing::write_text_file;
-using specgrid_test::Exposure;
-using specgrid_test::exposure_frame;
-using specgrid_test::write_set;
+using Exposure = skyweave::testing::SlitExposure;
+using skyweave::testing::slit_exposure_frame;
+using skyweave::testing::write_exposure_set;
 
 namespace {
 
@@ -32,8 +32,8 @@ const std::string kMissing = "Error in command line arguments; required input no
 const std::string kSyntax = "parse_args: command line syntax error\n";
 
 std::vector<FrameDescription> good_frames() {
-  return {exposure_frame({10.0, 0.0, 0.05}), exposure_frame({10.003, 0.0102, 0.05}),
-          exposure_frame({10.0015, 0.0051, 0.05})};
+  return {slit_exposure_frame({10.0, 0.0, 0.05}), slit_exposure_frame({10.003, 0.0102, 0.05}),
+          slit_exposure_frame({10.0015, 0.0051, 0.05})};
 }
 
 // A failing on-source set beside a good off-source set: the run fails and
@@ -94,8 +94,8 @@ TEST(SpecgridRun, ExposureFailuresWriteNoTable) {
   for (const FailureRow& row : failure_rows()) {
     SCOPED_TRACE(row.what);
     TempDir dir;
-    write_set(dir, "on", row.on);
-    write_set(dir, "off", good_frames());
+    write_exposure_set(dir, "on", row.on);
+    write_exposure_set(dir, "off", good_frames());
     std::vector<std::string> args = {"-ion", "on.lis", "-ioff", "off.lis"};
     ProgramResult r = run_program("specgrid", args, dir.path());
     EXPECT_EQ(r.exit_status, 64) << r.output;
@@ -161,7 +161,7 @@ TEST(SpecgridRun, SetupFailures) {
   for (const SetupRow& row : setup_rows()) {
     SCOPED_TRACE(row.what);
     TempDir dir;
-    write_set(dir, "on", good_frames());
+    write_exposure_set(dir, "on", good_frames());
     for (const auto& f : row.files) write_text_file(dir.file(f.first), f.second);
     ProgramResult r = run_program("specgrid", row.args, dir.path());
     EXPECT_EQ(r.exit_status, 64) << r.output;
@@ -179,7 +179,7 @@ TEST(SpecgridRun, SetupFailures) {
 
 TEST(SpecgridRun, NamelistRunWithOptionOverride) {
   TempDir dir;
-  write_set(dir, "off", good_frames());
+  write_exposure_set(dir, "off", good_frames());
   write_text_file(dir.file("sg.nl"),
                   pipeline_namelist("SPECGRID", {{"Comment", "'spectral grids'"},
                                                  {"IMAGE_OFF_FNAMES_IN", "'off.lis'"},
@@ -210,7 +210,7 @@ TEST(SpecgridRun, NamelistRunWithOptionOverride) {
 // -v toggles the namelist's verbose: a quiet run.
 TEST(SpecgridRun, VerboseToggle) {
   TempDir dir;
-  write_set(dir, "on", good_frames());
+  write_exposure_set(dir, "on", good_frames());
   write_text_file(dir.file("sg.nl"), pipeline_namelist("SPECGRID", {{"verbose", "1"}}));
   ProgramResult r = run_program("specgrid", {"-n", "sg.nl", "-ion", "on.lis", "-v"}, dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.output;

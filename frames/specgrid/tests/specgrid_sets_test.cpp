@@ -13,15 +13,15 @@
 
 #include "frames/specgrid/specgrid.h"
 #include "frames/specgrid/specgrid_geometry.h"
-#include "frames/specgrid/tests/specgrid_fixture.h"
 #include "support/table/tarn.h"
+#include "tests/support/slit_exposures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
 
 using skyweave::testing::read_text_file;
 using skyweave::testing::TempDir;
-using specgrid_test::Exposure;
-using specgrid_test::write_set;
+using Exposure = skyweave::testing::SlitExposure;
+using skyweave::testing::write_exposure_set;
 
 namespace {
 
@@ -154,9 +154,10 @@ TEST(SpecgridSets, WorkedSlitGeometries) {
     SCOPED_TRACE(ex.what);
     TempDir dir;
     const double dec0 = ex.centres[0].second;
-    const std::string on = write_set(dir, "on", exposures(ex.centres, ex.pa));
+    const std::string on = write_exposure_set(dir, "on", exposures(ex.centres, ex.pa));
     const std::string off =
-        write_set(dir, "off", {Exposure{10.0, dec0, ex.pa}, Exposure{10.0, dec0 + 0.0091, ex.pa}});
+        write_exposure_set(dir, "off", {Exposure{10.0, dec0, ex.pa},
+                                        Exposure{10.0, dec0 + 0.0091, ex.pa}});
     const std::string prefix = dir.file("GRF");
     SetsRun run = run_sets(on, off, ex.edge, prefix);
     ASSERT_EQ(run.status.code, 0);
@@ -188,7 +189,7 @@ TEST(SpecgridSets, WorkedSlitGeometries) {
 
 TEST(SpecgridSets, FixedTableLayout) {
   TempDir dir;
-  const std::string on = write_set(dir, "on", exposures(kNorthward, 0.05));
+  const std::string on = write_exposure_set(dir, "on", exposures(kNorthward, 0.05));
   SetsRun run = run_sets(on, "", 0.0, dir.file("GRF"));
   ASSERT_EQ(run.status.code, 0);
   std::string text = read_text_file(dir.file("GRF_on.tbl"));
@@ -221,7 +222,7 @@ TEST(SpecgridSets, FixedTableLayout) {
 
 TEST(SpecgridSets, OffSourceOnlyWritesOnlyItsTable) {
   TempDir dir;
-  const std::string off = write_set(dir, "off", exposures(kNorthward, 179.95));
+  const std::string off = write_exposure_set(dir, "off", exposures(kNorthward, 179.95));
   SetsRun run = run_sets("", off, 0.0, dir.file("GRF"));
   ASSERT_EQ(run.status.code, 0);
   EXPECT_TRUE(exists(dir.file("GRF_off.tbl")));
@@ -236,9 +237,9 @@ TEST(SpecgridSets, OffSourceOnlyWritesOnlyItsTable) {
 
 TEST(SpecgridSets, LongerOffSourceLineSizesBothTables) {
   TempDir dir;
-  const std::string off = write_set(dir, "off", exposures(kNorthward, 0.05));
+  const std::string off = write_exposure_set(dir, "off", exposures(kNorthward, 0.05));
   const std::string on =
-      write_set(dir, "on", {Exposure{10.0, 0.0, 0.05}, Exposure{10.0, 0.0091, 0.05}});
+      write_exposure_set(dir, "on", {Exposure{10.0, 0.0, 0.05}, Exposure{10.0, 0.0091, 0.05}});
   SetsRun run = run_sets(on, off, 0.0, dir.file("GRF"));
   ASSERT_EQ(run.status.code, 0);
   EXPECT_EQ(run.results.on.naxis1, 121);
@@ -286,7 +287,7 @@ TEST(SpecgridSets, DegenerateSetsGiveDefinedTables) {
   for (const Degenerate& d : kDegenerate) {
     SCOPED_TRACE(d.what);
     TempDir dir;
-    SetsRun run = run_sets(write_set(dir, "on", d.set), "", 0.0, dir.file("GRF"));
+    SetsRun run = run_sets(write_exposure_set(dir, "on", d.set), "", 0.0, dir.file("GRF"));
     ASSERT_EQ(run.status.code, 0);
     const SpecgridSet& s = run.results.on;
     EXPECT_TRUE(std::isfinite(s.span) && std::isfinite(s.rot_slt));

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "support/table/tarn.h"
 #include "tests/support/tarn_tables.h"
 
 namespace tessshape_testing {
@@ -38,43 +37,13 @@ GrfLines grf_lines(double ra, double dec, int nx, int ny, double scale_arcsec, d
 
 std::string write_grf_table(const skyweave::testing::TempDir& dir, const std::string& name,
                             const GrfLines& lines) {
-  skyweave::testing::TarnTableSpec spec;
-  for (const auto& kv : lines) spec.keyword_lines.push_back(kv.second);
-  spec.header_rows = 0;
-  return skyweave::testing::write_tarn_table(dir, name, spec);
+  return skyweave::testing::write_tarn_table(dir, name,
+                                             skyweave::testing::tarn_keyword_table(lines));
 }
 
 IntTable read_int_table(const std::string& path) {
-  TblFileInfo* info = nullptr;
-  const int h = tbl_open(path.c_str(), &info);
-  if (h < 0) throw std::runtime_error("not a table: " + path);
-  IntTable t;
-  for (int k = 0; k < info->nkeys; ++k) {
-    char name[kTblKeyTextSize] = "", value[kTblKeyTextSize] = "";
-    tbl_keyinfo(h, k, name, value);
-    t.keywords[name] = value;
-  }
-  for (int c = 0; c < info->ncols; ++c) {
-    TblColInfo col{};
-    tbl_colinfo(h, c, &col);
-    t.columns.push_back(col.name);
-  }
-  if (info->ncols != 5) {
-    tbl_close(h);
-    throw std::runtime_error("not five columns: " + path);
-  }
-  for (int row = 0;; ++row) {
-    std::array<int, 5> values{};
-    int status = 0;
-    for (int c = 0; c < 5 && status == 0; ++c) status = tbl_colval(h, row, c, 2, &values[c]);
-    if (status == TBL_EOF) break;
-    if (status != 0) {
-      tbl_close(h);
-      throw std::runtime_error("bad row in " + path);
-    }
-    t.rows.push_back(values);
-  }
-  tbl_close(h);
+  IntTable t = skyweave::testing::read_int_rows(path);
+  if (t.columns.size() != 5) throw std::runtime_error("not five columns: " + path);
   return t;
 }
 

@@ -1,19 +1,18 @@
 // Helpers of tessshape's tests: GRF table texts from keyword values, and
 // the rows and keywords of the tables tessshape writes, read back with the
-// TARN reader.
+// test-support table reader.
 #pragma once
 
-#include <array>
-#include <map>
 #include <string>
-#include <vector>
 
+#include "tests/support/tables/tarn_readback.h"
+#include "tests/support/tarn_tables.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessshape_testing {
 
 // Keyword lines of a GRF table by name, in refgrid's spelling.
-using GrfLines = std::map<std::string, std::string>;
+using GrfLines = skyweave::testing::TarnKeywordLines;
 
 // A grid of nx x ny pixels of `scale_arcsec`, rotated by crota2 [deg],
 // centred on (ra, dec).
@@ -25,11 +24,7 @@ std::string write_grf_table(const skyweave::testing::TempDir& dir, const std::st
                             const GrfLines& lines);
 
 // A table of five int columns as tessshape writes them.
-struct IntTable {
-  std::vector<std::string> columns;
-  std::vector<std::array<int, 5>> rows;
-  std::map<std::string, std::string> keywords;
-};
+using IntTable = skyweave::testing::TarnIntRows;
 
 // Reads such a table; throws std::runtime_error when it is not one.
 IntTable read_int_table(const std::string& path);

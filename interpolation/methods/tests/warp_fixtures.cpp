@@ -10,50 +10,6 @@
 
 namespace warp_test {
 
-using skyweave::testing::SipPolynomial;
-
-const std::vector<GridSpec>& all_grids() {
-  static const std::vector<GridSpec> grids = {
-      {"identity", Grid::kIdentity, 1.0, 0.0, 0.0, 0.0},
-      {"shift (0.3, 0.7)", Grid::kShift, 1.0, 0.0, 0.3, 0.7},
-      {"scale 0.5", Grid::kHalf, 0.5, 0.0, 0.0, 0.0},
-      {"scale 2", Grid::kDouble, 2.0, 0.0, 0.0, 0.0},
-      {"rotation 17", Grid::kRotated, 1.0, 17.0, 0.0, 0.0},
-  };
-  return grids;
-}
-
-FrameDescription input_frame(int n, bool zero_sip) {
-  FrameDescription f;
-  f.nx = f.ny = n;
-  f.ra = 150.0;
-  f.dec = 2.0;
-  f.cdelt1 = -1.0 / 3600.0;
-  f.cdelt2 = 1.0 / 3600.0;
-  if (zero_sip) {
-    SipPolynomial a, b;
-    a.order = b.order = 2;
-    skyweave::testing::set_frame_sip(f, a, b, 2);
-  }
-  return f;
-}
-
-FrameDescription grf_for(const FrameDescription& frame, const GridSpec& grid) {
-  FrameDescription g = frame;
-  g.sip.reset();
-  if (grid.kind == Grid::kIdentity) return g;
-  // The rotated footprint of the frame plus three input pixels on each side.
-  const double span = frame.nx * 1.45 + 8.0;
-  const long m = static_cast<long>(std::ceil(span / grid.scale));
-  g.nx = g.ny = m;
-  g.cdelt1 = frame.cdelt1 * grid.scale;
-  g.cdelt2 = frame.cdelt2 * grid.scale;
-  g.crota2 = grid.rotation;
-  g.crpix1 = 0.5 * (m + 1) + grid.shift_x;
-  g.crpix2 = 0.5 * (m + 1) + grid.shift_y;
-  return g;
-}
-
 double WarpSetup::area_ratio() const {
   return std::fabs(plane.inc1[0] / plane.inc2[0]) * std::fabs(plane.inc1[1] / plane.inc2[1]);
 }
@@ -124,46 +80,10 @@ WarpResult run_method(WarpSetup& s, int method, const std::vector<double>& image
   return r;
 }
 
-std::vector<double> ramp_with_star(int n) {
-  std::vector<double> v(static_cast<std::size_t>(n) * n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const double dx = i + 1 - 0.45 * n, dy = j + 1 - 0.55 * n;
-      v[static_cast<std::size_t>(j) * n + i] =
-          2.0 + 0.1 * i + 0.05 * j + 40.0 * std::exp(-(dx * dx + dy * dy) / 4.5);
-    }
-  return v;
-}
-
-std::vector<double> gaussian_source(int n, double cx, double cy, double sigma, double flux) {
-  std::vector<double> v(static_cast<std::size_t>(n) * n);
-  const double norm = flux / (2.0 * M_PI * sigma * sigma);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const double dx = i + 1 - cx, dy = j + 1 - cy;
-      v[static_cast<std::size_t>(j) * n + i] =
-          norm * std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma));
-    }
-  return v;
-}
-
 std::string grid_table_path(const skyweave::testing::TempDir& dir, int g, bool with_weight) {
-  skyweave::testing::TarnTableSpec spec;
-  spec.columns = {{"point_id", 0, "int"}, {"x", 0, "double"}, {"y", 0, "double"}};
-  if (with_weight) spec.columns.push_back({"weight", 0, "double"});
-  int id = 0;
-  for (int n = 0; n < g; ++n)
-    for (int m = 0; m < g; ++m) {
-      char x[32], y[32], w[32];
-      std::snprintf(x, sizeof x, "%.17g", (m + 0.5) / g);
-      std::snprintf(y, sizeof y, "%.17g", (n + 0.5) / g);
-      std::snprintf(w, sizeof w, "%.17g", 1.0 / (g * g));
-      std::vector<std::string> cells = {std::to_string(++id), x, y};
-      if (with_weight) cells.push_back(w);
-      spec.rows.emplace_back(cells);
-    }
   return skyweave::testing::write_tarn_table(
-      dir, "grid" + std::to_string(g) + (with_weight ? "w" : "") + ".tbl", spec);
+      dir, "grid" + std::to_string(g) + (with_weight ? "w" : "") + ".tbl",
+      skyweave::testing::grid_sample_table(g, with_weight));
 }
 
 bool output_centre_in_input(const WarpSetup& s, int i, int j, double* x, double* y) {

@@ -1,7 +1,7 @@
 // Fixtures of the method tests: an input frame and a grid reference frame
-// (GRF) from the test-support frame generator, the two-plane record between
-// them, the run records set up for a whole-GRF sub-image, and one call of a
-// method with the driver's pre-fill.
+// (GRF) from the test-support regridding inputs, the two-plane record
+// between them, the run records set up for a whole-GRF sub-image, and one
+// call of a method with the driver's pre-fill.
 #pragma once
 
 #include <memory>
@@ -11,33 +11,30 @@
 #include "interpolation/methods/tesswarp_methods.h"
 #include "tests/support/fits_frames.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/warp_frames.h"
 
 namespace warp_test {
 
 using skyweave::testing::FrameDescription;
+using skyweave::testing::gaussian_source;
+using skyweave::testing::ramp_with_star;
+using Grid = skyweave::testing::WarpGrid;
+using GridSpec = skyweave::testing::WarpGridSpec;
 
-// The output grids of the method table, relative to the input frame.
-enum class Grid { kIdentity, kShift, kHalf, kDouble, kRotated };
-
-struct GridSpec {
-  const char* name;
-  Grid kind;
-  double scale;             // GRF pixel size / input pixel size
-  double rotation;          // GRF CROTA2 [deg]
-  double shift_x, shift_y;  // GRF reference pixel moved by [GRF px]
-};
-
-// identity, shift (0.3, 0.7), scale 0.5, scale 2, rotation 17 degrees.
-const std::vector<GridSpec>& all_grids();
+inline const std::vector<GridSpec>& all_grids() { return skyweave::testing::warp_grids(); }
 
 // The input frame: n x n pixels of 1 arcsec, TAN; with zero_sip the CTYPEs
 // end in "-SIP" and every A, B, AP, BP coefficient is 0.
-FrameDescription input_frame(int n = 20, bool zero_sip = false);
+inline FrameDescription input_frame(int n = 20, bool zero_sip = false) {
+  return skyweave::testing::warp_input_frame(n, zero_sip);
+}
 
 // A GRF for `grid`: the identity grid is the frame itself; the others share
 // its tangent point and are large enough that every input pixel lands at
 // least three input pixels inside.
-FrameDescription grf_for(const FrameDescription& frame, const GridSpec& grid);
+inline FrameDescription grf_for(const FrameDescription& frame, const GridSpec& grid) {
+  return skyweave::testing::warp_output_grid(frame, grid);
+}
 
 // Input frame, GRF, the two-plane record between them and the run records
 // for the whole GRF as the sub-image (offsets 0, edges i + 0.5).
@@ -72,11 +69,6 @@ struct WarpResult {
 // setup.files. Trace output is kept out of the test log unless verbose.
 WarpResult run_method(WarpSetup& setup, int method, const std::vector<double>& image,
                       const std::vector<double>& unc = {}, int verbose = 0);
-
-// Input test images (n x n, row-major): a smooth positive ramp with a star,
-// and a Gaussian source of total flux `flux` centred at FITS (cx, cy) on 0.
-std::vector<double> ramp_with_star(int n);
-std::vector<double> gaussian_source(int n, double cx, double cy, double sigma, double flux);
 
 // Writes a free-form table of the points of a g x g grid (weights 1/g^2,
 // with or without the weight column) into dir and returns its path.

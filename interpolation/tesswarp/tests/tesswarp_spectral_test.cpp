@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "frames/specgrid/tests/specgrid_fixture.h"
 #include "tests/support/fits_frames.h"
 #include "tests/support/fits_readback.h"
 #include "tests/support/run_program.h"
+#include "tests/support/slit_exposures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
 
@@ -33,15 +33,15 @@ namespace {
 // of the line through the first two. specgrid's table for them has
 // NAXIS1 121, CRPIX1 61.5, CDELT1 0.0005 and the rows -0.005316, 0.005316
 // and 0.000000.
-const std::vector<specgrid_test::Exposure> kSlit = {
+const std::vector<skyweave::testing::SlitExposure> kSlit = {
     {10.0, 0.0, 0.05}, {10.003, 0.0102, 0.05}, {10.0015, 0.0051, 0.05}};
 const std::vector<double> kRows = {-0.005316, 0.005316, 0.0};
 constexpr double kBackground = 5.0;
 
 // A slit-spectrum exposure (100 x 8 pixels): angle along the slit by
 // wavelength, a flat spectrum of kBackground.
-skyweave::testing::FrameDescription spectral_exposure(const specgrid_test::Exposure& e) {
-  skyweave::testing::FrameDescription f = specgrid_test::exposure_frame(e);
+skyweave::testing::FrameDescription spectral_exposure(const skyweave::testing::SlitExposure& e) {
+  skyweave::testing::FrameDescription f = skyweave::testing::slit_exposure_frame(e);
   f.background = kBackground;
   f.extra_cards.push_back(skyweave::testing::fits_card("CTYPE1", "ANGLE"));
   f.extra_cards.push_back(skyweave::testing::fits_card("CTYPE2", "WAVELEN"));
@@ -75,7 +75,7 @@ class SpectralRun : public ::testing::Test {
   void SetUp() override {
     std::vector<skyweave::testing::FrameDescription> frames;
     for (const auto& e : kSlit) frames.push_back(spectral_exposure(e));
-    specgrid_test::write_set(dir_, "on", frames);
+    skyweave::testing::write_exposure_set(dir_, "on", frames);
     const auto made = run_program("specgrid", {"-ion", "on.lis", "-o", "sg"}, dir_.path());
     ASSERT_EQ(made.exit_status, 0) << made.output;
   }

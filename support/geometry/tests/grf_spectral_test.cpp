@@ -6,17 +6,17 @@
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "frames/specgrid/tests/specgrid_fixture.h"
 #include "support/geometry/grf_spectral.h"
 #include "tests/support/run_program.h"
+#include "tests/support/slit_exposures.h"
 #include "tests/support/tarn_tables.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
 
+using skyweave::testing::masked_date_lines;
 using skyweave::testing::read_text_file;
 using skyweave::testing::run_program;
 using skyweave::testing::TarnColumnSpec;
@@ -29,7 +29,7 @@ namespace {
 
 // Keyword lines of a spectral GRF table by name, in the spelling of the
 // specgrid program (CTYPEs quoted with a trailing blank, INPUT_N too).
-using GrfLines = std::map<std::string, std::string>;
+using GrfLines = skyweave::testing::TarnKeywordLines;
 
 GrfLines spectral_keywords(int input_n = 3) {
   return {{"CRVAL1", "\\real  CRVAL1 = 0.000000"},
@@ -56,9 +56,7 @@ const std::vector<std::string> kOffsets = {"-0.005316", "0.005316", "0.000000"};
 std::string write_spectral(const TempDir& dir, const GrfLines& lines,
                            const std::vector<std::string>& offsets = kOffsets,
                            bool with_columns = true) {
-  TarnTableSpec spec;
-  for (const auto& kv : lines) spec.keyword_lines.push_back(kv.second);
-  spec.header_rows = 0;
+  TarnTableSpec spec = skyweave::testing::tarn_keyword_table(lines);
   if (with_columns) {
     spec.columns = {TarnColumnSpec("input_id", 10), TarnColumnSpec("crval1", 11),
                     TarnColumnSpec("delta", 10)};
@@ -105,21 +103,6 @@ int count_of(const std::string& text, const std::string& part) {
     ++n;
   }
   return n;
-}
-
-// Lines of a text, the Date-Time line's value masked.
-std::vector<std::string> masked_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (line.rfind("\\char Date-Time = ", 0) == 0) line = "\\char Date-Time = <date>";
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 void expect_record_is(const WorldCoor* w, const GrfGrid& g) {
@@ -238,7 +221,7 @@ TEST(GrfSpectral, WritesTheRescaledGridWithTheSlitLinesAndNoRows) {
       "\\real DEC_SLT = 0.005100",
       "\\real ROT_SLT = -16.389540",
   };
-  EXPECT_EQ(masked_lines(read_text_file(dir.file("out.tbl"))), expected);
+  EXPECT_EQ(masked_date_lines(read_text_file(dir.file("out.tbl"))), expected);
 }
 
 struct CountCase {
@@ -376,7 +359,7 @@ TEST(GrfSpectral, VerboseLinesInOrder) {
       "tbl file data nrec 2 crval 0.000000 ",
       " grf_updat_table: GRF output filename = " + out,
   };
-  EXPECT_EQ(masked_lines(run.output), expected);
+  EXPECT_EQ(masked_date_lines(run.output), expected);
 }
 
 struct PassCase {
@@ -416,9 +399,10 @@ TEST(GrfSedSecondPass, ResamplesAxisOneOnly) {
 // centres along a meridian, read back as the spectral grid of three frames.
 TEST(GrfSpectral, ReadsTheTableThatSpecgridWrites) {
   TempDir dir;
-  specgrid_test::write_set(dir, "on",
-                           std::vector<specgrid_test::Exposure>{
-                               {10.0, 0.0, 0.05}, {10.003, 0.0102, 0.05}, {10.0015, 0.0051, 0.05}});
+  skyweave::testing::write_exposure_set(
+      dir, "on",
+      std::vector<skyweave::testing::SlitExposure>{
+          {10.0, 0.0, 0.05}, {10.003, 0.0102, 0.05}, {10.0015, 0.0051, 0.05}});
   const auto made = run_program("specgrid", {"-ion", "on.lis", "-o", "sg"}, dir.path());
   ASSERT_EQ(made.exit_status, 0) << made.output;
 

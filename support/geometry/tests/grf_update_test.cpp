@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
 
+using skyweave::testing::masked_date_lines;
 using skyweave::testing::read_text_file;
 using skyweave::testing::TarnTableSpec;
 using skyweave::testing::TempDir;
@@ -25,7 +25,7 @@ using skyweave::testing::write_tarn_table;
 namespace {
 
 // Keyword lines of a GRF table, by name (refgrid's spelling of the values).
-using GrfLines = std::map<std::string, std::string>;
+using GrfLines = skyweave::testing::TarnKeywordLines;
 
 GrfLines base_grf() {
   return {{"CRVAL1", "\\real CRVAL1 = 150.100000"}, {"CRVAL2", "\\real CRVAL2 = 2.200000"},
@@ -37,10 +37,8 @@ GrfLines base_grf() {
 
 std::string write_grf(const TempDir& dir, const GrfLines& lines,
                       const std::vector<std::string>& extra = {}) {
-  TarnTableSpec spec;
-  for (const auto& kv : lines) spec.keyword_lines.push_back(kv.second);
+  TarnTableSpec spec = skyweave::testing::tarn_keyword_table(lines);
   for (const std::string& l : extra) spec.keyword_lines.push_back(l);
-  spec.header_rows = 0;
   return write_tarn_table(dir, "grid.tbl", spec);
 }
 
@@ -63,21 +61,6 @@ void run_update(const std::string& in, const std::string& out, const GrfRequest&
              &run->grid);
   std::fflush(stdout);
   run->output = testing::internal::GetCapturedStdout();
-}
-
-// Lines of a text, the Date-Time line's value masked.
-std::vector<std::string> masked_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (line.rfind("\\char Date-Time = ", 0) == 0) line = "\\char Date-Time = <date>";
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 struct RescaleCase {
@@ -263,7 +246,7 @@ TEST(GrfUpdate, WritesTheGridUsedInTheSecondLayout) {
       "\\char CTYPE1 = \"RA---TAN\"",
       "\\int  EQUINOX = 1950",
   };
-  EXPECT_EQ(masked_lines(read_text_file(dir.file("out.tbl"))), expected);
+  EXPECT_EQ(masked_date_lines(read_text_file(dir.file("out.tbl"))), expected);
 
   // Read back by the same reader it is the same grid, and it is a table
   // of keyword lines only.

@@ -1,4 +1,5 @@
-// Reads a GRF table back with the TARN reader, for refgrid's tests.
+// Reads a GRF table back with the TARN reader (test-support tables
+// library), and makes the libwcs record of its grid.
 #pragma once
 
 #include <map>

@@ -1,4 +1,4 @@
-#include "frames/refgrid/tests/grf_readback.h"
+#include "tests/support/tables/grf_readback.h"
 
 #include <cstdlib>
 #include <stdexcept>
