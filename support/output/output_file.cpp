@@ -1,0 +1,220 @@
+#include "support/output/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace skyweave {
+namespace {
+
+// Live temporaries. A signal handler walks this table, so every slot holds
+// its own heap copy of the path and is cleared before that copy is freed.
+constexpr int kSlots = 512;
+std::atomic<char*> g_live[kSlots];
+
+int claim_slot(const std::string& path) {
+  char* copy = strdup(path.c_str());
+  if (copy == nullptr) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    char* expected = nullptr;
+    if (g_live[i].compare_exchange_strong(expected, copy)) return i;
+  }
+  std::free(copy);
+  return -1;
+}
+
+void release_slot(int slot) {
+  if (slot >= 0) std::free(g_live[slot].exchange(nullptr));
+}
+
+void unlink_all_live() {
+  for (auto& slot : g_live) {
+    char* path = slot.load();
+    if (path != nullptr) unlink(path);
+  }
+}
+
+void on_signal(int sig) {
+  unlink_all_live();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void ensure_atexit() {
+  static const bool registered = [] { return std::atexit(discard_all_outputs) == 0; }();
+  (void)registered;
+}
+
+mode_t new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string folder_of(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+std::string base_of(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+void set_error(std::string* error, const std::string& what) {
+  if (error != nullptr) *error = what + ": " + std::strerror(errno);
+}
+
+// Flushes a closed file's data to disk, so a rename never publishes a name
+// whose contents are still only in memory.
+bool sync_file(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  return close(fd) == 0 && ok;
+}
+
+void sync_folder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+};
+std::vector<FileId> g_inputs;
+
+bool file_id(const std::string& path, FileId* id) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  *id = FileId{st.st_dev, st.st_ino};
+  return true;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)),
+      slot_(std::exchange(other.slot_, -1)) {
+  other.temp_.clear();
+  other.target_.clear();
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    target_ = std::move(other.target_);
+    temp_ = std::move(other.temp_);
+    slot_ = std::exchange(other.slot_, -1);
+    other.temp_.clear();
+    other.target_.clear();
+  }
+  return *this;
+}
+
+bool OutputFile::begin(const std::string& target, std::string* error) {
+  discard();
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    set_error(error, target);
+    return false;
+  }
+  std::string pattern = folder_of(target) + "/." + base_of(target) + ".tmpXXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    set_error(error, target);
+    return false;
+  }
+  fchmod(fd, new_file_mode());
+  close(fd);
+  ensure_atexit();
+  target_ = target;
+  temp_ = name.data();
+  slot_ = claim_slot(temp_);
+  return true;
+}
+
+bool OutputFile::commit(std::string* error) {
+  if (!active()) {
+    errno = ENOENT;
+    set_error(error, target_.empty() ? std::string("output") : target_);
+    return false;
+  }
+  if (!sync_file(temp_) || std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    set_error(error, target_);
+    discard();
+    return false;
+  }
+  sync_folder(folder_of(target_));
+  release_slot(std::exchange(slot_, -1));
+  temp_.clear();
+  return true;
+}
+
+void OutputFile::discard() {
+  if (temp_.empty()) return;
+  release_slot(std::exchange(slot_, -1));
+  unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void install_output_cleanup() {
+  static const bool installed = [] {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction action {};
+      action.sa_handler = on_signal;
+      sigemptyset(&action.sa_mask);
+      sigaction(sig, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+void discard_all_outputs() {
+  for (auto& slot : g_live) {
+    char* path = slot.exchange(nullptr);
+    if (path != nullptr) {
+      unlink(path);
+      std::free(path);
+    }
+  }
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  FileId ia{}, ib{};
+  return file_id(a, &ia) && file_id(b, &ib) && ia.dev == ib.dev && ia.ino == ib.ino;
+}
+
+void record_input_file(const std::string& path) {
+  FileId id{};
+  if (file_id(path, &id)) g_inputs.push_back(id);
+}
+
+bool is_recorded_input(const std::string& path) {
+  FileId id{};
+  if (!file_id(path, &id)) return false;
+  for (const FileId& in : g_inputs)
+    if (in.dev == id.dev && in.ino == id.ino) return true;
+  return false;
+}
+
+void forget_input_files() { g_inputs.clear(); }
+
+}  // namespace skyweave

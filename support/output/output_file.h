@@ -1,0 +1,78 @@
+// The suite's one way to write an output file: it is created under a
+// temporary name beside its target and renamed over the target only when
+// complete. A failed or interrupted run therefore leaves an older file of
+// that name untouched and never a new file that looks complete.
+//
+//   skyweave::OutputFile out;
+//   if (!out.begin(target, &error)) ...           // reserve the temporary
+//   write to out.temp_path() (FITS: out.fits_create_name())
+//   close the file, then out.commit(&error)        // rename over the target
+//
+// An OutputFile that is destroyed, or whose process exits or is ended by
+// SIGINT, SIGTERM or SIGHUP (after install_output_cleanup), before commit
+// removes its temporary.
+#pragma once
+
+#include <string>
+
+namespace skyweave {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile() { discard(); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+
+  // begin: reserves an empty temporary ".<base>.tmpXXXXXX" hidden in the
+  // target's folder, with the permissions a new file gets under the umask.
+  // A file already open in this object is discarded first.
+  //   Given:    target  the final name
+  //   Returned: error   the reason when it fails (may be null)
+  //   Result:   false when the folder has no room for the temporary (missing,
+  //             not writable, name too long) or the target is a folder
+  bool begin(const std::string& target, std::string* error = nullptr);
+
+  // commit: the temporary, closed by its writer, is flushed to disk and
+  // renamed over the target. On failure the temporary is removed and the
+  // target left as it was. Result: true when the target now holds the file.
+  bool commit(std::string* error = nullptr);
+
+  // discard: removes the temporary; the target is not touched.
+  void discard();
+
+  bool active() const { return !temp_.empty(); }
+  const std::string& target() const { return target_; }
+  const std::string& temp_path() const { return temp_; }
+  // The name to hand to fits_create_file: "!" + the temporary (the FITS
+  // library replaces the reserved empty file).
+  std::string fits_create_name() const { return "!" + temp_; }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int slot_ = -1;
+};
+
+// install_output_cleanup: SIGINT, SIGTERM and SIGHUP remove every temporary
+// not yet committed, then end the process as the signal would have. Safe to
+// call more than once.
+void install_output_cleanup();
+
+// discard_all_outputs: removes every temporary not yet committed (for exit
+// paths that end the process without unwinding). Also run at exit.
+void discard_all_outputs();
+
+// same_file: true when both names exist and are one file (device and inode),
+// whatever links or relative paths lead to them.
+bool same_file(const std::string& a, const std::string& b);
+
+// Inputs opened for reading, by device and inode, so that a writer can
+// refuse an output that would replace one of them.
+void record_input_file(const std::string& path);
+bool is_recorded_input(const std::string& path);
+void forget_input_files();
+
+}  // namespace skyweave

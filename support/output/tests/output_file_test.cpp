@@ -1,0 +1,130 @@
+#include "support/output/output_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/text_files.h"
+
+namespace {
+
+using skyweave::OutputFile;
+using skyweave::testing::read_text_file;
+using skyweave::testing::TempDir;
+using skyweave::testing::write_text_file;
+
+std::set<std::string> folder_names(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  for (dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.insert(n);
+  }
+  closedir(d);
+  return names;
+}
+
+TEST(OutputFile, CommitReplacesTargetAndLeavesNoTemporary) {
+  TempDir tmp;
+  std::string target = tmp.file("mosaic.fits");
+  write_text_file(target, "old");
+  OutputFile out;
+  ASSERT_TRUE(out.begin(target));
+  EXPECT_EQ(read_text_file(target), "old");  // untouched until commit
+  EXPECT_EQ(out.fits_create_name(), "!" + out.temp_path());
+  write_text_file(out.temp_path(), "new");
+  ASSERT_TRUE(out.commit());
+  EXPECT_FALSE(out.active());
+  EXPECT_EQ(read_text_file(target), "new");
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"mosaic.fits"});
+
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(OutputFile, DiscardAndDestructionKeepTheOlderFile) {
+  TempDir tmp;
+  std::string target = tmp.file("table.tbl");
+  write_text_file(target, "older rows");
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.begin(target));
+    write_text_file(out.temp_path(), "half");
+  }
+  OutputFile out;
+  ASSERT_TRUE(out.begin(target));
+  out.discard();
+  EXPECT_EQ(read_text_file(target), "older rows");
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"table.tbl"});
+}
+
+TEST(OutputFile, RefusesMissingFolderAndFolderTarget) {
+  TempDir tmp;
+  OutputFile out;
+  std::string error;
+  EXPECT_FALSE(out.begin(tmp.file("no/such/dir/out.fits"), &error));
+  EXPECT_NE(error.find("no/such/dir/out.fits"), std::string::npos);
+  EXPECT_FALSE(out.begin(tmp.path(), &error));
+  EXPECT_FALSE(out.commit(&error));
+}
+
+// A child process starts an output and ends without committing it; the
+// folder afterwards holds only what was there before.
+void expect_child_leaves_nothing(void (*ending)()) {
+  TempDir tmp;
+  std::string target = tmp.file("frame.fits");
+  write_text_file(target, "older");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    skyweave::install_output_cleanup();
+    static OutputFile out;  // never destroyed by the ending below
+    if (!out.begin(target)) _exit(9);
+    write_text_file(out.temp_path(), "partial");
+    ending();
+    _exit(8);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  // 8 and 9 mark a child that never reached its ending.
+  EXPECT_FALSE(WIFEXITED(wstatus) && (WEXITSTATUS(wstatus) == 8 || WEXITSTATUS(wstatus) == 9));
+  EXPECT_EQ(read_text_file(target), "older");
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"frame.fits"});
+}
+
+TEST(OutputFile, ExitAndSignalsRemoveTemporaries) {
+  expect_child_leaves_nothing([] { std::exit(64); });
+  expect_child_leaves_nothing([] { std::raise(SIGTERM); });
+  expect_child_leaves_nothing([] { std::raise(SIGINT); });
+}
+
+TEST(OutputFile, SameFileAndRecordedInputsFollowLinks) {
+  TempDir tmp;
+  std::string input = tmp.file("frames.lst");
+  write_text_file(input, "a.fits\n");
+  ASSERT_EQ(symlink(input.c_str(), tmp.file("link.lst").c_str()), 0);
+  EXPECT_TRUE(skyweave::same_file(input, tmp.file("link.lst")));
+  EXPECT_TRUE(skyweave::same_file(input, tmp.path() + "/./frames.lst"));
+  EXPECT_FALSE(skyweave::same_file(input, tmp.file("missing.lst")));
+
+  skyweave::forget_input_files();
+  skyweave::record_input_file(input);
+  EXPECT_TRUE(skyweave::is_recorded_input(tmp.file("link.lst")));
+  EXPECT_FALSE(skyweave::is_recorded_input(tmp.file("other.lst")));
+  skyweave::forget_input_files();
+  EXPECT_FALSE(skyweave::is_recorded_input(input));
+}
+
+}  // namespace
