@@ -14,6 +14,13 @@ GrfWcs unusable(const char* path, ModuleStatus* status) {
   return nullptr;
 }
 
+// A sky grid whose projection libwcs does not know becomes a linear one;
+// its sky positions would be wrong everywhere.
+bool projection_known(const GrfKeywords& kw, const WorldCoor* wcs) {
+  const bool sky = kw.ctype1.rfind("RA", 0) == 0 || kw.ctype2.rfind("DEC", 0) == 0;
+  return !sky || wcs->prjcode > WCS_LIN;
+}
+
 }  // namespace
 
 GrfWcs mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status) {
@@ -26,7 +33,7 @@ GrfWcs mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status) {
   if (status->verbose) grf_print_dump(GrfDump::kReader, kw, grid);
   if (!grf_grid_usable(grid)) return unusable(path, status);
   GrfWcs wcs(grf_make_wcs(kw, grid, 0.0));
-  if (!wcs) return unusable(path, status);
+  if (!wcs || !projection_known(kw, wcs.get())) return unusable(path, status);
   for (int i = 0; i < 4; ++i) cd[i] = wcs->cd[i];
   if (status->verbose) std::printf("wcs %f %f %f %f\n", cd[0], cd[1], cd[2], cd[3]);
   return wcs;

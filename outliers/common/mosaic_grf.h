@@ -27,7 +27,8 @@ constexpr int kGrfMsgIncorrectParams = 0x19;
 //             0x040011, 0x040006  as grf_read_keywords reports them
 //             0x040019  the table gives no usable grid (a size below 1, an
 //                       increment of 0 or not finite, a reference pixel not
-//                       finite) or libwcs makes no record of it: "GRF table
-//                       %s does not define a usable grid\n"
+//                       finite), libwcs makes no record of it, or its sky
+//                       axes have a projection libwcs does not know: "GRF
+//                       table %s does not define a usable grid\n"
 //   Returns at once (null) when status->code is non-zero on entry.
 GrfWcs mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status);
