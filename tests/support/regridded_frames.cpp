@@ -132,60 +132,86 @@ std::string geometry_table_text(const std::string& output_dir,
 
 namespace {
 
-struct FramePixels {
-  std::vector<float> values, uncs, covs;
-};
-
-FramePixels frame_pixels_of(long n, double background, double sigma, SeededRandom* rng) {
-  FramePixels p;
+// Background plus noise of sigma, uncertainty sigma, coverage 1; the first
+// row and column have coverage 0.5, the second row and column NaN values.
+void fill_pixels(PlacedFrame* p, double background, double sigma, SeededRandom* rng) {
+  const long n = p->nx;
   const std::size_t count = static_cast<std::size_t>(n * n);
-  p.values.resize(count);
-  p.uncs.assign(count, static_cast<float>(sigma));
-  p.covs.assign(count, 1.0f);
+  p->values.resize(count);
+  p->uncs.assign(count, static_cast<float>(sigma));
+  p->covs.assign(count, 1.0f);
   for (std::size_t i = 0; i < count; ++i) {
-    p.values[i] = static_cast<float>(background + sigma * rng->gaussian());
+    p->values[i] = static_cast<float>(background + sigma * rng->gaussian());
   }
   for (long i = 0; i < n; ++i) {
-    p.covs[static_cast<std::size_t>(i)] = 0.5f;
-    p.covs[static_cast<std::size_t>(i * n)] = 0.5f;
-    p.values[static_cast<std::size_t>(i) + static_cast<std::size_t>(n)] = NAN;
-    p.values[static_cast<std::size_t>(i * n) + 1] = NAN;
+    p->covs[static_cast<std::size_t>(i)] = 0.5f;
+    p->covs[static_cast<std::size_t>(i * n)] = 0.5f;
+    p->values[static_cast<std::size_t>(i) + static_cast<std::size_t>(n)] = NAN;
+    p->values[static_cast<std::size_t>(i * n) + 1] = NAN;
   }
-  return p;
+}
+
+// Writes the next frame of a set and records its names and row.
+void add_frame(RegriddedSet* set, const PlacedFrame& p) {
+  FrameDescription frame = regridded_frame(set->grid, p.x_offset, p.y_offset, p.nx, p.ny);
+  for (const std::string& c : p.extra_cards) frame.extra_cards.push_back(c);
+  const std::string id = std::to_string(set->frames.size() + 1);
+  set->frames.push_back(set->dir + "/frame_" + id + ".fits");
+  write_float_image(set->frames.back(), frame, p.values);
+  if (!p.uncs.empty()) {
+    set->uncs.push_back(set->dir + "/unc_" + id + ".fits");
+    write_float_image(set->uncs.back(), frame, p.uncs);
+  }
+  if (!p.covs.empty()) {
+    set->covs.push_back(set->dir + "/cov_" + id + ".fits");
+    write_float_image(set->covs.back(), frame, p.covs);
+  }
+  set->rows.push_back(GeometryRow{static_cast<int>(p.nx), static_cast<int>(p.ny), p.x_offset,
+                                  p.y_offset, "frame_" + id + ".fits"});
+}
+
+RegriddedSet begin_set(const std::string& dir, const FrameDescription& grid) {
+  RegriddedSet set;
+  set.dir = dir;
+  set.grid = grid;
+  set.grf = dir + "/grf.tbl";
+  write_grf_table(set.grf, grid);
+  return set;
+}
+
+void finish_set(RegriddedSet* set) {
+  set->geometry = set->dir + "/geom.tbl";
+  write_text_file(set->geometry, geometry_table_text(set->dir + "/", set->rows));
+  set->unc_list = set->dir + "/uncs.lst";
+  set->cov_list = set->dir + "/covs.lst";
+  write_list_file(set->unc_list, set->uncs);
+  write_list_file(set->cov_list, set->covs);
 }
 
 }  // namespace
 
+RegriddedSet write_placed_frames(const std::string& dir, const FrameDescription& grid,
+                                 const std::vector<PlacedFrame>& frames) {
+  RegriddedSet set = begin_set(dir, grid);
+  for (const PlacedFrame& p : frames) add_frame(&set, p);
+  finish_set(&set);
+  return set;
+}
+
 RegriddedSet write_regridded_set(const std::string& dir, const RegriddedSetSpec& spec) {
-  RegriddedSet set;
-  set.dir = dir;
-  set.grid = grf_grid(spec.grid, spec.grid);
-  set.grf = dir + "/grf.tbl";
-  write_grf_table(set.grf, set.grid);
+  RegriddedSet set = begin_set(dir, grf_grid(spec.grid, spec.grid));
   SeededRandom rng(spec.seed);
   const long room = spec.grid - spec.frame;
   for (int k = 0; k < spec.frames; ++k) {
-    const int ox = static_cast<int>(std::floor(rng.uniform(0.0, room + 1.0)));
-    const int oy = static_cast<int>(std::floor(rng.uniform(0.0, room + 1.0)));
+    PlacedFrame p;
+    p.x_offset = static_cast<int>(std::floor(rng.uniform(0.0, room + 1.0)));
+    p.y_offset = static_cast<int>(std::floor(rng.uniform(0.0, room + 1.0)));
+    p.nx = p.ny = spec.frame;
     const double sigma = rng.uniform(spec.sigma_min, spec.sigma_max);
-    const FrameDescription frame = regridded_frame(set.grid, ox, oy, spec.frame, spec.frame);
-    const FramePixels p = frame_pixels_of(spec.frame, spec.background, sigma, &rng);
-    const std::string id = std::to_string(k + 1);
-    set.frames.push_back(dir + "/frame_" + id + ".fits");
-    set.uncs.push_back(dir + "/unc_" + id + ".fits");
-    set.covs.push_back(dir + "/cov_" + id + ".fits");
-    write_float_image(set.frames.back(), frame, p.values);
-    write_float_image(set.uncs.back(), frame, p.uncs);
-    write_float_image(set.covs.back(), frame, p.covs);
-    set.rows.push_back(GeometryRow{static_cast<int>(spec.frame), static_cast<int>(spec.frame), ox,
-                                   oy, "frame_" + id + ".fits"});
+    fill_pixels(&p, spec.background, sigma, &rng);
+    add_frame(&set, p);
   }
-  set.geometry = dir + "/geom.tbl";
-  write_text_file(set.geometry, geometry_table_text(dir + "/", set.rows));
-  set.unc_list = dir + "/uncs.lst";
-  set.cov_list = dir + "/covs.lst";
-  write_list_file(set.unc_list, set.uncs);
-  write_list_file(set.cov_list, set.covs);
+  finish_set(&set);
   return set;
 }
 

@@ -51,6 +51,31 @@ struct GeometryRow {
 std::string geometry_table_text(const std::string& output_dir,
                                 const std::vector<GeometryRow>& rows);
 
+// A set of regridded frames on one grid, as the co-addition and outlier
+// modules read it.
+struct RegriddedSet {
+  std::string dir, grf, geometry, unc_list, cov_list;
+  std::vector<std::string> frames, uncs, covs;
+  std::vector<GeometryRow> rows;
+  FrameDescription grid;
+};
+
+// One frame placed on the grid with its pixels (nx * ny each; an empty
+// uncertainty or coverage array writes no such image) and further cards.
+struct PlacedFrame {
+  int x_offset = 0, y_offset = 0;
+  long nx = 0, ny = 0;
+  std::vector<float> values, uncs, covs;
+  std::vector<std::string> extra_cards;
+};
+
+// Writes the frames into `dir` (which must exist) as frame_<k>.fits,
+// unc_<k>.fits, cov_<k>.fits (k from 1), the geometry table geom.tbl
+// (OUTPUT_DIR dir + "/"), the lists uncs.lst and covs.lst of the images
+// written (names with dir, geometry order) and the GRF table grf.tbl.
+RegriddedSet write_placed_frames(const std::string& dir, const FrameDescription& grid,
+                                 const std::vector<PlacedFrame>& frames);
+
 // A seeded set of regridded frames over one grid: every frame with its
 // uncertainty and coverage image, the geometry table, the uncertainty and
 // coverage lists (in geometry order) and the GRF table.
@@ -63,16 +88,8 @@ struct RegriddedSetSpec {
   std::uint64_t seed = 3;
 };
 
-struct RegriddedSet {
-  std::string dir, grf, geometry, unc_list, cov_list;
-  std::vector<std::string> frames, uncs, covs;
-  std::vector<GeometryRow> rows;
-  FrameDescription grid;
-};
-
-// Writes the set into `dir` (which must exist): frame k as frame_<k>.fits,
-// unc_<k>.fits, cov_<k>.fits; geom.tbl (OUTPUT_DIR dir + "/"), uncs.lst,
-// covs.lst (names with dir), grf.tbl. Frames lie at
+// Writes the set as write_placed_frames does (every frame with its
+// uncertainty and coverage image), frame by frame. Frames lie at
 // seeded offsets inside the grid; values are background plus Gaussian
 // noise of the frame's sigma, uncertainties that sigma, coverage 1 with a
 // coverage of 0.5 and NaN values along the first row and column.
