@@ -164,7 +164,8 @@ bool write_product(const ProductJob& job, TesssumParams* p, ModuleStatus* s,
   if (!copy_header_groups(job.source, f.get(), copy_plan(p, job.row.prodtype), s)) return false;
   if (!write_geometry(f.get(), job.row, p->tiles, tj.tile_index, grf)) return fail(s, kMsgKeyword);
   const bool pixels_written = write_pixels(f.get(), tile, job.row.product, pixels);
-  if (!pixels_written || f.close() != 0 || !out.commit()) {
+  if (!pixels_written || skyweave::close_fits_output(&f, out.temp_path()) != 0 ||
+      !out.commit()) {
     std::printf("Error in writing tile file %s\n", job.target.c_str());
     return fail(s, kTsMsgWriteData);
   }
