@@ -95,27 +95,22 @@ CoaddSettings settings_of(const TesssumParams* p, const TesssumFiles* f) {
 // The state of the tile being built.
 struct TileWork {
   CoaddTile sums;
-  TesssumFrameData data;
+  TesssumRowWindows windows;
   std::vector<int> frame_numbers;  // overlapping frames, from 1
   long used = 0;
   int last_read = -1;
 };
 
-bool add_frame(const TesssumParams* p, const TesssumFrames* fr, int j,
+bool add_frame(const TesssumParams* p, const TesssumFrames* fr, int k, int j,
                const TileImageOverlap& o, TesssumTileNames* names, TileWork* w,
                ModuleStatus* s) {
   const GeomFrame& frame = fr->frames[static_cast<std::size_t>(j)];
   names->frame = frame.name;
   names->unc = fr->uncs.empty() ? "" : fr->uncs[static_cast<std::size_t>(j)];
   names->cov = fr->covs.empty() ? "" : fr->covs[static_cast<std::size_t>(j)];
-  const FrameWindowBounds window{o.image_col0, o.image_col1, o.image_row0, o.image_row1};
-  if (!tesssum_read_data(&w->data, names, frame, window, s)) return false;
-  w->last_read = j;
   CoaddWindow cw;
-  cw.values = w->data.values.data();
-  cw.uncs = w->data.has_unc ? w->data.uncs.data() : nullptr;
-  cw.covs = w->data.has_cov ? w->data.covs.data() : nullptr;
-  cw.stride = window.width();
+  if (!w->windows.window(p->tiles, k, j, frame, o, names, s, &cw)) return false;
+  w->last_read = j;
   cw.integ_time = p->integ_time[static_cast<std::size_t>(j)];
   w->used += w->sums.add(cw, o);
   return true;
@@ -140,8 +135,9 @@ bool gather_tile(const TesssumParams* p, const TesssumFiles* f, const TesssumFra
       }
     }
     w->frame_numbers.push_back(j + 1);
-    if (!add_frame(p, fr, j, o, names, w, s)) return false;
+    if (!add_frame(p, fr, k, j, o, names, w, s)) return false;
   }
+  w->windows.end_tile(p->tiles, k, fr->frames);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The parts of tesssum's work step that read frames and write tiles.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "coadd/tesssum/tesssum.h"
@@ -25,6 +26,33 @@ struct TesssumFrameData {
 bool tesssum_read_data(TesssumFrameData* data, const TesssumTileNames* names,
                        const GeomFrame& frame, const FrameWindowBounds& window,
                        ModuleStatus* status);
+
+// The windows of the frames over the tiles of one row of tiles. A frame
+// that reaches past the current tile to the right is read once for the
+// row: its rows within the row of tiles, its columns from the current tile
+// to its own (or the grid's) last one, kept until the row's last tile it
+// touches. Reading each file's rows once matters: a window's rows are read
+// off the disk whole, whatever columns it takes.
+class TesssumRowWindows {
+ public:
+  // window: the frame's values over overlap `o` of tile k into *out (row
+  // stride and pointers), reading what is not kept yet.
+  //   Result: false with status->code set when a read fails.
+  bool window(const TileSet& tiles, int k, int j, const GeomFrame& frame,
+              const TileImageOverlap& o, const TesssumTileNames* names, ModuleStatus* status,
+              CoaddWindow* out);
+  // end_tile: forgets the frames that reach no further tile of the row.
+  void end_tile(const TileSet& tiles, int k, const std::vector<GeomFrame>& frames);
+
+ private:
+  struct Kept {
+    FrameWindowBounds bounds;
+    TesssumFrameData data;
+  };
+  std::map<int, Kept> kept_;
+  Kept single_;
+  int row_ = -1;
+};
 
 // What the tile writer needs besides the sums.
 struct TesssumTileJob {

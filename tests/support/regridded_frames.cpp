@@ -2,7 +2,11 @@
 
 #include <fitsio.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -198,20 +202,87 @@ RegriddedSet write_placed_frames(const std::string& dir, const FrameDescription&
   return set;
 }
 
-RegriddedSet write_regridded_set(const std::string& dir, const RegriddedSetSpec& spec) {
-  RegriddedSet set = begin_set(dir, grf_grid(spec.grid, spec.grid));
+namespace {
+
+// Frame k's placement and sigma: the set's own sequence, apart from the
+// pixels' (each frame has its own), so a set is described without writing it.
+struct SetFrame {
+  PlacedFrame placed;
+  double sigma = 0.0;
+};
+
+std::vector<SetFrame> set_frames(const RegriddedSetSpec& spec) {
   SeededRandom rng(spec.seed);
   const long room = spec.grid - spec.frame;
+  std::vector<SetFrame> frames;
   for (int k = 0; k < spec.frames; ++k) {
-    PlacedFrame p;
-    p.x_offset = static_cast<int>(std::floor(rng.uniform(0.0, room + 1.0)));
-    p.y_offset = static_cast<int>(std::floor(rng.uniform(0.0, room + 1.0)));
-    p.nx = p.ny = spec.frame;
-    const double sigma = rng.uniform(spec.sigma_min, spec.sigma_max);
-    fill_pixels(&p, spec.background, sigma, &rng);
-    add_frame(&set, p);
+    SetFrame f;
+    f.placed.x_offset = static_cast<int>(std::floor(rng.uniform(0.0, room + 1.0)));
+    f.placed.y_offset = static_cast<int>(std::floor(rng.uniform(0.0, room + 1.0)));
+    f.placed.nx = f.placed.ny = spec.frame;
+    f.sigma = rng.uniform(spec.sigma_min, spec.sigma_max);
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+RegriddedSet describe_set(const std::string& dir, const RegriddedSetSpec& spec) {
+  RegriddedSet set;
+  set.dir = dir;
+  set.grid = grf_grid(spec.grid, spec.grid);
+  set.grf = dir + "/grf.tbl";
+  for (const SetFrame& f : set_frames(spec)) {
+    const std::string id = std::to_string(set.frames.size() + 1);
+    set.frames.push_back(dir + "/frame_" + id + ".fits");
+    set.uncs.push_back(dir + "/unc_" + id + ".fits");
+    set.covs.push_back(dir + "/cov_" + id + ".fits");
+    set.rows.push_back(GeometryRow{static_cast<int>(spec.frame), static_cast<int>(spec.frame),
+                                   f.placed.x_offset, f.placed.y_offset, "frame_" + id + ".fits"});
+  }
+  set.geometry = dir + "/geom.tbl";
+  set.unc_list = dir + "/uncs.lst";
+  set.cov_list = dir + "/covs.lst";
+  return set;
+}
+
+}  // namespace
+
+RegriddedSet write_regridded_set(const std::string& dir, const RegriddedSetSpec& spec) {
+  RegriddedSet set = begin_set(dir, grf_grid(spec.grid, spec.grid));
+  std::uint64_t k = 0;
+  for (SetFrame& f : set_frames(spec)) {
+    SeededRandom pixels(spec.seed * 1000003u + ++k);
+    fill_pixels(&f.placed, spec.background, f.sigma, &pixels);
+    add_frame(&set, f.placed);
   }
   finish_set(&set);
+  return set;
+}
+
+RegriddedSet cached_regridded_set(const RegriddedSetSpec& spec) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                           "/skyweave-regridded-" + std::to_string(spec.grid) + "-" +
+                           std::to_string(spec.frame) + "-" + std::to_string(spec.frames) + "-" +
+                           std::to_string(spec.seed);
+  if (std::filesystem::exists(base + "/complete")) return describe_set(base, spec);
+  std::filesystem::remove_all(base);  // left incomplete by an interrupted run
+  const std::string building = base + ".building-" + std::to_string(getpid());
+  std::filesystem::remove_all(building);
+  std::filesystem::create_directories(building);
+  write_regridded_set(building, spec);
+  std::error_code taken;
+  std::filesystem::rename(building, base, taken);
+  RegriddedSet set = describe_set(base, spec);
+  if (taken) {  // another process was first
+    std::filesystem::remove_all(building);
+    return set;
+  }
+  // The table and the lists name the folder they were written in.
+  write_text_file(set.geometry, geometry_table_text(base + "/", set.rows));
+  write_list_file(set.unc_list, set.uncs);
+  write_list_file(set.cov_list, set.covs);
+  write_text_file(base + "/complete", "");
   return set;
 }
 

@@ -95,4 +95,9 @@ struct RegriddedSetSpec {
 // coverage of 0.5 and NaN values along the first row and column.
 RegriddedSet write_regridded_set(const std::string& dir, const RegriddedSetSpec& spec);
 
+// cached_regridded_set: the set of `spec` in a folder kept between runs,
+// $TMPDIR/skyweave-regridded-<grid>-<frame>-<frames>-<seed>, written (in a
+// folder beside it, then renamed) only when it is not there yet.
+RegriddedSet cached_regridded_set(const RegriddedSetSpec& spec);
+
 }  // namespace skyweave::testing
