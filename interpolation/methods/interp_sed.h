@@ -104,8 +104,9 @@ void do_interp_sed(RegridOptions* opts, ModuleStatus* status, const TwoPlaneReco
 //                     PSIZE_1 when not 0, CDELT1 / RATIO_1 when RATIO_1 is
 //                     not 1 (the ratio wins); NAXIS1' = NAXIS1 CDELT1 / s
 //                     rounded; CRPIX1' scaled by CDELT1 / s from the grid's
-//                     lower edge, which stays in place; axis 2 unchanged. The record it replaces is not freed
-//                     (the caller keeps it).
+//                     lower edge, which stays in place; axis 2
+//                     unchanged. The record it replaces is not freed (the
+//                     caller keeps it).
 //   Result:   the auxiliary WCS (wcsinit of the edited header; the caller
 //             frees it), or null with status->code
 //             0x130009  a keyword cannot be replaced ("geom_trans: couldn't
