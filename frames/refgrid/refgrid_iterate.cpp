@@ -6,8 +6,11 @@
 
 #include "frames/refgrid/refgrid_ctypes.h"
 #include "frames/refgrid/refgrid_derive.h"
+#include "support/common/pixel_convention.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 constexpr double kDegPerRad = 57.29577951308232;
 
@@ -181,8 +184,8 @@ int refine_refgrid(const FrameList& frames, WorldCoor* grf_wcs, const std::strin
   g->dcrpix[1] = std::fabs(yc - g->crpix[1]);
   pix2wcs(grf_wcs, xc, yc, &g->crval[0], &g->crval[1]);
   if (!span_to_naxis(b.max_x - b.min_x, b.max_y - b.min_y, g->naxis)) return 0;
-  g->crpix[0] = g->naxis[0] / 2.0 + 0.5;
-  g->crpix[1] = g->naxis[1] / 2.0 + 0.5;
+  g->crpix[0] = px::continuous_to_fits(g->naxis[0] / 2.0);
+  g->crpix[1] = px::continuous_to_fits(g->naxis[1] / 2.0);
 
   const int rcode = wcsreset(grf_wcs, g->crpix[0], g->crpix[1], g->crval[0], g->crval[1],
                              g->cdelt[0], g->cdelt[1], g->crota2, nullptr);

@@ -6,8 +6,11 @@
 #include "frames/refgrid/grf_table.h"
 #include "frames/refgrid/refgrid_ctypes.h"
 #include "frames/refgrid/refgrid_derive.h"
+#include "support/common/pixel_convention.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 // Start values: mean increments and centre, largest frame size, reference
 // pixel in the middle, start rotation.
@@ -15,8 +18,8 @@ bool start_values(FrameList* frames, const RefgridSettings& s, GrfFrame* g) {
   if (!calculate_averages(frames, g->cdelt, g->crval, s.verbose)) return false;
   g->cdelt[0] = -g->cdelt[0];
   if (!find_naxis_max(*frames, g->naxis, s.verbose)) return false;
-  g->crpix[0] = g->naxis[0] / 2.0 + 0.5;
-  g->crpix[1] = g->naxis[1] / 2.0 + 0.5;
+  g->crpix[0] = px::continuous_to_fits(g->naxis[0] / 2.0);
+  g->crpix[1] = px::continuous_to_fits(g->naxis[1] / 2.0);
   if (s.crota2.given) {
     if (s.crota2.mean) {
       average_input_crota2(&g->crota2, *frames);
@@ -73,10 +76,11 @@ CornerArray frame_pixel_corners(const FrameList& frames, int verbose) {
   CornerArray corners;
   corners.reserve(4 * frames.size());
   for (const FrameRecord& f : frames) {
-    const double x1 = f.naxis1 + 0.5, y1 = f.naxis2 + 0.5;
-    corners.push_back({0.5, 0.5});
-    corners.push_back({0.5, y1});
-    corners.push_back({x1, 0.5});
+    const double x0 = px::fits_edge(0), x1 = px::fits_edge(f.naxis1);
+    const double y0 = px::fits_edge(0), y1 = px::fits_edge(f.naxis2);
+    corners.push_back({x0, y0});
+    corners.push_back({x0, y1});
+    corners.push_back({x1, y0});
     corners.push_back({x1, y1});
   }
   return corners;

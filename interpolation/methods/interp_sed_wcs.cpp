@@ -45,7 +45,7 @@ bool fail_keyword(const char* key, ModuleStatus* status) {
 // slit by its own reference value, and a reference point off the grid's
 // makes the two-plane set-up turn the window (by 180 degrees for a negative
 // offset, where the spectral systems' conversion wraps the angle).
-bool edit_header(const TesswarpOptions* o, const SedGrid& g, char* header, ModuleStatus* status) {
+bool edit_header(const RegridOptions* o, const SedGrid& g, char* header, ModuleStatus* status) {
   const struct {
     const char* key;
     double value;
@@ -72,7 +72,7 @@ void print_header(const char* header) {
 
 }  // namespace
 
-WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, int verbose,
+WorldCoor* SED_wcs(const RegridOptions* opts, WorldCoor** grf, char* header, int verbose,
                    ModuleStatus* status) {
   if (module_inherits_failure(status)) return nullptr;
   if (grf == nullptr || *grf == nullptr || header == nullptr) {

@@ -85,7 +85,6 @@ struct TesswarpFrameNames {
   char out_image[kTesswarpName], out_unc[kTesswarpName];
   char out_covg[kTesswarpName], out_bad_covg[kTesswarpName];
   int nx, ny, nz;              // current frame
-  int aux_nx, aux_ny;          // spectral method's auxiliary frame
   int gain_nx, gain_ny, gain_nz;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interpolation/methods/tesswarp_methods.h"
+#include "interpolation/tesswarp/tesswarp_pix_area_map.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "interpolation/tesswarp/tesswarp_tables.h"
 #include "support/geometry/grf_spectral.h"
@@ -207,7 +208,7 @@ void prefill(FrameOutputs* out, double value) {
 double* data_or_null(std::vector<double>& v) { return v.empty() ? nullptr : v.data(); }
 
 // Method 1, on the refined input when FINERES >= 1.
-void run_method_1(const TesswarpOptions* o, TesswarpFrameNames* fr, const TwoPlaneRecord* rec,
+void run_method_1(const RegridOptions* o, const RegridFrame* fr, const TwoPlaneRecord* rec,
                   const std::vector<double>& image, const std::vector<double>& unc,
                   FrameOutputs* out, ModuleStatus* s) {
   prefill(out, nanvalue_blank_double());
@@ -231,46 +232,53 @@ void run_method_1(const TesswarpOptions* o, TesswarpFrameNames* fr, const TwoPla
 }
 
 // Method 4 in spectral mode: both passes of the spectral method. The grid
-// it puts in place of *grf serves this frame's output.
-void run_sed(TesswarpOptions* o, TesswarpFrameNames* fr, const TwoPlaneRecord* rec,
+// it puts in place of *grf serves this frame's output; the second pass's
+// geometry step leaves its sub-image in the run's options (for the output
+// and the geometry table) and hands it to the method.
+void run_sed(TesswarpOptions* opts, RegridOptions* o, RegridFrame* fr, const TwoPlaneRecord* rec,
              const std::vector<double>& image, const std::vector<double>& unc,
              FrameOutputs* out, ModuleStatus* s, WorldCoor** grf) {
   SedPassSteps steps;
   steps.interp_1 = do_interp_1;
-  steps.geometry = [](TesswarpOptions* opts, TwoPlaneRecord* r, WorldCoor** g,
-                      ModuleStatus* st) {
+  steps.geometry = [opts](RegridOptions* regrid, TwoPlaneRecord* r, WorldCoor** g,
+                          ModuleStatus* st) {
+    opts->sed_second_pass = regrid->sed_second_pass;
     int nx = 0, ny = 0;
     tesswarp_geom_trans("", opts, r, g, &nx, &ny, st);
+    tw_set_sub_image(opts, regrid);
   };
   do_interp_sed(o, s, rec, fr, image.data(), unc.empty() ? nullptr : unc.data(), &out->image,
                 &out->unc, &out->covg, &out->bad_covg, grf, steps);
 }
 
-void run_method(TesswarpOptions* o, const TesswarpFiles* fl, TesswarpFrameNames* fr,
+void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFrameNames* names,
                 const TwoPlaneRecord* rec, const std::vector<double>& image,
                 const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
                 WorldCoor** grf) {
+  RegridOptions o = tw_regrid_options(opts);
+  o.freeflow_in = fl->freeflow_in;
+  RegridFrame fr = tw_regrid_frame(names);
   TwoPlaneRecord copy = *rec;
   const double* u = unc.empty() ? nullptr : unc.data();
   double* ou = data_or_null(out->unc);
-  switch (o->interp_method) {
-    case 1: run_method_1(o, fr, &copy, image, unc, out, s); break;
-    case 2: do_interp_2(o, s, &copy, fr, image.data(), u, out->image.data(), ou,
+  switch (o.interp_method) {
+    case 1: run_method_1(&o, &fr, &copy, image, unc, out, s); break;
+    case 2: do_interp_2(&o, s, &copy, &fr, image.data(), u, out->image.data(), ou,
                         out->covg.data());
       break;
-    case 3: do_interp_3(o, s, &copy, fr, image.data(), u, out->image.data(), ou,
+    case 3: do_interp_3(&o, s, &copy, &fr, image.data(), u, out->image.data(), ou,
                         out->covg.data(), out->bad_covg.data());
       break;
     case 4:
-      if (!o->conserve_flux) prefill(out, nanvalue_blank_double());
-      if (o->sed) {
-        run_sed(o, fr, &copy, image, unc, out, s, grf);
+      if (!o.conserve_flux) prefill(out, nanvalue_blank_double());
+      if (o.sed) {
+        run_sed(opts, &o, &fr, &copy, image, unc, out, s, grf);
       } else {
-        do_interp_4(o, s, &copy, fr, image.data(), u, out->image.data(), ou, out->covg.data(),
+        do_interp_4(&o, s, &copy, &fr, image.data(), u, out->image.data(), ou, out->covg.data(),
                     out->bad_covg.data());
       }
       break;
-    case 5: do_interp_5(o, s, &copy, fl, fr, image.data(), u, out->image.data(), ou,
+    case 5: do_interp_5(&o, s, &copy, &fr, image.data(), u, out->image.data(), ou,
                         out->covg.data(), out->bad_covg.data());
       break;
     default: break;  // no method: the output holds zeros

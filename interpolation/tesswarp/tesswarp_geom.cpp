@@ -131,7 +131,8 @@ void place_sub_image(const char* path, const TwoPlaneRecord* rec, int nx, int ny
 // pass 1), plane 2 the GRF resampled along the slit, which replaces *grf.
 void second_pass(const char* path, TesswarpOptions* o, TwoPlaneRecord* rec, WorldCoor** grf,
                  int* nx, int* ny, ModuleStatus* s) {
-  WorldCoor* aux = SED_wcs(o, grf, &o->sed_header[0], s->verbose, s);
+  const RegridOptions pass1 = tw_regrid_options(o);
+  WorldCoor* aux = SED_wcs(&pass1, grf, &o->sed_header[0], s->verbose, s);
   if (aux == nullptr) return;
   const bool ok = Initialize_TwoPlane(rec, aux, *grf) == 0;
   if (!ok) {

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "support/common/module_status.h"
 #include "support/common/wcstools.h"
-#include "support/module/module_kit.h"
 
 // Function codes of the geometry and data-reading steps.
 constexpr int kGeomFunction = 0x13;

@@ -14,10 +14,10 @@
 
 #include <vector>
 
+#include "support/common/module_status.h"
 #include "support/common/wcstools.h"
 #include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
-#include "support/module/module_kit.h"
 
 // Axis types of every spectral grid, as regridded frames name them.
 constexpr const char* kGrfSpectralCtype1 = "ANGLE";

@@ -9,11 +9,11 @@
 // its own set-up; it uses grf_rescale and grf_write_out as they are.
 #pragma once
 
+#include "support/common/module_status.h"
 #include "support/common/wcstools.h"
 #include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
 #include "support/geometry/grf_out.h"
-#include "support/module/module_kit.h"
 
 struct GrfUpdateSpec {
   int size_message = 0x1A;  // message code of a grid size below 1 (in the table or rescaled)

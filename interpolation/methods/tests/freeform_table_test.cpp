@@ -155,8 +155,7 @@ TEST(FreeFormTable, UnreadableTableStopsMethodFive) {
   TempDir dir;
   const warp_test::FrameDescription frame = warp_test::input_frame(8);
   auto s = warp_test::make_setup(frame, frame);
-  std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s",
-                dir.file("absent.tbl").c_str());
+  s->opts.freeflow_in = dir.file("absent.tbl");
   const warp_test::WarpResult r = warp_test::run_method(*s, 5, warp_test::ramp_with_star(8));
   EXPECT_EQ(r.status, 0x170011);
   for (double v : r.image) ASSERT_EQ(v, 0.0);

@@ -64,7 +64,7 @@ std::string spectral_header(int nx, double shift) {
 
 // The sub-image of a frame: GRF pixels whose squares the frame's area
 // covers, from its two corners (edges at whole pixels round exactly).
-bool tight_box(const TwoPlaneRecord* rec, int nx, int ny, TesswarpOptions* o) {
+bool tight_box(const TwoPlaneRecord* rec, int nx, int ny, RegridOptions* o) {
   double x0, y0, x1, y1;
   if (plane1_to_plane2_transform(0.5, 0.5, &x0, &y0, rec) > 1 ||
       plane1_to_plane2_transform(nx + 0.5, ny + 0.5, &x1, &y1, rec) > 1)
@@ -87,7 +87,7 @@ bool tight_box(const TwoPlaneRecord* rec, int nx, int ny, TesswarpOptions* o) {
 
 // Area overlap (the driver's method 1): mean of the input under each output
 // pixel's quadrilateral, coverage = area * rx * ry.
-void area_overlap(const TesswarpOptions* o, const ModuleStatus*, const TesswarpFrameNames* f,
+void area_overlap(const RegridOptions* o, const ModuleStatus*, const RegridFrame* f,
                   const TwoPlaneRecord* rec, const double* img, const double* unc, double* out,
                   double* out_unc, double* covg) {
   double rx, ry;
@@ -125,8 +125,8 @@ struct SedRun {
   Wcs grf_as_read;
   WorldCoor* grf = nullptr;  // the record the method may replace
   TwoPlaneRecord plane{};
-  TesswarpOptions opts{};
-  TesswarpFrameNames names{};
+  RegridOptions opts{};
+  RegridFrame sizes{};
   std::vector<double> out, out_unc, covg, bad;
   ModuleStatus status{0, 0};
   int pass1_calls = 0, pass1_fineres = -1;
@@ -139,11 +139,10 @@ struct SedRun {
     opts.interp_method = 4;
     opts.sed = 1;
     opts.alpha = -0.5;
-    opts.ratio_1 = opts.ratio_2 = 1.0f;
+    opts.ratio_1 = 1.0f;
     opts.debug_x = opts.debug_y = -1;
-    opts.frame_index = 0;
-    names.nx = nx;
-    names.ny = 6;
+    sizes.nx = nx;
+    sizes.ny = 6;
     ::testing::internal::CaptureStdout();
     const int set_up = Initialize_TwoPlane_SED(&plane, header.c_str(), grf);
     ::testing::internal::GetCapturedStdout();
@@ -172,14 +171,14 @@ struct SedRun {
 
   SedPassSteps steps() {
     SedPassSteps s;
-    s.interp_1 = [this](const TesswarpOptions* o, const ModuleStatus* st,
-                        const TesswarpFrameNames* f, const TwoPlaneRecord* r, const double* img,
+    s.interp_1 = [this](const RegridOptions* o, const ModuleStatus* st, const RegridFrame* f,
+                        const TwoPlaneRecord* r, const double* img,
                         const double* u, double* ou, double* ouu, double* c) {
       ++pass1_calls;
       pass1_fineres = o->fineres;
       area_overlap(o, st, f, r, img, u, ou, ouu, c);
     };
-    s.geometry = [this](TesswarpOptions* o, TwoPlaneRecord* rec, WorldCoor** g, ModuleStatus* st) {
+    s.geometry = [this](RegridOptions* o, TwoPlaneRecord* rec, WorldCoor** g, ModuleStatus* st) {
       EXPECT_EQ(o->sed_second_pass, 1);
       if (geometry_code != 0) {
         st->code = geometry_code;
@@ -200,7 +199,7 @@ struct SedRun {
                   int verbose = 0) {
     status.verbose = verbose;
     ::testing::internal::CaptureStdout();
-    do_interp_sed(&opts, &status, &plane, &names, image.data(), unc.empty() ? nullptr : unc.data(),
+    do_interp_sed(&opts, &status, &plane, &sizes, image.data(), unc.empty() ? nullptr : unc.data(),
                   &out, &out_unc, &covg, &bad, &grf, steps());
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
@@ -388,8 +387,8 @@ TEST(DoInterpSed, SameGridGivesBackTheFrame) {
     EXPECT_EQ(r.pass1_fineres, 0);
     EXPECT_EQ(r.opts.fineres, 2);
     EXPECT_EQ(r.opts.sed_second_pass, 1);
-    EXPECT_EQ(r.names.aux_nx, 20);
-    EXPECT_EQ(r.names.aux_ny, 6);
+    EXPECT_EQ(r.sizes.aux_nx, 20);
+    EXPECT_EQ(r.sizes.aux_ny, 6);
     EXPECT_EQ(r.grf->nxpix, 64.0);
     EXPECT_DOUBLE_EQ(r.grf->xinc, kCdelt1);
     EXPECT_EQ(r.opts.offset_x, 22.0 - shift);
@@ -607,12 +606,12 @@ TEST(DoInterpSed, RenewalFailureIsReported) {
   SedRun r(20, 5.0);
   r.prefill(false);
   SedPassSteps steps = r.steps();
-  steps.geometry = [](TesswarpOptions* o, TwoPlaneRecord*, WorldCoor**, ModuleStatus*) {
+  steps.geometry = [](RegridOptions* o, TwoPlaneRecord*, WorldCoor**, ModuleStatus*) {
     o->image_x = o->image_y = INT_MAX;
   };
   const std::vector<double> input = quadratic_frame(20);
   ::testing::internal::CaptureStdout();
-  do_interp_sed(&r.opts, &r.status, &r.plane, &r.names, input.data(), nullptr, &r.out, &r.out_unc,
+  do_interp_sed(&r.opts, &r.status, &r.plane, &r.sizes, input.data(), nullptr, &r.out, &r.out_unc,
                 &r.covg, &r.bad, &r.grf, steps);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Error in allocating memory for output image \n");

@@ -104,7 +104,7 @@ TEST(MethodGridTable, IdentityFluxAndRampAcrossGrids) {
       s->opts.driz_fac = static_cast<float>(row.driz_fac);
       s->opts.grid_ratio = row.grid_ratio;
       s->opts.conserve_flux = row.forward ? 1 : 0;
-      std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s", table.c_str());
+      s->opts.freeflow_in = table;
       // A source at least 3 input pixels from the edges for the forward
       // direction, a ramp with a star otherwise.
       const std::vector<double> input =

@@ -149,7 +149,7 @@ TEST(FreeFormSampling, BadCoverageOfOneBlanksGoodSamples) {
   spec.rows = {{"1", "0.5", "0.5", "4"}};
   const std::string path = skyweave::testing::write_tarn_table(dir, "w4.tbl", spec);
   auto s = setup_on(Grid::kDouble);
-  std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s", path.c_str());
+  s->opts.freeflow_in = path;
   std::vector<double> input(s->input_size(), 3.0);
   const std::size_t a = landing(*s, 9, 9);
   input[9 * 20 + 9] = kNaN;
@@ -169,7 +169,7 @@ TEST(FreeFormSampling, CentrePointEqualsGridRatioOne) {
     SCOPED_TRACE(g.name);
     const FrameDescription frame = input_frame(20);
     auto s = make_setup(frame, grf_for(frame, g));
-    std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s", path.c_str());
+    s->opts.freeflow_in = path;
     s->opts.grid_ratio = 1;
     const std::vector<double> input = ramp_with_star(20);
     const WarpResult five = run_method(*s, 5, input), three = run_method(*s, 3, input);
@@ -194,7 +194,7 @@ TEST(PushMethods, VerboseTraceEndsWithTheRealCount) {
     auto s = setup_on(Grid::kShift, 4);
     s->opts.driz_fac = 0.8f;
     s->opts.grid_ratio = 2;
-    std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s", table.c_str());
+    s->opts.freeflow_in = table;
     ::testing::internal::CaptureStdout();
     const WarpResult r = run_method(*s, method, ramp_with_star(4), std::vector<double>(16, 1.0), 1);
     std::fflush(stdout);

@@ -41,9 +41,8 @@ inline FrameDescription grf_for(const FrameDescription& frame, const GridSpec& g
 struct WarpSetup {
   FrameDescription frame, grf;
   TwoPlaneRecord plane{};
-  TesswarpOptions opts{};
-  TesswarpFiles files{};
-  TesswarpFrameNames names{};
+  RegridOptions opts{};
+  RegridFrame sizes{};
   WarpSetup() = default;
   WarpSetup(const WarpSetup&) = delete;
   WarpSetup& operator=(const WarpSetup&) = delete;
@@ -65,8 +64,8 @@ struct WarpResult {
 
 // Runs method 2 to 5 on image (and unc when not empty: uncertainty images
 // given) with the driver's pre-fill (0, or NaN for method 4 without flux
-// conservation), the method's parameters taken from setup.opts /
-// setup.files. Trace output is kept out of the test log unless verbose.
+// conservation), the method's parameters taken from setup.opts. Trace
+// output is kept out of the test log unless verbose.
 WarpResult run_method(WarpSetup& setup, int method, const std::vector<double>& image,
                       const std::vector<double>& unc = {}, int verbose = 0);
 

@@ -1,4 +1,4 @@
-#include "interpolation/methods/pix_area_map.h"
+#include "interpolation/tesswarp/tesswarp_pix_area_map.h"
 
 #include <fitsio.h>
 

@@ -1,7 +1,8 @@
 // Reading one bit mask of an input frame: the mask file's first plane as
 // 16-bit signed values, after checking that it has the frame's size.
-// Shared by the modules that read the frames' masks (tesswarp, and later
-// the re-interpolation module), so every piece of state is an argument.
+// Shared by the modules that read the frames' masks (the regridding module,
+// and later the re-interpolation module), so every piece of state is an
+// argument.
 #pragma once
 
 #include <vector>

@@ -1,7 +1,7 @@
 // The relative pixel-area map: 1 everywhere without distortion, the
 // analytic value of an A_2_0 distortion, the warnings that switch flux
 // conservation off, and the map file.
-#include "interpolation/methods/pix_area_map.h"
+#include "interpolation/tesswarp/tesswarp_pix_area_map.h"
 
 #include <gtest/gtest.h>
 
