@@ -11,16 +11,16 @@
 #include "frames/refgrid/refgrid_ctypes.h"
 #include "frames/refgrid/refgrid_derive.h"
 #include "frames/refgrid/refgrid_input.h"
-#include "tests/support/tables/grf_readback.h"
 #include "frames/refgrid/tests/multi_frame_fixture.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/support/tables/grf_readback.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
 using skyweave::testing::frame_at;
 using skyweave::testing::MultiFrameRow;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 constexpr double kDegToRad = M_PI / 180.0;
 // Rounding of the table's printed values (CRVAL to 1e-6 deg, CDELT to six
@@ -92,7 +92,7 @@ std::vector<Layout> layouts() {
 
 // Runs the derivation as the program does: table in, GRF table out.
 int derive(const Layout& l, const std::string& table, const std::string& grf) {
-  skyweave::testing::write_text_file(table, skyweave::testing::multi_frame_table(l.frames));
+  skyweave::synth::write_text_file(table, skyweave::testing::multi_frame_table(l.frames));
   FrameList frames;
   if (!read_input_file(table, 0, &frames)) return 0;
   RefgridSettings s;

@@ -16,12 +16,12 @@
 #include "support/geometry/grf_spectral.h"
 #include "support/polygon/nanvalue.h"
 #include "support/polygon/overlap.h"
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 namespace {
 
-using skyweave::testing::fits_card;
-using skyweave::testing::FrameDescription;
+using skyweave::synth::fits_card;
+using skyweave::synth::FrameDescription;
 
 const double kNaN = nanvalue_blank_double();
 
@@ -49,7 +49,7 @@ std::string spectral_header(int nx, double shift) {
   FrameDescription f;
   f.nx = nx;
   f.ny = 6;
-  f.form = skyweave::testing::LinearForm::kCdeltCrota;
+  f.form = skyweave::synth::LinearForm::kCdeltCrota;
   f.ra = shift * kCdelt1;
   f.dec = kLambda0;
   f.cdelt1 = kCdelt1;
@@ -59,7 +59,7 @@ std::string spectral_header(int nx, double shift) {
   f.extra_cards = {fits_card("CTYPE1", std::string("ANGLE")),
                    fits_card("CTYPE2", std::string("WAVELEN"))};
   f.omit_keywords = {"CTYPE1", "CTYPE2"};
-  return skyweave::testing::frame_header_string(f);
+  return skyweave::synth::frame_header_string(f);
 }
 
 // The sub-image of a frame: GRF pixels whose squares the frame's area

@@ -10,11 +10,11 @@
 #include "interpolation/tesswarp/read_mask.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/polygon/overlap.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::TempDir;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::TempDir;
 
 namespace {
 
@@ -28,13 +28,13 @@ struct PlanePair {
   PlanePair() {
     frame.nx = 40;
     frame.ny = 30;
-    skyweave::testing::set_frame_sip(frame, 3, 1.2, 4, 5);
+    skyweave::synth::set_frame_sip(frame, 3, 1.2, 4, 5);
     grid.nx = grid.ny = 50;
     grid.crota2 = 17.0;
     grid.cdelt1 = -1.3 / 3600.0;
     grid.cdelt2 = 1.3 / 3600.0;
-    const skyweave::testing::WcsPtr g = skyweave::testing::frame_wcs(grid);
-    const std::string header = skyweave::testing::frame_header_string(frame);
+    const skyweave::WcsPtr g = skyweave::synth::frame_wcs(grid);
+    const std::string header = skyweave::synth::frame_header_string(frame);
     EXPECT_EQ(Initialize_TwoPlane_FirstDistort(&rec, header.c_str(), g.get()), 0);
   }
   ~PlanePair() { Release_TwoPlane(&rec); }
@@ -147,7 +147,7 @@ TEST(TesswarpReadMask, SizeAndOpenFailuresAndValues) {
   FrameDescription f;
   f.nx = 6;
   f.ny = 4;
-  skyweave::testing::write_mask(dir.file("m.fits"), f, {{2, 1, 5}, {5, 3, -32768}}, 16);
+  skyweave::synth::write_mask(dir.file("m.fits"), f, {{2, 1, 5}, {5, 3, -32768}}, 16);
   std::vector<short> plane;
   int status = 0;
   read_mask(dir.file("m.fits").c_str(), 6, 4, 0, &plane, &status);

@@ -11,25 +11,25 @@
 
 #include "support/geometry/grf_spectral.h"
 #include "tests/support/run_program.h"
-#include "tests/support/slit_exposures.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/slit_exposures.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::masked_date_lines;
-using skyweave::testing::read_text_file;
+using skyweave::synth::masked_date_lines;
+using skyweave::synth::read_text_file;
 using skyweave::testing::run_program;
-using skyweave::testing::TarnColumnSpec;
-using skyweave::testing::TarnRow;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_tarn_table;
+using skyweave::synth::TarnColumnSpec;
+using skyweave::synth::TarnRow;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_tarn_table;
 
 namespace {
 
 // Keyword lines of a spectral GRF table by name, in the spelling of the
 // specgrid program (CTYPEs quoted with a trailing blank, INPUT_N too).
-using GrfLines = skyweave::testing::TarnKeywordLines;
+using GrfLines = skyweave::synth::TarnKeywordLines;
 
 GrfLines spectral_keywords(int input_n = 3) {
   return {{"CRVAL1", "\\real  CRVAL1 = 0.000000"},
@@ -56,7 +56,7 @@ const std::vector<std::string> kOffsets = {"-0.005316", "0.005316", "0.000000"};
 std::string write_spectral(const TempDir& dir, const GrfLines& lines,
                            const std::vector<std::string>& offsets = kOffsets,
                            bool with_columns = true) {
-  TarnTableSpec spec = skyweave::testing::tarn_keyword_table(lines);
+  TarnTableSpec spec = skyweave::synth::tarn_keyword_table(lines);
   if (with_columns) {
     spec.columns = {TarnColumnSpec("input_id", 10), TarnColumnSpec("crval1", 11),
                     TarnColumnSpec("delta", 10)};
@@ -399,9 +399,9 @@ TEST(GrfSedSecondPass, ResamplesAxisOneOnly) {
 // centres along a meridian, read back as the spectral grid of three frames.
 TEST(GrfSpectral, ReadsTheTableThatSpecgridWrites) {
   TempDir dir;
-  skyweave::testing::write_exposure_set(
+  skyweave::synth::write_exposure_set(
       dir, "on",
-      std::vector<skyweave::testing::SlitExposure>{
+      std::vector<skyweave::synth::SlitExposure>{
           {10.0, 0.0, 0.05}, {10.003, 0.0102, 0.05}, {10.0015, 0.0051, 0.05}});
   const auto made = run_program("specgrid", {"-ion", "on.lis", "-o", "sg"}, dir.path());
   ASSERT_EQ(made.exit_status, 0) << made.output;

@@ -12,20 +12,20 @@
 
 #include "support/geometry/grf_update.h"
 #include "support/table/tarn.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::masked_date_lines;
-using skyweave::testing::read_text_file;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_tarn_table;
+using skyweave::synth::masked_date_lines;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_tarn_table;
 
 namespace {
 
 // Keyword lines of a GRF table, by name (refgrid's spelling of the values).
-using GrfLines = skyweave::testing::TarnKeywordLines;
+using GrfLines = skyweave::synth::TarnKeywordLines;
 
 GrfLines base_grf() {
   return {{"CRVAL1", "\\real CRVAL1 = 150.100000"}, {"CRVAL2", "\\real CRVAL2 = 2.200000"},
@@ -37,7 +37,7 @@ GrfLines base_grf() {
 
 std::string write_grf(const TempDir& dir, const GrfLines& lines,
                       const std::vector<std::string>& extra = {}) {
-  TarnTableSpec spec = skyweave::testing::tarn_keyword_table(lines);
+  TarnTableSpec spec = skyweave::synth::tarn_keyword_table(lines);
   for (const std::string& l : extra) spec.keyword_lines.push_back(l);
   return write_tarn_table(dir, "grid.tbl", spec);
 }

@@ -1,4 +1,4 @@
-// Helpers of the two-plane tests: frames from the test-support generator,
+// Helpers of the two-plane tests: frames from the synthetic-frame writer,
 // the libwcs reference path, and the relative rotation measured through it.
 #pragma once
 
@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "support/twoplane/twoplane.h"
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 namespace twoplane_test {
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::FrameProjection;
-using skyweave::testing::WcsPtr;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::FrameProjection;
+using skyweave::WcsPtr;
 
 constexpr double kDeg = 0.0174532925199433;
 
