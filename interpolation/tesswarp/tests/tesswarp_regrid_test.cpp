@@ -200,7 +200,7 @@ TEST(TesswarpRegrid, StarPositionsAgreeWithLibwcs) {
   std::string header;
   for (const std::string& c : out.cards) header += c;
   header += std::string("END") + std::string(77, ' ');
-  WorldCoor* grid = wcsinit(header.c_str());
+  const skyweave::WcsPtr grid(wcsinit(header.c_str()));
   ASSERT_NE(grid, nullptr);
   const skyweave::WcsPtr frame = skyweave::synth::frame_wcs(f, true);
   const long nx = out.nx(), ny = out.ny();
@@ -208,7 +208,7 @@ TEST(TesswarpRegrid, StarPositionsAgreeWithLibwcs) {
     double ra = 0, dec = 0, x = 0, y = 0;
     int off = 0;
     pix2wcs(frame.get(), s.x, s.y, &ra, &dec);
-    wcs2pix(grid, ra, dec, &x, &y, &off);
+    wcs2pix(grid.get(), ra, dec, &x, &y, &off);
     double m0 = 0, mx = 0, my = 0;
     for (long j = 0; j < ny; ++j) {
       for (long i = 0; i < nx; ++i) {
@@ -222,7 +222,6 @@ TEST(TesswarpRegrid, StarPositionsAgreeWithLibwcs) {
     EXPECT_NEAR(mx / m0, x, 0.01) << s.x << " " << s.y;
     EXPECT_NEAR(my / m0, y, 0.01) << s.x << " " << s.y;
   }
-  wcsfree(grid);
 }
 
 std::string row_text(int id, const FitsImageData& d, const std::string& name) {

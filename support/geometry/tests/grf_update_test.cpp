@@ -44,13 +44,10 @@ std::string write_grf(const TempDir& dir, const GrfLines& lines,
 
 struct UpdateRun {
   ModuleStatus status;
-  WorldCoor* grf = nullptr;
+  skyweave::WcsPtr grf;
   GrfKeywords kw;
   GrfGrid grid;
   std::string output;
-  ~UpdateRun() {
-    if (grf != nullptr) wcsfree(grf);
-  }
 };
 
 void run_update(const std::string& in, const std::string& out, const GrfRequest& request,
@@ -126,8 +123,8 @@ TEST(GrfUpdate, TheLeftEdgeOfTheGridStaysOnTheSky) {
   ASSERT_EQ(fine.status.code, 0);
   // The corner (0.5, 0.5) of both grids is the same sky point.
   double ra1, dec1, ra2, dec2;
-  pix2wcs(coarse.grf, 0.5, 0.5, &ra1, &dec1);
-  pix2wcs(fine.grf, 0.5, 0.5, &ra2, &dec2);
+  pix2wcs(coarse.grf.get(), 0.5, 0.5, &ra1, &dec1);
+  pix2wcs(fine.grf.get(), 0.5, 0.5, &ra2, &dec2);
   EXPECT_NEAR(ra1, ra2, 1e-9);
   EXPECT_NEAR(dec1, dec2, 1e-9);
   EXPECT_EQ(fine.grid.naxis[0], 300);
@@ -151,8 +148,8 @@ TEST(GrfUpdate, DefaultAxisTypesAreReadByLibwcsLikeTheFullForm) {
   for (double x : {0.5, 37.25, 100.5}) {
     for (double y : {0.5, 80.5}) {
       double ra1, dec1, ra2, dec2;
-      pix2wcs(short_form.grf, x, y, &ra1, &dec1);
-      pix2wcs(full_form.grf, x, y, &ra2, &dec2);
+      pix2wcs(short_form.grf.get(), x, y, &ra1, &dec1);
+      pix2wcs(full_form.grf.get(), x, y, &ra2, &dec2);
       EXPECT_NEAR(ra1, ra2, 1e-12);
       EXPECT_NEAR(dec1, dec2, 1e-12);
     }

@@ -38,10 +38,10 @@ inline FrameDescription frame(double ra, double dec, double crota2 = 0.0,
 inline WcsPtr galactic_plane(double glon, double glat, int nx, int ny, double scale_deg) {
   const double cd[4] = {-scale_deg, 0.0, 0.0, scale_deg};
   ::testing::internal::CaptureStdout();
-  WorldCoor* w = wcs_qorv_init(nx, ny, "GLON-TAN", "GLAT-TAN", 0.5 * (nx + 1), 0.5 * (ny + 1),
-                               glon, glat, cd, 0, 0, 0, 2000, 2000.0);
+  WcsPtr w = wcs_qorv_init(nx, ny, "GLON-TAN", "GLAT-TAN", 0.5 * (nx + 1), 0.5 * (ny + 1), glon,
+                           glat, cd, 0, 0, 0, 2000, 2000.0);
   ::testing::internal::GetCapturedStdout();
-  return WcsPtr(w);
+  return w;
 }
 
 // libwcs reference: pixel of plane a -> sky -> other system -> pixel of b

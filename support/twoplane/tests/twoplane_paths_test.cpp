@@ -112,7 +112,7 @@ TEST(TwoPlanePaths, SkyRouteOutlivesTheCallersWcs) {
   ASSERT_EQ(rec.direct, 0);
   double before[2], after[2], copy[2];
   plane1_to_plane2_transform(33.0, 44.0, &before[0], &before[1], &rec);
-  w1.reset();  // wcsfree of the caller's records
+  w1.reset();  // the caller's records are freed
   w2.reset();
   plane1_to_plane2_transform(33.0, 44.0, &after[0], &after[1], &rec);
   EXPECT_EQ(before[0], after[0]);

@@ -19,11 +19,11 @@ WcsPtr qorv(const char* t1, const char* t2, double crval1 = 150.0, double crval2
             double crpix1 = 50.5, double crpix2 = 40.5, const double* cd = nullptr,
             std::string* cards = nullptr) {
   ::testing::internal::CaptureStdout();
-  WorldCoor* w = wcs_qorv_init(100, 80, t1, t2, crpix1, crpix2, crval1, crval2, cd,
-                               -1.0 / 3600, 1.0 / 3600, 0.0, 2000, 2000.0);
+  WcsPtr w = wcs_qorv_init(100, 80, t1, t2, crpix1, crpix2, crval1, crval2, cd, -1.0 / 3600,
+                           1.0 / 3600, 0.0, 2000, 2000.0);
   const std::string printed = ::testing::internal::GetCapturedStdout();
   if (cards != nullptr) *cards = printed;
-  return WcsPtr(w);
+  return w;
 }
 
 TEST(TwoPlaneSetUp, RouteFollowsTheProjections) {
