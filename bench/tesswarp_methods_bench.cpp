@@ -22,13 +22,13 @@ namespace {
 constexpr int kFrame = 128;
 constexpr int kGrid = 194;
 
-WorldCoor* quiet_plane(int n, double crpix, double rot) {
+skyweave::WcsPtr quiet_plane(int n, double crpix, double rot) {
   std::fflush(stdout);
   const int saved = dup(1);
   const int null_fd = open("/dev/null", O_WRONLY);
   dup2(null_fd, 1);
-  WorldCoor* w = wcs_qorv_init(n, n, "RA---TAN", "DEC--TAN", crpix, crpix, 150.0, 2.0, nullptr,
-                               -1.0 / 3600, 1.0 / 3600, rot, 2000, 2000.0);
+  skyweave::WcsPtr w = wcs_qorv_init(n, n, "RA---TAN", "DEC--TAN", crpix, crpix, 150.0, 2.0,
+                                     nullptr, -1.0 / 3600, 1.0 / 3600, rot, 2000, 2000.0);
   std::fflush(stdout);
   dup2(saved, 1);
   close(null_fd);
@@ -59,11 +59,9 @@ struct Bench {
   RegridFrame sizes{};
   std::vector<double> image, unc, out, out_unc, covg, bad;
   Bench() {
-    WorldCoor* w1 = quiet_plane(kFrame, 0.5 * (kFrame + 1), 0.0);
-    WorldCoor* w2 = quiet_plane(kGrid, 0.5 * (kGrid + 1), 17.0);
-    Initialize_TwoPlane(&plane, w1, w2);
-    wcsfree(w1);
-    wcsfree(w2);
+    const skyweave::WcsPtr w1 = quiet_plane(kFrame, 0.5 * (kFrame + 1), 0.0);
+    const skyweave::WcsPtr w2 = quiet_plane(kGrid, 0.5 * (kGrid + 1), 17.0);
+    Initialize_TwoPlane(&plane, w1.get(), w2.get());
     const DistCoeff c = sip3();
     SetDistortionPlaneFirstSimple(&plane, &c);
     sizes.nx = sizes.ny = kFrame;

@@ -93,7 +93,7 @@ struct SourceConvertTable {
 struct SourceConvertRun {
   SourceConvertFiles files{};
   SourceConvertTable table;
-  WorldCoor* wcs = nullptr;  // reference frame's record (wcskinit), freed by the exit step
+  skyweave::WcsPtr wcs;  // reference frame's record (wcskinit), released by the exit step
 };
 
 // ------------------------------------------------------------ set-up steps
@@ -165,7 +165,7 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
 // with equinox 2000 and epoch 2000.0), or null when the WCS library gives
 // none, the projection is not a sky projection or the linear matrix is
 // singular or not finite.
-WorldCoor* source_convert_make_wcs(const RefFrameValues& v);
+skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v);
 
 // source_convert_jacobian: the linear Jacobian of the record's pixel to
 // sky mapping at its reference pixel, in degrees per pixel, as

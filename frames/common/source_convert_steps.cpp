@@ -11,7 +11,6 @@
 #include "support/module/module_run.h"
 
 void source_convert_init(SourceConvertRun* run, ModuleStatus* status) {
-  if (run->wcs != nullptr) wcsfree(run->wcs);
   *run = SourceConvertRun{};
   *status = ModuleStatus{0, 0};
 }

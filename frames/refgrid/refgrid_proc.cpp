@@ -35,10 +35,11 @@ bool start_values(FrameList* frames, const RefgridSettings& s, GrfFrame* g) {
 // The GRF's WCS record. The mean centre is taken to be in the first frame's
 // system and converted into the GRF's; afterwards the record takes and
 // gives positions in the GRF's system.
-WcsRecord grf_wcs(const FrameList& frames, const RefgridSettings& s, GrfFrame* g) {
+skyweave::WcsPtr grf_wcs(const FrameList& frames, const RefgridSettings& s, GrfFrame* g) {
   if (s.verbose == 2) std::printf("\n   Initialize WCS structure for the grid reference frame.\n");
-  WcsRecord w = refgrid_wcs_create(g->crval[0], g->crval[1], g->cdelt[0], g->crpix[0], g->crpix[1],
-                                   g->naxis[0], g->naxis[1], g->crota2, s.projection);
+  skyweave::WcsPtr w = refgrid_wcs_create(g->crval[0], g->crval[1], g->cdelt[0], g->crpix[0],
+                                          g->crpix[1], g->naxis[0], g->naxis[1], g->crota2,
+                                          s.projection);
   if (!w) {
     std::printf("\n* * * E R R O R:  Failed to set up WCS structure.\n");
     return w;
@@ -50,7 +51,7 @@ WcsRecord grf_wcs(const FrameList& frames, const RefgridSettings& s, GrfFrame* g
                              g->cdelt[0], g->cdelt[1], g->crota2, nullptr);
   if (rcode != 0) {
     std::printf("\n* * * E R R O R:  Call of function wcsreset failed - rcode = %d\n", rcode);
-    return WcsRecord();
+    return nullptr;
   }
   refgrid_wcs_set_input(w.get(), s.coord_system);
   refgrid_wcs_set_output(w.get(), s.coord_system);
@@ -110,7 +111,7 @@ int refgrid_derive_frame(FrameList* frames, const RefgridSettings& s, GrfFrame* 
   if (s.verbose >= 1) std::printf("\nPerform grid reference frame processing.\n");
   if (frames->empty() || !frame_systems_readable(*frames)) return 0;
   if (!start_values(frames, s, g)) return 0;
-  WcsRecord grf = grf_wcs(*frames, s, g);
+  const skyweave::WcsPtr grf = grf_wcs(*frames, s, g);
   if (!grf) return 0;
   const CornerArray pixel_corners = frame_pixel_corners(*frames, s.verbose);
 

@@ -69,13 +69,13 @@ void tessshape_get_flist(TessshapeOptions* opts, TessshapeFiles* files, Tessshap
                          ModuleStatus* status);
 // Reads GRF_IN, applies margin and pixel size, makes *grf and writes P_grf.tbl.
 void tessshape_grf_update(TessshapeOptions* opts, TessshapeFiles* files, ModuleStatus* status,
-                          WorldCoor** grf);
+                          skyweave::WcsPtr* grf);
 // Tiles, the tile table, the placement table and the output lists.
 void tessshape_compute_results(TessshapeOptions* opts, TessshapeFiles* files,
                                TessshapeLists* lists, ModuleStatus* status, WorldCoor* grf);
 void tessshape_error_handler(ModuleStatus* status);
 void tessshape_exit(TessshapeLists* lists, TessshapeOptions* opts, ModuleStatus* status,
-                    WorldCoor** grf);
+                    skyweave::WcsPtr* grf);
 
 // Work-step helpers.
 // tessshape_tile_geom: opts->tiles from the grid of grf and TILEMAX_X/Y.

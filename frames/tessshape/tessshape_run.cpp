@@ -87,13 +87,10 @@ void tessshape_error_handler(ModuleStatus* status) {
 }
 
 void tessshape_exit(TessshapeLists* lists, TessshapeOptions* opts, ModuleStatus* status,
-                    WorldCoor** grf) {
+                    skyweave::WcsPtr* grf) {
   *lists = TessshapeLists{};
   opts->tiles = TileSet{};
-  if (*grf != nullptr) {
-    wcsfree(*grf);
-    *grf = nullptr;
-  }
+  grf->reset();
   module_finish_exit(tessshape_spec(), status);
 }
 
@@ -103,7 +100,7 @@ int tessshape_main(int argc, char** argv) {
   TessshapeLists lists;
   TessshapeOptions opts;
   ModuleStatus status;
-  WorldCoor* grf = nullptr;
+  skyweave::WcsPtr grf;
   ModuleSteps steps;
   steps.init = [&](ModuleStatus* s) { tessshape_init_const(&files, &lists, &opts, s); };
   steps.parse_namelist = [&](ModuleStatus* s) {
@@ -113,7 +110,7 @@ int tessshape_main(int argc, char** argv) {
   steps.work = {
       [&](ModuleStatus* s) { tessshape_get_flist(&opts, &files, &lists, s); },
       [&](ModuleStatus* s) { tessshape_grf_update(&opts, &files, s, &grf); },
-      [&](ModuleStatus* s) { tessshape_compute_results(&opts, &files, &lists, s, grf); },
+      [&](ModuleStatus* s) { tessshape_compute_results(&opts, &files, &lists, s, grf.get()); },
   };
   steps.error_handler = [&](ModuleStatus* s) { tessshape_error_handler(s); };
   steps.exit_step = [&](ModuleStatus* s) { tessshape_exit(&lists, &opts, s, &grf); };

@@ -107,12 +107,12 @@ void do_interp_sed(RegridOptions* opts, ModuleStatus* status, const TwoPlaneReco
 //                     lower edge, which stays in place; axis 2
 //                     unchanged. The record it replaces is not freed (the
 //                     caller keeps it).
-//   Result:   the auxiliary WCS (wcsinit of the edited header; the caller
-//             frees it), or null with status->code
+//   Result:   the auxiliary WCS (wcsinit of the edited header), owned by
+//             the caller, or null with status->code
 //             0x130009  a keyword cannot be replaced ("geom_trans: couldn't
 //                       replace keyword CRVAL1\n" ...) or the WCS cannot be
 //                       made
 //             0x13001A  a rescaled size is not positive (no message)
 //             *grf is unchanged on failure.
-WorldCoor* SED_wcs(const RegridOptions* opts, WorldCoor** grf, char* header, int verbose,
-                   ModuleStatus* status);
+skyweave::WcsPtr SED_wcs(const RegridOptions* opts, WorldCoor** grf, char* header, int verbose,
+                         ModuleStatus* status);

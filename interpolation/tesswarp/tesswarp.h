@@ -108,12 +108,12 @@ void tesswarp_usage();
 void tesswarp_get_flist(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
                         TesswarpFrameNames* frame, ModuleStatus* status);
 void tesswarp_grf_update(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
-                         ModuleStatus* status, WorldCoor** grf);
+                         ModuleStatus* status, skyweave::WcsPtr* grf);
 void tesswarp_compute_results(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
                               TesswarpFrameNames* frame, ModuleStatus* status, WorldCoor* grf);
 void tesswarp_error_handler(ModuleStatus* status);
 void tesswarp_exit(TesswarpLists* lists, TesswarpOptions* opts, ModuleStatus* status,
-                   WorldCoor** grf);
+                   skyweave::WcsPtr* grf);
 // Write the name of a function or message code into text (size bytes).
 void tesswarp_decode_fcnname(int code, char* text, std::size_t size = kTesswarpName);
 void tesswarp_decode_message(int code, char* text, std::size_t size = kTesswarpName);

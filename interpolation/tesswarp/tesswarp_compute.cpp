@@ -286,11 +286,12 @@ void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFr
 }
 
 // After a frame of the spectral method: the grid as read is the grid again
-// (the resampled one the method put in its place served this frame only).
+// (the resampled one the method put in its place served this frame only,
+// and is freed here).
 void restore_grid(WorldCoor* as_read, TesswarpOptions* o, WorldCoor** grf) {
   o->sed_header.clear();
   if (as_read == nullptr || *grf == as_read) return;
-  wcsfree(*grf);
+  const skyweave::WcsPtr resampled(*grf);
   *grf = as_read;
 }
 
@@ -367,7 +368,8 @@ namespace {
 // whose second pass resamples the slit axis itself), the slit keywords and
 // one reference value per frame.
 void spectral_grf_update(TesswarpOptions* opts, const TesswarpFiles* files,
-                         const TesswarpLists* lists, ModuleStatus* status, WorldCoor** grf) {
+                         const TesswarpLists* lists, ModuleStatus* status,
+                         skyweave::WcsPtr* grf) {
   GrfSpectralRequest request;
   request.rescale.psize[0] = opts->psize_1;
   request.rescale.psize[1] = opts->psize_2;
@@ -386,7 +388,7 @@ void spectral_grf_update(TesswarpOptions* opts, const TesswarpFiles* files,
 }  // namespace
 
 void tesswarp_grf_update(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
-                         ModuleStatus* status, WorldCoor** grf) {
+                         ModuleStatus* status, skyweave::WcsPtr* grf) {
   if (module_inherits_failure(status)) return;
   if (opts->sed) {
     spectral_grf_update(opts, files, lists, status, grf);
@@ -414,12 +416,12 @@ void tesswarp_compute_results(TesswarpOptions* opts, TesswarpFiles* files, Tessw
                 opts->debug_x, opts->debug_y);
   }
   // Without a GRF table the single frame's own grid is made by the geometry
-  // step; the record is owned here then.
+  // step into this slot; the record is owned here then.
   WorldCoor* own_grid = nullptr;
   WorldCoor** grid = grf != nullptr ? &grf : &own_grid;
   for (int i = 0; i < lists->num_images && !module_inherits_failure(status); ++i) {
     process_frame(i, opts, files, lists, frame, &run, status, grid);
   }
-  if (own_grid != nullptr) wcsfree(own_grid);
+  const skyweave::WcsPtr own_grid_owner(own_grid);
   opts->gain.clear();
 }

@@ -96,16 +96,13 @@ void tesswarp_error_handler(ModuleStatus* status) {
 }
 
 void tesswarp_exit(TesswarpLists* lists, TesswarpOptions* opts, ModuleStatus* status,
-                   WorldCoor** grf) {
+                   skyweave::WcsPtr* grf) {
   *lists = TesswarpLists{};
   opts->bmask.clear();
   opts->dmask.clear();
   opts->pmask.clear();
   opts->crval1_per_frame.clear();
-  if (*grf != nullptr) {
-    wcsfree(*grf);
-    *grf = nullptr;
-  }
+  grf->reset();
   module_finish_exit(tesswarp_spec(), status);
 }
 
@@ -116,7 +113,7 @@ int tesswarp_main(int argc, char** argv) {
   TesswarpFrameNames frame;
   TesswarpOptions opts;
   ModuleStatus status;
-  WorldCoor* grf = nullptr;
+  skyweave::WcsPtr grf;
   ModuleSteps steps;
   steps.init = [&](ModuleStatus* s) { tesswarp_init_const(&files, &lists, &frame, &opts, s); };
   steps.parse_namelist = [&](ModuleStatus* s) {
@@ -129,7 +126,7 @@ int tesswarp_main(int argc, char** argv) {
         if (opts.grf_named) tesswarp_grf_update(&opts, &files, &lists, s, &grf);
       },
       [&](ModuleStatus* s) {
-        tesswarp_compute_results(&opts, &files, &lists, &frame, s, grf);
+        tesswarp_compute_results(&opts, &files, &lists, &frame, s, grf.get());
       },
   };
   steps.error_handler = [&](ModuleStatus* s) { tesswarp_error_handler(s); };

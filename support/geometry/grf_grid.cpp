@@ -84,7 +84,7 @@ void grf_print_dump(GrfDump layout, const GrfKeywords& kw, const GrfGrid& grid) 
   }
 }
 
-WorldCoor* grf_make_wcs(const GrfKeywords& kw, const GrfGrid& g, double epoch) {
+skyweave::WcsPtr grf_make_wcs(const GrfKeywords& kw, const GrfGrid& g, double epoch) {
   GrfKeywords typed = kw;
   grf_default_ctypes(&typed);
   return wcs_qorv_init(g.naxis[0], g.naxis[1], typed.ctype1.c_str(), typed.ctype2.c_str(),

@@ -41,8 +41,8 @@ struct GrfRequest {
 //             grf_out  the table to write the grid used into; null or empty: none
 //             request  margin and pixel-size change
 //             spec     the module's codes and layouts
-//   Returned: *grf     the grid's world-coordinate record (caller frees it
-//                      with wcsfree), null on failure
+//   Returned: *grf     the grid's world-coordinate record, owned by the
+//                      caller; null on failure
 //             kw, grid when not null: the table's values (margin added,
 //                      CTYPEs defaulted) and the grid used
 //             status   code on failure (function GRF_UPDATE, 0x04):
@@ -60,5 +60,5 @@ struct GrfRequest {
 //   " grf_updat_table: GRF output filename = %s\n".
 //   Returns at once when status->code is non-zero on entry.
 void grf_update(const char* grf_in, const char* grf_out, const GrfRequest& request,
-                const GrfUpdateSpec& spec, ModuleStatus* status, WorldCoor** grf,
+                const GrfUpdateSpec& spec, ModuleStatus* status, skyweave::WcsPtr* grf,
                 GrfKeywords* kw = nullptr, GrfGrid* grid = nullptr);

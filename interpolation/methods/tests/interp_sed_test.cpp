@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,12 @@
 #include "support/geometry/grf_spectral.h"
 #include "support/polygon/nanvalue.h"
 #include "support/polygon/overlap.h"
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 namespace {
 
-using skyweave::testing::fits_card;
-using skyweave::testing::FrameDescription;
+using skyweave::synth::fits_card;
+using skyweave::synth::FrameDescription;
 
 const double kNaN = nanvalue_blank_double();
 
@@ -30,15 +29,12 @@ constexpr double kCdelt1 = 0.0005;  // [deg/px] along the slit
 constexpr double kCdelt2 = 0.02;    // wavelength per pixel
 constexpr double kLambda0 = 7.5;        // wavelength at the reference row
 
-struct WcsDeleter {
-  void operator()(WorldCoor* w) const { wcsfree(w); }
-};
-using Wcs = std::unique_ptr<WorldCoor, WcsDeleter>;
+using skyweave::WcsPtr;
 
 // The spectral grid of the tests: 64 x 6 pixels, CRVAL1 0 at CRPIX1 32.5.
-Wcs spectral_grid(int naxis1 = 64) {
-  return Wcs(grf_sed_wcs(0.0, kLambda0, kCdelt1, kCdelt2, 0.5 * naxis1 + 0.5, 3.5, naxis1, 6,
-                          0.0, 2000, 2000.0));
+WcsPtr spectral_grid(int naxis1 = 64) {
+  return grf_sed_wcs(0.0, kLambda0, kCdelt1, kCdelt2, 0.5 * naxis1 + 0.5, 3.5, naxis1, 6, 0.0,
+                     2000, 2000.0);
 }
 
 // A slit-spectrum frame of nx x 6 pixels whose CRVAL1 is its offset along
@@ -49,7 +45,7 @@ std::string spectral_header(int nx, double shift) {
   FrameDescription f;
   f.nx = nx;
   f.ny = 6;
-  f.form = skyweave::testing::LinearForm::kCdeltCrota;
+  f.form = skyweave::synth::LinearForm::kCdeltCrota;
   f.ra = shift * kCdelt1;
   f.dec = kLambda0;
   f.cdelt1 = kCdelt1;
@@ -59,7 +55,7 @@ std::string spectral_header(int nx, double shift) {
   f.extra_cards = {fits_card("CTYPE1", std::string("ANGLE")),
                    fits_card("CTYPE2", std::string("WAVELEN"))};
   f.omit_keywords = {"CTYPE1", "CTYPE2"};
-  return skyweave::testing::frame_header_string(f);
+  return skyweave::synth::frame_header_string(f);
 }
 
 // The sub-image of a frame: GRF pixels whose squares the frame's area
@@ -122,7 +118,7 @@ void area_overlap(const RegridOptions* o, const ModuleStatus*, const RegridFrame
 // the geometry step of pass 2 (SED_wcs, Initialize_TwoPlane, tight box).
 struct SedRun {
   std::string header;
-  Wcs grf_as_read;
+  WcsPtr grf_as_read;
   WorldCoor* grf = nullptr;  // the record the method may replace
   TwoPlaneRecord plane{};
   RegridOptions opts{};
@@ -155,7 +151,7 @@ struct SedRun {
   SedRun& operator=(const SedRun&) = delete;
   ~SedRun() {
     Release_TwoPlane(&plane);
-    if (grf != grf_as_read.get()) wcsfree(grf);
+    const WcsPtr replacement(grf != grf_as_read.get() ? grf : nullptr);
   }
 
   // The driver's pre-fill for method 4 at the pass-1 size.
@@ -184,7 +180,7 @@ struct SedRun {
         st->code = geometry_code;
         return;
       }
-      Wcs aux(SED_wcs(o, g, header.data(), st->verbose, st));
+      const WcsPtr aux = SED_wcs(o, g, header.data(), st->verbose, st);
       if (!aux) return;
       if (Initialize_TwoPlane(rec, aux.get(), *g) != 0 ||
           !tight_box(rec, static_cast<int>(aux->nxpix), static_cast<int>(aux->nypix), o))
@@ -221,7 +217,7 @@ std::vector<double> quadratic_frame(int nx) {
 }
 
 TEST(SedGridWcs, IsTheSpectralGridAsGiven) {
-  Wcs g = spectral_grid();
+  const WcsPtr g = spectral_grid();
   ASSERT_TRUE(g);
   EXPECT_STREQ(g->ptype, "SED");
   EXPECT_DOUBLE_EQ(g->xinc, kCdelt1);
@@ -256,7 +252,7 @@ TEST(SedWcs, RescalesAxisOneOnly) {
     r.opts.ratio_1 = c.ratio;
     WorldCoor* as_read = r.grf;
     ModuleStatus st{0, 0};
-    Wcs aux(SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st));
+    const WcsPtr aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
     ASSERT_EQ(st.code, 0);
     ASSERT_TRUE(aux);
     ASSERT_NE(r.grf, as_read);
@@ -306,7 +302,7 @@ TEST(SedWcs, RescaledSizeThatIsNotPositiveIsRejected) {
     WorldCoor* as_read = r.grf;
     ModuleStatus st{0, 0};
     ::testing::internal::CaptureStdout();
-    WorldCoor* aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
+    const WcsPtr aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(aux, nullptr);
     EXPECT_EQ(st.code, 0x13001A);
@@ -335,7 +331,7 @@ TEST(SedWcs, HeaderFailuresStopWithTheirCode) {
     WorldCoor* as_read = r.grf;
     ModuleStatus st{0, 0};
     ::testing::internal::CaptureStdout();
-    WorldCoor* aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
+    const WcsPtr aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
     EXPECT_EQ(aux, nullptr);
     EXPECT_EQ(st.code, 0x130009);
@@ -354,7 +350,7 @@ TEST(SedWcs, VerboseTrace) {
   r.opts.ratio_1 = 2.0f;
   ModuleStatus st{0, 1};
   ::testing::internal::CaptureStdout();
-  Wcs aux(SED_wcs(&r.opts, &r.grf, r.header.data(), 1, &st));
+  const WcsPtr aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 1, &st);
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(aux);
   const std::size_t cards = r.header.size() / 80;

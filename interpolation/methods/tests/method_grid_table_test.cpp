@@ -10,7 +10,7 @@
 
 #include "interpolation/methods/tests/warp_fixtures.h"
 #include "support/polygon/nanvalue.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ int expect_quadratic_reproduced(const WarpSetup& s, const WarpResult& r) {
 }
 
 TEST(MethodGridTable, IdentityFluxAndRampAcrossGrids) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string table = grid_table_path(dir, 4);
   const int n = 20;
   for (const MethodRow& row : kRows) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "support/polygon/nanvalue.h"
-#include "tests/support/tarn_tables.h"
+#include "tests/synth/tarn_tables.h"
 
 namespace warp_test {
 
@@ -18,8 +18,8 @@ std::unique_ptr<WarpSetup> make_setup(const FrameDescription& frame, const Frame
   auto s = std::make_unique<WarpSetup>();
   s->frame = frame;
   s->grf = grf;
-  const std::string header = skyweave::testing::frame_header_string(frame);
-  skyweave::testing::WcsPtr grf_wcs = skyweave::testing::frame_wcs(grf);
+  const std::string header = skyweave::synth::frame_header_string(frame);
+  skyweave::WcsPtr grf_wcs = skyweave::synth::frame_wcs(grf);
   ::testing::internal::CaptureStdout();
   const int set_up = Initialize_TwoPlane_FirstDistort(&s->plane, header.c_str(), grf_wcs.get());
   ::testing::internal::GetCapturedStdout();
@@ -80,10 +80,10 @@ WarpResult run_method(WarpSetup& s, int method, const std::vector<double>& image
   return r;
 }
 
-std::string grid_table_path(const skyweave::testing::TempDir& dir, int g, bool with_weight) {
-  return skyweave::testing::write_tarn_table(
+std::string grid_table_path(const skyweave::synth::TempDir& dir, int g, bool with_weight) {
+  return skyweave::synth::write_tarn_table(
       dir, "grid" + std::to_string(g) + (with_weight ? "w" : "") + ".tbl",
-      skyweave::testing::grid_sample_table(g, with_weight));
+      skyweave::synth::grid_sample_table(g, with_weight));
 }
 
 bool output_centre_in_input(const WarpSetup& s, int i, int j, double* x, double* y) {

@@ -86,7 +86,7 @@ TEST(TesswarpDecode, ErrorHandlerLinesAndExit) {
     TesswarpLists lists;
     lists.images = {"a.fits"};
     TesswarpOptions opts{};
-    WorldCoor* grf = nullptr;
+    skyweave::WcsPtr grf;
     tesswarp_exit(&lists, &opts, &status, &grf);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(out.substr(0, c.expected.size()), c.expected) << out;

@@ -8,9 +8,9 @@
 
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/polygon/overlap.h"
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
-using skyweave::testing::FrameDescription;
+using skyweave::synth::FrameDescription;
 
 namespace {
 
@@ -24,13 +24,13 @@ struct PlanePair {
   PlanePair() {
     frame.nx = 40;
     frame.ny = 30;
-    skyweave::testing::set_frame_sip(frame, 3, 1.2, 4, 5);
+    skyweave::synth::set_frame_sip(frame, 3, 1.2, 4, 5);
     grid.nx = grid.ny = 50;
     grid.crota2 = 17.0;
     grid.cdelt1 = -1.3 / 3600.0;
     grid.cdelt2 = 1.3 / 3600.0;
-    const skyweave::testing::WcsPtr g = skyweave::testing::frame_wcs(grid);
-    const std::string header = skyweave::testing::frame_header_string(frame);
+    const skyweave::WcsPtr g = skyweave::synth::frame_wcs(grid);
+    const std::string header = skyweave::synth::frame_header_string(frame);
     EXPECT_EQ(Initialize_TwoPlane_FirstDistort(&rec, header.c_str(), g.get()), 0);
   }
   ~PlanePair() { Release_TwoPlane(&rec); }

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "interpolation/methods/relative_pix_area.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/fits_readback.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::SipPolynomial;
-using skyweave::testing::TempDir;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::SipPolynomial;
+using skyweave::synth::TempDir;
 
 struct MapRun {
   int result = 0;
@@ -51,7 +51,7 @@ FrameDescription sip_frame(long nx, long ny, double a20) {
   SipPolynomial a, b;
   a.order = b.order = 2;
   a.c[2][0] = a20;
-  skyweave::testing::set_frame_sip(f, a, b, 3);
+  skyweave::synth::set_frame_sip(f, a, b, 3);
   return f;
 }
 
@@ -65,7 +65,7 @@ TEST(PixAreaMap, ZeroDistortionGivesOnesAndAClean2DMap) {
   f.nz = 2;
   f.nan_pixels = {{3, 3, -1}};
   const std::string image = dir.file("frame.fits"), map = dir.file("map.fits");
-  skyweave::testing::write_frame(image, f);
+  skyweave::synth::write_frame(image, f);
   const MapRun r = run_map(image, map);
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.result, 0);
@@ -75,14 +75,14 @@ TEST(PixAreaMap, ZeroDistortionGivesOnesAndAClean2DMap) {
   ASSERT_EQ(r.opts.area_map.size(), 108u);
   for (double v : r.opts.area_map) EXPECT_NEAR(v, 1.0, 1e-12);
 
-  const skyweave::testing::FitsImageData written = skyweave::testing::read_fits_image(map);
+  const skyweave::synth::FitsImageData written = skyweave::synth::read_fits_image(map);
   EXPECT_EQ(written.bitpix, -64);
   EXPECT_EQ(written.naxes, (std::vector<long>{12, 9}));
   EXPECT_EQ(written.pixels, r.opts.area_map);
   for (const char* key : {"BZERO", "BSCALE", "BLANK", "NAXIS3"})
-    EXPECT_FALSE(skyweave::testing::find_card(written.cards, key)) << key;
-  EXPECT_TRUE(skyweave::testing::find_card(written.cards, "CD1_1"));
-  EXPECT_TRUE(skyweave::testing::find_card(written.cards, "A_ORDER"));
+    EXPECT_FALSE(skyweave::synth::find_card(written.cards, key)) << key;
+  EXPECT_TRUE(skyweave::synth::find_card(written.cards, "CD1_1"));
+  EXPECT_TRUE(skyweave::synth::find_card(written.cards, "A_ORDER"));
   int comments = 0;
   bool version = false;
   for (const std::string& c : written.cards) {
@@ -102,11 +102,11 @@ TEST(PixAreaMap, AnalyticValueOfAnA20Distortion) {
   const double a20 = 2e-3;
   const FrameDescription f = sip_frame(16, 6, a20);
   const std::string image = dir.file("frame.fits");
-  skyweave::testing::write_frame(image, f);
+  skyweave::synth::write_frame(image, f);
   const MapRun r = run_map(image);
   ASSERT_EQ(r.code, 0) << r.out;
   ASSERT_EQ(r.result, 0);
-  const double crpix1 = skyweave::testing::frame_crpix1(f);
+  const double crpix1 = skyweave::synth::frame_crpix1(f);
   for (int j = 0; j < 6; ++j)
     for (int i = 0; i < 16; ++i)
       EXPECT_NEAR(r.opts.area_map[j * 16 + i], 1.0 + 2.0 * a20 * (i + 1 - crpix1), 1e-12)
@@ -148,7 +148,7 @@ TEST(PixAreaMap, WarningsSwitchFluxConservationOff) {
     const char* warning;
   };
   FrameDescription cdelt = sip_frame(8, 8, 0.0);
-  cdelt.form = skyweave::testing::LinearForm::kCdeltCrota;
+  cdelt.form = skyweave::synth::LinearForm::kCdeltCrota;
   FrameDescription plain;
   plain.nx = plain.ny = 8;
   FrameDescription no_order = sip_frame(8, 8, 0.0);
@@ -168,7 +168,7 @@ TEST(PixAreaMap, WarningsSwitchFluxConservationOff) {
     SCOPED_TRACE(c.name);
     const std::string image = dir.file("frame.fits"), map = dir.file("map.fits");
     std::remove(map.c_str());
-    skyweave::testing::write_frame(image, c.frame);
+    skyweave::synth::write_frame(image, c.frame);
     const MapRun r = run_map(image, map);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.result, 1);
@@ -182,7 +182,7 @@ TEST(PixAreaMap, WarningsSwitchFluxConservationOff) {
 TEST(PixAreaMap, HardErrors) {
   TempDir dir;
   const std::string image = dir.file("frame.fits");
-  skyweave::testing::write_frame(image, sip_frame(8, 8, 1e-3));
+  skyweave::synth::write_frame(image, sip_frame(8, 8, 1e-3));
   const MapRun missing = run_map(dir.file("none.fits"));
   EXPECT_EQ(missing.code, 0x140011);
   EXPECT_NE(missing.out.find("geom_trans:Error in opening FITS File for "), std::string::npos);

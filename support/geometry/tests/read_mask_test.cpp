@@ -5,20 +5,20 @@
 
 #include <vector>
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::TempDir;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::TempDir;
 
 TEST(ReadMask, SizeAndOpenFailuresAndValues) {
   TempDir dir;
   FrameDescription f;
   f.nx = 6;
   f.ny = 4;
-  skyweave::testing::write_mask(dir.file("m.fits"), f, {{2, 1, 5}, {5, 3, -32768}}, 16);
+  skyweave::synth::write_mask(dir.file("m.fits"), f, {{2, 1, 5}, {5, 3, -32768}}, 16);
   std::vector<short> plane;
   int status = 0;
   read_mask(dir.file("m.fits").c_str(), 6, 4, 0, &plane, &status);

@@ -1,14 +1,15 @@
 // The fixture's SIP evaluator and reverse fit.
-#include "tests/support/sip_fixture.h"
+#include "tests/synth/sip_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/seeded_random.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/seeded_random.h"
 
-using namespace skyweave::testing;
+using namespace skyweave::synth;
+using skyweave::WcsPtr;
 
 TEST(SipFixture, EvaluatorMatchesTheDirectSum) {
   SipPolynomial poly;

@@ -1,11 +1,11 @@
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -25,4 +25,4 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

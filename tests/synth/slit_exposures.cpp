@@ -1,8 +1,8 @@
-#include "tests/support/slit_exposures.h"
+#include "tests/synth/slit_exposures.h"
 
-#include "tests/support/text_files.h"
+#include "tests/synth/text_files.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 FrameDescription slit_exposure_frame(const SlitExposure& e) {
   FrameDescription f;
@@ -37,4 +37,4 @@ std::string write_exposure_set(const TempDir& dir, const std::string& stem,
   return write_exposure_set(dir, stem, frames);
 }
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

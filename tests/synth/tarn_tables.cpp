@@ -1,10 +1,10 @@
-#include "tests/support/tarn_tables.h"
+#include "tests/synth/tarn_tables.h"
 
 #include <algorithm>
 
-#include "tests/support/text_files.h"
+#include "tests/synth/text_files.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 namespace {
 
@@ -111,4 +111,4 @@ TarnTableSpec tarn_numeric_table(int rows, int cols) {
   return spec;
 }
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/tarn_tables.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/tarn_tables.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 // The output grids of the regridding tests, relative to the input frame.
 enum class WarpGrid { kIdentity, kShift, kHalf, kDouble, kRotated };
@@ -56,4 +56,4 @@ std::vector<double> compact_source(int n, double cx, double cy, double sigma, do
 // with_weight; values with 17 significant digits.
 TarnTableSpec grid_sample_table(int g, bool with_weight);
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -1,15 +1,13 @@
-// Reading FITS images back in tests, looking up header keywords (of a file
-// or of a header string) and comparing pixel arrays with a tolerance.
-// Pixel arrays are element iz*nx*ny + iy*nx + ix (0-based indices).
+// Reading FITS images back (in tests and in the flux check of the main job)
+// and looking up header keywords of a file or of a header string. Pixel
+// arrays are element iz*nx*ny + iy*nx + ix (0-based indices).
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 // One image HDU as read back.
 struct FitsImageData {
@@ -46,12 +44,4 @@ std::optional<std::string> keyword_string(const std::vector<std::string>& cards,
 std::optional<double> keyword_double(const std::vector<std::string>& cards, const std::string& key);
 std::optional<long> keyword_long(const std::vector<std::string>& cards, const std::string& key);
 
-// Compares two pixel arrays of nx x ny (x planes) pixels: equal sizes, and at
-// each pixel |a - e| <= abs_tol + rel_tol * |e|; NaN matches only NaN, an
-// infinity only the same infinity. On failure the message names the count of
-// differing pixels and the first few (ix, iy, iz, actual, expected).
-::testing::AssertionResult pixels_near(const std::vector<double>& actual,
-                                       const std::vector<double>& expected, long nx, long ny,
-                                       double abs_tol, double rel_tol = 0.0);
-
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

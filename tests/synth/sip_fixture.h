@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 // One SIP polynomial: c[p][q] is the coefficient of du^p dv^q, as in the
 // keyword "A_p_q". Only terms with p + q <= order take part (order 0..9).
@@ -63,4 +63,4 @@ void sip_fit_inverse(SipModel& sip, int reverse_order, long nx, long ny);
 SipModel seeded_sip(int order, double amplitude_px, int reverse_order, long nx, long ny,
                     double crpix1, double crpix2, std::uint64_t seed);
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -1,4 +1,4 @@
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "support/common/fits_file.h"
-#include "tests/support/seeded_random.h"
+#include "tests/synth/seeded_random.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 namespace {
 
@@ -447,4 +447,4 @@ SyntheticStar star_at_sky(const FrameDescription& frame, double ra, double dec, 
   return s;
 }
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -1,10 +1,10 @@
-#include "tests/support/text_files.h"
+#include "tests/synth/text_files.h"
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 void write_text_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -64,4 +64,4 @@ std::vector<std::string> masked_date_lines(const std::string& text) {
   return lines;
 }
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 struct TarnColumnSpec {
   TarnColumnSpec(std::string name_, int width_ = 0, std::string type_ = "",
@@ -77,4 +77,4 @@ std::string write_tarn_table(const TempDir& dir, const std::string& name, const 
 // columns named c0.., type "int"), used for large-table tests and benchmarks.
 TarnTableSpec tarn_numeric_table(int rows, int cols);
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -20,15 +20,14 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/support/sip_fixture.h"
+#include "tests/synth/sip_fixture.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 enum class FrameProjection { kTan, kSin, kZea };
 
@@ -194,12 +193,6 @@ std::vector<double> mask_pixels(const FrameDescription& frame, const std::vector
 void write_mask(const std::string& path, const FrameDescription& frame,
                 const std::vector<MaskBits>& set, int bitpix = 16, long fill = 0);
 
-// Owner of a libwcs record.
-struct WorldCoorDeleter {
-  void operator()(WorldCoor* w) const { wcsfree(w); }
-};
-using WcsPtr = std::unique_ptr<WorldCoor, WorldCoorDeleter>;
-
 // The libwcs record that wcsinit makes of frame_header_string(frame). Unless
 // `libwcs_applies_sip`, its distcode is cleared, so pix2wcs/wcs2pix are the
 // linear WCS and projection only (libwcstools applies SIP itself when CTYPE
@@ -219,4 +212,4 @@ bool frame_sky_to_pixel(const FrameDescription& frame, double ra, double dec, do
 SyntheticStar star_at_sky(const FrameDescription& frame, double ra, double dec, double flux,
                           double sigma);
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 // Writes `text` to `path` byte for byte; throws on failure.
 void write_text_file(const std::string& path, const std::string& text);
@@ -46,4 +46,4 @@ std::string pipeline_namelist(const std::string& section, const NamelistItems& i
 // are written as given: one word each; quote them ('a.fits') as you like.
 std::string class_namelist(const std::string& program, const NamelistItems& items);
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -1,11 +1,11 @@
-#include "tests/support/warp_frames.h"
+#include "tests/synth/warp_frames.h"
 
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 const std::vector<WarpGridSpec>& warp_grids() {
   static const std::vector<WarpGridSpec> grids = {
@@ -127,4 +127,4 @@ TarnTableSpec grid_sample_table(int g, bool with_weight) {
   return spec;
 }
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

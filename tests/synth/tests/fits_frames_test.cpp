@@ -1,5 +1,5 @@
 // Properties of the synthetic FITS frames that other tests rely on.
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/support/fits_readback.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/pixels_near.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/temp_dir.h"
 
-using namespace skyweave::testing;
+using namespace skyweave::synth;
+using skyweave::testing::pixels_near;
+using skyweave::WcsPtr;
 
 namespace {
 

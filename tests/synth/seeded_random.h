@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <random>
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 class SeededRandom {
  public:
@@ -41,4 +41,4 @@ class SeededRandom {
   double spare_ = 0.0;
 };
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -1,13 +1,13 @@
-#include "tests/support/sip_fixture.h"
+#include "tests/synth/sip_fixture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
-#include "tests/support/seeded_random.h"
+#include "tests/synth/seeded_random.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 namespace {
 
@@ -198,4 +198,4 @@ SipModel seeded_sip(int order, double amplitude_px, int reverse_order, long nx, 
   return sip;
 }
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

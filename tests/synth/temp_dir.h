@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 class TempDir {
  public:
@@ -22,4 +22,4 @@ class TempDir {
   std::string path_;
 };
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 // One exposure's slit keywords: centre (RA, Dec) and position angle [deg].
 struct SlitExposure {
@@ -28,4 +28,4 @@ std::string write_exposure_set(const TempDir& dir, const std::string& stem,
 std::string write_exposure_set(const TempDir& dir, const std::string& stem,
                                const std::vector<SlitExposure>& exposures);
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth
