@@ -6,10 +6,23 @@
 //
 // Fields are named by pointer to member (module_field<&Record::member>), so
 // the rows are constants; the records a run writes are bound to them at
-// the call through module_records(&opts, &files, status).
+// the call through module_records(&opts, &files, status). Two rows:
+//
+//   constexpr ModuleParam kRows[] = {
+//       ModuleParam::namelist_file("-n", module_field<&Files::namelist>)
+//           .required()
+//           .usage("-n\tnamelist filename\n")
+//           .echo("Input Namelist File = \t%s\n"),
+//       ModuleParam::value("RATIO_1", "-mr1", module_field<&Options::ratio_1>)
+//           .initially(1.0)
+//           .usage("-mr1\tx value of GRF_to_mosaic pixel size ratio\n")
+//           .echo("Input Mosaic Pixel Ratio  = %f %f\n")
+//           .echo_also(module_field<&Options::ratio_2>),
+//   };
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -31,7 +44,7 @@ struct ParamField {
   const void* record = nullptr;             // tag of the record's type
   void* (*locate)(void* record) = nullptr;  // the member inside a record
   FieldType type = FieldType::kNone;
-  std::size_t size = 0;                     // bytes of a text field
+  std::size_t size = 0;                     // bytes of the field
 
   constexpr bool empty() const { return locate == nullptr; }
 };
@@ -122,7 +135,9 @@ enum class EchoWhen {
 
 // One parameter. Build it with one of the static functions and add what
 // it has with the chained ones; a row without key or option is not read
-// from that source.
+// from that source. Flags, conditions, pairs and the switch and toggle
+// forms take int fields: another field stops the build of a constexpr
+// row table (and throws std::logic_error elsewhere).
 struct ModuleParam {
   const char* key = nullptr;     // namelist key: exact, case-sensitive
   const char* option = nullptr;  // option word, e.g. "-ms1"
@@ -151,22 +166,22 @@ struct ModuleParam {
     return make(key, option, ParamForm::kValue, field);
   }
   static constexpr ModuleParam truncated(const char* key, const char* option, ParamField field) {
-    return make(key, option, ParamForm::kTruncated, field);
+    return make(key, option, ParamForm::kTruncated, int_field(field));
   }
   static constexpr ModuleParam flag(const char* key, const char* option, ParamField field) {
-    return make(key, option, ParamForm::kSwitch, field);
+    return make(key, option, ParamForm::kSwitch, int_field(field));
   }
   static constexpr ModuleParam toggle(const char* key, const char* option, ParamField field) {
-    return make(key, option, ParamForm::kToggle, field);
+    return make(key, option, ParamForm::kToggle, int_field(field));
   }
   static constexpr ModuleParam pair(const char* key, const char* option, ParamField first,
-                                    ParamField second) {
-    ModuleParam p = make(key, option, ParamForm::kPair, first);
-    p.second = second;
+                                    ParamField other) {
+    ModuleParam p = make(key, option, ParamForm::kPair, int_field(first));
+    p.second = int_field(other);
     return p;
   }
   static constexpr ModuleParam namelist_file(const char* option, ParamField field) {
-    return make(nullptr, option, ParamForm::kNamelistFile, field);
+    return make(nullptr, option, ParamForm::kNamelistFile, text_field(field));
   }
   static constexpr ModuleParam unknown(const char* option) {
     return make(nullptr, option, ParamForm::kUnknownConsume, ParamField{});
@@ -188,9 +203,9 @@ struct ModuleParam {
     p.default_text = text;
     return p;
   }
-  constexpr ModuleParam marks(ParamField flag) const {
+  constexpr ModuleParam marks(ParamField given_flag) const {
     ModuleParam p = *this;
-    p.given = flag;
+    p.given = int_field(given_flag);
     return p;
   }
   constexpr ModuleParam usage(const char* text) const {
@@ -217,18 +232,20 @@ struct ModuleParam {
   }
   constexpr ModuleParam echo_length() const {
     ModuleParam p = *this;
+    text_field(p.field);
     p.echo_with_length = true;
     return p;
   }
   constexpr ModuleParam echo_if_named() const {
     ModuleParam p = *this;
+    text_field(p.field);
     p.echo_when = EchoWhen::kNamed;
     return p;
   }
   constexpr ModuleParam echo_if_set(ParamField condition) const {
     ModuleParam p = *this;
     p.echo_when = EchoWhen::kSet;
-    p.echo_condition = condition;
+    p.echo_condition = int_field(condition);
     return p;
   }
   constexpr ModuleParam echo_if(ParamField condition, int equals) const {
@@ -247,6 +264,14 @@ struct ModuleParam {
   }
 
  private:
+  static constexpr ParamField int_field(ParamField f) {
+    if (f.type != FieldType::kInt) throw std::logic_error("this parameter field must be an int");
+    return f;
+  }
+  static constexpr ParamField text_field(ParamField f) {
+    if (f.type != FieldType::kText) throw std::logic_error("this parameter field must be text");
+    return f;
+  }
   static constexpr ModuleParam make(const char* key, const char* option, ParamForm form,
                                     ParamField field) {
     ModuleParam p;
@@ -277,8 +302,9 @@ std::vector<NamelistKey> module_namelist_keys(const ModuleParams& params,
 std::vector<OptionRule> module_option_rules(const ModuleParams& params,
                                             const ModuleRecords& records, std::vector<int>* seen);
 
-// module_set_defaults: writes each row's default into its field (text
-// rows without a default are left as they are).
+// module_set_defaults: writes each row's default into its field: a number
+// row's default (0 without one), a text row's text (left as it is without
+// one).
 void module_set_defaults(const ModuleParams& params, const ModuleRecords& records);
 
 // module_print_usage: "Usage:\n\n", "Required arguments:\n", the usage
