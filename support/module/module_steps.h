@@ -14,8 +14,9 @@
 
 // module_read_namelist: the namelist step over the rows: the file named
 // with the kNamelistFile row's option goes into that row's field, and the
-// section's items into the fields of the rows with a key (see
-// module_parse_namelist for the messages and codes).
+// section's items into the fields of the rows with a key; keys of no row
+// ("Comment" among them) are passed over (see module_parse_namelist for
+// the messages and codes).
 //   marker  section marker; null: spec.section
 void module_read_namelist(const ModuleSpec& spec, const ModuleRecords& records, int argc,
                           char** argv, ModuleStatus* status, const char* marker = nullptr);
