@@ -1,6 +1,22 @@
 // What one pipeline module is to the shared run chain: its names, version,
-// namelist section, code tables and the few policies in which the modules
-// differ. Each module fills one ModuleSpec once; every kit function takes it.
+// namelist section, code tables, parameter rows and the few policies in
+// which the modules differ. Each module fills one ModuleSpec once; every
+// kit function takes it.
+//
+// A new module declares, and writes, only this:
+//   1. its records and one constexpr array of ModuleParam rows over their
+//      fields (module_params.h): key, option, form, default, usage, echo;
+//   2. its function and message tables, as CodeName arrays;
+//   3. one ModuleSpec: names, version, section, make_code_table of both
+//      tables, make_param_table of the rows, the policies where it differs;
+//      MODULE_NAMED_STEPS(name, spec) in its source then defines
+//      name_decode_fcnname, name_decode_message, name_error_handler and
+//      name_usage (module_steps.h);
+//   4. its steps: init_const clears the records and calls
+//      module_set_defaults; parse_namelist is module_read_namelist;
+//      parse_args is module_parse_args with the module's required-input
+//      check; then its work steps and exit (ending in module_finish_exit),
+//      run in order by module_run_chain (module_run.h).
 #pragma once
 
 #include <cstddef>
@@ -37,6 +53,13 @@ enum class ListLineEnd {
   kDropLastChar,  // a line loses its last character, newline or not
 };
 
+// A module's parameter rows (ModuleParam, module_params.h).
+struct ModuleParam;
+struct ModuleParams {
+  const ModuleParam* rows = nullptr;
+  std::size_t count = 0;
+};
+
 struct ModuleSpec {
   const char* prefix = "";       // step and message prefix: "tesswarp"
   const char* banner_name = "";  // upper-case name in the banner: "TESSWARP"
@@ -47,6 +70,7 @@ struct ModuleSpec {
   std::size_t section_compare_length = 0;
   CodeTable functions{nullptr, 0, "Unknown function."};
   CodeTable messages{nullptr, 0, "Unknown error"};
+  ModuleParams params;  // namelist keys, options, defaults, usage and echo
   bool handler_strips_fits_flag = true;  // remove 0x1000 before decoding
   ExitPolicy exit_policy = ExitPolicy::kSixtyFour;
   // Function and message codes of the set-up steps.
