@@ -10,8 +10,8 @@
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
 #include "support/module/tests/toy_module.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -41,10 +41,10 @@ const std::string kUsage =
 
 // Namelist first, options over it, then the echo of what the work sees.
 TEST(ToyModule, NamelistThenOptionsThenEcho) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string nl = dir.file("toy.nl");
-  skyweave::testing::write_text_file(
-      nl, skyweave::testing::pipeline_namelist(
+  skyweave::synth::write_text_file(
+      nl, skyweave::synth::pipeline_namelist(
               "TOYMODIN", {{"IMAGE_FNAMES_IN", "'frames.lst'"}, {"SCALE", "2.5"},
                            {"COUNT", "3.9"}, {"verbose", "1"}, {"Comment", "'x'"}}));
   const ToyRun r = run_toymod({"-n", nl, "-c", "7"});
