@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "coadd/tesssum/tesssum_kernel.h"
-#include "tests/support/regridded_frames.h"
+#include "tests/synth/regridded_frames.h"
 #include "tests/support/run_program.h"
-#include "tests/support/seeded_random.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/seeded_random.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr int kDepth = 10;
 struct KernelData {
   std::vector<std::vector<float>> values, uncs, covs;
   KernelData() {
-    skyweave::testing::SeededRandom rng(5);
+    skyweave::synth::SeededRandom rng(5);
     for (int f = 0; f < kDepth; ++f) {
       std::vector<float> v(kTile * kTile), s(kTile * kTile), c(kTile * kTile);
       for (int i = 0; i < kTile * kTile; ++i) {
@@ -124,7 +124,7 @@ RunCost run_child(const std::string& cwd, const std::vector<std::string>& args) 
   return cost;
 }
 
-long long input_bytes(const skyweave::testing::RegriddedSet& set) {
+long long input_bytes(const skyweave::synth::RegriddedSet& set) {
   long long total = 0;
   for (const auto* names : {&set.frames, &set.uncs, &set.covs}) {
     for (const std::string& n : *names) {
@@ -136,9 +136,9 @@ long long input_bytes(const skyweave::testing::RegriddedSet& set) {
 }
 
 void whole_run(benchmark::State& state, int tile) {
-  static const skyweave::testing::RegriddedSet set =
-      skyweave::testing::cached_regridded_set(skyweave::testing::RegriddedSetSpec{});
-  skyweave::testing::TempDir out;
+  static const skyweave::synth::RegriddedSet set =
+      skyweave::synth::cached_regridded_set(skyweave::synth::RegriddedSetSpec{});
+  skyweave::synth::TempDir out;
   std::vector<std::string> args = {"-f", set.grf, "-g", set.geometry, "-u", set.unc_list, "-uu",
                                    "-c", set.cov_list, "-to", "t.tbl", "-ti", "t.map",
                                    "-tu", "u.lst", "-o", "sum"};

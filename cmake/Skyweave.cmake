@@ -4,6 +4,9 @@
 # (never -ffast-math: the blank tests rely on NaN bit patterns).
 add_library(skyweave_options INTERFACE)
 target_compile_options(skyweave_options INTERFACE -Wall -Wextra)
+if(SKYWEAVE_WERROR)
+  target_compile_options(skyweave_options INTERFACE -Werror)
+endif()
 target_include_directories(skyweave_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(SKYWEAVE_SANITIZE)
   target_compile_options(skyweave_options INTERFACE

@@ -71,8 +71,10 @@ struct TesssumTileNames {
   std::string image, unc_tile, std_tile, cov_tile, exp_tile;  // being written
 };
 
-// The module's kit parameters (names, version, section, code tables).
+// The module's kit parameters (names, version, section, code tables,
+// parameter rows).
 const ModuleSpec& tesssum_spec();
+ModuleParams tesssum_param_rows();
 
 // Runs the whole chain; returns the process exit status (0 or 64).
 int tesssum_main(int argc, char** argv);
@@ -87,7 +89,7 @@ void tesssum_parse_args(int argc, char** argv, TesssumParams* params, TesssumFil
 void tesssum_usage();
 void tesssum_get_flist(TesssumParams* params, TesssumFiles* files, TesssumFrames* frames,
                        TesssumTileNames* names, ModuleStatus* status);
-GrfWcs tesssum_grf_read(TesssumParams* params, TesssumFiles* files, ModuleStatus* status);
+skyweave::WcsPtr tesssum_grf_read(TesssumParams* params, TesssumFiles* files, ModuleStatus* status);
 void tesssum_read_geom(TesssumParams* params, TesssumFiles* files, TesssumFrames* frames,
                        ModuleStatus* status);
 void tesssum_tile_geom(TesssumParams* params, ModuleStatus* status, const WorldCoor* grf);
@@ -96,7 +98,7 @@ void tesssum_compute_results(TesssumParams* params, TesssumFiles* files, Tesssum
                              const WorldCoor* grf);
 void tesssum_error_handler(ModuleStatus* status);
 void tesssum_exit(TesssumFrames* frames, TesssumParams* params, ModuleStatus* status,
-                  GrfWcs* grf);
+                  skyweave::WcsPtr* grf);
 
 // Write the name of a function or message code into text (size bytes).
 void tesssum_decode_fcnname(int code, char* text, std::size_t size = kTesssumName);

@@ -83,7 +83,7 @@ void check_uncertainty_image(const std::string& name, int k, const GeomFrame& fr
 
 }  // namespace
 
-GrfWcs tesssum_grf_read(TesssumParams* params, TesssumFiles* files, ModuleStatus* status) {
+skyweave::WcsPtr tesssum_grf_read(TesssumParams* params, TesssumFiles* files, ModuleStatus* status) {
   return mosaic_grf_read(files->grf_in, params->cd, status);
 }
 

@@ -1,97 +1,92 @@
-// tesssum's parameters: the "&TESSSUMIN" key table and the option table
-// over the kit, the checks of the argument step, the usage text and the
-// verbose echo. Every parameter of the module is declared in this file.
+// tesssum's parameters: one row each (namelist key, option, default, usage
+// and echo line), the namelist and argument steps over them, and the
+// checks of the argument step that are tesssum's own.
+//
+// The rows stand in the order of the usage text. A word that no row takes
+// is passed over silently when its second character is one of these
+// options' ("-integ", "-ux", "-tq"), and reported as unknown otherwise.
 #include <cctype>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "coadd/tesssum/tesssum.h"
-#include "support/module/module_args.h"
-#include "support/module/module_namelist.h"
+#include "support/module/module_params.h"
+#include "support/module/module_steps.h"
 
 namespace {
 
-// Which options of the command line itself the required-input check sees.
-struct SeenOnCommandLine {
-  int namelist = 0, grf = 0, geom = 0, tile_tbl = 0, tile_img = 0;
+using P = ModuleParam;
+using T = TesssumParams;
+using F = TesssumFiles;
+
+constexpr ModuleParam kRows[] = {
+    P::namelist_file("-n", module_field<&F::namelist>)
+        .required()
+        .usage("-n\tnamelist filename\n")
+        .echo(1, "Input Namelist File = \t%s\n"),
+    P::value("GRF_IN", "-f", module_field<&F::grf_in>)
+        .required()
+        .usage("-f \tfilename defining the GRF input table \n")
+        .echo(7, "GRF Input Table File = \t%s\n"),
+    P::value("GEOM_IN", "-g", module_field<&F::geom_in>)
+        .required()
+        .usage("-g \tfilename defining the Geometry input table \n")
+        .echo(8, "Image Geom Input Table File = \t%s\n"),
+    P::value("TILE_TBL", "-to", module_field<&F::tile_tbl>)
+        .required()
+        .usage("-to\tOutput table file with tiles info  \n")
+        .echo(9, "Tile Output Table File = \t%s\n"),
+    P::value("TILE_IMG", "-ti", module_field<&F::tile_img>)
+        .required()
+        .usage("-ti\tOutput file with tile-image info \n \n")
+        .echo(10, "Tile_Img Output File = \t%s\n"),
+    P::value("TILEMAX_X", "-tx", module_field<&T::tilemax_x>)
+        .usage("-tx\ttile size in x-direction  \n")
+        .echo(11, "Input TileMax_X  = %f\n"),
+    P::value("TILEMAX_Y", "-ty", module_field<&T::tilemax_y>)
+        .usage("-ty\ttile size in y-direction  \n")
+        .echo(12, "Input TileMax_Y  = %f\n"),
+    P::value("IMAGE_UNC_FNAMES_OUT", "-tu", module_field<&F::unc_out>)
+        .usage("-tu\ttile unc img list file    \n")
+        .echo(4, "Output Unc Tiles List = \t%s\n")
+        .echo_if_named(),
+    P::value("IMAGE_STD_UNC_FNAMES_OUT", "-ts", module_field<&F::std_unc_out>)
+        .marks(module_field<&T::std_unc>)
+        .usage("-ts\ttile std unc img list file    \n")
+        .echo(5, "Output Std Unc Tiles List = \t%s\n")
+        .echo_if_named(),
+    P::flag("USE_UNC", "-uu", module_field<&T::use_unc>)
+        .usage("-uu\toption to use input uncs in the computation of coadded images.\n"),
+    P::value("IMAGE_UNC_FNAMES_IN", "-u", module_field<&F::unc_in>)
+        .exact()
+        .usage("-u\tfilename containing the list of input uncertainty images.\n"
+               "\tThis is required if '-uu' is specified.\n")
+        .echo(2, "Input Unc Files List = \t%s\n")
+        .echo_if_named(),
+    P::value("IMAGE_COV_FNAMES_IN", "-c", module_field<&F::cov_in>)
+        .usage("-c\tfilename containing the list of input coverage images\n")
+        .echo(3, "Input Cov Files List = \t%s\n")
+        .echo_if_named(),
+    P::value("INTEG_TIME_KWD", "-int_time", module_field<&T::integ_time_kwd>)
+        .exact()
+        .marks(module_field<&T::time_weight>)
+        .usage("-int_time\toption to define integration time keyword in upper case\n")
+        .echo(13, "Integration Time Keyword = %s\n")
+        .echo_if_set(module_field<&T::time_weight>),
+    P::value("PREFIX", "-o", module_field<&T::prefix>)
+        .initially("coadd")
+        .usage("-o\tprefix used to define the names of output images\n")
+        .echo(6, "Ouput Image Prefix, length = \t%s %d\n")
+        .echo_length(),
+    P::flag(nullptr, "-p", module_field<&T::pipeline_extras>)
+        .usage("-p\tadditional output in FITS header for skyweave pipeline\n"),
+    P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
+        .usage("-v\tputs the code in verbose mode\n\n")
+        .echo(14, "I_Verbose = \t\t\t%d\n"),
 };
 
-NamelistKey str(const char* key, char* field, std::size_t size, int* given = nullptr) {
-  return NamelistKey{key, KeyConversion::kString, field, size, given};
-}
-
-std::vector<NamelistKey> tesssum_keys(TesssumParams* p, TesssumFiles* f, ModuleStatus* s) {
-  return {
-      NamelistKey{"Comment", KeyConversion::kIgnore, nullptr},
-      str("PREFIX", p->prefix, sizeof p->prefix),
-      str("GRF_IN", f->grf_in, sizeof f->grf_in),
-      str("GEOM_IN", f->geom_in, sizeof f->geom_in),
-      str("TILE_TBL", f->tile_tbl, sizeof f->tile_tbl),
-      str("TILE_IMG", f->tile_img, sizeof f->tile_img),
-      NamelistKey{"TILEMAX_X", KeyConversion::kFloat, &p->tilemax_x},
-      NamelistKey{"TILEMAX_Y", KeyConversion::kFloat, &p->tilemax_y},
-      str("IMAGE_UNC_FNAMES_IN", f->unc_in, sizeof f->unc_in),
-      NamelistKey{"USE_UNC", KeyConversion::kInt, &p->use_unc},
-      str("IMAGE_UNC_FNAMES_OUT", f->unc_out, sizeof f->unc_out),
-      str("IMAGE_STD_UNC_FNAMES_OUT", f->std_unc_out, sizeof f->std_unc_out, &p->std_unc),
-      str("IMAGE_COV_FNAMES_IN", f->cov_in, sizeof f->cov_in),
-      str("INTEG_TIME_KWD", p->integ_time_kwd, sizeof p->integ_time_kwd, &p->time_weight),
-      NamelistKey{"verbose", KeyConversion::kInt, &s->verbose},
-  };
-}
-
-OptionRule text(const char* word, char* field, std::size_t size, int* given = nullptr,
-                OptionMatch match = OptionMatch::kPrefix) {
-  return OptionRule{word, match, OptionValue::kString, field, size, nullptr, given};
-}
-
-// Tried in order: the first rule whose word starts the argument applies.
-// A word that no rule takes is ignored silently when its second character
-// is one of these options' (-integ, -ux, -tq), else reported as unknown.
-std::vector<OptionRule> tesssum_rules(TesssumParams* p, TesssumFiles* f, ModuleStatus* s,
-                                      SeenOnCommandLine* seen) {
-  using V = OptionValue;
-  const OptionMatch exact = OptionMatch::kExact;
-  return {
-      text("-c", f->cov_in, sizeof f->cov_in),
-      text("-f", f->grf_in, sizeof f->grf_in, &seen->grf),
-      text("-g", f->geom_in, sizeof f->geom_in, &seen->geom),
-      text("-n", f->namelist, sizeof f->namelist, &seen->namelist),
-      text("-o", p->prefix, sizeof p->prefix),
-      text("-int_time", p->integ_time_kwd, sizeof p->integ_time_kwd, &p->time_weight, exact),
-      OptionRule{"-p", OptionMatch::kPrefix, V::kSwitch, &p->pipeline_extras},
-      OptionRule{"-tx", OptionMatch::kPrefix, V::kFloat, &p->tilemax_x},
-      OptionRule{"-ty", OptionMatch::kPrefix, V::kFloat, &p->tilemax_y},
-      text("-to", f->tile_tbl, sizeof f->tile_tbl, &seen->tile_tbl),
-      text("-tu", f->unc_out, sizeof f->unc_out),
-      text("-ti", f->tile_img, sizeof f->tile_img, &seen->tile_img),
-      text("-ts", f->std_unc_out, sizeof f->std_unc_out, &p->std_unc),
-      text("-u", f->unc_in, sizeof f->unc_in, nullptr, exact),
-      OptionRule{"-uu", OptionMatch::kPrefix, V::kSwitch, &p->use_unc},
-      OptionRule{"-v", OptionMatch::kPrefix, V::kToggle, &s->verbose},
-  };
-}
-
-void tesssum_echo(const TesssumParams* p, const TesssumFiles* f) {
-  const char* e = "tesssum_parse_args: ";
-  std::printf("%sInput Namelist File = \t%s\n", e, f->namelist);
-  std::printf("%sInput Unc Files List = \t%s\n", e, f->unc_in);
-  std::printf("%sInput Cov Files List = \t%s\n", e, f->cov_in);
-  std::printf("%sOutput Unc Tiles List = \t%s\n", e, f->unc_out);
-  std::printf("%sOutput Std Unc Tiles List = \t%s\n", e, f->std_unc_out);
-  std::printf("%sOuput Image Prefix, length = \t%s %d\n", e, p->prefix,
-              static_cast<int>(std::strlen(p->prefix)));
-  std::printf("%sGRF Input Table File = \t%s\n", e, f->grf_in);
-  std::printf("%sImage Geom Input Table File = \t%s\n", e, f->geom_in);
-  std::printf("%sTile Output Table File = \t%s\n", e, f->tile_tbl);
-  std::printf("%sTile_Img Output File = \t%s\n", e, f->tile_img);
-  std::printf("%sInput TileMax_X  = %f\n", e, p->tilemax_x);
-  std::printf("%sInput TileMax_Y  = %f\n", e, p->tilemax_y);
-}
-
 // The keyword name in upper case (keyword names match whatever their case);
-// false at the first character that no keyword name holds.
+// false at the first character that no keyword name holds, and for an
+// empty name.
 bool upper_case_keyword(char* name) {
   for (char* c = name; *c != '\0'; ++c) {
     *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
@@ -104,69 +99,37 @@ bool upper_case_keyword(char* name) {
 
 }  // namespace
 
+ModuleParams tesssum_param_rows() { return make_param_table(kRows); }
+
 void tesssum_parse_namelist(int argc, char** argv, TesssumParams* params, TesssumFiles* files,
                             ModuleStatus* status) {
-  module_parse_namelist(tesssum_spec(), argc, argv, tesssum_keys(params, files, status),
-                        files->namelist, sizeof files->namelist, status);
+  module_read_namelist(tesssum_spec(), module_records(params, files, status), argc, argv, status);
 }
 
+// Beyond the kit's checks: an uncertainty-tile list needs the uncertainty
+// list, and the integration-time keyword must be a keyword name.
 void tesssum_parse_args(int argc, char** argv, TesssumParams* params, TesssumFiles* files,
                         ModuleStatus* status) {
   const ModuleSpec& spec = tesssum_spec();
-  SeenOnCommandLine seen;
-  const ArgsScan scan =
-      module_scan_args(spec, argc, argv, tesssum_rules(params, files, status, &seen));
-  if (scan.syntax_error) {
-    module_args_syntax_error(spec, tesssum_usage, status);
-    return;
-  }
-  const bool complete = seen.grf && seen.geom && seen.tile_tbl && seen.tile_img;
-  if (!seen.namelist && !complete) {
-    module_args_incomplete(spec, tesssum_usage, status);
-    return;
-  }
+  bool passed = false, keyword_ok = true;
+  auto complete = [&](const ModuleArgs& a) {
+    if (!a.seen("-n") && !(a.seen("-f") && a.seen("-g") && a.seen("-to") && a.seen("-ti"))) {
+      return false;
+    }
+    if (params->time_weight) keyword_ok = upper_case_keyword(params->integ_time_kwd);
+    passed = true;
+    return true;
+  };
+  module_parse_args(spec, module_records(params, files, status), argc, argv, complete, status);
+  if (!passed) return;
   if (files->unc_out[0] != '\0' && files->unc_in[0] == '\0') {
     std::printf("Unc Fits are missing; required input not complete.\n\n");
     tesssum_usage();
     status->code = module_code(spec.args_function, spec.required_message);
     return;
   }
-  if (status->verbose) tesssum_echo(params, files);
-  if (params->time_weight && !upper_case_keyword(params->integ_time_kwd)) {
+  if (!keyword_ok) {
     std::printf("\nKeyword must be input in upper case\n\n");
     status->code = module_code(spec.args_function, spec.syntax_message);
-    return;
   }
-  if (status->verbose) {
-    if (params->time_weight) {
-      std::printf("tesssum_parse_args: Integration Time Keyword = %s\n", params->integ_time_kwd);
-    }
-    std::printf("tesssum_parse_args: I_Verbose = \t\t\t%d\n", status->verbose);
-  }
-}
-
-void tesssum_usage() {
-  static const char* const kLines[] = {
-      "Usage:\n\n",
-      "Required arguments:\n",
-      "-n\tnamelist filename\n",
-      "-f \tfilename defining the GRF input table \n",
-      "-g \tfilename defining the Geometry input table \n",
-      "-to\tOutput table file with tiles info  \n",
-      "-ti\tOutput file with tile-image info \n \n",
-      "Optional arguments:\n",
-      "-tx\ttile size in x-direction  \n",
-      "-ty\ttile size in y-direction  \n",
-      "-tu\ttile unc img list file    \n",
-      "-ts\ttile std unc img list file    \n",
-      "-uu\toption to use input uncs in the computation of coadded images.\n",
-      "-u\tfilename containing the list of input uncertainty images.\n",
-      "\tThis is required if '-uu' is specified.\n",
-      "-c\tfilename containing the list of input coverage images\n",
-      "-int_time\toption to define integration time keyword in upper case\n",
-      "-o\tprefix used to define the names of output images\n",
-      "-p\tadditional output in FITS header for skyweave pipeline\n",
-      "-v\tputs the code in verbose mode\n\n",
-  };
-  for (const char* line : kLines) std::printf("%s", line);
 }

@@ -3,7 +3,7 @@
 
 #include "coadd/tesssum/tesssum.h"
 #include "outliers/common/mosaic_codes.h"
-#include "support/module/module_run.h"
+#include "support/module/module_steps.h"
 #include "support/output/output_file.h"
 
 namespace {
@@ -38,14 +38,11 @@ ModuleSpec make_spec() {
   s.section_compare_length = 0;  // the section name's own length
   s.functions = mosaic_code_table(function_rows(), "Unknown function.");
   s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.params = tesssum_param_rows();
+  s.syntax_error_ends_args = true;
   s.long_list_line = LongListLine::kRefuse;
   s.fits_name_is_single_image = false;
   return s;
-}
-
-void init_params(TesssumParams* p) {
-  *p = TesssumParams{};
-  std::snprintf(p->prefix, sizeof p->prefix, "%s", "coadd");
 }
 
 }  // namespace
@@ -55,27 +52,20 @@ const ModuleSpec& tesssum_spec() {
   return spec;
 }
 
-void tesssum_decode_fcnname(int code, char* text, std::size_t size) {
-  module_decode(tesssum_spec().functions, code, text, size);
-}
-
-void tesssum_decode_message(int code, char* text, std::size_t size) {
-  module_decode(tesssum_spec().messages, code, text, size);
-}
+MODULE_NAMED_STEPS(tesssum, tesssum_spec())
 
 void tesssum_init_const(TesssumFiles* files, TesssumFrames* frames, TesssumTileNames* names,
                         TesssumParams* params, ModuleStatus* status) {
   *files = TesssumFiles{};
   *frames = TesssumFrames{};
   *names = TesssumTileNames{};
-  init_params(params);
+  *params = TesssumParams{};
   *status = ModuleStatus{0, 0};
+  module_set_defaults(tesssum_spec().params, module_records(params, files, status));
 }
 
-void tesssum_error_handler(ModuleStatus* status) { module_error_handler(tesssum_spec(), status); }
-
 void tesssum_exit(TesssumFrames* frames, TesssumParams* params, ModuleStatus* status,
-                  GrfWcs* grf) {
+                  skyweave::WcsPtr* grf) {
   *frames = TesssumFrames{};
   params->tiles = TileSet{};
   params->integ_time.clear();
@@ -91,7 +81,7 @@ int tesssum_main(int argc, char** argv) {
   TesssumTileNames names;
   TesssumParams params;
   ModuleStatus status;
-  GrfWcs grf;
+  skyweave::WcsPtr grf;
   ModuleSteps steps;
   steps.init = [&](ModuleStatus* s) { tesssum_init_const(&files, &frames, &names, &params, s); };
   steps.parse_namelist = [&](ModuleStatus* s) {

@@ -52,9 +52,10 @@ struct SourceConvertSpec {
 
 // source_convert_module_spec: the kit's description of one conversion
 // module: its prefix ("planetosky"), banner name, version, namelist
-// section, the shared function table and the module's message table; the
-// set-up codes of functions 0x11 and 0x13, and the error handler keeps the
-// 0x1000 FITS-library mark in the message it decodes.
+// section, the shared function table, the module's message table and the
+// shared parameter rows (-n, -r, -i, -o, -v); the set-up codes of functions
+// 0x11 and 0x13, and the error handler keeps the 0x1000 FITS-library mark
+// in the message it decodes.
 ModuleSpec source_convert_module_spec(const char* prefix, const char* banner, double version,
                                       const char* section, CodeTable messages);
 
@@ -93,16 +94,13 @@ struct SourceConvertTable {
 struct SourceConvertRun {
   SourceConvertFiles files{};
   SourceConvertTable table;
-  WorldCoor* wcs = nullptr;  // reference frame's record (wcskinit), freed by the exit step
+  skyweave::WcsPtr wcs;  // reference frame's record (wcskinit), released by the exit step
 };
 
 // ------------------------------------------------------------ set-up steps
 
 // source_convert_init: clears the run and the status record to {0, 0}.
 void source_convert_init(SourceConvertRun* run, ModuleStatus* status);
-
-// source_convert_usage: prints the usage text line by line.
-void source_convert_usage();
 
 // source_convert_parse_namelist: the "&PLANETOSKYIN" / "&SKYFLATTENIN"
 // section: REF_FRM_IN, TBL_FILE_IN, TBL_FILE_OUT, verbose, Comment.
@@ -165,7 +163,7 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
 // with equinox 2000 and epoch 2000.0), or null when the WCS library gives
 // none, the projection is not a sky projection or the linear matrix is
 // singular or not finite.
-WorldCoor* source_convert_make_wcs(const RefFrameValues& v);
+skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v);
 
 // source_convert_jacobian: the linear Jacobian of the record's pixel to
 // sky mapping at its reference pixel, in degrees per pixel, as

@@ -42,21 +42,18 @@ void no_record(const char* prefix, int function, ModuleStatus* status) {
 
 }  // namespace
 
-WorldCoor* source_convert_make_wcs(const RefFrameValues& v) {
+skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v) {
   if (!usable_values(v)) return nullptr;
   double cd[4] = {v.cd[0], v.cd[1], v.cd[2], v.cd[3]};
-  WorldCoor* wcs = wcskinit(v.naxis1, v.naxis2, const_cast<char*>(v.ctype1),
-                            const_cast<char*>(v.ctype2), v.crpix1, v.crpix2, v.crval1, v.crval2,
-                            v.has_cd ? cd : nullptr, v.cdelt1, v.cdelt2, v.crota2, kWcsEquinox,
-                            kWcsEpoch);
-  if (wcs == nullptr) return nullptr;
+  skyweave::WcsPtr wcs(wcskinit(v.naxis1, v.naxis2, const_cast<char*>(v.ctype1),
+                                const_cast<char*>(v.ctype2), v.crpix1, v.crpix2, v.crval1,
+                                v.crval2, v.has_cd ? cd : nullptr, v.cdelt1, v.cdelt2, v.crota2,
+                                kWcsEquinox, kWcsEpoch));
+  if (!wcs) return nullptr;
   // A record without a sky projection, or with a singular matrix, maps
   // nothing to the sky (or back) and would give meaningless columns.
   const double det = wcs->cd[0] * wcs->cd[3] - wcs->cd[1] * wcs->cd[2];
-  if (wcs->prjcode <= WCS_LIN || !std::isfinite(det) || det == 0.0) {
-    wcsfree(wcs);
-    return nullptr;
-  }
+  if (wcs->prjcode <= WCS_LIN || !std::isfinite(det) || det == 0.0) return nullptr;
   return wcs;
 }
 
@@ -349,5 +346,5 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
     no_record(spec.module.prefix, kSrcConvFnReadFits, status);
     return;
   }
-  if (verbose) print_record(run->wcs);
+  if (verbose) print_record(run->wcs.get());
 }

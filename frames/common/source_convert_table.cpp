@@ -355,10 +355,7 @@ void source_convert_finish(SourceConvertRun* run, ModuleStatus* status) {
 void source_convert_exit(const SourceConvertSpec& spec, SourceConvertRun* run,
                          ModuleStatus* status) {
   close_tables(&run->table, status->code != 0);
-  if (run->wcs != nullptr) {
-    wcsfree(run->wcs);
-    run->wcs = nullptr;
-  }
+  run->wcs.reset();
   run->table.columns.clear();
   module_finish_exit(spec.module, status);
 }

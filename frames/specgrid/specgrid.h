@@ -25,16 +25,17 @@ constexpr double kSpecgridDegToRad = 0.017453293;
 constexpr int kSpecgridFnCompute = 0x11;  // COMPUTE_RESULTS
 constexpr int kSpecgridFnReadData = 0x14;  // READ_DATA
 
-// File names and options; defaults set by specgrid_init_const.
+// File names and options. Keys, options and defaults: the parameter rows
+// in specgrid_args.cpp.
 struct SpecgridFiles {
-  char namelist[kSpecgridName];    // -n
-  char on_list[kSpecgridName];     // IMAGE_ON_FNAMES_IN, -ion
-  char off_list[kSpecgridName];    // IMAGE_OFF_FNAMES_IN, -ioff
-  char out_prefix[kSpecgridName];  // GRF_FNAME_OUT, -o; "GRF"
+  char namelist[kSpecgridName];    // the namelist file
+  char on_list[kSpecgridName];     // list of on-source exposures
+  char off_list[kSpecgridName];    // list of off-source exposures
+  char out_prefix[kSpecgridName];  // prefix of the two tables
 };
 
 struct SpecgridOptions {
-  double edge = 0.0;  // EDGE, -e: margin added to the slit line [arcsec]
+  double edge = 0.0;  // margin added to the slit line [arcsec]
 };
 
 // The two lists of exposure names, filled by specgrid_get_flist.
@@ -91,8 +92,11 @@ struct SpecgridResults {
   SpecgridSlit slit;
 };
 
-// The module's kit parameters (names, version, section, code tables).
+// The module's kit parameters (names, version, section, code tables,
+// parameter rows).
 const ModuleSpec& specgrid_spec();
+// Its parameter rows (specgrid_args.cpp).
+ModuleParams specgrid_param_rows();
 
 // Runs the whole chain; returns the process exit status (0 or 64).
 int specgrid_main(int argc, char** argv);

@@ -6,7 +6,7 @@
 #include "support/geometry/grf_update.h"
 
 void tessshape_grf_update(TessshapeOptions* opts, TessshapeFiles* files, ModuleStatus* status,
-                          WorldCoor** grf) {
+                          skyweave::WcsPtr* grf) {
   if (module_inherits_failure(status)) return;
   GrfRequest request;
   request.rescale.psize[0] = opts->psize_1;

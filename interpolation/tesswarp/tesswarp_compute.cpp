@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interpolation/methods/tesswarp_methods.h"
+#include "interpolation/tesswarp/tesswarp_pix_area_map.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "interpolation/tesswarp/tesswarp_tables.h"
 #include "support/geometry/geom_table.h"
@@ -208,7 +209,7 @@ void prefill(FrameOutputs* out, double value) {
 double* data_or_null(std::vector<double>& v) { return v.empty() ? nullptr : v.data(); }
 
 // Method 1, on the refined input when FINERES >= 1.
-void run_method_1(const TesswarpOptions* o, TesswarpFrameNames* fr, const TwoPlaneRecord* rec,
+void run_method_1(const RegridOptions* o, const RegridFrame* fr, const TwoPlaneRecord* rec,
                   const std::vector<double>& image, const std::vector<double>& unc,
                   FrameOutputs* out, ModuleStatus* s) {
   prefill(out, nanvalue_blank_double());
@@ -232,46 +233,53 @@ void run_method_1(const TesswarpOptions* o, TesswarpFrameNames* fr, const TwoPla
 }
 
 // Method 4 in spectral mode: both passes of the spectral method. The grid
-// it puts in place of *grf serves this frame's output.
-void run_sed(TesswarpOptions* o, TesswarpFrameNames* fr, const TwoPlaneRecord* rec,
+// it puts in place of *grf serves this frame's output; the second pass's
+// geometry step leaves its sub-image in the run's options (for the output
+// and the geometry table) and hands it to the method.
+void run_sed(TesswarpOptions* opts, RegridOptions* o, RegridFrame* fr, const TwoPlaneRecord* rec,
              const std::vector<double>& image, const std::vector<double>& unc,
              FrameOutputs* out, ModuleStatus* s, WorldCoor** grf) {
   SedPassSteps steps;
   steps.interp_1 = do_interp_1;
-  steps.geometry = [](TesswarpOptions* opts, TwoPlaneRecord* r, WorldCoor** g,
-                      ModuleStatus* st) {
+  steps.geometry = [opts](RegridOptions* regrid, TwoPlaneRecord* r, WorldCoor** g,
+                          ModuleStatus* st) {
+    opts->sed_second_pass = regrid->sed_second_pass;
     int nx = 0, ny = 0;
     tesswarp_geom_trans("", opts, r, g, &nx, &ny, st);
+    tw_set_sub_image(opts, regrid);
   };
   do_interp_sed(o, s, rec, fr, image.data(), unc.empty() ? nullptr : unc.data(), &out->image,
                 &out->unc, &out->covg, &out->bad_covg, grf, steps);
 }
 
-void run_method(TesswarpOptions* o, const TesswarpFiles* fl, TesswarpFrameNames* fr,
+void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFrameNames* names,
                 const TwoPlaneRecord* rec, const std::vector<double>& image,
                 const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
                 WorldCoor** grf) {
+  RegridOptions o = tw_regrid_options(opts);
+  o.freeflow_in = fl->freeflow_in;
+  RegridFrame fr = tw_regrid_frame(names);
   TwoPlaneRecord copy = *rec;
   const double* u = unc.empty() ? nullptr : unc.data();
   double* ou = data_or_null(out->unc);
-  switch (o->interp_method) {
-    case 1: run_method_1(o, fr, &copy, image, unc, out, s); break;
-    case 2: do_interp_2(o, s, &copy, fr, image.data(), u, out->image.data(), ou,
+  switch (o.interp_method) {
+    case 1: run_method_1(&o, &fr, &copy, image, unc, out, s); break;
+    case 2: do_interp_2(&o, s, &copy, &fr, image.data(), u, out->image.data(), ou,
                         out->covg.data());
       break;
-    case 3: do_interp_3(o, s, &copy, fr, image.data(), u, out->image.data(), ou,
+    case 3: do_interp_3(&o, s, &copy, &fr, image.data(), u, out->image.data(), ou,
                         out->covg.data(), out->bad_covg.data());
       break;
     case 4:
-      if (!o->conserve_flux) prefill(out, nanvalue_blank_double());
-      if (o->sed) {
-        run_sed(o, fr, &copy, image, unc, out, s, grf);
+      if (!o.conserve_flux) prefill(out, nanvalue_blank_double());
+      if (o.sed) {
+        run_sed(opts, &o, &fr, &copy, image, unc, out, s, grf);
       } else {
-        do_interp_4(o, s, &copy, fr, image.data(), u, out->image.data(), ou, out->covg.data(),
+        do_interp_4(&o, s, &copy, &fr, image.data(), u, out->image.data(), ou, out->covg.data(),
                     out->bad_covg.data());
       }
       break;
-    case 5: do_interp_5(o, s, &copy, fl, fr, image.data(), u, out->image.data(), ou,
+    case 5: do_interp_5(&o, s, &copy, &fr, image.data(), u, out->image.data(), ou,
                         out->covg.data(), out->bad_covg.data());
       break;
     default: break;  // no method: the output holds zeros
@@ -279,11 +287,12 @@ void run_method(TesswarpOptions* o, const TesswarpFiles* fl, TesswarpFrameNames*
 }
 
 // After a frame of the spectral method: the grid as read is the grid again
-// (the resampled one the method put in its place served this frame only).
+// (the resampled one the method put in its place served this frame only,
+// and is freed here).
 void restore_grid(WorldCoor* as_read, TesswarpOptions* o, WorldCoor** grf) {
   o->sed_header.clear();
   if (as_read == nullptr || *grf == as_read) return;
-  wcsfree(*grf);
+  const skyweave::WcsPtr resampled(*grf);
   *grf = as_read;
 }
 
@@ -360,7 +369,8 @@ namespace {
 // whose second pass resamples the slit axis itself), the slit keywords and
 // one reference value per frame.
 void spectral_grf_update(TesswarpOptions* opts, const TesswarpFiles* files,
-                         const TesswarpLists* lists, ModuleStatus* status, WorldCoor** grf) {
+                         const TesswarpLists* lists, ModuleStatus* status,
+                         skyweave::WcsPtr* grf) {
   GrfSpectralRequest request;
   request.rescale.psize[0] = opts->psize_1;
   request.rescale.psize[1] = opts->psize_2;
@@ -379,7 +389,7 @@ void spectral_grf_update(TesswarpOptions* opts, const TesswarpFiles* files,
 }  // namespace
 
 void tesswarp_grf_update(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
-                         ModuleStatus* status, WorldCoor** grf) {
+                         ModuleStatus* status, skyweave::WcsPtr* grf) {
   if (module_inherits_failure(status)) return;
   if (opts->sed) {
     spectral_grf_update(opts, files, lists, status, grf);
@@ -407,12 +417,12 @@ void tesswarp_compute_results(TesswarpOptions* opts, TesswarpFiles* files, Tessw
                 opts->debug_x, opts->debug_y);
   }
   // Without a GRF table the single frame's own grid is made by the geometry
-  // step; the record is owned here then.
+  // step into this slot; the record is owned here then.
   WorldCoor* own_grid = nullptr;
   WorldCoor** grid = grf != nullptr ? &grf : &own_grid;
   for (int i = 0; i < lists->num_images && !module_inherits_failure(status); ++i) {
     process_frame(i, opts, files, lists, frame, &run, status, grid);
   }
-  if (own_grid != nullptr) wcsfree(own_grid);
+  const skyweave::WcsPtr own_grid_owner(own_grid);
   opts->gain.clear();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-GrfWcs unusable(const char* path, ModuleStatus* status) {
+skyweave::WcsPtr unusable(const char* path, ModuleStatus* status) {
   std::printf("GRF table %s does not define a usable grid\n", path);
   status->code = module_code(kGrfFunction, kGrfMsgIncorrectParams);
   return nullptr;
@@ -23,7 +23,7 @@ bool projection_known(const GrfKeywords& kw, const WorldCoor* wcs) {
 
 }  // namespace
 
-GrfWcs mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status) {
+skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status) {
   if (module_inherits_failure(status)) return nullptr;
   if (status->verbose) std::printf(" grf_updat_table: GRF input filename = %s\n", path);
   GrfKeywords kw;
@@ -32,7 +32,7 @@ GrfWcs mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status) {
   const GrfGrid grid = grf_rescale(kw, GrfRescale{});
   if (status->verbose) grf_print_dump(GrfDump::kReader, kw, grid);
   if (!grf_grid_usable(grid)) return unusable(path, status);
-  GrfWcs wcs(grf_make_wcs(kw, grid, 0.0));
+  skyweave::WcsPtr wcs = grf_make_wcs(kw, grid, 0.0);
   if (!wcs || !projection_known(kw, wcs.get())) return unusable(path, status);
   for (int i = 0; i < 4; ++i) cd[i] = wcs->cd[i];
   if (status->verbose) std::printf("wcs %f %f %f %f\n", cd[0], cd[1], cd[2], cd[3]);

@@ -3,17 +3,8 @@
 // derives from it (the matrix their output headers carry).
 #pragma once
 
-#include <memory>
-
 #include "support/common/wcstools.h"
 #include "support/module/module_kit.h"
-
-struct GrfWcsFree {
-  void operator()(WorldCoor* w) const {
-    if (w != nullptr) wcsfree(w);
-  }
-};
-using GrfWcs = std::unique_ptr<WorldCoor, GrfWcsFree>;
 
 constexpr int kGrfMsgIncorrectParams = 0x19;
 
@@ -31,4 +22,4 @@ constexpr int kGrfMsgIncorrectParams = 0x19;
 //                       axes have a projection libwcs does not know: "GRF
 //                       table %s does not define a usable grid\n"
 //   Returns at once (null) when status->code is non-zero on entry.
-GrfWcs mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status);
+skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status);

@@ -4,18 +4,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pixcore/tests/test_support.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 using skyweave::testing::ProgramResult;
-using skyweave::testing::TempDir;
-using skyweave::testing::class_namelist;
-using skyweave::testing::write_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::class_namelist;
+using skyweave::synth::write_text_file;
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(PixcoreDemoRun, NamelistSectionThenCommandLine) {
       run_demo({"-n", namelist(), "-f", "0.25", "-log", log, "-anc", kAncillary});
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(r.output, "");
-  const std::string text = skyweave::testing::read_text_file(log);
+  const std::string text = skyweave::synth::read_text_file(log);
   const std::string expected(
       "^ Output_Name = out\\.fits\n"
       " Flux_Fraction = 0\\.25\n"
@@ -148,7 +149,7 @@ TEST_F(PixcoreDemoRun, CfitsioFailureIsReportedInTheLog) {
   EXPECT_EQ(r.exit_status, 104);
   EXPECT_EQ(r.output, "PIXDEMO: Information only: Namelist not specified.\n"
                       "ERROR: PIXDEMO: couldn't open FITS file   in " + fits + "\n");
-  const std::string text = skyweave::testing::read_text_file(log);
+  const std::string text = skyweave::synth::read_text_file(log);
   const std::string expected(
       "^ Output_Name = x\\.fits\n"
       " Fits_Filename = " + fits + "\n"
@@ -179,7 +180,7 @@ TEST_F(PixcoreDemoRun, AncillaryDirectoryFromAnEnvironmentVariable) {
 
 TEST_F(PixcoreDemoRun, ListFileWithoutFinalNewlineKeepsItsLastLine) {
   const std::string list = dir.file("frames.lst");
-  skyweave::testing::write_list_file(list, {"a.fits", "b.fits", "c.fits"}, false);
+  skyweave::synth::write_list_file(list, {"a.fits", "b.fits", "c.fits"}, false);
   const ProgramResult r = run_demo({"-o", "x.fits", "-l", list, "-v", "-anc", kAncillary});
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "PIXDEMO: list lines 3 in " + list + "\n")) << r.output;
@@ -196,6 +197,88 @@ TEST_F(PixcoreDemoRun, LogFileThatCannotBeOpenedFallsBackToStdout) {
                                      ", using stdout\n"))
       << r.output;
   EXPECT_TRUE(contains(r.output, "Ran pixdemo Program")) << r.output;
+}
+
+// A value given for a numeric cell, by the command line (option and word)
+// or by the namelist (key and value word).
+struct GivenValue {
+  std::string option;  // empty: given in the namelist under `key`
+  std::string key;
+  std::string text;
+};
+
+std::vector<std::string> run_args(const GivenValue& v, const std::string& namelist) {
+  if (v.option.empty()) return {"-n", namelist};
+  return {"-" + v.option, v.text};
+}
+
+TEST_F(PixcoreDemoRun, ValuesThatDoNotReadAsTheCellsTypeEndTheRun) {
+  struct Row {
+    GivenValue given;
+    std::string message;  // the report before the quoted text
+  };
+  const std::vector<Row> rows = {
+      {{"f", "Flux_Fraction", "abc"}, "couldn't read a double from the value of Flux_Fraction"},
+      {{"f", "Flux_Fraction", "1e999"}, "the value of Flux_Fraction lies outside the range of a double"},
+      {{"max", "Max_Sources", "xyz"}, "couldn't read an int from the value of Max_Sources"},
+      {{"max", "Max_Sources", "x12"}, "couldn't read an int from the value of Max_Sources"},
+      {{"max", "Max_Sources", ""}, "couldn't read an int from the value of Max_Sources"},
+      {{"max", "Max_Sources", "99999999999"}, "the value of Max_Sources lies outside the range of an int"},
+      {{"edge", "Edge_Width", "40000"}, "the value of Edge_Width lies outside the range of a short"},
+      {{"edge", "Edge_Width", "."}, "couldn't read a short from the value of Edge_Width"},
+      {{"", "Flux_Fraction", "''"}, "couldn't read a double from the value of Flux_Fraction"},
+      {{"", "Max_Sources", "abc"}, "couldn't read an int from the value of Max_Sources"},
+      {{"", "Edge_Width", "-40000"}, "the value of Edge_Width lies outside the range of a short"},
+  };
+  for (const Row& row : rows) {
+    const TempDir run;
+    const std::string namelist = run.file("run.nl");
+    write_text_file(namelist, class_namelist("PIXDEMO", {{"Output_Name", "x"}, {row.given.key, row.given.text}}));
+    const std::string log = run.file("run.log"), table = run.file("out.tbl");
+    std::vector<std::string> args = run_args(row.given, namelist);
+    args.insert(args.end(), {"-o", "x", "-t", table, "-log", log, "-anc", kAncillary});
+    const ProgramResult r = run_demo(args);
+    // The namelist quotes an empty text; the report shows what was read.
+    const std::string shown = row.given.text == "''" ? "" : row.given.text;
+    const std::string what = row.given.key + " = [" + row.given.text + "]";
+    EXPECT_EQ(r.exit_status, 0x49) << what << "\n" << r.output;
+    EXPECT_TRUE(contains(r.output, "ERROR: PIXDEMO: " + row.message + " '" + shown + "'\n"))
+        << what << "\n" << r.output;
+    EXPECT_TRUE(contains(skyweave::synth::read_text_file(log),
+                         "Program : Status Message: 0x0049\n"
+                         "VALUE_OUT_OF_RANGE from Function 0x0026: PARAMETER_PARSE\n"))
+        << what;
+    EXPECT_EQ(pixcore_test::files_in(run.path()), (std::set<std::string>{"run.nl", "run.log"})) << what;
+  }
+}
+
+TEST_F(PixcoreDemoRun, ValuesWithALeadingNumberReadAsBefore) {
+  struct Row {
+    GivenValue given;
+    std::string echo;  // the line of the table's header
+  };
+  const std::vector<Row> rows = {
+      {{"f", "Flux_Fraction", "1.0D-05"}, "\\float Flux_Fraction = 1.000000\n"},
+      {{"f", "Flux_Fraction", " 2.5e-3xyz"}, "\\float Flux_Fraction = 0.002500\n"},
+      {{"", "Flux_Fraction", "'0.75'"}, "\\float Flux_Fraction = 0.750000\n"},
+      {{"max", "Max_Sources", "12 /comment"}, "\\int Max_Sources = 12\n"},
+      {{"", "Max_Sources", "12 /comment"}, "\\int Max_Sources = 12\n"},
+      {{"edge", "Edge_Width", "32767"}, "\\int Edge_Width = 32767\n"},
+      {{"", "Edge_Width", "-32768"}, "\\int Edge_Width = -32768\n"},
+      {{"edge", "Edge_Width", "7x"}, "\\int Edge_Width = 7\n"},
+  };
+  for (const Row& row : rows) {
+    const TempDir run;
+    const std::string namelist = run.file("run.nl");
+    write_text_file(namelist, class_namelist("PIXDEMO", {{"Output_Name", "x"}, {row.given.key, row.given.text}}));
+    const std::string table = run.file("out.tbl");
+    std::vector<std::string> args = run_args(row.given, namelist);
+    args.insert(args.end(), {"-o", "x", "-t", table, "-anc", kAncillary});
+    const ProgramResult r = run_demo(args);
+    const std::string what = row.given.key + " = [" + row.given.text + "]";
+    EXPECT_EQ(r.exit_status, 0) << what << "\n" << r.output;
+    EXPECT_TRUE(contains(skyweave::synth::read_text_file(table), row.echo)) << what;
+  }
 }
 
 }  // namespace

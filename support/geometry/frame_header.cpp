@@ -36,8 +36,8 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
   return false;
 }
 
-WorldCoor* geom_frame_wcs(const std::string& header) {
-  WorldCoor* wcs = wcsinit(header.c_str());
-  if (wcs != nullptr) wcs->distcode = 0;
+skyweave::WcsPtr geom_frame_wcs(const std::string& header) {
+  skyweave::WcsPtr wcs(wcsinit(header.c_str()));
+  if (wcs) wcs->distcode = 0;
   return wcs;
 }

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "support/common/module_status.h"
 #include "support/common/wcstools.h"
-#include "support/module/module_kit.h"
 
 // Function codes of the geometry and data-reading steps.
 constexpr int kGeomFunction = 0x13;
@@ -34,5 +34,5 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 // geom_frame_wcs: the frame's world-coordinate record, wcsinit of the
 // header, with libwcs' own distortion switched off (a "-SIP" CTYPE would
 // make libwcs apply SIP itself; our two-plane transforms apply it).
-//   Returns: the record (caller frees it with wcsfree) or null.
-WorldCoor* geom_frame_wcs(const std::string& header);
+//   Returns: the record, owned by the caller, or null.
+skyweave::WcsPtr geom_frame_wcs(const std::string& header);

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "support/common/module_status.h"
 #include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
-#include "support/module/module_kit.h"
 
 // How a module writes the layout.
 struct GrfOutLayout {

@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_readback.h"
+#include "tests/synth/fits_readback.h"
 #include "tests/support/geometry/regridded_box.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 #include "tools/synthsky.h"
 
 namespace {
 
-using skyweave::testing::FitsImageData;
+using skyweave::synth::FitsImageData;
 using skyweave::testing::ProgramResult;
-using skyweave::testing::read_fits_image;
+using skyweave::synth::read_fits_image;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 SynthSpec road_spec() {
   SynthSpec s;
@@ -69,12 +69,12 @@ struct Road {
       covs.push_back(read_fits_image(dir.file("warp/" + root + "_cov.fits")));
       covs_text += "warp/" + root + "_cov.fits\n";
     }
-    for (const std::string& unc : skyweave::testing::masked_date_lines(
-             skyweave::testing::read_text_file(dir.file("warp/interp_uncs.lst")))) {
+    for (const std::string& unc : skyweave::synth::masked_date_lines(
+             skyweave::synth::read_text_file(dir.file("warp/interp_uncs.lst")))) {
       uncs.push_back(read_fits_image(dir.file(unc)));
     }
     cov_list = dir.file("covs.lst");
-    skyweave::testing::write_text_file(cov_list, covs_text);
+    skyweave::synth::write_text_file(cov_list, covs_text);
   }
 };
 
@@ -167,8 +167,8 @@ TEST(CoaddRoad, TilesAgreeWithAnIndependentCoAdd) {
 TEST(CoaddRoad, FixtureBoxesAreTesswarpsBoxes) {
   Road road;
   const auto grf = skyweave::testing::read_tarn_keywords(road.dir.file("grf.tbl"));
-  skyweave::testing::FrameDescription grid;
-  grid.form = skyweave::testing::LinearForm::kCdeltCrota;
+  skyweave::synth::FrameDescription grid;
+  grid.form = skyweave::synth::LinearForm::kCdeltCrota;
   grid.nx = road.nx;
   grid.ny = road.ny;
   grid.ra = std::stod(grf.at("CRVAL1"));
@@ -180,7 +180,7 @@ TEST(CoaddRoad, FixtureBoxesAreTesswarpsBoxes) {
   grid.crota2 = std::stod(grf.at("CROTA2"));
   const auto frames = synth_frames(road_spec());
   for (std::size_t k = 0; k < frames.size(); ++k) {
-    const skyweave::testing::GeometryRow box = skyweave::testing::regridded_box(frames[k], grid);
+    const skyweave::synth::GeometryRow box = skyweave::testing::regridded_box(frames[k], grid);
     const std::array<int, 5> expected = {static_cast<int>(k + 1), box.nx, box.ny, box.x_offset,
                                          box.y_offset};
     EXPECT_EQ(road.rows[k], expected) << "frame " << k + 1;

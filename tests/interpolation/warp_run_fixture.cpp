@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "tests/support/tarn_tables.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/text_files.h"
 
 namespace warp_run {
 
@@ -24,15 +24,15 @@ void check(int status, const char* what) {
 }  // namespace
 
 FrameDescription input_frame(int n, FrameHeader header) {
-  FrameDescription f = skyweave::testing::warp_input_frame(n, header != FrameHeader::kCd);
+  FrameDescription f = skyweave::synth::warp_input_frame(n, header != FrameHeader::kCd);
   f.bitpix = -64;
-  if (header == FrameHeader::kCdeltZeroSip) f.form = skyweave::testing::LinearForm::kCdeltCrota;
+  if (header == FrameHeader::kCdeltZeroSip) f.form = skyweave::synth::LinearForm::kCdeltCrota;
   return f;
 }
 
 FrameDescription grid_for(const FrameDescription& frame, const GridSpec& spec) {
-  FrameDescription g = skyweave::testing::warp_output_grid(frame, spec);
-  g.form = skyweave::testing::LinearForm::kCdeltCrota;
+  FrameDescription g = skyweave::synth::warp_output_grid(frame, spec);
+  g.form = skyweave::synth::LinearForm::kCdeltCrota;
   return g;
 }
 
@@ -47,7 +47,7 @@ void write_image(const std::string& path, const FrameDescription& frame,
   fits_create_file(&f, ("!" + path).c_str(), &status);
   check(status, "creating a test image");
   try {
-    skyweave::testing::write_frame_header(f, frame);
+    skyweave::synth::write_frame_header(f, frame);
   } catch (...) {
     fits_close_file(f, &status);
     throw;
@@ -59,13 +59,13 @@ void write_image(const std::string& path, const FrameDescription& frame,
 }
 
 void write_grid_sample_table(const TempDir& dir, const std::string& name, int g) {
-  skyweave::testing::write_tarn_table(dir, name, skyweave::testing::grid_sample_table(g, true));
+  skyweave::synth::write_tarn_table(dir, name, skyweave::synth::grid_sample_table(g, true));
 }
 
 OutputToInput::OutputToInput(const FrameDescription& frame, const FrameDescription& grid,
                              long offset_x, long offset_y)
-    : frame_(skyweave::testing::frame_wcs(frame)),
-      grid_(skyweave::testing::frame_wcs(grid)),
+    : frame_(skyweave::synth::frame_wcs(frame)),
+      grid_(skyweave::synth::frame_wcs(grid)),
       offset_x_(offset_x),
       offset_y_(offset_y) {}
 

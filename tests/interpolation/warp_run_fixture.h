@@ -11,26 +11,26 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/fits_readback.h"
-#include "tests/support/regridded_frames.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/warp_frames.h"
 #include "tests/support/warp_outputs.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/regridded_frames.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/warp_frames.h"
 
 namespace warp_run {
 
-using skyweave::testing::FitsImageData;
-using skyweave::testing::FrameDescription;
+using skyweave::synth::FitsImageData;
+using skyweave::synth::FrameDescription;
 using skyweave::testing::ProgramResult;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
-using Grid = skyweave::testing::WarpGrid;
-using GridSpec = skyweave::testing::WarpGridSpec;
+using Grid = skyweave::synth::WarpGrid;
+using GridSpec = skyweave::synth::WarpGridSpec;
 
-inline const std::vector<GridSpec>& all_grids() { return skyweave::testing::warp_grids(); }
-inline const GridSpec& grid_named(Grid kind) { return skyweave::testing::warp_grid_named(kind); }
+inline const std::vector<GridSpec>& all_grids() { return skyweave::synth::warp_grids(); }
+inline const GridSpec& grid_named(Grid kind) { return skyweave::synth::warp_grid_named(kind); }
 
 // How the input frame's header describes its world coordinates.
 enum class FrameHeader {
@@ -57,7 +57,7 @@ void write_image(const std::string& path, const FrameDescription& frame,
 
 // Writes a GRF table (keyword lines only, full precision) of `grid`, which
 // must have no SIP and a CDELT/CROTA2 description.
-using skyweave::testing::write_grf_table;
+using skyweave::synth::write_grf_table;
 
 // Writes a free-form sample table of the points of a g x g grid with
 // weights 1 / g^2.
@@ -66,10 +66,10 @@ void write_grid_sample_table(const TempDir& dir, const std::string& name, int g)
 // Input images (n x n): a smooth positive ramp with a star, a quadratic
 // ramp that cubic convolution with ALPHA -0.5 reproduces exactly, and a
 // Gaussian source of total flux about `flux`, cut to 0 beyond 4.5 sigma.
-using skyweave::testing::compact_source;
-using skyweave::testing::quadratic;  // at FITS position (x, y)
-using skyweave::testing::quadratic_ramp;
-using skyweave::testing::ramp_with_star;
+using skyweave::synth::compact_source;
+using skyweave::synth::quadratic;  // at FITS position (x, y)
+using skyweave::synth::quadratic_ramp;
+using skyweave::synth::ramp_with_star;
 
 // Runs tesswarp in `dir`, and reads back the files of one regridded frame.
 using skyweave::testing::read_outputs;
@@ -87,7 +87,7 @@ class OutputToInput {
   bool centre(long i, long j, double* x, double* y) const;
 
  private:
-  skyweave::testing::WcsPtr frame_, grid_;
+  skyweave::WcsPtr frame_, grid_;
   long offset_x_, offset_y_;
 };
 

@@ -13,12 +13,12 @@ ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& a
 WarpOutputs read_outputs(const TempDir& dir, const std::string& root, const std::string& unc,
                          bool with_bad) {
   WarpOutputs out;
-  out.image = read_fits_image(dir.file("interp_" + root + ".fits"));
-  out.unc = read_fits_image(dir.file("interp_unc_" + unc));
-  out.cov = read_fits_image(dir.file("interp_" + root + "_cov.fits"));
-  if (with_bad) out.bad = read_fits_image(dir.file("interp_" + root + "_bad.fits"));
-  out.offset_x = keyword_long(out.image.cards, "TWRPOFFX").value_or(-1);
-  out.offset_y = keyword_long(out.image.cards, "TWRPOFFY").value_or(-1);
+  out.image = synth::read_fits_image(dir.file("interp_" + root + ".fits"));
+  out.unc = synth::read_fits_image(dir.file("interp_unc_" + unc));
+  out.cov = synth::read_fits_image(dir.file("interp_" + root + "_cov.fits"));
+  if (with_bad) out.bad = synth::read_fits_image(dir.file("interp_" + root + "_bad.fits"));
+  out.offset_x = synth::keyword_long(out.image.cards, "TWRPOFFX").value_or(-1);
+  out.offset_y = synth::keyword_long(out.image.cards, "TWRPOFFY").value_or(-1);
   return out;
 }
 

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_readback.h"
+#include "tests/synth/fits_readback.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 namespace skyweave::testing {
+
+using synth::FitsImageData;
+using synth::TempDir;
 
 // Runs tesswarp in `dir`; a run that ends by a signal fails the test.
 ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args);

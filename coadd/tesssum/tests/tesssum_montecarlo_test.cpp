@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_readback.h"
-#include "tests/support/regridded_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/regridded_frames.h"
 #include "tests/support/run_program.h"
-#include "tests/support/seeded_random.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/seeded_random.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
-using skyweave::testing::PlacedFrame;
+using skyweave::synth::PlacedFrame;
 
 constexpr int kBlock = 16;        // each realisation: 16 x 16 pixels
 constexpr int kAcross = 10;       // 10 x 10 realisations side by side
 constexpr int kGrid = kBlock * kAcross;
 
 TEST(TesssumUncertainty, ScatterOverRealisationsMatchesTheUncertaintyTile) {
-  skyweave::testing::TempDir dir;
-  skyweave::testing::SeededRandom rng(2024);
+  skyweave::synth::TempDir dir;
+  skyweave::synth::SeededRandom rng(2024);
   std::vector<PlacedFrame> frames;
   for (int r = 0; r < kAcross * kAcross; ++r) {
     for (double sigma : {1.0, 2.0, 4.0}) {
@@ -39,15 +39,15 @@ TEST(TesssumUncertainty, ScatterOverRealisationsMatchesTheUncertaintyTile) {
       frames.push_back(f);
     }
   }
-  skyweave::testing::write_placed_frames(dir.path(), skyweave::testing::grf_grid(kGrid, kGrid),
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(kGrid, kGrid),
                                          frames);
   const auto r = skyweave::testing::run_program(
       "tesssum", {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti", "t.map", "-u",
                   "uncs.lst", "-uu", "-tu", "unc_tiles.lst"},
       dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  const auto image = skyweave::testing::read_fits_image(dir.file("coadd_Tile_001_Image.fits"));
-  const auto unc = skyweave::testing::read_fits_image(dir.file("coadd_Tile_001_Unc.fits"));
+  const auto image = skyweave::synth::read_fits_image(dir.file("coadd_Tile_001_Image.fits"));
+  const auto unc = skyweave::synth::read_fits_image(dir.file("coadd_Tile_001_Unc.fits"));
   double pooled = 0.0;
   for (int j = 0; j < kBlock; ++j) {
     for (int i = 0; i < kBlock; ++i) {

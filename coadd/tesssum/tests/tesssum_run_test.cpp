@@ -8,24 +8,39 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/fits_readback.h"
-#include "tests/support/regridded_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/regridded_frames.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
-using skyweave::testing::fits_card;
-using skyweave::testing::PlacedFrame;
+using skyweave::synth::fits_card;
+using skyweave::synth::PlacedFrame;
 using skyweave::testing::ProgramResult;
-using skyweave::testing::RegriddedSet;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::RegriddedSet;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 
 const std::string kMissing = "Error in command line arguments; required input not complete.\n\n";
 const std::string kSyntax = "parse_args: command line syntax error\n";
 const std::string kUsage = "Usage:\n\nRequired arguments:\n";
+const std::string kWholeUsage =
+    "Usage:\n\nRequired arguments:\n-n\tnamelist filename\n"
+    "-f \tfilename defining the GRF input table \n"
+    "-g \tfilename defining the Geometry input table \n"
+    "-to\tOutput table file with tiles info  \n-ti\tOutput file with tile-image info \n \n"
+    "Optional arguments:\n-tx\ttile size in x-direction  \n-ty\ttile size in y-direction  \n"
+    "-tu\ttile unc img list file    \n-ts\ttile std unc img list file    \n"
+    "-uu\toption to use input uncs in the computation of coadded images.\n"
+    "-u\tfilename containing the list of input uncertainty images.\n"
+    "\tThis is required if '-uu' is specified.\n"
+    "-c\tfilename containing the list of input coverage images\n"
+    "-int_time\toption to define integration time keyword in upper case\n"
+    "-o\tprefix used to define the names of output images\n"
+    "-p\tadditional output in FITS header for skyweave pipeline\n"
+    "-v\tputs the code in verbose mode\n\n";
 const std::string kUpper = "\nKeyword must be input in upper case\n\n";
 const std::string kUnknown = "tesssum_parse_args: unknown argument\n";
 
@@ -73,12 +88,12 @@ std::vector<std::string> run(std::vector<std::string> more) {
   return args;
 }
 
-std::string nl(const skyweave::testing::NamelistItems& items) {
-  return skyweave::testing::pipeline_namelist("TESSSUMIN", items);
+std::string nl(const skyweave::synth::NamelistItems& items) {
+  return skyweave::synth::pipeline_namelist("TESSSUMIN", items);
 }
 
 double image_pixel(const TempDir& dir, long i) {
-  return skyweave::testing::read_fits_image(dir.file("coadd_Tile_001_Image.fits")).pixels[i];
+  return skyweave::synth::read_fits_image(dir.file("coadd_Tile_001_Image.fits")).pixels[i];
 }
 
 // GRF pixel (5, 5) lies in both frames: tile pixel 5 * 20 + 5 of the one tile.
@@ -88,7 +103,7 @@ std::vector<RunRow> rows() {
   const std::string l300(300, 'x');
   return {
       {"no argument at all", {}, 64, "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS",
-       {kMissing, kUsage}},
+       {kMissing + kWholeUsage}},
       {"-n alone, namelist without GRF_IN: the GRF step fails", {"-n", "s.nl"}, 64,
        "0x0011: FOPEN_FAILED", "0x0004: GRF_READ", {" read_grf_input table error: open ifile = \n"},
        {kMissing}, {{"s.nl", nl({{"GEOM_IN", "geom.tbl"}})}}},
@@ -124,24 +139,24 @@ std::vector<RunRow> rows() {
       {"TWRPOFFX without TWRPOFFY", {"-f", "grf.tbl", "-g", "f.lst", "-to", "t.tbl", "-ti", "t.map"},
        64, "0x0006: MISSING_KEYWORD", "0x0005: READ_GEOM", {}, {}, {},
        {{frame(2, 3, 6, 4, 1.0f, 1.0f)}, [](const TempDir& d, const RegriddedSet& s) {
-          auto f = skyweave::testing::regridded_frame(s.grid, 2, 3, 6, 4);
+          auto f = skyweave::synth::regridded_frame(s.grid, 2, 3, 6, 4);
           f.omit_keywords = {"TWRPOFFY"};
-          skyweave::testing::write_float_image(d.file("b.fits"), f, std::vector<float>(24, 1));
+          skyweave::synth::write_float_image(d.file("b.fits"), f, std::vector<float>(24, 1));
           write_text_file(d.file("f.lst"), s.frames[0] + "\n" + d.file("b.fits") + "\n");
         }}},
       {"frame of another size than its row", run({}), 64,
        "0x001c: UNMATCHED DIMS IN INPUT FITS FILES", "0x0005: READ_GEOM",
        {"# 2 File image size does not match with the data in the input geom file\n"}, {}, {},
        {Fixture{}.frames, [](const TempDir&, const RegriddedSet& s) {
-          auto f = skyweave::testing::regridded_frame(s.grid, 4, 4, 8, 6);
-          skyweave::testing::write_float_image(s.frames[1], f, std::vector<float>(48, 1));
+          auto f = skyweave::synth::regridded_frame(s.grid, 4, 4, 8, 6);
+          skyweave::synth::write_float_image(s.frames[1], f, std::vector<float>(48, 1));
         }}},
       {"uncertainty image of another size", run({"-u", "uncs.lst"}), 64,
        "0x001c: UNMATCHED DIMS IN INPUT FITS FILES", "0x0005: READ_GEOM",
        {"# 1 File Unc image size does not match with the data in the in put geom file\n"}, {}, {},
        {Fixture{}.frames, [](const TempDir&, const RegriddedSet& s) {
-          auto f = skyweave::testing::regridded_frame(s.grid, 2, 3, 6, 5);
-          skyweave::testing::write_float_image(s.uncs[0], f, std::vector<float>(30, 1));
+          auto f = skyweave::synth::regridded_frame(s.grid, 2, 3, 6, 5);
+          skyweave::synth::write_float_image(s.uncs[0], f, std::vector<float>(30, 1));
         }}},
       {"uncertainty list one short", run({"-u", "short.lst"}), 64,
        "0x0009: UNMATCHED NUMBER OF FILES", "0x0005: READ_GEOM", {}, {}, {{"short.lst", "unc_1.fits\n"}}},
@@ -163,7 +178,7 @@ std::vector<RunRow> rows() {
       {"a GRF without a usable grid", run({}), 64, "0x0019: INCRT_PARAMS", "0x0004: GRF_READ",
        {"GRF table grf.tbl does not define a usable grid\n"}, {}, {}, {Fixture{}.frames,
         [](const TempDir& d, const RegriddedSet&) {
-          const std::string text = skyweave::testing::read_text_file(d.file("grf.tbl"));
+          const std::string text = skyweave::synth::read_text_file(d.file("grf.tbl"));
           write_text_file(d.file("grf.tbl"),
                           text.substr(0, text.find("\\int  NAXIS1")) + "\\int  NAXIS1 = 0\n" +
                               text.substr(text.find("\\int  NAXIS2")));
@@ -175,7 +190,7 @@ std::vector<RunRow> rows() {
 
 void write_row_files(const TempDir& dir, const RunRow& row) {
   const RegriddedSet set =
-      skyweave::testing::write_placed_frames(dir.path(), skyweave::testing::grf_grid(20, 10),
+      skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(20, 10),
                                              row.fixture.frames);
   if (row.fixture.after) row.fixture.after(dir, set);
   for (const auto& [name, text] : row.files) write_text_file(dir.file(name), text);

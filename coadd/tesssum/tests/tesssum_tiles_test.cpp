@@ -17,24 +17,24 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/support/fits_readback.h"
+#include "tests/synth/fits_readback.h"
 #include "tests/support/python_check.h"
-#include "tests/support/regridded_frames.h"
+#include "tests/synth/regridded_frames.h"
 #include "tests/support/run_program.h"
-#include "tests/support/seeded_random.h"
+#include "tests/synth/seeded_random.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
-using skyweave::testing::FitsImageData;
-using skyweave::testing::fits_card;
-using skyweave::testing::PlacedFrame;
+using skyweave::synth::FitsImageData;
+using skyweave::synth::fits_card;
+using skyweave::synth::PlacedFrame;
 using skyweave::testing::ProgramResult;
-using skyweave::testing::read_fits_image;
-using skyweave::testing::RegriddedSet;
-using skyweave::testing::TempDir;
+using skyweave::synth::read_fits_image;
+using skyweave::synth::RegriddedSet;
+using skyweave::synth::TempDir;
 
 const char* const kProducts[5] = {"_Image", "_Cov", "_Exp_Cov", "_Unc", "_Std_Unc"};
 
@@ -42,7 +42,7 @@ const char* const kProducts[5] = {"_Image", "_Cov", "_Exp_Cov", "_Unc", "_Std_Un
 // coverage of 0.5 on its first column and an integration time.
 PlacedFrame noisy_frame(int x, int y, long nx, long ny, double sigma, double exptime,
                         std::uint64_t seed) {
-  skyweave::testing::SeededRandom rng(seed);
+  skyweave::synth::SeededRandom rng(seed);
   PlacedFrame f;
   f.x_offset = x;
   f.y_offset = y;
@@ -74,10 +74,10 @@ std::vector<PlacedFrame> survey() {
   return frames;
 }
 
-const skyweave::testing::FrameDescription kGrid = skyweave::testing::grf_grid(100, 80, 1.0, 17.0);
+const skyweave::synth::FrameDescription kGrid = skyweave::synth::grf_grid(100, 80, 1.0, 17.0);
 
 RegriddedSet write_survey(const TempDir& dir) {
-  return skyweave::testing::write_placed_frames(dir.path(), kGrid, survey());
+  return skyweave::synth::write_placed_frames(dir.path(), kGrid, survey());
 }
 
 std::vector<std::string> full_run(const std::string& prefix, std::vector<std::string> more) {
@@ -137,7 +137,7 @@ TEST(TesssumTiles, TilesEqualTheirPartOfOneTile) {
     }
   }
   const std::vector<std::string> map =
-      skyweave::testing::masked_date_lines(skyweave::testing::read_text_file(dir.file("cut.map")));
+      skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("cut.map")));
   ASSERT_EQ(map.size(), 13u);
   EXPECT_EQ(map[3 + 9], "9,0,0");
   EXPECT_EQ(map[3 + 1], "1,2,1,2");
@@ -151,7 +151,7 @@ TEST(TesssumTiles, HeadersPlaceEveryTileOnTheGrid) {
   write_survey(dir);
   ASSERT_EQ(tesssum(dir, full_run("cut", {"-tx", "37", "-ty", "29"})).exit_status, 0);
   const auto table = skyweave::testing::read_int_rows(dir.file("cut.tbl"), 5);
-  const std::array<double, 4> cd = skyweave::testing::frame_cd_matrix(kGrid);
+  const std::array<double, 4> cd = skyweave::synth::frame_cd_matrix(kGrid);
   const char* const types[5] = {"IMAGE", "COVERAGE", "INTEG_TIME_COVERAGE", "UNCERTAINTY",
                                 "STD_UNCERTAINTY"};
   const char* const units[5] = {"MJy/sr", "", "sec/Total integration time", "MJy/sr", "MJy/sr"};
@@ -166,23 +166,23 @@ TEST(TesssumTiles, HeadersPlaceEveryTileOnTheGrid) {
     std::sort(nonzero.begin(), nonzero.end());
     for (int p = 0; p < 5; ++p) {
       const std::string path = stem + kProducts[p] + ".fits";
-      const std::vector<std::string> cards = skyweave::testing::read_fits_cards(path);
-      using skyweave::testing::keyword_double;
-      using skyweave::testing::keyword_long;
+      const std::vector<std::string> cards = skyweave::synth::read_fits_cards(path);
+      using skyweave::synth::keyword_double;
+      using skyweave::synth::keyword_long;
       const std::string what = path.substr(path.rfind('/') + 1);
       EXPECT_EQ(keyword_long(cards, "OFFSET_X").value_or(-1), ox) << what;
       EXPECT_EQ(keyword_long(cards, "OFFSET_Y").value_or(-1), oy) << what;
       EXPECT_NEAR(keyword_double(cards, "CRPIX1").value_or(0), 50.5 - ox, 1e-12) << what;
       EXPECT_NEAR(keyword_double(cards, "CRPIX2").value_or(0), 40.5 - oy, 1e-12) << what;
-      EXPECT_EQ(skyweave::testing::keyword_string(cards, "PRODTYPE").value_or("?"), types[p]);
-      EXPECT_EQ(skyweave::testing::keyword_string(cards, "BUNIT").value_or("?"), units[p])
+      EXPECT_EQ(skyweave::synth::keyword_string(cards, "PRODTYPE").value_or("?"), types[p]);
+      EXPECT_EQ(skyweave::synth::keyword_string(cards, "BUNIT").value_or("?"), units[p])
           << what;
       for (int e = 0; e < 4; ++e) {
         const char* key[4] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2"};
         // The grid record holds CDELT to 15 decimals: 1e-12 relative.
         EXPECT_NEAR(keyword_double(cards, key[e]).value_or(0), cd[e], 1e-12 * std::fabs(cd[e]))
             << what;
-        EXPECT_NE(skyweave::testing::find_card(cards, key[e])->find("Pointing Recon"),
+        EXPECT_NE(skyweave::synth::find_card(cards, key[e])->find("Pointing Recon"),
                   std::string::npos);
       }
       EXPECT_EQ(keyword_double(cards, "MINCOV").value_or(0), nonzero.front()) << what;
@@ -192,7 +192,7 @@ TEST(TesssumTiles, HeadersPlaceEveryTileOnTheGrid) {
                                  : static_cast<float>(0.5 * (double(nonzero[n / 2 - 1]) +
                                                              nonzero[n / 2]));
       EXPECT_EQ(keyword_double(cards, "MEDCOV").value_or(0), median) << what;
-      EXPECT_EQ(skyweave::testing::find_card(cards, "PXSCAL1").has_value(), p != 4) << what;
+      EXPECT_EQ(skyweave::synth::find_card(cards, "PXSCAL1").has_value(), p != 4) << what;
     }
   }
 }
@@ -209,7 +209,7 @@ TEST(TesssumTiles, TilesReadBackOnTheSky) {
   write_survey(dir);
   ASSERT_EQ(tesssum(dir, full_run("cut", {"-tx", "37", "-ty", "29"})).exit_status, 0);
   const auto table = skyweave::testing::read_int_rows(dir.file("cut.tbl"), 5);
-  skyweave::testing::WcsPtr grid = skyweave::testing::frame_wcs(kGrid);
+  skyweave::WcsPtr grid = skyweave::synth::frame_wcs(kGrid);
   std::vector<std::string> sky_args = {"sky"}, verify_args = {"-q"};
   std::vector<std::array<double, 2>> expected;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -218,9 +218,9 @@ TEST(TesssumTiles, TilesReadBackOnTheSky) {
     const std::vector<SkyPoint> points = {
         {1, 1}, {double(nx), 1}, {1, double(ny)}, {double(nx), double(ny)}, {nx / 2.0, ny / 2.0}};
     std::string header;
-    for (const std::string& card : skyweave::testing::read_fits_cards(image)) header += card;
+    for (const std::string& card : skyweave::synth::read_fits_cards(image)) header += card;
     header += "END" + std::string(77, ' ');
-    skyweave::testing::WcsPtr tile(wcsinit(header.c_str()));
+    skyweave::WcsPtr tile(wcsinit(header.c_str()));
     ASSERT_TRUE(tile);
     sky_args.push_back(image);
     sky_args.push_back(std::to_string(points.size()));
@@ -269,14 +269,14 @@ TEST(TesssumTiles, TileTableLayoutAndOutsideReader) {
   ASSERT_EQ(tesssum(dir, full_run("out/cut", {"-tx", "37", "-ty", "29"})).exit_status, 0);
   const std::string path = dir.file("out/cut.tbl");
   std::string grf;  // the GRF table's keyword lines come first, unchanged
-  std::istringstream grf_text(skyweave::testing::read_text_file(dir.file("grf.tbl")));
+  std::istringstream grf_text(skyweave::synth::read_text_file(dir.file("grf.tbl")));
   for (std::string line; std::getline(grf_text, line);) {
     if (!line.empty() && line[0] == '\\') grf += line + "\n";
   }
   ASSERT_EQ(std::count(grf.begin(), grf.end(), '\n'), 12);
-  const std::string text = skyweave::testing::read_text_file(path);
+  const std::string text = skyweave::synth::read_text_file(path);
   ASSERT_EQ(text.rfind(grf, 0), 0u);
-  const std::vector<std::string> lines = skyweave::testing::masked_date_lines(text.substr(grf.size()));
+  const std::vector<std::string> lines = skyweave::synth::masked_date_lines(text.substr(grf.size()));
   ASSERT_EQ(lines.size(), 4u + 8u);
   EXPECT_EQ(lines[0], "\\char OUTPUT_DIR = out/");
   EXPECT_EQ(lines[1], "\\int NumTiles = 9");
@@ -316,16 +316,16 @@ TEST(TesssumTiles, TileMapOfThreeTiles) {
   for (long j = 0; j < 10; ++j) {
     for (long i = 10; i < 20; ++i) frames[2].values[static_cast<std::size_t>(j * 30 + i)] = NAN;
   }
-  skyweave::testing::write_placed_frames(dir.path(), skyweave::testing::grf_grid(30, 10), frames);
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(30, 10), frames);
   const ProgramResult r = tesssum(dir, {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti",
                                         "t.map", "-tx", "10", "-o", "m"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const std::vector<std::string> map =
-      skyweave::testing::masked_date_lines(skyweave::testing::read_text_file(dir.file("t.map")));
+      skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("t.map")));
   const std::vector<std::string> expected = {"1,2,1,3", "2,0,0", "3,1,3"};
   ASSERT_EQ(map.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(map.begin() + 4, map.end()), expected);
-  EXPECT_EQ(skyweave::testing::read_text_file(dir.file("m_Tiles_List")),
+  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("m_Tiles_List")),
             "m_Tile_001_Image.fits\nm_Tile_003_Image.fits\n");
 }
 
@@ -335,7 +335,7 @@ TEST(TesssumTiles, TimeWeightingOffWhenAFrameLacksTheKeyword) {
   TempDir dir;
   std::vector<PlacedFrame> frames = survey();
   frames[2].extra_cards = {};
-  const RegriddedSet set = skyweave::testing::write_placed_frames(dir.path(), kGrid, frames);
+  const RegriddedSet set = skyweave::synth::write_placed_frames(dir.path(), kGrid, frames);
   const ProgramResult r = tesssum(dir, {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti",
                                         "t.map", "-c", "covs.lst", "-int_time", "EXPTIME"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
@@ -368,7 +368,7 @@ TEST(TesssumTiles, TimeWeightingOffWhenAFrameLacksTheKeyword) {
 TEST(TesssumTiles, FailedTileWrite) {
   TempDir dir;
   PlacedFrame wide = noisy_frame(0, 0, 1001, 36, 1.0, 1, 7);
-  skyweave::testing::write_placed_frames(dir.path(), skyweave::testing::grf_grid(1001, 36), {wide});
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(1001, 36), {wide});
   const std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
                                          "-ti", "t.map", "-tx", "500", "-o", "free"};
   ASSERT_EQ(tesssum(dir, args).exit_status, 0);
@@ -379,7 +379,7 @@ TEST(TesssumTiles, FailedTileWrite) {
   ASSERT_GT(second.st_size, first.st_size);
   const long limit_kb = (first.st_size + 1023) / 1024;
   ASSERT_LT(limit_kb * 1024, second.st_size);
-  skyweave::testing::write_text_file(dir.file("lim_Tile_002_Image.fits"), "older");
+  skyweave::synth::write_text_file(dir.file("lim_Tile_002_Image.fits"), "older");
   std::vector<std::string> limited = args;
   limited.back() = "lim";
   limited[5] = "lim.tbl";
@@ -393,7 +393,7 @@ TEST(TesssumTiles, FailedTileWrite) {
                           "tesssum Error in Function  0x001f: OUTPUT.\n"),
             std::string::npos)
       << r.output;
-  EXPECT_EQ(skyweave::testing::read_text_file(dir.file("lim_Tile_002_Image.fits")), "older");
+  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("lim_Tile_002_Image.fits")), "older");
   EXPECT_EQ(read_fits_image(dir.file("lim_Tile_001_Cov.fits")).nx(), 500);
   for (const char* absent : {"lim_Tile_002_Cov.fits", "lim.tbl", "lim_Tiles_List"}) {
     std::FILE* f = std::fopen(dir.file(absent).c_str(), "r");

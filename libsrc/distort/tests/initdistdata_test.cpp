@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "libsrc/distort/distort.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -28,18 +28,18 @@ std::string raw_card(const std::string& key, const std::string& value) {
   return c;
 }
 
-// A card as CFITSIO writes it (through the test-support generator): a quoted
+// A card as CFITSIO writes it (through the synthetic-frame writer): a quoted
 // value is a string, one that parses as an integer an integer, any other a
 // double, and a Fortran D exponent goes through raw_card.
 std::string card(const std::string& key, const std::string& value) {
   if (value.front() == '\'') {
-    return skyweave::testing::fits_card(key, value.substr(1, value.size() - 2));
+    return skyweave::synth::fits_card(key, value.substr(1, value.size() - 2));
   }
   std::size_t used = 0;
   const long as_long = std::stol(value, &used);
-  if (used == value.size()) return skyweave::testing::fits_card(key, as_long);
+  if (used == value.size()) return skyweave::synth::fits_card(key, as_long);
   if (value.find_first_of("Dd") == std::string::npos) {
-    return skyweave::testing::fits_card(key, std::stod(value));
+    return skyweave::synth::fits_card(key, std::stod(value));
   }
   return raw_card(key, value);
 }
@@ -81,7 +81,7 @@ Cards full_sip(const std::string& ctype1 = "'RA---TAN-SIP'") {
       for (int q = 0; p + q <= orders[t]; ++q) {
         char key[32];
         std::snprintf(key, sizeof key, "%s_%d_%d", names[t], p, q);
-        c.push_back(skyweave::testing::fits_card(key, coeff_value(t, p, q)));
+        c.push_back(skyweave::synth::fits_card(key, coeff_value(t, p, q)));
       }
     }
   }
@@ -132,7 +132,7 @@ Outcome read_header(const Cards& cards) {
 }
 
 Outcome read_file(const Cards& cards) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string path = dir.file("sip.fits");
   write_fits(path, cards);
   Outcome o;
@@ -303,7 +303,7 @@ TEST(SipReaders, SpectralReaderAcceptsOnlyPaddedAngle) {
 }
 
 TEST(SipReaders, OpenAndCloseReportFailures) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   ::testing::internal::CaptureStdout();
   const std::string missing = dir.file("absent.fits");
   EXPECT_EQ(openfitsfile(missing.c_str()), -1);

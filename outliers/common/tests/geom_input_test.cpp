@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "outliers/common/geom_input.h"
-#include "tests/support/regridded_frames.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/regridded_frames.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
-using skyweave::testing::fits_card;
-using skyweave::testing::FrameDescription;
-using skyweave::testing::GeometryRow;
-using skyweave::testing::geometry_table_text;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_float_image;
-using skyweave::testing::write_text_file;
+using skyweave::synth::fits_card;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::GeometryRow;
+using skyweave::synth::geometry_table_text;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_float_image;
+using skyweave::synth::write_text_file;
 
 ModuleSpec kit() {
   ModuleSpec s;
@@ -38,10 +38,10 @@ ModuleSpec kit() {
 // grid in dir/d; `first_extra` adds cards to a.fits, `b_nx` changes b's width.
 void write_frames(const TempDir& dir, std::vector<std::string> first_extra = {}, long b_nx = 5,
                   std::vector<std::string> omit_b = {}) {
-  const FrameDescription grid = skyweave::testing::grf_grid(20, 10);
-  FrameDescription a = skyweave::testing::regridded_frame(grid, 2, 3, 6, 4);
+  const FrameDescription grid = skyweave::synth::grf_grid(20, 10);
+  FrameDescription a = skyweave::synth::regridded_frame(grid, 2, 3, 6, 4);
   for (const std::string& c : first_extra) a.extra_cards.push_back(c);
-  FrameDescription b = skyweave::testing::regridded_frame(grid, 7, 1, b_nx, 5);
+  FrameDescription b = skyweave::synth::regridded_frame(grid, 7, 1, b_nx, 5);
   b.omit_keywords = omit_b;
   mkdir(dir.file("d").c_str(), 0755);
   write_float_image(dir.file("d/a.fits"), a, std::vector<float>(24, 1.0f));

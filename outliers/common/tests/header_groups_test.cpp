@@ -10,13 +10,13 @@
 
 #include "outliers/common/header_groups.h"
 #include "support/common/fits_file.h"
-#include "tests/support/fits_readback.h"
-#include "tests/support/regridded_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/regridded_frames.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
-using skyweave::testing::fits_card;
+using skyweave::synth::fits_card;
 
 std::string key_of(const std::string& card) {
   const std::size_t end = card.find_first_of(" =");
@@ -34,10 +34,10 @@ struct CopyRun {
 // Copies `plan` from a regridded frame with `extra` cards into a new 3 x 2
 // float image.
 CopyRun run_copy(const HeaderCopyPlan& plan, const std::vector<std::string>& extra) {
-  skyweave::testing::TempDir dir;
-  auto frame = skyweave::testing::regridded_frame(skyweave::testing::grf_grid(20, 10), 2, 3, 6, 4);
+  skyweave::synth::TempDir dir;
+  auto frame = skyweave::synth::regridded_frame(skyweave::synth::grf_grid(20, 10), 2, 3, 6, 4);
   for (const std::string& c : extra) frame.extra_cards.push_back(c);
-  skyweave::testing::write_float_image(dir.file("src.fits"), frame, std::vector<float>(24, 1.0f));
+  skyweave::synth::write_float_image(dir.file("src.fits"), frame, std::vector<float>(24, 1.0f));
   CopyRun r;
   {
     skyweave::FitsFile src, dst;
@@ -55,7 +55,7 @@ CopyRun run_copy(const HeaderCopyPlan& plan, const std::vector<std::string>& ext
     float pixels[6] = {};
     fits_write_img(dst.get(), TFLOAT, 1, 6, pixels, &st);
   }
-  r.cards = skyweave::testing::read_fits_cards(dir.file("dst.fits"));
+  r.cards = skyweave::synth::read_fits_cards(dir.file("dst.fits"));
   for (const std::string& c : r.cards) r.keys.push_back(key_of(c));
   return r;
 }
@@ -82,10 +82,10 @@ TEST(HeaderGroups, GroupsInsertsAndFilledCd) {
       "CRPIX2", "CD1_1", "CD1_2", "CD2_1", "CD2_2", "BUNIT", "MINCOV", "INT_MTHD", "REFINED",
       "COMMENT"};
   EXPECT_EQ(r.keys, expected);
-  EXPECT_EQ(skyweave::testing::keyword_double(r.cards, "CD1_2").value_or(0), 1e-5);
-  EXPECT_NE(skyweave::testing::find_card(r.cards, "CD2_2")->find("Pointing Recon"),
+  EXPECT_EQ(skyweave::synth::keyword_double(r.cards, "CD1_2").value_or(0), 1e-5);
+  EXPECT_NE(skyweave::synth::find_card(r.cards, "CD2_2")->find("Pointing Recon"),
             std::string::npos);
-  EXPECT_EQ(skyweave::testing::keyword_string(r.cards, "BUNIT").value_or(""), "MJy/sr");
+  EXPECT_EQ(skyweave::synth::keyword_string(r.cards, "BUNIT").value_or(""), "MJy/sr");
   EXPECT_EQ(r.cards.back().substr(0, 18), "COMMENT frame note");
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "outliers/common/mosaic_grf.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -50,13 +50,13 @@ TEST(MosaicGrf, UsableGridsOnly) {
        0x040019, "does not define a usable grid"},
   };
   for (const GrfCase& c : cases) {
-    skyweave::testing::TempDir dir;
+    skyweave::synth::TempDir dir;
     const std::string path = dir.file("grf.tbl");
-    skyweave::testing::write_text_file(path, grf_text(c.changes));
+    skyweave::synth::write_text_file(path, grf_text(c.changes));
     double cd[4] = {};
     ModuleStatus status;
     testing::internal::CaptureStdout();
-    GrfWcs wcs = mosaic_grf_read(path.c_str(), cd, &status);
+    skyweave::WcsPtr wcs = mosaic_grf_read(path.c_str(), cd, &status);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status.code, c.code) << c.what << "\n" << out;
     EXPECT_EQ(wcs != nullptr, c.code == 0) << c.what;

@@ -7,12 +7,12 @@
 
 #include "outliers/common/tile_files.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 const std::string kGrfLines = "\\real CRVAL1 = 150.0\n\\int NAXIS1 = 1000\n";
 
@@ -32,7 +32,7 @@ TEST(TileFiles, TableLayoutWhenEveryNameFits) {
   EXPECT_EQ(tile_table_text(kGrfLines, "out/", 3, rows), expected);
   const std::string bare = tile_table_text(kGrfLines, "", 1, {});
   EXPECT_EQ(bare.find("OUTPUT_DIR"), std::string::npos);
-  for (const std::string& line : skyweave::testing::masked_date_lines(bare)) {
+  for (const std::string& line : skyweave::synth::masked_date_lines(bare)) {
     if (line[0] != '|') continue;
     ASSERT_EQ(line.size(), 116u);
     for (std::size_t bar : {0, 8, 15, 22, 32, 42, 115}) EXPECT_EQ(line[bar], '|') << line;
@@ -49,7 +49,7 @@ TEST(TileFiles, LongNamesWidenTheNameColumn) {
                                             {2, 11, 20, 10, 0, "dir/x.fits"}};
     const std::string text = tile_table_text(kGrfLines, "dir/", 2, rows);
     const std::string path = dir.file("tiles.tbl");
-    skyweave::testing::write_text_file(path, text);
+    skyweave::synth::write_text_file(path, text);
     const auto back = skyweave::testing::read_int_rows(path, 5);
     ASSERT_EQ(back.texts.size(), 2u) << length;
     EXPECT_EQ(back.texts[0], base) << length;
@@ -68,7 +68,7 @@ TEST(TileFiles, NamesAndMapLines) {
   EXPECT_EQ(tile_map_line(1, {1, 3}), "1,2,1,3\n");
   EXPECT_EQ(tile_map_line(2, {}), "2,0,0\n");
   const std::string header = tile_map_header("Tesssummer", 5.0, "grf.tbl");
-  const auto lines = skyweave::testing::masked_date_lines(header);
+  const auto lines = skyweave::synth::masked_date_lines(header);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Tesssummer Version 5.0");
   EXPECT_EQ(lines[1].rfind("CreationDateTime = ", 0), 0u);
@@ -81,7 +81,7 @@ TEST(TileFiles, NamesAndMapLines) {
 TEST(TileFiles, GrfLinesCopiedWhole) {
   TempDir dir;
   const std::string long_line = "\\char NOTE = " + std::string(150, 'z');
-  skyweave::testing::write_text_file(dir.file("grf.tbl"),
+  skyweave::synth::write_text_file(dir.file("grf.tbl"),
                                      "\\real CRVAL1 = 150\n" + long_line + "\n|a|\n|i|\n 1\n");
   std::string lines;
   ModuleStatus status;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "outliers/common/tile_overlap.h"
-#include "tests/support/seeded_random.h"
+#include "tests/synth/seeded_random.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(TileOverlap, VerboseNamesTheCases) {
 // Over random placements the overlap is exactly the set of pixels both
 // rectangles hold, in both frames of reference.
 TEST(TileOverlap, EqualsThePixelsBothHold) {
-  skyweave::testing::SeededRandom rng(11);
+  skyweave::synth::SeededRandom rng(11);
   auto draw = [&rng](int lo, int hi) { return lo + static_cast<int>(rng.uniform() * (hi - lo + 1)); };
   for (int trial = 0; trial < 2000; ++trial) {
     const int tx = draw(0, 20), ty = draw(0, 20), tw = draw(1, 12), th = draw(1, 12);

@@ -14,8 +14,8 @@
 #include "support/module/module_naming.h"
 #include "support/module/module_numbers.h"
 #include "support/module/module_run.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -116,10 +116,10 @@ TEST(ModuleKit, SectionSearch) {
 
 // The test library's namelists are read back whole, last item included.
 TEST(ModuleKit, WrittenNamelistReadsBackThroughTheKit) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string path = dir.file("toy.nl");
-  skyweave::testing::write_text_file(
-      path, skyweave::testing::pipeline_namelist(
+  skyweave::synth::write_text_file(
+      path, skyweave::synth::pipeline_namelist(
                 "TOYIN", {{"NAME", "'it''s here'"}, {"Comment", "'x'"}, {"N", "12"},
                           {"R", "2.5"}, {"T", "7.9"}, {"verbose", "1"}}));
   char name[256] = "", nl[256];
@@ -148,9 +148,9 @@ TEST(ModuleKit, WrittenNamelistReadsBackThroughTheKit) {
   EXPECT_EQ(status.verbose, 1);
   EXPECT_EQ(out, "toy_parse_namelist: Namelist File = \t" + path + "\n");
 
-  EXPECT_THROW(skyweave::testing::pipeline_namelist("TOYIN", {{"A", "'x,y'"}}),
+  EXPECT_THROW(skyweave::synth::pipeline_namelist("TOYIN", {{"A", "'x,y'"}}),
                std::invalid_argument);
-  EXPECT_THROW(skyweave::testing::pipeline_namelist("TOYIN", {{"A", "a&b"}}),
+  EXPECT_THROW(skyweave::synth::pipeline_namelist("TOYIN", {{"A", "a&b"}}),
                std::invalid_argument);
 }
 
@@ -252,7 +252,7 @@ TEST(ModuleKit, ListLines) {
 // with COULDNOTREAD and names list and line; 255 characters and an
 // unterminated last line are whole names.
 TEST(ModuleKit, LongListLinesRefused) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string path = dir.file("frames.lst");
   ModuleSpec spec = toy_spec();
   spec.long_list_line = LongListLine::kRefuse;
@@ -267,7 +267,7 @@ TEST(ModuleKit, LongListLinesRefused) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(module_first_long_line(c.text), c.long_line);
-    skyweave::testing::write_text_file(path, c.text);
+    skyweave::synth::write_text_file(path, c.text);
     ModuleStatus status;
     std::vector<std::string> names;
     testing::internal::CaptureStdout();

@@ -12,15 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
 using skyweave::OutputFile;
-using skyweave::testing::read_text_file;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 
 std::set<std::string> folder_names(const std::string& dir) {
   std::set<std::string> names;

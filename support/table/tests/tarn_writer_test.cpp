@@ -14,11 +14,11 @@
 #include "support/table/tarn.h"
 #include "support/table/tests/tarn_test_util.h"
 
-using skyweave::testing::read_text_file;
-using skyweave::testing::TarnRow;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TarnRow;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 using tarn_test::cell;
 using tarn_test::dval;
 using tarn_test::ival;
@@ -58,7 +58,7 @@ std::string input_text() {
     std::snprintf(ra, sizeof ra, "%.1f", 10.5 * r);
     spec.rows.push_back(TarnRow{std::to_string(r + 1), ra, "s" + std::to_string(r)});
   }
-  return skyweave::testing::tarn_table_text(spec);
+  return skyweave::synth::tarn_table_text(spec);
 }
 
 }  // namespace
@@ -412,7 +412,7 @@ TEST(TarnWriter, CopyOfAFixedLengthTableStaysFixedLength) {
   spec.columns = {{"id", 3, "int"}, {"v", 8, "real"}};
   spec.rows = {TarnRow{"1", "0.5"}, TarnRow{"2", ""}, TarnRow{"3", "7.25"}};
   spec.fixed_length = true;
-  Table in(open_text(dir, "f.tbl", skyweave::testing::tarn_table_text(spec)));
+  Table in(open_text(dir, "f.tbl", skyweave::synth::tarn_table_text(spec)));
   std::string path = dir.file("copy.tbl");
   Table out(tbl_openw(path.c_str()));
   ASSERT_EQ(tbl_link(in.h(), out.h()), 0);

@@ -8,9 +8,10 @@
 
 namespace skyweave::testing {
 
-GeometryRow regridded_box(const FrameDescription& frame, const FrameDescription& grid) {
-  const std::string header = frame_header_string(frame);
-  WcsPtr grid_wcs = frame_wcs(grid);
+synth::GeometryRow regridded_box(const synth::FrameDescription& frame,
+                                 const synth::FrameDescription& grid) {
+  const std::string header = synth::frame_header_string(frame);
+  skyweave::WcsPtr grid_wcs = synth::frame_wcs(grid);
   TwoPlaneRecord rec{};
   if (Initialize_TwoPlane_FirstDistort(&rec, header.c_str(), grid_wcs.get()) != 0) {
     throw std::runtime_error("regridded_box: no two-plane record of the frame");
@@ -20,7 +21,7 @@ GeometryRow regridded_box(const FrameDescription& frame, const FrameDescription&
                              frame_box_rules_tesswarp(), 0, &box) != 0) {
     throw std::runtime_error("regridded_box: the frame does not touch the grid");
   }
-  return GeometryRow{box.image_x, box.image_y, static_cast<int>(box.offset_x),
+  return synth::GeometryRow{box.image_x, box.image_y, static_cast<int>(box.offset_x),
                      static_cast<int>(box.offset_y), ""};
 }
 

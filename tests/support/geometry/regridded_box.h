@@ -6,14 +6,15 @@
 // two-plane families.
 #pragma once
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/regridded_frames.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/regridded_frames.h"
 
 namespace skyweave::testing {
 
 // regridded_box: the geometry row (size and 0-based offsets, no file name)
 // of `frame` (WCS and SIP as its header gives them) on `grid` (no SIP).
 // Throws std::runtime_error when the frame does not touch the grid.
-GeometryRow regridded_box(const FrameDescription& frame, const FrameDescription& grid);
+synth::GeometryRow regridded_box(const synth::FrameDescription& frame,
+                                 const synth::FrameDescription& grid);
 
 }  // namespace skyweave::testing
