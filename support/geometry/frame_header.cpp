@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "libsrc/distort/distort.h"
 #include "support/common/fits_file.h"
 #include "support/header/redefine_pointing.h"
 
@@ -37,6 +38,8 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 }
 
 WorldCoor* geom_frame_wcs(const std::string& header) {
+  // libwcs sizes its own distortion tables by these orders without a bound.
+  if (!sip_order_cards_in_range(header.c_str())) return nullptr;
   WorldCoor* wcs = wcsinit(header.c_str());
   if (wcs != nullptr) wcs->distcode = 0;
   return wcs;

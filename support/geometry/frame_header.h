@@ -34,5 +34,8 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 // geom_frame_wcs: the frame's world-coordinate record, wcsinit of the
 // header, with libwcs' own distortion switched off (a "-SIP" CTYPE would
 // make libwcs apply SIP itself; our two-plane transforms apply it).
+//   A header with an A_ORDER, B_ORDER, AP_ORDER or BP_ORDER card outside
+//   0..9 never reaches wcsinit: the distortion readers' message is printed
+//   and no record is made.
 //   Returns: the record (caller frees it with wcsfree) or null.
 WorldCoor* geom_frame_wcs(const std::string& header);
