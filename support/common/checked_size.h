@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -27,20 +28,36 @@ inline bool checked_product(std::initializer_list<long long> factors, std::size_
   return true;
 }
 
-// True when `count` elements of `element_size` bytes fit in the machine's
-// physical memory (a larger request can only fail, or thrash, further on).
+// Bytes the system can give a new allocation without swapping: the
+// kernel's MemAvailable estimate, else the physical memory; 0 when unknown.
+inline std::size_t available_memory() {
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kib = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+    }
+    std::fclose(f);
+    if (found && kib <= std::numeric_limits<std::size_t>::max() / 1024) return kib * 1024;
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  std::size_t memory = 0;
+  if (pages <= 0 || page_size <= 0 || !checked_product({pages, page_size}, &memory)) return 0;
+  return memory;
+}
+
+// True when `count` elements of `element_size` bytes fit in the memory
+// available (a larger request can only fail, or be killed, further on).
 inline bool fits_in_memory(std::size_t count, std::size_t element_size) {
   std::size_t bytes = 0;
   if (!checked_product({static_cast<long long>(count), static_cast<long long>(element_size)},
                        &bytes)) {
     return false;
   }
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return true;  // unknown: leave it to the allocation
-  std::size_t memory = 0;
-  if (!checked_product({pages, page_size}, &memory)) return true;
-  return bytes <= memory;
+  const std::size_t memory = available_memory();
+  return memory == 0 || bytes <= memory;  // unknown: left to the allocation
 }
 
 // The element count of an array of the factors' product, refused (false)
