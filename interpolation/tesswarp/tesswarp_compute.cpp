@@ -185,8 +185,16 @@ struct FrameOutputs {
 };
 
 bool allocate_outputs(const TesswarpOptions* o, FrameOutputs* out, ModuleStatus* s) {
-  const std::size_t n = static_cast<std::size_t>(o->image_x) * o->image_y;
   const char* message = "Error in allocating memory for output image \n";
+  // Every plane at once: more than the memory holds would only be killed
+  // half-way through filling them.
+  const std::size_t planes = 2 + (o->unc_present ? 1 : 0) + (o->interp_method > 2 ? 1 : 0);
+  std::size_t n = 0;
+  if (!skyweave::checked_array_size({o->image_x, o->image_y}, planes * sizeof(double), &n)) {
+    std::printf("%s", message);
+    s->code = code(kTwMsgMalloc);
+    return false;
+  }
   try {
     out->image.assign(n, 0.0);
     message = "Error in allocating memory for output uncertainty image \n";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <stdexcept>
 
 void module_print_banner(const ModuleSpec& spec) {
   std::printf("Pipeline Module %s Version %2.1f\n", spec.banner_name, spec.version);
@@ -19,14 +20,18 @@ namespace {
 constexpr int kExecFunction = 0x01;  // "EXEC" in every module's function table
 
 // The last line of defence against memory exhaustion: a step that meets
-// an allocation it cannot make (outside the size checks beside its own
-// allocations) ends with MALLOC_FAILED in the EXEC function, and the chain
-// goes on to the error report and the exit as for any failure.
+// an allocation it cannot make, or a size no container can hold (outside
+// the size checks beside its own allocations), ends with MALLOC_FAILED in
+// the EXEC function, and the chain goes on to the error report and the
+// exit as for any failure.
 void run_step(const ModuleStep& step, ModuleStatus* status) {
   if (!step) return;
   try {
     step(status);
   } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory\n");
+    status->code = module_code(kExecFunction, kMsgMallocFailed);
+  } catch (const std::length_error&) {  // a size beyond what can be addressed
     std::printf("Error in allocating memory\n");
     status->code = module_code(kExecFunction, kMsgMallocFailed);
   }
