@@ -162,7 +162,8 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
 // source_convert_make_wcs: the world-coordinate record of `v` (wcskinit
 // with equinox 2000 and epoch 2000.0), or null when the WCS library gives
 // none, the projection is not a sky projection or the linear matrix is
-// singular or not finite.
+// singular or not finite; also (with a message naming the keyword) when a
+// size is below 1 or the reference latitude lies outside -90..90.
 skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v);
 
 // source_convert_jacobian: the linear Jacobian of the record's pixel to

@@ -1,5 +1,6 @@
 // The reference frame of the conversion modules: its values from a GRF
 // table or a FITS header, and the world-coordinate record made of them.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,10 +41,33 @@ void no_record(const char* prefix, int function, ModuleStatus* status) {
   set_code(status, function, kSrcConvMsgIncorrectParams);
 }
 
+// The latitude of the reference point: CRVAL2, or CRVAL1 when the first
+// axis is the latitude ("DEC-", "xLAT").
+bool first_axis_is_latitude(const RefFrameValues& v) {
+  return std::strncmp(v.ctype1, "DEC", 3) == 0 || std::strncmp(v.ctype1 + 1, "LAT", 3) == 0;
+}
+
+// Values no frame can have, each reported by its keyword: a grid of no
+// pixels, or a reference point beyond a pole (the library would put it
+// somewhere on the sphere all the same).
+bool possible_values(const RefFrameValues& v) {
+  if (v.naxis1 < 1 || v.naxis2 < 1) {
+    std::printf("Error: NAXIS1 = %d, NAXIS2 = %d of the reference frame: a size must be 1 or "
+                "more\n", v.naxis1, v.naxis2);
+    return false;
+  }
+  const bool first = first_axis_is_latitude(v);
+  const double latitude = first ? v.crval1 : v.crval2;
+  if (std::fabs(latitude) <= 90.0) return true;
+  std::printf("Error: %s = %g of the reference frame is a latitude outside -90 to 90\n",
+              first ? "CRVAL1" : "CRVAL2", latitude);
+  return false;
+}
+
 }  // namespace
 
 skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v) {
-  if (!usable_values(v)) return nullptr;
+  if (!usable_values(v) || !possible_values(v)) return nullptr;
   double cd[4] = {v.cd[0], v.cd[1], v.cd[2], v.cd[3]};
   skyweave::WcsPtr wcs(wcskinit(v.naxis1, v.naxis2, const_cast<char*>(v.ctype1),
                                 const_cast<char*>(v.ctype2), v.crpix1, v.crpix2, v.crval1,
@@ -306,6 +330,12 @@ int read_fits_values(const SourceConvertSpec& spec, fitsfile* f, RefFrameValues*
   int found = 0;
   if (fits_read_keys_lng(f, "NAXIS", 1, 3, naxes, &found, &fits_status) != 0 || found < 2) {
     std::printf("Error reading NAXIS1 and NAXIS2 of input FITS file\n");
+    return 0x07;
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (naxes[k] >= 1 && naxes[k] <= INT_MAX) continue;
+    std::printf("Error: NAXIS%d = %ld of input FITS file is outside 1 to %d\n", k + 1, naxes[k],
+                INT_MAX);
     return 0x07;
   }
   v->naxis1 = static_cast<int>(naxes[0]);

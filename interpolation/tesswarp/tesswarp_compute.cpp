@@ -1,16 +1,19 @@
 // tesswarp's work steps: the GRF update and the per-frame driver, which
 // regrids every frame in input order, writes its files and lists it in the
 // geometry table and the output lists.
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "interpolation/methods/point_sampling.h"
 #include "interpolation/methods/tesswarp_methods.h"
 #include "interpolation/tesswarp/tesswarp_pix_area_map.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "interpolation/tesswarp/tesswarp_tables.h"
+#include "support/common/checked_size.h"
 #include "support/geometry/grf_spectral.h"
 #include "support/geometry/grf_update.h"
 #include "support/module/module_naming.h"
@@ -183,8 +186,16 @@ struct FrameOutputs {
 };
 
 bool allocate_outputs(const TesswarpOptions* o, FrameOutputs* out, ModuleStatus* s) {
-  const std::size_t n = static_cast<std::size_t>(o->image_x) * o->image_y;
   const char* message = "Error in allocating memory for output image \n";
+  // Every plane at once: more than the memory holds would only be killed
+  // half-way through filling them.
+  const std::size_t planes = 2 + (o->unc_present ? 1 : 0) + (o->interp_method > 2 ? 1 : 0);
+  std::size_t n = 0;
+  if (!skyweave::checked_array_size({o->image_x, o->image_y}, planes * sizeof(double), &n)) {
+    std::printf("%s", message);
+    s->code = code(kTwMsgMalloc);
+    return false;
+  }
   try {
     out->image.assign(n, 0.0);
     message = "Error in allocating memory for output uncertainty image \n";
@@ -251,10 +262,33 @@ void run_sed(TesswarpOptions* opts, RegridOptions* o, RegridFrame* fr, const Two
                 &out->unc, &out->covg, &out->bad_covg, grf, steps);
 }
 
-void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFrameNames* names,
-                const TwoPlaneRecord* rec, const std::vector<double>& image,
-                const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
-                WorldCoor** grf) {
+// Sizes that options and the frame ask of a method, checked before any
+// allocation: the refined frame of method 1 (F*NX x F*NY, whose sides are
+// ints further on) and the sample-point grid of method 3 (g x g).
+bool method_sizes_fit(const TesswarpOptions* o, const TesswarpFrameNames* fr,
+                      const std::vector<double>& unc, ModuleStatus* s) {
+  std::size_t count = 0;
+  bool fit = true;
+  if (o->interp_method == 1 && o->fineres >= 1) {
+    const long long fnx = static_cast<long long>(fr->nx) * o->fineres;
+    const long long fny = static_cast<long long>(fr->ny) * o->fineres;
+    const std::size_t planes = unc.empty() ? 1 : 2;
+    fit = fnx <= INT_MAX && fny <= INT_MAX &&
+          skyweave::checked_array_size({fnx, fny}, planes * sizeof(double), &count);
+  } else if (o->interp_method == 3) {
+    fit = skyweave::checked_array_size({o->grid_ratio, o->grid_ratio}, sizeof(SamplePoint),
+                                       &count);
+  }
+  if (fit) return true;
+  std::printf("Error in allocating memory for output image \n");
+  s->code = code(kTwMsgMalloc);
+  return false;
+}
+
+void call_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFrameNames* names,
+                 const TwoPlaneRecord* rec, const std::vector<double>& image,
+                 const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
+                 WorldCoor** grf) {
   RegridOptions o = tw_regrid_options(opts);
   o.freeflow_in = fl->freeflow_in;
   RegridFrame fr = tw_regrid_frame(names);
@@ -282,6 +316,19 @@ void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFr
                         out->covg.data(), out->bad_covg.data());
       break;
     default: break;  // no method: the output holds zeros
+  }
+}
+
+void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFrameNames* names,
+                const TwoPlaneRecord* rec, const std::vector<double>& image,
+                const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
+                WorldCoor** grf) {
+  if (!method_sizes_fit(opts, names, unc, s)) return;
+  try {
+    call_method(opts, fl, names, rec, image, unc, out, s, grf);
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory for output image \n");
+    s->code = code(kTwMsgMalloc);
   }
 }
 

@@ -96,7 +96,9 @@ struct TblColInfo {
 //   Returned: *info points to the handle record (valid until tbl_close).
 //   Result:   the handle 0..9; -1 when the file cannot be opened (prints
 //             "Error in opening input file \n"), its header cannot be read,
-//             or all ten handles are in use; -2 memory exhausted.
+//             it is a fixed-length table without a names row (no record
+//             length: prints the same text), or all ten handles are in use;
+//             -2 memory exhausted.
 int tbl_open(const char *path, TblFileInfo **info);
 
 // tbl_close: closes the table (reader or writer) and frees its handle.

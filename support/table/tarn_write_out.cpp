@@ -170,8 +170,10 @@ int write_header(int h, int in, const TblLayout &lay, FILE *out) {
   std::string line;
   if (in >= 0)
     for (const std::string &k : tbl_stream_record(in)->keylines) {
+      // Byte for byte: a keyword line may hold a NUL, which must not end
+      // the line early and join the next row to it.
       line = k + "\n";
-      std::fputs(line.c_str(), out);
+      std::fwrite(line.data(), 1, line.size(), out);
     }
   for (const TblKeyword &k : tbl_stream_record(h)->keys) {
     line = tbl_own_key_line(k) + "\n";

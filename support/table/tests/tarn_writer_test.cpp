@@ -430,3 +430,25 @@ TEST(TarnWriter, CopyOfAFixedLengthTableStaysFixedLength) {
     EXPECT_EQ(cell(back.h(), r, 2), names[r]);
   }
 }
+
+// A keyword line holding a NUL byte is copied whole: cut at the NUL, it
+// lost its line end and the names row joined it, so the copy read back
+// with other columns.
+TEST(TarnWriter, LinkedCopyKeepsKeywordLinesByteForByte) {
+  TempDir dir;
+  const std::string keyword_line("\\char A = x\0y", 13);
+  Table in(open_text(dir, "in.tbl", keyword_line + "\n|id |\n|int|\n 1\n 2\n"));
+  ASSERT_GE(in.h(), 0);
+  const std::string path = dir.file("copy.tbl");
+  Table out(tbl_openw(path.c_str()));
+  ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
+  ASSERT_EQ(tbl_write(out.h()), 0);
+  out.close();
+  const std::string text = read_text_file(path);
+  EXPECT_EQ(text.substr(0, keyword_line.size() + 1), keyword_line + "\n");
+  TblFileInfo *info = nullptr;
+  Table back(tbl_open(path.c_str(), &info));
+  ASSERT_GE(back.h(), 0);
+  EXPECT_EQ(info->ncols, 1);
+  EXPECT_EQ(rows_of(back.h()), 2);
+}
