@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "support/output/output_file.h"
+
 void module_print_banner(const ModuleSpec& spec) {
   std::printf("Pipeline Module %s Version %2.1f\n", spec.banner_name, spec.version);
   std::time_t now = std::time(nullptr);
@@ -22,6 +24,8 @@ void run_always(const ModuleStep& step, ModuleStatus* status) {
 }  // namespace
 
 int module_run_chain(const ModuleSteps& steps, ModuleStatus* status) {
+  // An interrupted run removes the outputs it has not finished.
+  skyweave::install_output_cleanup();
   run_always(steps.init, status);
   run_always(steps.parse_namelist, status);
   run_always(steps.parse_args, status);
