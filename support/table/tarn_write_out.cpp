@@ -339,10 +339,13 @@ int tbl_write(int h) {
     }
   if (!t->header_written && header_out(h, in, nrows) != TBL_OK) return TBL_FAIL;
   errno = 0;
-  if (write_rows(h, in, nrows, *t->layout, t->sink) != TBL_OK || std::fflush(t->sink) != 0 ||
-      std::ferror(t->sink)) {
+  const bool rows = write_rows(h, in, nrows, *t->layout, t->sink) == TBL_OK;
+  const bool flushed = std::fflush(t->sink) == 0 && std::ferror(t->sink) == 0;
+  if (!rows || !flushed) {
+    // A write the system refused (a full disk) is named with its reason.
     const char *path = tbl_handle_record(h)->path;
-    if (errno != 0 && path[0] != '\0') std::printf("%s: %s\n", path, std::strerror(errno));
+    if (!flushed && path[0] != '\0')
+      std::printf("%s: %s\n", path, std::strerror(errno != 0 ? errno : EIO));
     tbl_set_error(" ERROR on write");
     return TBL_FAIL;
   }

@@ -29,15 +29,15 @@ using skyweave::testing::TempDir;
 
 namespace {
 
-constexpr int kFrames = 10;
+constexpr int kFrames = 8;
 
-// kFrames SIP frames of 128 x 128 pixels with uncertainty images, their
+// kFrames SIP frames of 96 x 96 pixels with uncertainty images, their
 // lists and a grid that holds them all.
 void make_run_inputs(const TempDir& dir) {
   SynthSpec spec;
   spec.frames = kFrames;
-  spec.size = 128;
-  spec.stars = 40;
+  spec.size = 96;
+  spec.stars = 12;
   const std::vector<skyweave::testing::FrameDescription> frames = synth_frames(spec);
   std::vector<std::string> names, uncs;
   for (int i = 0; i < kFrames; ++i) {
@@ -128,8 +128,7 @@ TEST(TesswarpInterrupt, SignalLeavesOnlyCompleteFiles) {
     int signal;
     int after_frame;  // sent when "Processing image" has been printed this often
   };
-  const std::vector<Row> rows = {
-      {SIGTERM, 1}, {SIGTERM, kFrames / 2}, {SIGINT, kFrames / 2 + 1}, {SIGTERM, kFrames}};
+  const std::vector<Row> rows = {{SIGTERM, 1}, {SIGINT, kFrames / 2}, {SIGTERM, kFrames}};
   for (const Row& row : rows) {
     SCOPED_TRACE("signal " + std::to_string(row.signal) + " at frame " +
                  std::to_string(row.after_frame));

@@ -87,4 +87,21 @@ LimitedResult run_program_limited(const std::string& name, const std::vector<std
   return result;
 }
 
+ScopedFileSizeLimit::ScopedFileSizeLimit(long long bytes) {
+  rlimit r{};
+  getrlimit(RLIMIT_FSIZE, &r);
+  old_limit_ = static_cast<long long>(r.rlim_cur);
+  old_handler_ = signal(SIGXFSZ, SIG_IGN);
+  r.rlim_cur = static_cast<rlim_t>(bytes);
+  if (setrlimit(RLIMIT_FSIZE, &r) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  rlimit r{};
+  getrlimit(RLIMIT_FSIZE, &r);
+  r.rlim_cur = static_cast<rlim_t>(old_limit_);
+  setrlimit(RLIMIT_FSIZE, &r);
+  signal(SIGXFSZ, old_handler_);
+}
+
 }  // namespace skyweave::testing

@@ -36,4 +36,19 @@ struct LimitedResult : ProgramResult {
 LimitedResult run_program_limited(const std::string& name, const std::vector<std::string>& args,
                                   const std::string& cwd, const ProgramLimits& limits);
 
+// The file-size limit of this process, lowered for one scope (SIGXFSZ
+// ignored, so a write beyond it fails with EFBIG as on a full disk), for
+// tests of writers called in-process.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(long long bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  long long old_limit_;
+  void (*old_handler_)(int);
+};
+
 }  // namespace skyweave::testing

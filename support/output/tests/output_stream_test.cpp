@@ -6,10 +6,8 @@
 #include "support/output/output_stream.h"
 
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cmath>
 #include <set>
 #include <string>
@@ -17,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_limits.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_files.h"
 
 namespace {
 
 using skyweave::testing::read_text_file;
+using skyweave::testing::ScopedFileSizeLimit;
 using skyweave::testing::TempDir;
 using skyweave::testing::write_text_file;
 
@@ -37,29 +37,6 @@ std::set<std::string> folder_names(const std::string& dir) {
   return names;
 }
 
-// Lowers the file-size limit of this process (SIGXFSZ ignored, so writes
-// fail with EFBIG) for one scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old_action_);
-    rlimit small = old_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    sigaction(SIGXFSZ, &old_action_, nullptr);
-  }
-
- private:
-  rlimit old_{};
-  struct sigaction old_action_ {};
-};
-
 TEST(OutputStream, WriteBeyondTheSizeLimitKeepsTheOlderFile) {
   TempDir tmp;
   const std::string target = tmp.file("geometry.tbl");
@@ -68,7 +45,7 @@ TEST(OutputStream, WriteBeyondTheSizeLimitKeepsTheOlderFile) {
   std::string error;
   bool committed = true;
   {
-    FileSizeLimit limit(100);
+    ScopedFileSizeLimit limit(100);
     ASSERT_TRUE(out.open(target, &error)) << error;
     for (int i = 0; i < 1000; ++i) std::fprintf(out.get(), "%8d row of the table\n", i);
     committed = out.commit(&error);
@@ -145,7 +122,7 @@ TEST(FitsOutput, FailedKeywordOrPixelWriteLeavesNoImage) {
   bool committed = true;
   int status = 0;
   {
-    FileSizeLimit limit(8000);
+    ScopedFileSizeLimit limit(8000);
     ASSERT_TRUE(out.create(target, &error)) << error;
     // The library may report the failure at the pixel write or at the close.
     if (write_image(&out, 0.5, &status)) {
