@@ -19,6 +19,8 @@ namespace {
 // Live temporaries. A signal handler walks this table, so every slot holds
 // its own heap copy of the path and is cleared before that copy is freed.
 constexpr int kSlots = 512;
+// Characters of the target's base name kept in the temporary's name.
+constexpr std::size_t kTempBaseMax = 200;
 std::atomic<char*> g_live[kSlots];
 
 int claim_slot(const std::string& path) {
@@ -154,7 +156,10 @@ bool OutputFile::reserve(const std::string& target, bool keep_mode, std::string*
     set_error(error, target);
     return false;
   }
-  std::string pattern = folder_of(target) + "/." + base_of(target) + ".tmpXXXXXX";
+  // The temporary's name must fit a folder entry (255 bytes) whenever the
+  // target's does, so a long base name is shortened in it.
+  const std::string base = base_of(target).substr(0, kTempBaseMax);
+  std::string pattern = folder_of(target) + "/." + base + ".tmpXXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());

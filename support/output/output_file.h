@@ -27,7 +27,8 @@ class OutputFile {
   OutputFile& operator=(OutputFile&& other) noexcept;
 
   // begin: reserves an empty temporary ".<base>.tmpXXXXXX" hidden in the
-  // target's folder, with the permissions a new file gets under the umask.
+  // target's folder (a base name of more than 200 characters shortened to
+  // its first 200), with the permissions a new file gets under the umask.
   // A file already open in this object is discarded first.
   //   Given:    target  the final name
   //   Returned: error   the reason when it fails (may be null)
