@@ -10,6 +10,7 @@
 #include "frames/common/source_convert.h"
 #include "support/common/fits_file.h"
 #include "support/module/module_numbers.h"
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 
 namespace {
@@ -202,6 +203,7 @@ void source_convert_rf_read(const SourceConvertSpec& spec, SourceConvertRun* run
     set_code(status, kSrcConvFnRefFrame, kMsgFopenFailed);
     return;
   }
+  skyweave::record_input_file(path);  // the output table may not replace it
   RefFrameValues v;
   GrfKeywordSeen seen;
   bool read = read_grf_keywords(spec, h, &v, &seen, verbose);
@@ -364,6 +366,7 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
     set_code(status, kSrcConvFnReadFits, spec.fits_open_message);
     return;
   }
+  skyweave::record_input_file(path);  // the output table may not replace it
   RefFrameValues v;
   int message = read_fits_values(spec, file.get(), &v, verbose);
   if (message != 0) {

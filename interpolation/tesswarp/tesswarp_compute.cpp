@@ -17,62 +17,76 @@
 #include "support/geometry/grf_spectral.h"
 #include "support/geometry/grf_update.h"
 #include "support/module/module_naming.h"
+#include "support/output/output_stream.h"
 #include "support/polygon/nanvalue.h"
 
 namespace {
 
 constexpr int code(int message) { return module_code(kTwFnCompute, message); }
 
-// The run's open text outputs, closed when the step ends.
+// The run's text outputs. They name the regridded files, so they take
+// their names last, after the frames (commit_tables): they never name a
+// file that was not written whole, and a run that is ended leaves none.
 struct RunTables {
-  std::FILE* geom = nullptr;
-  std::FILE* images = nullptr;
-  std::FILE* uncs = nullptr;
-  ~RunTables() {
-    for (std::FILE* f : {geom, images, uncs}) {
-      if (f != nullptr) std::fclose(f);
-    }
-  }
+  skyweave::OutputStream geom, images, uncs;
+  int listed = 0;  // frames recorded in them
 };
 
 void set_name(char* field, const std::string& name) {
   std::snprintf(field, kTesswarpName, "%s", name.c_str());
 }
 
-bool open_table(const char* path, const char* message, std::FILE** f, ModuleStatus* s) {
-  *f = std::fopen(path, "w");
-  if (*f != nullptr) return true;
+bool table_failed(const char* message, const char* path, const std::string& reason,
+                  ModuleStatus* s) {
   std::printf(message, path);
+  std::printf("%s\n", reason.c_str());
   s->code = code(kTwMsgFopen);
   return false;
 }
 
+bool open_table(const char* path, const char* message, skyweave::OutputStream* f,
+                ModuleStatus* s) {
+  std::string reason;
+  if (f->open(path, &reason)) return true;
+  return table_failed(message, path, reason, s);
+}
+
+constexpr const char* kGeomMessage = "Error in opening Output Geometry Table File %s\n";
+constexpr const char* kImagesMessage = "Error in opening Output Img list File %s\n";
+constexpr const char* kUncsMessage = "Error in opening Output Unc list File %s\n";
+
 bool open_tables(TesswarpOptions* o, TesswarpFiles* fl, const TesswarpLists* l, RunTables* t,
                  ModuleStatus* s) {
   if (fl->geomtbl[0] != '\0') {
-    if (!open_table(fl->geomtbl, "Error in opening Output Geometry Table File %s\n", &t->geom, s)) {
-      return false;
-    }
+    if (!open_table(fl->geomtbl, kGeomMessage, &t->geom, s)) return false;
     const std::string dir = module_dir_part(o->out_prefix);
     if (s->verbose) std::printf("dir [%s]\n", dir.c_str());
     std::fputs(tw_geometry_header(dir, tw_longest_output_name(o->out_prefix, l->images)).c_str(),
-               t->geom);
+               t->geom.get());
   }
   if (s->verbose) std::printf("image list is a fits %d\n", o->single_image);
   if (!o->single_image) {
-    set_name(fl->image_list_out,
-             module_output_name(o->out_prefix, "_", module_base_name(fl->image_list)));
-    if (!open_table(fl->image_list_out, "Error in opening Output Img list File %s\n", &t->images,
-                    s)) {
-      return false;
-    }
+    set_name(fl->image_list_out, tw_list_output_name(o, fl->image_list));
+    if (!open_table(fl->image_list_out, kImagesMessage, &t->images, s)) return false;
   }
   if (fl->unc_list[0] == '\0') return true;
   o->unc_present = 1;
   if (o->single_image) return true;
-  set_name(fl->unc_list_out,
-           module_output_name(o->out_prefix, "_", module_base_name(fl->unc_list)));
-  return open_table(fl->unc_list_out, "Error in opening Output Unc list File %s\n", &t->uncs, s);
+  set_name(fl->unc_list_out, tw_list_output_name(o, fl->unc_list));
+  return open_table(fl->unc_list_out, kUncsMessage, &t->uncs, s);
+}
+
+// The lists and the geometry table, once no frame is left to write.
+void commit_tables(RunTables* t, ModuleStatus* s) {
+  const std::pair<skyweave::OutputStream*, const char*> tables[] = {
+      {&t->images, kImagesMessage}, {&t->uncs, kUncsMessage}, {&t->geom, kGeomMessage}};
+  for (const auto& [table, message] : tables) {
+    std::string reason;
+    if (table->active() && !table->commit(&reason)) {
+      table_failed(message, table->target().c_str(), reason, s);
+      return;
+    }
+  }
 }
 
 // Reads an auxiliary image (gain, area map) as a frame with index -1 and
@@ -348,15 +362,16 @@ struct RunState {
 };
 
 void record_frame(const TesswarpOptions* o, const TesswarpFrameNames* fr, int i, RunTables* t) {
-  if (t->images != nullptr) std::fprintf(t->images, "%-s\n", fr->out_image);
-  if (t->geom != nullptr) {
+  if (t->images.active()) std::fprintf(t->images.get(), "%-s\n", fr->out_image);
+  if (t->geom.active()) {
     const std::string row = tw_geometry_row(i + 1, o->image_x, o->image_y,
                                             static_cast<int>(o->offset_x),
                                             static_cast<int>(o->offset_y),
                                             module_base_name(fr->out_image));
-    std::fputs(row.c_str(), t->geom);
+    std::fputs(row.c_str(), t->geom.get());
   }
-  if (t->uncs != nullptr) std::fprintf(t->uncs, "%-s\n", fr->out_unc);
+  if (t->uncs.active()) std::fprintf(t->uncs.get(), "%-s\n", fr->out_unc);
+  ++t->listed;
 }
 
 // One frame: geometry, input, corrections, method, output, tables.
@@ -471,4 +486,12 @@ void tesswarp_compute_results(TesswarpOptions* opts, TesswarpFiles* files, Tessw
   }
   const skyweave::WcsPtr own_grid_owner(own_grid);
   opts->gain.clear();
+  // After a failure the tables still list the frames finished before it;
+  // a run that finished none leaves no tables.
+  if (!module_inherits_failure(status)) {
+    commit_tables(&run.tables, status);
+  } else if (run.tables.listed > 0) {
+    ModuleStatus after_failure{0, status->verbose};
+    commit_tables(&run.tables, &after_failure);
+  }
 }

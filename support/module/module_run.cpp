@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "support/output/output_file.h"
+
 void module_print_banner(const ModuleSpec& spec) {
   std::printf("Pipeline Module %s Version %2.1f\n", spec.banner_name, spec.version);
   std::time_t now = std::time(nullptr);
@@ -42,6 +44,8 @@ void run_always(const ModuleStep& step, ModuleStatus* status) { run_step(step, s
 }  // namespace
 
 int module_run_chain(const ModuleSteps& steps, ModuleStatus* status) {
+  // An interrupted run removes the outputs it has not finished.
+  skyweave::install_output_cleanup();
   run_always(steps.init, status);
   run_always(steps.parse_namelist, status);
   run_always(steps.parse_args, status);
