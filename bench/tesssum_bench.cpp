@@ -19,7 +19,6 @@
 
 #include "coadd/tesssum/tesssum_kernel.h"
 #include "tests/synth/regridded_frames.h"
-#include "tests/support/run_program.h"
 #include "tests/synth/seeded_random.h"
 #include "tests/synth/temp_dir.h"
 
@@ -94,7 +93,7 @@ struct RunCost {
 };
 
 RunCost run_child(const std::string& cwd, const std::vector<std::string>& args) {
-  const std::string path = skyweave::testing::program_path("tesssum");
+  const std::string path = TESSSUM_PROGRAM;
   const pid_t pid = fork();
   if (pid == 0) {
     const int null_fd = open("/dev/null", O_WRONLY);

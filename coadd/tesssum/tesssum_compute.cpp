@@ -11,7 +11,7 @@
 #include "outliers/common/tile_files.h"
 #include "outliers/common/tile_overlap.h"
 #include "support/module/module_naming.h"
-#include "support/output/output_file.h"
+#include "support/output/output_stream.h"
 
 namespace {
 
@@ -20,28 +20,28 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-// One text output of the run, written whole into its temporary at the end.
+// One text output of the run, opened before the tile loop and written
+// whole at its end, when it is renamed into place.
 struct TextOutput {
-  std::string path;
   const char* what = "";
   std::string text;
-  skyweave::OutputFile file;
+  skyweave::OutputStream stream;
 };
 
 bool reserve(TextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
-  t->path = path;
   t->what = what;
-  if (!path.empty() && !skyweave::is_recorded_input(path) && t->file.begin(path)) return true;
+  std::string error;
+  if (!path.empty() && t->stream.open(path, &error)) return true;
   std::printf("Error in opening Output %s File %s\n", what, path.c_str());
+  if (!error.empty()) std::printf("%s\n", error.c_str());
   return fail(s, kMsgFopenFailed);
 }
 
 bool publish(TextOutput* t, ModuleStatus* s) {
-  std::FILE* f = std::fopen(t->file.temp_path().c_str(), "w");
-  bool ok = f != nullptr && std::fwrite(t->text.data(), 1, t->text.size(), f) == t->text.size();
-  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
-  if (ok && t->file.commit()) return true;
-  std::printf("Error in writing Output %s File %s\n", t->what, t->path.c_str());
+  std::fwrite(t->text.data(), 1, t->text.size(), t->stream.get());
+  std::string error;
+  if (t->stream.commit(&error)) return true;
+  std::printf("Error in writing Output %s File %s\n", t->what, error.c_str());
   return fail(s, kTsMsgWriteData);
 }
 
@@ -50,6 +50,16 @@ struct RunOutputs {
   std::string grf_lines, output_dir;
   std::vector<TileTableRow> rows;
 };
+
+// The names the run derives, checked before anything is written: the tiles
+// list and the longest tile name (the last tile's, its longest product).
+bool names_fit(const TesssumParams* p, ModuleStatus* s) {
+  const std::string prefix = p->prefix;
+  const std::string suffix = p->std_unc ? "_Std_Unc" : p->time_weight ? "_Exp_Cov" : "_Image";
+  return module_check_output_name(tesssum_spec(), prefix + "_Tiles_List", s) &&
+         module_check_output_name(tesssum_spec(),
+                                  tile_file_name(prefix, p->tiles.count(), suffix), s);
+}
 
 bool open_outputs(const TesssumParams* p, const TesssumFiles* f, RunOutputs* o, ModuleStatus* s) {
   o->output_dir = module_dir_part(p->prefix);
@@ -69,7 +79,7 @@ bool open_outputs(const TesssumParams* p, const TesssumFiles* f, RunOutputs* o, 
 bool publish_outputs(const TesssumParams* p, RunOutputs* o, ModuleStatus* s) {
   o->table.text = tile_table_text(o->grf_lines, o->output_dir, p->tiles.count(), o->rows);
   for (TextOutput* t : {&o->table, &o->map, &o->unc_list, &o->std_list, &o->tiles_list}) {
-    if (t->file.active() && !publish(t, s)) return false;
+    if (t->stream.active() && !publish(t, s)) return false;
   }
   return true;
 }
@@ -154,8 +164,8 @@ bool write_tile(TesssumParams* p, const TesssumFrames* fr, int k, TesssumTileNam
   o->rows.push_back(TileTableRow{k + 1, p->tiles.width[k], p->tiles.height[k],
                                  p->tiles.x_offset[k], p->tiles.y_offset[k], names->image});
   o->tiles_list.text += names->image + "\n";
-  if (o->unc_list.file.active()) o->unc_list.text += names->unc_tile + "\n";
-  if (o->std_list.file.active()) o->std_list.text += names->std_tile + "\n";
+  if (o->unc_list.stream.active()) o->unc_list.text += names->unc_tile + "\n";
+  if (o->std_list.stream.active()) o->std_list.text += names->std_tile + "\n";
   return true;
 }
 
@@ -166,7 +176,7 @@ void tesssum_compute_results(TesssumParams* params, TesssumFiles* files, Tesssum
                              const WorldCoor* grf) {
   if (module_inherits_failure(status)) return;
   RunOutputs out;
-  if (!open_outputs(params, files, &out, status)) return;
+  if (!names_fit(params, status) || !open_outputs(params, files, &out, status)) return;
   TileWork work;
   for (int k = 0; k < params->tiles.count(); ++k) {
     work.frame_numbers.clear();

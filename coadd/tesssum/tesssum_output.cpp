@@ -10,7 +10,7 @@
 #include "outliers/common/header_groups.h"
 #include "outliers/common/tile_files.h"
 #include "support/common/fits_file.h"
-#include "support/output/output_file.h"
+#include "support/output/fits_output.h"
 
 namespace {
 
@@ -150,23 +150,24 @@ bool write_pixels(fitsfile* f, const CoaddTile& tile, CoaddProduct which,
 bool write_product(const ProductJob& job, TesssumParams* p, ModuleStatus* s,
                    const WorldCoor* grf, const TesssumTileJob& tj, const CoaddTile& tile,
                    std::vector<float>* pixels) {
-  skyweave::OutputFile out;
-  skyweave::FitsFile f;
+  skyweave::FitsOutput out;
+  std::string error;
   int st = 0;
   long naxes[2] = {tile.nx(), tile.ny()};
-  if (skyweave::is_recorded_input(job.target) || !out.begin(job.target) ||
-      fits_create_file(f.out(), out.fits_create_name().c_str(), &st) != 0 ||
-      fits_create_img(f.get(), FLOAT_IMG, 2, naxes, &st) != 0) {
-    std::printf("Error in creating tile file %s\n", job.target.c_str());
+  if (!out.create(job.target, &error) ||
+      fits_create_img(out.get(), FLOAT_IMG, 2, naxes, &st) != 0) {
+    std::printf("Error in creating tile file %s\n",
+                error.empty() ? job.target.c_str() : error.c_str());
     return fail(s, kMsgOpen);
   }
   p->product_type = job.row.prodtype;
-  if (!copy_header_groups(job.source, f.get(), copy_plan(p, job.row.prodtype), s)) return false;
-  if (!write_geometry(f.get(), job.row, p->tiles, tj.tile_index, grf)) return fail(s, kMsgKeyword);
-  const bool pixels_written = write_pixels(f.get(), tile, job.row.product, pixels);
-  if (!pixels_written || skyweave::close_fits_output(&f, out.temp_path()) != 0 ||
-      !out.commit()) {
-    std::printf("Error in writing tile file %s\n", job.target.c_str());
+  if (!copy_header_groups(job.source, out.get(), copy_plan(p, job.row.prodtype), s)) return false;
+  if (!write_geometry(out.get(), job.row, p->tiles, tj.tile_index, grf)) {
+    return fail(s, kMsgKeyword);
+  }
+  if (!write_pixels(out.get(), tile, job.row.product, pixels) || !out.commit(&error)) {
+    std::printf("Error in writing tile file %s\n",
+                error.empty() ? job.target.c_str() : error.c_str());
     return fail(s, kTsMsgWriteData);
   }
   return true;

@@ -7,6 +7,7 @@
 #include "support/common/fits_file.h"
 #include "support/module/module_lists.h"
 #include "support/module/module_numbers.h"
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 #include "support/table/tbl_handle.h"
 
@@ -243,6 +244,9 @@ bool read_geom_input(const char* path, const ModuleSpec& kit, const GeomReaderSp
   const bool listed = geom_input_is_table(path) ? read_table(&r, path, in)
                                                 : read_list(&r, kit, path, in);
   if (!listed) return false;
+  // The input and the frames it names: no output of the run may replace them.
+  skyweave::record_input_file(path);
+  for (const GeomFrame& f : in->frames) skyweave::record_input_file(f.name);
   if (spec.after_listing) {
     spec.after_listing(static_cast<int>(in->frames.size()), status);
     if (module_inherits_failure(status)) return false;

@@ -185,6 +185,16 @@ std::vector<RunRow> rows() {
         }}},
       {"negative tile size", run({"-ty", "-3"}), 64, "0x0019: INCRT_PARAMS", "0x0017: TILE_GEOM",
        {"Negative input for tile size\n"}},
+      {"the tile table over the GRF table", {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "grf.tbl",
+                                             "-ti", "t.map"},
+       64, "0x0011: FOPEN_FAILED", "0x0011: COMPUTE_RESULTS",
+       {"Error in opening Output Tile Table File grf.tbl\n"}, {}, {}, {},
+       [](const TempDir& d) {
+         EXPECT_EQ(skyweave::synth::read_text_file(d.file("grf.tbl")).rfind("\\char PROJTYPE", 0),
+                   0u);
+       }},
+      {"a prefix too long for the tile names", run({"-o", std::string(240, 'p')}), 64,
+       "0x0018: CL_ARGS_INCRT", "0x0020: PARSE_ARGS", {"output name longer than 255 characters"}},
   };
 }
 
