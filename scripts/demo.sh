@@ -5,7 +5,8 @@
 # road on it: refgrid derives the grid reference frame, tesswarp regrids
 # every frame onto it with flux-conserving area overlap, tesssum co-adds the
 # regridded frames into six tiles of the grid with inverse-variance weights,
-# coverage and uncertainty.
+# coverage and uncertainty, and tessjoin joins the image, coverage and
+# uncertainty tiles into the three final mosaics.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -37,6 +38,19 @@ naxis() { awk -v key="$1" '$2 == key { print $4 }' "$out/grf.tbl"; }
   -ti "$out/sum/tiles.map" -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) \
   -o "$out/sum/mosaic" > "$out/tesssum.log"
 
+echo "== tessjoin: the image, coverage and uncertainty mosaics"
+# The coverage tiles are named like the image tiles of the tiles list.
+sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_tiles.lst"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum/tiles.tbl" -c "$out/sum/cov_tiles.lst" \
+  -o "$out/mosaic.fits" > "$out/tessjoin.log"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum/cov_tiles.lst" -o "$out/mosaic_cov.fits" \
+  >> "$out/tessjoin.log"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum/unc_tiles.lst" -o "$out/mosaic_unc.fits" \
+  >> "$out/tessjoin.log"
+
+# A keyword's value from a FITS header (80-character cards, no line ends).
+card() { head -c 28800 "$1" | fold -w 80 | sed -n "s/^$2 *= *\([^ /]*\).*/\1/p" | head -n 1; }
+
 echo
 echo "Inputs:              $(pwd)/$out/data"
 echo "Grid reference frame: $(pwd)/$out/grf.tbl"
@@ -45,5 +59,11 @@ echo "Geometry table:      $(pwd)/$out/warp/geom.tbl"
 echo "Tile table:          $(pwd)/$out/sum/tiles.tbl"
 echo "Tiles written:"
 sed 's/^/  /' "$out/sum/mosaic_Tiles_List"
-echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log"
+echo "Mosaic:              $(pwd)/$out/mosaic.fits"
+echo "Coverage mosaic:     $(pwd)/$out/mosaic_cov.fits"
+echo "Uncertainty mosaic:  $(pwd)/$out/mosaic_unc.fits"
+echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log," \
+  "$(pwd)/$out/tesssum.log, $(pwd)/$out/tessjoin.log"
+echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
+  "MEDCOV $(card "$out/mosaic.fits" MEDCOV)"
 "$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov
