@@ -2,6 +2,7 @@
 // for image tiles), the image pass, the statistics and the writer's call.
 // Float tiles are pasted as they are, the later tile winning; integer tiles
 // are truncated toward zero and summed in 64 bits.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <new>
 
 #include "coadd/tessjoin/tessjoin.h"
+#include "support/common/checked_size.h"
 
 namespace {
 
@@ -17,8 +19,17 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-bool allocate(TessjoinMosaic* m, ModuleStatus* s) {
-  const std::size_t n = static_cast<std::size_t>(m->nx) * static_cast<std::size_t>(m->ny);
+// The mosaic (and the statistics buffer, when wanted) must fit in memory:
+// a grid too large is refused before anything is allocated.
+bool allocate(TessjoinMosaic* m, bool statistics, ModuleStatus* s) {
+  std::size_t n = 0;
+  const std::size_t element = m->float_mode ? sizeof(float) : sizeof(std::int64_t);
+  constexpr long kLargest = std::numeric_limits<int>::max();
+  if (m->nx > kLargest || m->ny > kLargest || !skyweave::checked_product({m->nx, m->ny}, &n) ||
+      !skyweave::fits_in_memory(n, element + (statistics ? sizeof(float) : 0))) {
+    std::printf("Error in allocating memory for Combined Image\n");
+    return fail(s, kMsgMallocFailed);
+  }
   try {
     if (m->float_mode) {
       m->values.assign(n, std::numeric_limits<float>::quiet_NaN());
@@ -44,7 +55,7 @@ void clear(TessjoinMosaic* m) {
 // A tile must lie wholly inside the GRF; one that starts before it is
 // refused too rather than clipped, so no pixel is dropped unnoticed.
 bool inside_grf(const GeomFrame& t, const TessjoinMosaic& m, ModuleStatus* s) {
-  const bool inside = t.x_offset >= 0 && t.y_offset >= 0 &&
+  const bool inside = t.x_offset >= 0 && t.y_offset >= 0 && t.nx >= 0 && t.ny >= 0 &&
                       static_cast<double>(t.nx) + t.x_offset <= static_cast<double>(m.nx) &&
                       static_cast<double>(t.y_offset) + t.ny <= static_cast<double>(m.ny);
   if (inside) return true;
@@ -149,13 +160,16 @@ void tessjoin_compute_results(TessjoinParams* params, TessjoinFiles* files,
   if (module_inherits_failure(status)) return;
   TessjoinMosaic mosaic;
   mosaic.float_mode = params->bitpix < 0;
-  mosaic.nx = static_cast<long>(grf->nxpix);
-  mosaic.ny = static_cast<long>(grf->nypix);
+  // The GRF reader refuses sizes below 1; an axis beyond the header's int
+  // is refused as too large to hold.
+  constexpr double kLargest = std::numeric_limits<int>::max();
+  mosaic.nx = static_cast<long>(std::min(grf->nxpix, kLargest + 1.0));
+  mosaic.ny = static_cast<long>(std::min(grf->nypix, kLargest + 1.0));
   if (status->verbose) {
     std::printf("covg type %d covg file %d \n", params->coverage_list, params->coverage_tiles);
     std::printf("GRF pixs %f %f\n", grf->nxpix, grf->nypix);
   }
-  if (!allocate(&mosaic, status)) return;
+  if (!allocate(&mosaic, params->coverage_list || params->coverage_tiles, status)) return;
   if (params->coverage_list && !params->coverage_tiles) {
     if (status->verbose) std::printf("input is not coverage\n");
     if (!join_pass(tiles, true, &mosaic, names, status)) return;

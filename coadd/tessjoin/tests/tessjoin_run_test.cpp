@@ -42,6 +42,7 @@ struct RunRow {
 void write_fixture(const TempDir& dir) {
   const skyweave::synth::FrameDescription grid = skyweave::synth::grf_grid(10, 8);
   skyweave::synth::write_grf_table(dir.file("grf.tbl"), grid);
+  skyweave::synth::write_grf_table(dir.file("huge.tbl"), skyweave::synth::grf_grid(400000, 400000));
   for (int k = 0; k < 2; ++k) {
     skyweave::synth::TileImage t;
     t.x_offset = 5 * k;
@@ -115,6 +116,9 @@ TEST(TessjoinRun, Rows) {
        {"Error in opening Fits file [none.fits] for image 1\n"}},
       {"the output names a tile", {"-f", "grf.tbl", "-g", "short.lst", "-o", "c1.fits"}, 64,
        "0x0011: FOPEN_FAILED", "0x001f: OUTPUT", {"Output: Error in creating output image"}},
+      {"a grid too large to hold", {"-f", "huge.tbl", "-g", "tiles.lst", "-o", "m.fits"}, 64,
+       "0x0071: MALLOC_FAILED", "0x0011: COMPUTE_RESULTS",
+       {"Error in allocating memory for Combined Image\n"}},
       {"coverage list not there", with({"-c", "none.lst"}), 64, "0x0011: FOPEN_FAILED",
        "0x0006: GET_FLIST", {" get_list : cannot open file: none.lst\n"}},
   };
