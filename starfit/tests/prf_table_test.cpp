@@ -230,7 +230,7 @@ TEST_F(PrfTable, NoiseFiguresOfAGaussianPrf) {
   }
   double stored = 0.0;
   const std::string printed = captured_stdout([&] { stored = table->getNoisePixels(30, 30); });
-  EXPECT_NEAR(stored, grid, 1e-9 * grid);
+  EXPECT_NEAR(stored, grid, 1e-7 * grid);  // the image holds floats
   double shown_rms = 0.0, shown_stored = 0.0;
   int k = -1;
   ASSERT_EQ(std::sscanf(printed.c_str(), "Noise Pixels # %d = %lf or %lf\n", &k, &shown_rms, &shown_stored), 3)
