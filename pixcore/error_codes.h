@@ -21,7 +21,7 @@
   X(FITSIMAGE_IO, 0x1E)           /* FitsImage open and close */     \
   X(FITSOUT_WRITEDATE, 0x24)      /* FitsOutputImage::WriteGeneral */\
   X(OBJECT_PARSE, 0x25)           /* object::Parse */                \
-  X(INPUTMASK_PARSE, 0x26)        /* InputMask::Parse */             \
+  X(PARAMETER_PARSE, 0x26)        /* parameter values, mask values */\
   X(MASK_OVERLAY, 0x27)           /* mask overlays */                \
   X(FITSIMAGE_NAME, 0x28)         /* FitsImage without a name */     \
   X(FITSIN_READIMAGE, 0x29)       /* FitsInputImage::ReadImage */    \

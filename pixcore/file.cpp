@@ -48,9 +48,26 @@ bool File::RequireOpen(int code) {
 int File::Open(char const* mode) {
   if (!HasName()) return static_cast<int>(fn::FILE_ACCESS | msg::VALUE_MISSING);
   Close();
+  if (mode != nullptr && mode[0] == 'w') return OpenOutput(mode);
   stream = std::fopen(filename->value, mode);
   if (stream == nullptr) {
     const int code = static_cast<int>(fn::FILE_ACCESS | msg::OPEN_FAILED);
+    Stat.PrintErrorMessage(this, "couldn't open input file ", filename->value, code);
+    return code;
+  }
+  if (mode != nullptr && mode[0] == 'r') skyweave::record_input_file(filename->value);
+  return 0;
+}
+
+int File::OpenOutput(char const* mode) {
+  const int code = static_cast<int>(fn::FILE_ACCESS | msg::OPEN_FAILED);
+  if (skyweave::is_recorded_input(filename->value)) {
+    Stat.PrintErrorMessage(this, "output would replace its input", code);
+    return code;
+  }
+  if (output_.begin(filename->value)) stream = std::fopen(output_.temp_path().c_str(), mode);
+  if (stream == nullptr) {
+    output_.discard();
     Stat.PrintErrorMessage(this, "couldn't open input file ", filename->value, code);
     return code;
   }
@@ -63,9 +80,24 @@ void File::Close() {
   if (stream == nullptr) return;
   // The log may be standard output: flush it, never close it, since the run
   // and its callers may still write there.
-  if (stream == stdout) std::fflush(stdout);
-  else std::fclose(stream);
+  if (stream == stdout) {
+    std::fflush(stdout);
+    stream = nullptr;
+    return;
+  }
+  const bool written = std::ferror(stream) == 0;
+  const bool closed = std::fclose(stream) == 0;
   stream = nullptr;
+  if (output_.active()) FinishOutput(written && closed);
+}
+
+void File::FinishOutput(bool complete) {
+  std::string error = "a write failed";
+  if (complete && Stat.code == 0 && output_.commit(&error)) return;
+  output_.discard();
+  if (Stat.code != 0) return;  // the failed run ends without this output
+  Stat.PrintErrorMessage(this, "couldn't write output file ", error.c_str(),
+                         static_cast<int>(fn::FILE_ACCESS | msg::CLOSE_FAILED));
 }
 
 void File::Rewind() {

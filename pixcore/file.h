@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pixcore/object.h"
+#include "support/output/output_file.h"
 
 namespace pixcore {
 
@@ -28,9 +29,16 @@ class File : public virtual object {
   ~File() override;
 
   // Opens the named file with `mode` ("r", "w"): 0; 0xB0040 without a file
-  // name (no message); 0xB0046 after "couldn't open input file ".
+  // name (no message); 0xB0046 after "couldn't open input file ". A file
+  // opened for reading is recorded as an input of the run. A mode beginning
+  // with "w" writes a temporary beside the file, which Close renames over
+  // it; a name that is one of the run's inputs is refused (0xB0046, "output
+  // would replace its input") before anything is written.
   virtual int Open(char const* mode);
   virtual int Opened();
+  // Closes the stream. An output is renamed over its name when every write
+  // succeeded and the run has not failed; otherwise it is removed, and a
+  // failed write or rename is reported (0xB0052).
   virtual void Close();
   virtual void Rewind();
   // Counts the lines from the start to the end (an unterminated last line
@@ -53,6 +61,14 @@ class File : public virtual object {
   bool HasName() const;
   // True when the stream is open; otherwise reports the not-open error.
   bool RequireOpen(int code);
+
+ private:
+  int OpenOutput(char const* mode);
+  // Renames a closed output over its name, or removes it when `complete`
+  // is false or the run has failed.
+  void FinishOutput(bool complete);
+
+  skyweave::OutputFile output_;  // the output after Open("w"), until Close
 };
 
 }  // namespace pixcore

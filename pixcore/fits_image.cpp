@@ -151,24 +151,53 @@ int FitsImage::Open(char const* mode) {
     return kNoName;
   }
   Close();
-  int status = 0;
-  if (mode != nullptr && std::strcmp(mode, "r") == 0) {
-    // fits_open_file passes the library version this code was compiled
-    // against, so a mismatched CFITSIO refuses to open.
-    fits_open_file(&fptr, filename->value, READONLY, &status);
-  } else if (mode != nullptr && std::strcmp(mode, "w") == 0) {
-    const std::string replace = std::string("!") + filename->value;
-    fits_create_file(&fptr, replace.c_str(), &status);
-  } else {
+  const bool reading = mode != nullptr && std::strcmp(mode, "r") == 0;
+  if (!reading && (mode == nullptr || std::strcmp(mode, "w") != 0)) {
     const int code = static_cast<int>(fn::FITSIMAGE_IO | msg::VALUE_OUT_OF_RANGE);
     Stat.PrintErrorMessage(this, "unknown mode opening FITS file", mode != nullptr ? mode : "", code);
     return code;
   }
+  if (!reading) return CreateOutput();
+  int status = 0;
+  // fits_open_file passes the library version this code was compiled
+  // against, so a mismatched CFITSIO refuses to open.
+  fits_open_file(&fptr, filename->value, READONLY, &status);
   if (status != 0) {
     fptr = nullptr;
     Stat.PrintErrorMessage(this, "couldn't open FITS file ", kFitsIo, status);
     return kFitsIo | status;
   }
+  // The file itself, without CFITSIO's extension or filter syntax.
+  char root[FLEN_FILENAME] = {0};
+  int root_status = 0;
+  fits_parse_rootname(filename->value, root, &root_status);
+  skyweave::record_input_file(root_status == 0 ? root : filename->value);
+  Stat.PrintMessage(this, "opened  FITS file");
+  return 0;
+}
+
+int FitsImage::CreateOutput() {
+  if (skyweave::is_recorded_input(filename->value)) {
+    const int code = static_cast<int>(fn::FITSIMAGE_IO | msg::OPEN_FAILED);
+    Stat.PrintErrorMessage(this, "output would replace its input", code);
+    return code;
+  }
+  int status = 0;
+  std::string error;
+  if (output_.begin(filename->value, &error)) {
+    fits_create_file(&fptr, output_.fits_create_name().c_str(), &status);
+  } else {
+    ffpmsg(error.c_str());  // the log's CFITSIO report then says why
+    status = FILE_NOT_CREATED;
+  }
+  if (status != 0) {
+    fptr = nullptr;
+    output_.discard();
+    Stat.PrintErrorMessage(this, "couldn't open FITS file ", kFitsIo, status);
+    return kFitsIo | status;
+  }
+  output_failed_ = false;
+  pixels_written_ = false;
   Stat.PrintMessage(this, "opened  FITS file");
   return 0;
 }
@@ -178,7 +207,27 @@ void FitsImage::Close() {
   int status = 0;
   fits_close_file(fptr, &status);
   fptr = nullptr;
+  if (output_.active()) {
+    FinishOutput(status);
+    return;
+  }
   if (status != 0 && Stat.code == 0) Stat.PrintErrorMessage(this, "error closing fits file", kFitsIo, status);
+}
+
+void FitsImage::FinishOutput(int close_status) {
+  if (!output_failed_ && pixels_written_ && close_status == 0 && Stat.code == 0) {
+    std::string error;
+    if (output_.commit(&error)) return;
+    ffpmsg(error.c_str());
+    close_status = FILE_NOT_CLOSED;
+  }
+  output_.discard();
+  if (Stat.code != 0) return;  // the failed run ends without this output
+  if (close_status != 0) {
+    Stat.PrintErrorMessage(this, "error closing fits file", kFitsIo, close_status);
+  } else {
+    Stat.PrintMessage(this, "removed the unfinished output");
+  }
 }
 
 void FitsImage::CheckBadPixels(int max) {

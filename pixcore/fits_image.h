@@ -11,6 +11,7 @@
 
 #include "pixcore/object.h"
 #include "pixcore/pixel_buffer.h"
+#include "support/output/output_file.h"
 
 namespace pixcore {
 
@@ -30,11 +31,17 @@ class FitsImage : public virtual object, public virtual Image {
   FitsImage& operator=(const FitsImage&) = delete;
   ~FitsImage() override;
 
-  // "r" opens read-only (with the library version check), "w" creates the
-  // file, replacing an existing one. Returns 0; 0x280040 without a file name
-  // (silently) or with an empty one; 0x1E0049 for another mode; 0x1E1000 |
-  // CFITSIO status when CFITSIO fails.
+  // "r" opens read-only (with the library version check) and records the
+  // file as an input of the run. "w" creates a temporary beside the file,
+  // which Close renames over it; a name that is one of the run's inputs is
+  // refused with "output would replace its input" (0x1E0046) before
+  // anything is written. Returns 0; 0x280040 without a file name (silently)
+  // or with an empty one; 0x1E0049 for another mode; 0x1E1000 | CFITSIO
+  // status when CFITSIO fails (105 when the temporary cannot be made).
   virtual int Open(char const* mode);
+  // Closes the file. An output is renamed over its name when its pixels
+  // were written, no write on it failed and the run has not failed;
+  // otherwise it is removed.
   virtual void Close();
   // Reports "too many bad pixels" (35) when more than `max` pixels of a
   // float or double image are NaN.
@@ -44,6 +51,14 @@ class FitsImage : public virtual object, public virtual Image {
   bool HasName() const;
   // Copies another image's pixels into this one (the copy constructors).
   void CopyPixelsOf(Image& other);
+
+  skyweave::OutputFile output_;  // the output after Open("w"), until Close
+  bool output_failed_ = false;   // a write on the output failed
+  bool pixels_written_ = false;  // the output's pixels were written
+
+ private:
+  int CreateOutput();
+  void FinishOutput(int close_status);
 };
 
 class FitsInputImage : public FitsImage {

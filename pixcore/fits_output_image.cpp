@@ -61,6 +61,16 @@ FitsOutputImage::FitsOutputImage(const FitsOutputImage& other) : object(), Image
 
 FitsOutputImage::~FitsOutputImage() { Close(); }
 
+void FitsOutputImage::WriteFailed(char const* message, int code, int status) {
+  output_failed_ = true;
+  Stat.PrintErrorMessage(this, message, code, status);
+}
+
+void FitsOutputImage::WriteFailed(char const* message, char const* text, int code, int status) {
+  output_failed_ = true;
+  Stat.PrintErrorMessage(this, message, text, code, status);
+}
+
 bool FitsOutputImage::RequireOpen(int code) {
   if (fptr != nullptr) return true;
   Stat.PrintErrorMessage(this, kNotOpenWrite, code);
@@ -90,8 +100,7 @@ void FitsOutputImage::WriteKey(char const* name, char const* comment, void* valu
   if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_KEY | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
   int status = put_key_or_nan(fptr, false, name, comment, value, type);
   if (status != 0) {
-    Stat.PrintErrorMessage(this, "attemted to write key", name,
-                           static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag), status);
+    WriteFailed("attemted to write key", name, static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag), status);
     return;
   }
   Stat.PrintMessage(this, "wrote key", name);
@@ -106,7 +115,7 @@ void FitsOutputImage::UpdateKey(char const* name, char const* comment, void* val
   int status = 0;
   fits_update_key(fptr, type, name, value, comment, &status);
   if (status != 0) {
-    Stat.PrintErrorMessage(this, "attemted to update key", name, kUpdateFailed, status);
+    WriteFailed("attemted to update key", name, kUpdateFailed, status);
     return;
   }
   Stat.PrintMessage(this, "updated key", name);
@@ -116,8 +125,7 @@ void FitsOutputImage::EchoKey(char const* name, char const* comment, void* value
   if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_PARAMS | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
   int status = put_key_or_nan(fptr, true, name, comment, value, type);
   if (status != 0) {
-    Stat.PrintErrorMessage(this, "attemted to write key", name,
-                           static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag), status);
+    WriteFailed("attemted to write key", name, static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag), status);
     return;
   }
   Stat.PrintMessage(this, "wrote key", name);
@@ -170,7 +178,7 @@ void FitsOutputImage::WriteStdKeywords() {
     status = 0;  // no stale NAXIS3 to remove
     fits_clear_errmsg();
   }
-  if (status != 0) Stat.PrintErrorMessage(this, "attemted to update key", "NAXIS3", kUpdateFailed, status);
+  if (status != 0) WriteFailed("attemted to update key", "NAXIS3", kUpdateFailed, status);
 }
 
 void FitsOutputImage::WriteGeneral() {
@@ -180,8 +188,7 @@ void FitsOutputImage::WriteGeneral() {
   fits_write_date(fptr, &status);
   fits_flush_file(fptr, &status);
   if (status != 0) {
-    Stat.PrintErrorMessage(this, "couldn't write date",
-                           static_cast<int>(fn::FITSOUT_WRITEDATE | kFitsioFlag), status);
+    WriteFailed("couldn't write date", static_cast<int>(fn::FITSOUT_WRITEDATE | kFitsioFlag), status);
     return;
   }
   const std::string program = lower_case(Stat.program);
@@ -195,7 +202,7 @@ void FitsOutputImage::WriteGeneral() {
                          "Version number of pixcore library", &status);
   fits_flush_file(fptr, &status);
   if (status != 0) {
-    Stat.PrintErrorMessage(this, "couldn't write version number", kUpdateFailed, status);
+    WriteFailed("couldn't write version number", kUpdateFailed, status);
     return;
   }
   double seconds = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
@@ -213,7 +220,11 @@ void FitsOutputImage::WriteImage() {
   // The keywords may have been changed since CFITSIO last read the header
   // (a copied header, then this image's sizes): define the data from them.
   fits_set_hdustruc(fptr, &status);
+  // The pixels go out as they are held, whatever scaling keywords the
+  // header may carry.
+  fits_set_bscale(fptr, 1.0, 0.0, &status);
   const LONGLONG n = static_cast<LONGLONG>(PixelCount());
+  bool written = true;
   switch (data_type) {
     case kPixelDouble:
     case kPixelFloat:
@@ -229,14 +240,15 @@ void FitsOutputImage::WriteImage() {
       break;
     }
     default:
+      written = false;
       break;
   }
   fits_flush_file(fptr, &status);
   if (status != 0) {
-    Stat.PrintErrorMessage(this, "couldn't write image", static_cast<int>(fn::FITSIN_READIMAGE | kFitsioFlag),
-                           status);
+    WriteFailed("couldn't write image", static_cast<int>(fn::FITSIN_READIMAGE | kFitsioFlag), status);
     return;
   }
+  pixels_written_ = written;
   Stat.PrintMessage(this, "wrote image");
   Stat.PrintMessage(this, "I_Length_X = ", nx);
   Stat.PrintMessage(this, "I_Length_Y = ", ny);
@@ -261,8 +273,32 @@ void FitsOutputImage::CopyHeader(FitsImage& source) {
   Stat.PrintMessage(this, "Copying header");
   int status = 0;
   fits_copy_header(source.fptr, fptr, &status);
+  LeaveOutInputOnlyCards(source, &status);
   fits_flush_file(fptr, &status);
-  if (status != 0) Stat.PrintErrorMessage(this, "couldn't write image", kUpdateFailed, status);
+  if (status != 0) WriteFailed("couldn't write image", kUpdateFailed, status);
+}
+
+void FitsOutputImage::LeaveOutInputOnlyCards(FitsImage& source, int* status) {
+  if (*status != 0) return;
+  // The output is written unscaled, and its data are not the input's: the
+  // scaling and checksum cards would mislead every reader.
+  std::vector<char const*> cards = {"BSCALE", "BZERO", "CHECKSUM", "DATASUM"};
+  // BLANK names a raw integer value; it stays true only when the output
+  // keeps the input's raw integers (same BITPIX, no scaling).
+  int bitpix = 0, equivalent = 0;
+  fits_get_img_type(source.fptr, &bitpix, status);
+  fits_get_img_equivtype(source.fptr, &equivalent, status);
+  if (*status != 0 || bitpix < 0 || equivalent != bitpix || bitpix_of(data_type) != bitpix) {
+    cards.push_back("BLANK");
+  }
+  *status = 0;
+  for (char const* card : cards) {
+    while (fits_delete_key(fptr, card, status) == 0) {
+    }
+    if (*status != KEY_NO_EXIST) return;
+    *status = 0;
+    fits_clear_errmsg();
+  }
 }
 
 void FitsOutputImage::CopyKey(FitsInputImage& source, char const* name, int type) {
@@ -300,7 +336,7 @@ void FitsOutputImage::CopyKey(FitsInputImage& source, char const* name, int type
   }
   UpdateKey(name, comment, &value, type);
   fits_flush_file(fptr, &status);
-  if (status != 0) Stat.PrintErrorMessage(this, "couldn't write Key", name, kUpdateFailed, status);
+  if (status != 0) WriteFailed("couldn't write Key", name, kUpdateFailed, status);
 }
 
 void FitsOutputImage::WriteAll(OutputList* list) {

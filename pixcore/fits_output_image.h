@@ -4,8 +4,10 @@
 // headers or keywords copied from an input image.
 //
 // Each operation returns at once when the filename cell holds no value. The
-// file is created by Open("w"). WriteKey, WriteImage, WriteGeneral,
-// CopyHeader and CopyKey flush the file; UpdateKey does not.
+// file is created by Open("w") under a temporary name beside it and takes
+// its name at Close once the pixels are written; a failed write removes it
+// at Close. Pixels are always written unscaled. WriteKey, WriteImage,
+// WriteGeneral, CopyHeader and CopyKey flush the file; UpdateKey does not.
 #pragma once
 
 #include "pixcore/fits_image.h"
@@ -46,7 +48,10 @@ class FitsOutputImage : public FitsImage {
   // status code is non-zero.
   virtual void WriteParameterList(OutputList* list);
   virtual void WriteParameterList();
-  // Copies the whole header of the source's current image.
+  // Copies the whole header of the source's current image but BSCALE,
+  // BZERO, CHECKSUM and DATASUM (the output is written unscaled and holds
+  // other data), and BLANK unless the output keeps the source's unscaled
+  // integers in the same BITPIX.
   virtual void CopyHeader(FitsImage& source);
   // Copies one keyword (value and comment) of the source, type 11, 16, 21,
   // 31, 42 or 82; a keyword the source lacks is skipped.
@@ -63,6 +68,11 @@ class FitsOutputImage : public FitsImage {
  private:
   // True when the file is open; otherwise reports the not-open error.
   bool RequireOpen(int code);
+  // Reports a failed write on the output, which Close then removes.
+  void WriteFailed(char const* message, int code, int status);
+  void WriteFailed(char const* message, char const* text, int code, int status);
+  // Removes the cards of a copied header that are true of the source only.
+  void LeaveOutInputOnlyCards(FitsImage& source, int* status);
   // Places NAXIS3 right after NAXIS2 (or updates it); 0 or a CFITSIO status.
   int PlaceNaxis3(long frames);
 };

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "pixcore/error_codes.h"
+#include "pixcore/status.h"
+
 namespace pixcore::implementation {
 
 namespace {
@@ -40,14 +43,29 @@ void copy_text(char* dst, size_t size, const char* src) {
   dst[n] = '\0';
 }
 
-void do_parse(const char* word, StringValue& value) {
+Conversion do_parse(const char* word, StringValue& value) {
   copy_text(value, sizeof value, word);
+  return Conversion::kRead;
 }
 
-void namelist_convert(const std::string& text, StringValue& value) {
+Conversion namelist_convert(const std::string& text, StringValue& value) {
   std::istringstream in(text);
   std::string word;
   if (in >> word) copy_text(value, sizeof value, word.c_str());
+  return Conversion::kRead;
+}
+
+void report_unreadable(const char* label, const char* option, const char* type_name,
+                       const std::string& text, Conversion result) {
+  if (result == Conversion::kRead) return;
+  const std::string name = label[0] != '\0' ? std::string(label) : "-" + std::string(option);
+  const std::string message = result == Conversion::kNoNumber
+                                  ? "couldn't read " + std::string(type_name) + " from the value of " + name
+                                  : "the value of " + name + " lies outside the range of " + type_name;
+  // Quoted, so that an empty value shows as ''.
+  const std::string given = "'" + text + "'";
+  object::Stat.PrintErrorMessage(static_cast<object*>(nullptr), message.c_str(), given.c_str(),
+                                 static_cast<int>(fn::PARAMETER_PARSE | msg::VALUE_OUT_OF_RANGE));
 }
 
 bool find_namelist_value(const char* text, const char* label, std::string* value_text) {

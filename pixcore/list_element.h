@@ -39,24 +39,28 @@ struct CellTraits<StringValue> {
   using in = const char*;
   using out = char*;
   static constexpr int code = kTypeString;
+  static constexpr const char* name = "a string";
 };
 template <>
 struct CellTraits<double> {
   using in = const double&;
   using out = double*;
   static constexpr int code = kTypeDouble;
+  static constexpr const char* name = "a double";
 };
 template <>
 struct CellTraits<int> {
   using in = const int&;
   using out = int*;
   static constexpr int code = kTypeInt;
+  static constexpr const char* name = "an int";
 };
 template <>
 struct CellTraits<short> {
   using in = const short&;
   using out = short*;
   static constexpr int code = kTypeShort;
+  static constexpr const char* name = "a short";
 };
 
 namespace implementation {
@@ -64,27 +68,48 @@ namespace implementation {
 // Copies at most size-1 characters of src (null: the empty text) and terminates.
 void copy_text(char* dst, size_t size, const char* src);
 
-// A command-line word into a string value: the whole word, at most 1024 characters.
-void do_parse(const char* word, StringValue& value);
+// What a conversion made of a value text.
+enum class Conversion {
+  kRead,        // a value was read (for numbers: a leading number of the type)
+  kNoNumber,    // no leading number of the type (also an empty text)
+  kOutOfRange,  // a leading number that lies outside the type
+};
+
+// A command-line word into a string value: the whole word, at most 1024
+// characters. Always kRead.
+Conversion do_parse(const char* word, StringValue& value);
 
 // A word into a number: one value read by stream extraction (leading blanks
-// skipped, reading stops at the first character not part of the number).
-// A word that holds no number, or one out of the type's range, leaves the
-// value as it was.
+// skipped, reading stops at the first character not part of the number, so
+// "1.0D-05" reads 1 and "12 /comment" reads 12). A word that holds no
+// number, or one out of the type's range, leaves the value as it was; the
+// result says which.
 template <class T>
-void do_parse(const char* word, T& value) {
+Conversion do_parse(const char* word, T& value) {
   std::istringstream in(word == nullptr ? "" : word);
   T read{};
-  if (in >> read) value = read;
+  if (in >> read) {
+    value = read;
+    return Conversion::kRead;
+  }
+  // The extraction stores 0 when no number is there, and the type's
+  // largest or lowest value when the number lies outside it.
+  return read == T{} ? Conversion::kNoNumber : Conversion::kOutOfRange;
 }
 
 // Namelist conversion of a value text: numbers as do_parse; strings take
-// the first blank-separated word (nothing readable: the value stays).
-void namelist_convert(const std::string& text, StringValue& value);
+// the first blank-separated word (nothing readable: the value stays, kRead).
+Conversion namelist_convert(const std::string& text, StringValue& value);
 template <class T>
-void namelist_convert(const std::string& text, T& value) {
-  do_parse(text.c_str(), value);
+Conversion namelist_convert(const std::string& text, T& value) {
+  return do_parse(text.c_str(), value);
 }
+
+// Ends the run with the parse error of a cell (code 0x260049): the cell's
+// label (its "-option" when it has no label), the type and the text given.
+// Nothing happens for kRead.
+void report_unreadable(const char* label, const char* option, const char* type_name,
+                       const std::string& text, Conversion result);
 
 // Looks `label` up in a namelist section text (items cut at commas, each
 // read as name, "=", value). Stores the value text of the first item whose
@@ -144,22 +169,30 @@ class ListElement {
   ~ListElement() {}
 
   // Value of the first namelist item named `label`; a null text sets nothing.
-  void parse_namelist(char* text) {
+  // A text without a leading number of the cell's type, or with one outside
+  // it, marks the cell as given and keeps its value; with an owner (a tool's
+  // object) it ends the run with the parse error instead.
+  void parse_namelist(char* text, object* owner = nullptr) {
     std::string found;
     if (text == nullptr || !implementation::find_namelist_value(text, label, &found)) return;
-    implementation::namelist_convert(found, value);
+    const implementation::Conversion result = implementation::namelist_convert(found, value);
     have_value = 1;
+    if (owner != nullptr) report(found, result);
   }
 
-  // Value of the word after the first "-option" on the command line.
-  void parse_commandline(int argc, char** argv) {
+  // Value of the word after the first "-option" on the command line; a word
+  // that does not read as the cell's type as in parse_namelist.
+  void parse_commandline(int argc, char** argv, object* owner = nullptr) {
     const char* word = implementation::find_option_value(argc, argv, option);
     if (word == nullptr) return;
-    implementation::do_parse(word, value);
+    const implementation::Conversion result = implementation::do_parse(word, value);
     have_value = 1;
+    if (owner != nullptr) report(word, result);
   }
 
-  // Namelist section first, command line second: the command line wins.
+  // Namelist section first, command line second: the command line wins. A
+  // tool passes its object, so a value that does not read as the cell's
+  // type ends the run with the parse error.
   void Parse(object* owner);
 
   // Copies the value out when the cell has one; otherwise the target keeps
@@ -219,6 +252,10 @@ class ListElement {
   void fits_input(FitsInputImage* image);
 
  private:
+  void report(const std::string& text, implementation::Conversion result) const {
+    implementation::report_unreadable(label, option, CellTraits<T>::name, text, result);
+  }
+
   void set_value_from(in_type v) {
     if constexpr (std::is_array_v<T>) {
       implementation::copy_text(value, sizeof value, v);
@@ -230,9 +267,9 @@ class ListElement {
 };
 
 template <class T>
-void ListElement<T>::Parse(object* /*owner*/) {
-  parse_namelist(object::Buffer);
-  parse_commandline(object::Argc, object::Argv);
+void ListElement<T>::Parse(object* owner) {
+  parse_namelist(object::Buffer, owner);
+  parse_commandline(object::Argc, object::Argv, owner);
 }
 
 using StringCell = ListElement<StringValue>;

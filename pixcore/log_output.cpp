@@ -11,6 +11,7 @@
 
 #include "pixcore/error_codes.h"
 #include "pixcore/status.h"
+#include "support/output/output_file.h"
 
 namespace pixcore {
 
@@ -66,7 +67,9 @@ void LogOutput::OPEN() {
   if (std::strcmp(name, "stdout") == 0) {
     stream = stdout;
   } else {
-    stream = std::fopen(name, "w");
+    // A log named like one of the run's inputs would destroy it: such a
+    // name is treated as one that cannot be opened.
+    stream = skyweave::is_recorded_input(name) ? nullptr : std::fopen(name, "w");
     if (stream == nullptr) {
       std::printf("%s %s couldn't open logout output file %s, using stdout\n", filename->label,
                   filename->option, name);

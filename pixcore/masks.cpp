@@ -40,12 +40,12 @@ void parse_mask(object& mask, ListElement<short>* cell, short* value) {
   cell->Parse(&mask);
   if (!cell->have_value) {
     object::Stat.PrintErrorMessage(&mask, "mask value is not given",
-                                   static_cast<int>(fn::INPUTMASK_PARSE | msg::VALUE_MISSING));
+                                   static_cast<int>(fn::PARAMETER_PARSE | msg::VALUE_MISSING));
     return;
   }
   if (cell->value < 0) {
     object::Stat.PrintErrorMessage(&mask, "mask value should be positive",
-                                   static_cast<int>(fn::INPUTMASK_PARSE | msg::VALUE_OUT_OF_RANGE));
+                                   static_cast<int>(fn::PARAMETER_PARSE | msg::VALUE_OUT_OF_RANGE));
     return;
   }
   *value = cell->value;
@@ -113,7 +113,7 @@ void OutputMask::AddParameterToOutputList() { AddParameterToOutputList(&Stat.lis
 bool OutputMask::Accepted(int i) {
   if (i < 0 || i >= getNumPixels() || sdata == nullptr) {
     Stat.PrintErrorMessage(this, "pixel index in outside of the image-mask",
-                           static_cast<int>(fn::INPUTMASK_PARSE | msg::VALUE_MISSING));
+                           static_cast<int>(fn::PARAMETER_PARSE | msg::VALUE_MISSING));
     return false;
   }
   return mask_accepts(*this, mask_value, i);
@@ -122,7 +122,7 @@ bool OutputMask::Accepted(int i) {
 short OutputMask::SetBit(int i, short bits) {
   if (i < 0 || i >= getNumPixels() || sdata == nullptr) {
     Stat.PrintErrorMessage(this, "pixel index in outside of the image-mask",
-                           static_cast<int>(fn::INPUTMASK_PARSE | msg::VALUE_MISSING));
+                           static_cast<int>(fn::PARAMETER_PARSE | msg::VALUE_MISSING));
     return 0;
   }
   sdata[i] = static_cast<short>(sdata[i] | bits);

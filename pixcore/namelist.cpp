@@ -11,6 +11,7 @@
 
 #include "pixcore/error_codes.h"
 #include "pixcore/status.h"
+#include "support/output/output_file.h"
 
 namespace pixcore {
 
@@ -89,6 +90,9 @@ void NameList::SetUp(int argc, char** argv, char const* keyword_name, char const
                      char const** log_descriptor, char const** ancillary_descriptor) {
   Stat.SetProgramKeywords(keyword_name, program, title, tag, version, log_descriptor,
                           ancillary_descriptor);
+  // Every tool passes here first: an interrupt from now on removes the
+  // outputs not yet complete.
+  skyweave::install_output_cleanup();
   if (argc <= 1) {
     std::printf("Usage: %s\n", lower_case(program).c_str());
     USAGE();
@@ -146,6 +150,7 @@ void NameList::ParseNameList(int argc, char** argv) {
   }
   const size_t got = size > 0 ? std::fread(text, 1, size, file) : 0;
   std::fclose(file);
+  skyweave::record_input_file(filename->value);
   if (got == 0) {
     std::free(text);
     Stat.PrintErrorMessage(this, "NameList: Could not read from file", static_cast<int>(fn::NAMELIST | msg::READ_FAILED));

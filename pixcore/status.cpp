@@ -6,6 +6,7 @@
 #include "pixcore/list_element.h"
 #include "pixcore/log_output.h"
 #include "pixcore/object.h"
+#include "support/output/output_file.h"
 
 namespace pixcore {
 
@@ -74,7 +75,10 @@ void Status::Exit() {
   }
   writing_log = false;
   std::fflush(stdout);
-  if (code != 0) std::exit(exit_status_for(code));
+  if (code == 0) return;
+  // A failed run leaves none of the outputs it started.
+  skyweave::discard_all_outputs();
+  std::exit(exit_status_for(code));
 }
 
 void Status::Fail(uint32_t stored) {

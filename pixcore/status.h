@@ -46,9 +46,10 @@ class Status {
   // -d, -v, -vv (-vv implies -v).
   void Parse(int argc, char** argv);
 
-  // Writes the run log; then, when the code is non-zero, ends the process
-  // with it (exit_status_for). With code 0 it returns. This is the one exit
-  // path of a class-library tool: a fatal report anywhere ends here.
+  // Writes the run log; then, when the code is non-zero, removes every
+  // output not yet complete and ends the process with the code
+  // (exit_status_for). With code 0 it returns. This is the one exit path of
+  // a class-library tool: a fatal report anywhere ends here.
   void Exit();
 
   // Informational messages, printed only with -v. Forms with an object name

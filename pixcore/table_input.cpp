@@ -10,6 +10,7 @@
 #include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
+#include "support/output/output_file.h"
 
 namespace pixcore {
 
@@ -59,6 +60,7 @@ int TableInput::Open(char const* mode) {
     Stat.PrintErrorMessage(this, "couldn't open an tarn table", open_failed);
     return open_failed;
   }
+  skyweave::record_input_file(filename->value);
   handle = h;
   info = record;
   if (tbl_fileinfo(handle, &info) != 0 || info == nullptr) {

@@ -9,7 +9,8 @@
 // type rows too) when one of its values does not fit, so that every cell
 // reads back from its own column. Errors are reported through the status
 // record with the object; every operation returns at once when the
-// filename cell holds no value.
+// filename cell holds no value. The file is written under a temporary name
+// beside it and takes its name at Close (File::Open, File::Close).
 //
 // object is a virtual base: a class derived from these builds it itself
 // (object(descriptor, level) in its constructor), else it has no file name.

@@ -14,4 +14,5 @@ skyweave_tests(NAME pixcore_tables_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/table_roundtrip_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/table_image_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/image_dispatch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/output_files_test.cpp
   LIBS pixcore)

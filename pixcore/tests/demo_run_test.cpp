@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,88 @@ TEST_F(PixcoreDemoRun, LogFileThatCannotBeOpenedFallsBackToStdout) {
                                      ", using stdout\n"))
       << r.output;
   EXPECT_TRUE(contains(r.output, "Ran pixdemo Program")) << r.output;
+}
+
+// A value given for a numeric cell, by the command line (option and word)
+// or by the namelist (key and value word).
+struct GivenValue {
+  std::string option;  // empty: given in the namelist under `key`
+  std::string key;
+  std::string text;
+};
+
+std::vector<std::string> run_args(const GivenValue& v, const std::string& namelist) {
+  if (v.option.empty()) return {"-n", namelist};
+  return {"-" + v.option, v.text};
+}
+
+TEST_F(PixcoreDemoRun, ValuesThatDoNotReadAsTheCellsTypeEndTheRun) {
+  struct Row {
+    GivenValue given;
+    std::string message;  // the report before the quoted text
+  };
+  const std::vector<Row> rows = {
+      {{"f", "Flux_Fraction", "abc"}, "couldn't read a double from the value of Flux_Fraction"},
+      {{"f", "Flux_Fraction", "1e999"}, "the value of Flux_Fraction lies outside the range of a double"},
+      {{"max", "Max_Sources", "xyz"}, "couldn't read an int from the value of Max_Sources"},
+      {{"max", "Max_Sources", "x12"}, "couldn't read an int from the value of Max_Sources"},
+      {{"max", "Max_Sources", ""}, "couldn't read an int from the value of Max_Sources"},
+      {{"max", "Max_Sources", "99999999999"}, "the value of Max_Sources lies outside the range of an int"},
+      {{"edge", "Edge_Width", "40000"}, "the value of Edge_Width lies outside the range of a short"},
+      {{"edge", "Edge_Width", "."}, "couldn't read a short from the value of Edge_Width"},
+      {{"", "Flux_Fraction", "''"}, "couldn't read a double from the value of Flux_Fraction"},
+      {{"", "Max_Sources", "abc"}, "couldn't read an int from the value of Max_Sources"},
+      {{"", "Edge_Width", "-40000"}, "the value of Edge_Width lies outside the range of a short"},
+  };
+  for (const Row& row : rows) {
+    const TempDir run;
+    const std::string namelist = run.file("run.nl");
+    write_text_file(namelist, class_namelist("PIXDEMO", {{"Output_Name", "x"}, {row.given.key, row.given.text}}));
+    const std::string log = run.file("run.log"), table = run.file("out.tbl");
+    std::vector<std::string> args = run_args(row.given, namelist);
+    args.insert(args.end(), {"-o", "x", "-t", table, "-log", log, "-anc", kAncillary});
+    const ProgramResult r = run_demo(args);
+    // The namelist quotes an empty text; the report shows what was read.
+    const std::string shown = row.given.text == "''" ? "" : row.given.text;
+    const std::string what = row.given.key + " = [" + row.given.text + "]";
+    EXPECT_EQ(r.exit_status, 0x49) << what << "\n" << r.output;
+    EXPECT_TRUE(contains(r.output, "ERROR: PIXDEMO: " + row.message + " '" + shown + "'\n"))
+        << what << "\n" << r.output;
+    EXPECT_TRUE(contains(skyweave::testing::read_text_file(log),
+                         "Program : Status Message: 0x0049\n"
+                         "VALUE_OUT_OF_RANGE from Function 0x0026: PARAMETER_PARSE\n"))
+        << what;
+    EXPECT_EQ(pixcore_test::files_in(run.path()), (std::set<std::string>{"run.nl", "run.log"})) << what;
+  }
+}
+
+TEST_F(PixcoreDemoRun, ValuesWithALeadingNumberReadAsBefore) {
+  struct Row {
+    GivenValue given;
+    std::string echo;  // the line of the table's header
+  };
+  const std::vector<Row> rows = {
+      {{"f", "Flux_Fraction", "1.0D-05"}, "\\float Flux_Fraction = 1.000000\n"},
+      {{"f", "Flux_Fraction", " 2.5e-3xyz"}, "\\float Flux_Fraction = 0.002500\n"},
+      {{"", "Flux_Fraction", "'0.75'"}, "\\float Flux_Fraction = 0.750000\n"},
+      {{"max", "Max_Sources", "12 /comment"}, "\\int Max_Sources = 12\n"},
+      {{"", "Max_Sources", "12 /comment"}, "\\int Max_Sources = 12\n"},
+      {{"edge", "Edge_Width", "32767"}, "\\int Edge_Width = 32767\n"},
+      {{"", "Edge_Width", "-32768"}, "\\int Edge_Width = -32768\n"},
+      {{"edge", "Edge_Width", "7x"}, "\\int Edge_Width = 7\n"},
+  };
+  for (const Row& row : rows) {
+    const TempDir run;
+    const std::string namelist = run.file("run.nl");
+    write_text_file(namelist, class_namelist("PIXDEMO", {{"Output_Name", "x"}, {row.given.key, row.given.text}}));
+    const std::string table = run.file("out.tbl");
+    std::vector<std::string> args = run_args(row.given, namelist);
+    args.insert(args.end(), {"-o", "x", "-t", table, "-anc", kAncillary});
+    const ProgramResult r = run_demo(args);
+    const std::string what = row.given.key + " = [" + row.given.text + "]";
+    EXPECT_EQ(r.exit_status, 0) << what << "\n" << r.output;
+    EXPECT_TRUE(contains(skyweave::testing::read_text_file(table), row.echo)) << what;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Exact-valued FITS fixtures for the image-class tests: a primary image of
-// given BITPIX, size and pixel values (physical values; BZERO/BSCALE, BLANK
-// and extra keywords as asked), written with CFITSIO into a test's TempDir.
+// given BITPIX, size and pixel values (physical values; BZERO/BSCALE, BLANK,
+// extra keywords and checksums as asked), written with CFITSIO into a
+// test's TempDir.
 #pragma once
 
 #include <fitsio.h>
@@ -28,6 +29,7 @@ struct FitsFixture {
   bool blank = false;               // write BLANK (-32768 for 16 bits, 0 for 8, INT32_MIN for 32)
   std::vector<KeyCard> keys;        // extra double keywords
   std::vector<std::pair<std::string, long>> int_keys;  // extra integer keywords
+  bool checksum = false;            // CHECKSUM and DATASUM of the written HDU
 };
 
 inline void fixture_check(int status, const std::string& what) {
@@ -67,6 +69,7 @@ inline void write_fixture(const std::string& path, const FitsFixture& f) {
     std::vector<double> px = f.pixels;
     fits_write_img(file.get(), TDOUBLE, 1, static_cast<LONGLONG>(px.size()), px.data(), &status);
   }
+  if (f.checksum) fits_write_chksum(file.get(), &status);
   fixture_check(status, "write " + path);
   fixture_check(file.close(), "close " + path);
 }

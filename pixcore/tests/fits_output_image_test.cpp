@@ -246,6 +246,58 @@ TEST_F(PixcoreFitsOutput, CopiedHeadersGetThisImagesAxesAndNoStaleKeywords) {
   }
 }
 
+// The copy of a scaled or blanked integer header: the output is written
+// unscaled, so its pixels read back as the input's physical values and
+// fitsverify accepts it; BLANK stays only over the same raw integers.
+TEST_F(PixcoreFitsOutput, CopiedHeadersOfIntegerInputsStayValid) {
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  const double kIntBlank = -2147483648.0;
+  struct Row {
+    const char* what;
+    double bzero;
+    int type;  // output (and read) pixel type; 0: the file's
+    std::vector<double> pixels;    // physical values written into the input
+    std::vector<double> expected;  // read back from the output
+    bool blank_kept;
+  };
+  const Row rows[] = {
+      {"unsigned 16 bits into float", 32768, kPixelFloat, {0, 1, 32767, 32768, 40000, 65535},
+       {kNan, 1, 32767, 32768, 40000, 65535}, false},
+      {"unsigned 16 bits into int", 32768, kPixelInt, {0, 1, 32767, 32768, 40000, 65535},
+       {kIntBlank, 1, 32767, 32768, 40000, 65535}, false},
+      {"16 bits into 16 bits", 0, 0, {-32768, 1, 2, -5, 300, 32767}, {-32768, 1, 2, -5, 300, 32767}, true},
+  };
+  for (const Row& r : rows) {
+    FitsFixture input;
+    input.bitpix = 16;
+    input.bzero = r.bzero;
+    input.blank = true;  // -32768: the raw value of the first pixel
+    input.checksum = true;
+    input.pixels = r.pixels;
+    input.keys = {{"CRPIX1", 1.5}};
+    write_fixture(dir.file("in.fits"), input);
+    FitsInputImage source(dir.file("in.fits").c_str(), r.type, kRequired);
+    source.ReadImage();
+    const std::string path = dir.file("copy.fits");
+    FitsOutputImage out(path.c_str(), r.type == 0 ? source.data_type : r.type, kRequired);
+    out.Allocate(3, 2);
+    out.CopyMemory(source.data);
+    ASSERT_EQ(out.Open("w"), 0);
+    out.CopyHeader(source);
+    out.WriteAll(nullptr);
+    out.Close();
+    source.Close();
+    EXPECT_TRUE(passes_fitsverify(path)) << r.what;
+    const auto data = read_fits_image(path);
+    EXPECT_TRUE(skyweave::testing::pixels_near(data.pixels, r.expected, 3, 2, 0.0)) << r.what;
+    for (const char* key : {"BSCALE", "BZERO", "CHECKSUM", "DATASUM"}) {
+      EXPECT_EQ(count_key(data.cards, key), 0) << r.what << ": " << key;
+    }
+    EXPECT_EQ(count_key(data.cards, "BLANK"), r.blank_kept ? 1 : 0) << r.what;
+    EXPECT_EQ(value_comment(data.cards, "CRPIX1").value, "1.5") << r.what;
+  }
+}
+
 TEST_F(PixcoreFitsOutput, NanKeywordRulesAndKeyCopies) {
   FitsFixture input;
   input.keys = {{"GAIN", 4.5}};

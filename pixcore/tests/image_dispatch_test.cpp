@@ -28,14 +28,6 @@ using skyweave::testing::TempDir;
 
 namespace {
 
-std::set<std::string> files_in(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 class PixcoreImageDispatch : public pixcore_test::PixcoreTest {
  protected:
   TempDir dir;
@@ -79,7 +71,7 @@ TEST_F(PixcoreImageDispatch, OutputFormatByExtension) {
     EXPECT_EQ(result, c.open_result) << c.name;
     const std::set<std::string> expected = c.file.empty() ? std::set<std::string>{}
                                                            : std::set<std::string>{c.file};
-    EXPECT_EQ(files_in(dir), expected) << c.name;
+    EXPECT_EQ(pixcore_test::files_in(dir.path()), expected) << c.name;
     const bool other = !c.name.empty() && c.file.empty();
     EXPECT_EQ(printed.find("output image format is not known, nothing is written in " + dir.file(c.name)) !=
                   std::string::npos,

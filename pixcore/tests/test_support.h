@@ -7,21 +7,26 @@
 #include <regex.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 #include "pixcore/status.h"
+#include "support/output/output_file.h"
 
 namespace pixcore_test {
 
 inline char const* kTestLogDescriptor[] = {"Log_Filename", "log", "TSTLOG"};
 inline char const* kTestAncillaryDescriptor[] = {"Ancillary_File_Path", "anc", "TSTANC"};
 
-// Resets object::Stat and the shared namelist text and command line before
-// each test, so that in-process tests do not see one another's state.
+// Resets object::Stat, the shared namelist text and command line and the
+// run's recorded inputs before each test, so that in-process tests do not
+// see one another's state (a file of an earlier test may even share an
+// inode with a later output).
 class PixcoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,6 +38,7 @@ class PixcoreTest : public ::testing::Test {
     pixcore::object::Buffer = nullptr;
     pixcore::object::Argc = 0;
     pixcore::object::Argv = nullptr;
+    skyweave::forget_input_files();
   }
   void TearDown() override { SetUp(); }
 };
@@ -83,6 +89,15 @@ inline bool regex_found(const std::string& text, const std::string& pattern) {
   const bool found = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
   regfree(&re);
   return found;
+}
+
+// The names in a folder, hidden ones (an output's temporaries) included.
+inline std::set<std::string> files_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
 }
 
 // What a FILE* stream receives from `body`, through an in-memory stream.
