@@ -140,6 +140,11 @@ std::vector<BadInput> bad_inputs(const TempDir& dir) {
       {"user mode with tile_map", {{"InputType", "tile_map"}}, {"-ui"}, 0x26005F,
        "ERROR: STARFIT: user mode needs input type tile_link or image_list \n"},
       {"User_Input -1", {{"User_Input", "-1"}}, {}, 0x260049, "ERROR: STARFIT: User_Input should not be negative \n"},
+      // Every cell is parsed for the run, so a value that does not read ends it.
+      {"N_Masks abc", {{"N_Masks", "abc"}}, {}, 0x260049,
+       "ERROR: STARFIT: couldn't read an int from the value of N_Masks 'abc'\n"},
+      {"Marginal_Images_Number 99999999999", {{"Marginal_Images_Number", "99999999999"}}, {}, 0x260049,
+       "ERROR: STARFIT: the value of Marginal_Images_Number lies outside the range of an int '99999999999'\n"},
       {"PRF_ResampleX_Factor 0", {{"PRF_ResampleX_Factor", "0"}}, {}, 0x250049,
        "ERROR: STARFIT: PRF_ResampleX_Factor should be positive \n"},
       {"options starfit reads are known",
@@ -205,10 +210,7 @@ TEST_F(StarfitRun, BadInputEndsTheRunAndLosesNothing) {
   for (const BadInput& b : bad_inputs(dir)) expect_failure(b);
 }
 
-// Needs the class library to write tables under a temporary name that a
-// failed run removes; until then the table opened for writing replaces an
-// older one and stays behind, empty.
-TEST_F(StarfitRun, DISABLED_AFailureAfterTheTableIsOpenedLosesNothing) {
+TEST_F(StarfitRun, AFailureAfterTheTableIsOpenedLosesNothing) {
   for (const BadInput& b : late_failures(dir)) expect_failure(b);
 }
 
