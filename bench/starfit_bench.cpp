@@ -16,31 +16,31 @@
 #include "starfit/common/prf_table.h"
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/prf_maps.h"
-#include "tests/support/seeded_random.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/prf_maps.h"
+#include "tests/synth/seeded_random.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
-using skyweave::testing::PrfMapRow;
-using skyweave::testing::TempDir;
+using skyweave::synth::PrfMapRow;
+using skyweave::synth::TempDir;
 
 constexpr int kDetector = 1024;
 
-skyweave::testing::TempDir& bench_dir() {
+skyweave::synth::TempDir& bench_dir() {
   static TempDir dir;
   return dir;
 }
 
 // A Gaussian PRF image of n x n samples.
 std::string prf_image(const std::string& name, int n) {
-  skyweave::testing::FrameDescription prf;
+  skyweave::synth::FrameDescription prf;
   prf.nx = prf.ny = n;
   prf.background = 1e-4;
   prf.stars = {{(n + 1) / 2.0, (n + 1) / 2.0, 1.0, n / 12.0}};
   const std::string path = bench_dir().file(name);
-  skyweave::testing::write_frame(path, prf);
+  skyweave::synth::write_frame(path, prf);
   return path;
 }
 
@@ -56,7 +56,7 @@ std::string prf_map(const std::string& name, int tiles, int n) {
     keys.push_back("\\char PRF_Filename_" + std::to_string(k + 1) + " = " + image);
     rows.push_back({k + 1, side, side, (k % tiles) * side + 1, (k / tiles) * side + 1});
   }
-  return skyweave::testing::write_prf_map(bench_dir(), name + ".tbl", keys, rows);
+  return skyweave::synth::write_prf_map(bench_dir(), name + ".tbl", keys, rows);
 }
 
 // The class library's namelist section and command line for the readers.
@@ -92,7 +92,7 @@ void BM_PrfLookup(benchmark::State& state) {
   const int regions = static_cast<int>(state.range(0));
   const int tiles = regions == 1 ? 1 : 4;
   auto table = load(prf_map("lookup" + std::to_string(regions), tiles, 25), 5);
-  skyweave::testing::SeededRandom random(7);
+  skyweave::synth::SeededRandom random(7);
   std::vector<double> xy(2048);
   for (double& v : xy) v = random.uniform(0.0, kDetector);
   size_t i = 0;

@@ -1,4 +1,4 @@
 # Reading TARN tables cell by cell, row by row.
 skyweave_benchmark(NAME table_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/table_bench.cpp
-  LIBS support_table skyweave_testsupport)
+  LIBS support_table skyweave_synth)

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "support/table/tarn.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ constexpr int kCols = 20;
 constexpr int kBlock = 1000;
 
 const std::string &table_path() {
-  static skyweave::testing::TempDir dir;
+  static skyweave::synth::TempDir dir;
   static const std::string path = [] {
     std::string p = dir.file("bench.tbl");
-    skyweave::testing::write_text_file(
-        p, skyweave::testing::tarn_table_text(skyweave::testing::tarn_numeric_table(kRows, kCols)));
+    skyweave::synth::write_text_file(
+        p, skyweave::synth::tarn_table_text(skyweave::synth::tarn_numeric_table(kRows, kCols)));
     return p;
   }();
   return path;

@@ -17,9 +17,9 @@
 #include "interpolation/tesswarp/tesswarp.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/geometry/frame_box.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 #include "tools/synthsky.h"
 
 namespace {
@@ -56,13 +56,13 @@ SynthGrid turned_grid(double pixel_arcsec, int n) {
 }
 
 struct RunData {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   long output_pixels = 0;
   RunData() {
     SynthSpec spec;
     spec.frames = 20;
     synth_write_dataset(spec, dir.path());
-    skyweave::testing::write_text_file(dir.file("grf.tbl"), synth_grf_table(turned_grid(1.0, 720)));
+    skyweave::synth::write_text_file(dir.file("grf.tbl"), synth_grf_table(turned_grid(1.0, 720)));
   }
 };
 
@@ -107,10 +107,10 @@ struct KernelData {
   explicit KernelData(double pixel_arcsec) {
     SynthSpec spec;
     spec.frames = 20;
-    const skyweave::testing::FrameDescription f = synth_frames(spec)[7];
-    image = skyweave::testing::frame_pixels(f);
-    unc = skyweave::testing::uncertainty_pixels(f);
-    skyweave::testing::FrameDescription g;
+    const skyweave::synth::FrameDescription f = synth_frames(spec)[7];
+    image = skyweave::synth::frame_pixels(f);
+    unc = skyweave::synth::uncertainty_pixels(f);
+    skyweave::synth::FrameDescription g;
     const SynthGrid sg = turned_grid(pixel_arcsec, static_cast<int>(720 / pixel_arcsec));
     g.nx = sg.naxis1;
     g.ny = sg.naxis2;
@@ -119,9 +119,9 @@ struct KernelData {
     g.crota2 = sg.crota2;
     g.cdelt1 = sg.cdelt1;
     g.cdelt2 = sg.cdelt2;
-    g.form = skyweave::testing::LinearForm::kCdeltCrota;
-    const skyweave::testing::WcsPtr grid = skyweave::testing::frame_wcs(g);
-    const std::string header = skyweave::testing::frame_header_string(f);
+    g.form = skyweave::synth::LinearForm::kCdeltCrota;
+    const skyweave::WcsPtr grid = skyweave::synth::frame_wcs(g);
+    const std::string header = skyweave::synth::frame_header_string(f);
     Initialize_TwoPlane_FirstDistort(&rec, header.c_str(), grid.get());
     Compute_Int_Image_Size(&rec, static_cast<int>(f.nx), static_cast<int>(f.ny),
                            frame_box_rules_tesswarp(), 0, &box);

@@ -22,13 +22,13 @@ namespace {
 constexpr int kFrame = 128;
 constexpr int kGrid = 194;
 
-WorldCoor* quiet_plane(int n, double crpix, double rot) {
+skyweave::WcsPtr quiet_plane(int n, double crpix, double rot) {
   std::fflush(stdout);
   const int saved = dup(1);
   const int null_fd = open("/dev/null", O_WRONLY);
   dup2(null_fd, 1);
-  WorldCoor* w = wcs_qorv_init(n, n, "RA---TAN", "DEC--TAN", crpix, crpix, 150.0, 2.0, nullptr,
-                               -1.0 / 3600, 1.0 / 3600, rot, 2000, 2000.0);
+  skyweave::WcsPtr w = wcs_qorv_init(n, n, "RA---TAN", "DEC--TAN", crpix, crpix, 150.0, 2.0,
+                                     nullptr, -1.0 / 3600, 1.0 / 3600, rot, 2000, 2000.0);
   std::fflush(stdout);
   dup2(saved, 1);
   close(null_fd);
@@ -55,19 +55,16 @@ DistCoeff sip3() {
 // The frame, its two-plane record onto the turned grid and the run records.
 struct Bench {
   TwoPlaneRecord plane{};
-  TesswarpOptions opts{};
-  TesswarpFiles files{};
-  TesswarpFrameNames names{};
+  RegridOptions opts{};
+  RegridFrame sizes{};
   std::vector<double> image, unc, out, out_unc, covg, bad;
   Bench() {
-    WorldCoor* w1 = quiet_plane(kFrame, 0.5 * (kFrame + 1), 0.0);
-    WorldCoor* w2 = quiet_plane(kGrid, 0.5 * (kGrid + 1), 17.0);
-    Initialize_TwoPlane(&plane, w1, w2);
-    wcsfree(w1);
-    wcsfree(w2);
+    const skyweave::WcsPtr w1 = quiet_plane(kFrame, 0.5 * (kFrame + 1), 0.0);
+    const skyweave::WcsPtr w2 = quiet_plane(kGrid, 0.5 * (kGrid + 1), 17.0);
+    Initialize_TwoPlane(&plane, w1.get(), w2.get());
     const DistCoeff c = sip3();
     SetDistortionPlaneFirstSimple(&plane, &c);
-    names.nx = names.ny = kFrame;
+    sizes.nx = sizes.ny = kFrame;
     opts.image_x = opts.image_y = kGrid;
     for (int i = 0; i <= kGrid; ++i) opts.edge_x.push_back(i + 0.5);
     opts.edge_y = opts.edge_x;
@@ -111,7 +108,7 @@ void BM_Drizzle(benchmark::State& state) {
   ModuleStatus status;
   for (auto _ : state) {
     b.clear(0.0);
-    do_interp_2(&b.opts, &status, &b.plane, &b.names, b.image.data(), b.unc.data(), b.out.data(),
+    do_interp_2(&b.opts, &status, &b.plane, &b.sizes, b.image.data(), b.unc.data(), b.out.data(),
                 b.out_unc.data(), b.covg.data());
     benchmark::DoNotOptimize(b.out.data());
   }
@@ -124,7 +121,7 @@ void BM_GridSampling(benchmark::State& state) {
   ModuleStatus status;
   for (auto _ : state) {
     b.clear(0.0);
-    do_interp_3(&b.opts, &status, &b.plane, &b.names, b.image.data(), b.unc.data(), b.out.data(),
+    do_interp_3(&b.opts, &status, &b.plane, &b.sizes, b.image.data(), b.unc.data(), b.out.data(),
                 b.out_unc.data(), b.covg.data(), b.bad.data());
     benchmark::DoNotOptimize(b.out.data());
   }
@@ -134,11 +131,11 @@ void BM_GridSampling(benchmark::State& state) {
 void BM_FreeFormSampling(benchmark::State& state) {
   Bench b;
   const std::string table = grid_table_file();
-  std::snprintf(b.files.freeflow_in, sizeof b.files.freeflow_in, "%s", table.c_str());
+  b.opts.freeflow_in = table;
   for (auto _ : state) {
     ModuleStatus status;
     b.clear(0.0);
-    do_interp_5(&b.opts, &status, &b.plane, &b.files, &b.names, b.image.data(), b.unc.data(),
+    do_interp_5(&b.opts, &status, &b.plane, &b.sizes, b.image.data(), b.unc.data(),
                 b.out.data(), b.out_unc.data(), b.covg.data(), b.bad.data());
     if (status.code != 0) state.SkipWithError("table not read");
     benchmark::DoNotOptimize(b.out.data());
@@ -152,7 +149,7 @@ void BM_CubicBackward(benchmark::State& state) {
   ModuleStatus status;
   for (auto _ : state) {
     b.clear(std::nan(""));
-    do_interp_4(&b.opts, &status, &b.plane, &b.names, b.image.data(), b.unc.data(), b.out.data(),
+    do_interp_4(&b.opts, &status, &b.plane, &b.sizes, b.image.data(), b.unc.data(), b.out.data(),
                 b.out_unc.data(), b.covg.data(), b.bad.data());
     benchmark::DoNotOptimize(b.out.data());
   }
@@ -165,7 +162,7 @@ void BM_CubicForward(benchmark::State& state) {
   ModuleStatus status;
   for (auto _ : state) {
     b.clear(0.0);
-    do_interp_4(&b.opts, &status, &b.plane, &b.names, b.image.data(), b.unc.data(), b.out.data(),
+    do_interp_4(&b.opts, &status, &b.plane, &b.sizes, b.image.data(), b.unc.data(), b.out.data(),
                 b.out_unc.data(), b.covg.data(), b.bad.data());
     benchmark::DoNotOptimize(b.out.data());
   }

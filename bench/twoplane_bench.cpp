@@ -13,14 +13,14 @@
 
 namespace {
 
-WorldCoor* plane(const char* t1, const char* t2, double ra, double dec, double rot) {
+skyweave::WcsPtr plane(const char* t1, const char* t2, double ra, double dec, double rot) {
   // wcs_qorv_init echoes its cards: keep them out of the report.
   std::fflush(stdout);
   const int saved = dup(1);
   const int null_fd = open("/dev/null", O_WRONLY);
   dup2(null_fd, 1);
-  WorldCoor* w = wcs_qorv_init(1024, 1024, t1, t2, 512.5, 512.5, ra, dec, nullptr,
-                               -1.0 / 3600, 1.0 / 3600, rot, 2000, 2000.0);
+  skyweave::WcsPtr w = wcs_qorv_init(1024, 1024, t1, t2, 512.5, 512.5, ra, dec, nullptr,
+                                     -1.0 / 3600, 1.0 / 3600, rot, 2000, 2000.0);
   std::fflush(stdout);
   dup2(saved, 1);
   close(null_fd);
@@ -48,12 +48,10 @@ DistCoeff sip(int order) {
 
 void run(benchmark::State& state, const char* p1a, const char* p1b, const char* p2a,
          const char* p2b, int sip_order) {
-  WorldCoor* w1 = plane(p1a, p1b, 150.1, 2.1, 25.0);
-  WorldCoor* w2 = plane(p2a, p2b, 150.0, 2.0, 0.0);
+  const skyweave::WcsPtr w1 = plane(p1a, p1b, 150.1, 2.1, 25.0);
+  const skyweave::WcsPtr w2 = plane(p2a, p2b, 150.0, 2.0, 0.0);
   TwoPlaneRecord rec{};
-  Initialize_TwoPlane(&rec, w1, w2);
-  wcsfree(w1);
-  wcsfree(w2);
+  Initialize_TwoPlane(&rec, w1.get(), w2.get());
   if (sip_order > 0) {
     const DistCoeff c = sip(sip_order);
     SetDistortionPlaneFirstSimple(&rec, &c);

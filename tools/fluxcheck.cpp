@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "support/module/module_naming.h"
-#include "tests/support/fits_readback.h"
+#include "tests/synth/fits_readback.h"
 
-using skyweave::testing::FitsImageData;
-using skyweave::testing::keyword_double;
+using skyweave::synth::FitsImageData;
+using skyweave::synth::keyword_double;
 
 namespace {
 
@@ -50,9 +50,9 @@ FluxBalance flux_balance(const std::string& list, const std::string& prefix,
     const std::string image = module_output_name(prefix, "_", base);
     const std::string covg = prefix + "_" + module_root_name(base) + "_" + coverage_suffix + ".fits";
     if (!exists(image) || !exists(covg)) continue;
-    const FitsImageData input = skyweave::testing::read_fits_image(frame);
-    const FitsImageData out = skyweave::testing::read_fits_image(image);
-    const FitsImageData cov = skyweave::testing::read_fits_image(covg);
+    const FitsImageData input = skyweave::synth::read_fits_image(frame);
+    const FitsImageData out = skyweave::synth::read_fits_image(image);
+    const FitsImageData cov = skyweave::synth::read_fits_image(covg);
     const double ratio = pixel_area(input) / pixel_area(out);  // rx * ry
     double sum = 0.0;
     for (std::size_t k = 0; k < out.pixels.size() && k < cov.pixels.size(); ++k) {

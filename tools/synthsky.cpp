@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "tests/support/seeded_random.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/seeded_random.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::LinearForm;
-using skyweave::testing::SyntheticStar;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::LinearForm;
+using skyweave::synth::SyntheticStar;
 
 namespace {
 
@@ -22,7 +22,7 @@ struct SkyStar {
 };
 
 std::vector<SkyStar> sky_stars(const SynthSpec& spec) {
-  skyweave::testing::SeededRandom rng(spec.seed);
+  skyweave::synth::SeededRandom rng(spec.seed);
   const double half = (2.0 * spec.step_arcsec + spec.size * spec.pixel_arcsec) / 3600.0;
   std::vector<SkyStar> stars;
   for (int k = 0; k < spec.stars; ++k) {
@@ -48,16 +48,16 @@ FrameDescription frame_at(const SynthSpec& spec, int i) {
   f.cdelt1 = -spec.pixel_arcsec / 3600.0;
   f.cdelt2 = spec.pixel_arcsec / 3600.0;
   f.crota2 = spec.frames > 1 ? spec.max_rotation * (2.0 * i / (spec.frames - 1) - 1.0) : 0.0;
-  skyweave::testing::set_frame_sip(f, spec.sip_order, spec.sip_amplitude_px,
+  skyweave::synth::set_frame_sip(f, spec.sip_order, spec.sip_amplitude_px,
                                    spec.sip_reverse_order, spec.seed + 100 + i);
   f.background = spec.background;
   f.noise_sigma = spec.noise_sigma;
   f.noise_seed = spec.seed + 1000 + i;
-  f.extra_cards = {skyweave::testing::fits_card("INSTRUME", std::string("KORU"), "instrument"),
-                   skyweave::testing::fits_card("CHNLNUM", 1, "channel number"),
-                   skyweave::testing::fits_card("UTCS_OBS", 1.0e8 + 100.0 * i,
+  f.extra_cards = {skyweave::synth::fits_card("INSTRUME", std::string("KORU"), "instrument"),
+                   skyweave::synth::fits_card("CHNLNUM", 1, "channel number"),
+                   skyweave::synth::fits_card("UTCS_OBS", 1.0e8 + 100.0 * i,
                                                 "[s] observation start time"),
-                   skyweave::testing::fits_card("ZODY_EST", spec.background,
+                   skyweave::synth::fits_card("ZODY_EST", spec.background,
                                                 "zodiacal background estimate")};
   return f;
 }
@@ -66,7 +66,7 @@ void add_stars(const std::vector<SkyStar>& sky, FrameDescription* f) {
   const double margin = 10.0;
   for (const SkyStar& s : sky) {
     double x = 0.0, y = 0.0;
-    if (!skyweave::testing::frame_sky_to_pixel(*f, s.ra, s.dec, &x, &y)) continue;
+    if (!skyweave::synth::frame_sky_to_pixel(*f, s.ra, s.dec, &x, &y)) continue;
     if (x < 0.5 - margin || x > f->nx + 0.5 + margin) continue;
     if (y < 0.5 - margin || y > f->ny + 0.5 + margin) continue;
     f->stars.push_back(SyntheticStar{x, y, s.flux, s.sigma});
@@ -127,8 +127,8 @@ std::string synth_multi_frame_table(const std::vector<FrameDescription>& frames)
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const FrameDescription& f = frames[i];
     const std::string cells[] = {std::to_string(i + 1), real(f.ra), real(f.dec),
-                                 real(skyweave::testing::frame_crpix1(f)),
-                                 real(skyweave::testing::frame_crpix2(f)), real(f.crota2),
+                                 real(skyweave::synth::frame_crpix1(f)),
+                                 real(skyweave::synth::frame_crpix2(f)), real(f.crota2),
                                  real(f.cdelt1), real(f.cdelt2), std::to_string(f.nx),
                                  std::to_string(f.ny), "TAN", "J2000"};
     std::string line = " ";
@@ -145,12 +145,12 @@ void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   for (std::size_t i = 0; i < frames.size(); ++i) {
     names.push_back(dir + "/" + synth_frame_name(static_cast<int>(i)));
     uncs.push_back(dir + "/" + synth_unc_name(static_cast<int>(i)));
-    skyweave::testing::write_frame(names.back(), frames[i]);
-    skyweave::testing::write_uncertainty_image(uncs.back(), frames[i]);
+    skyweave::synth::write_frame(names.back(), frames[i]);
+    skyweave::synth::write_uncertainty_image(uncs.back(), frames[i]);
   }
-  skyweave::testing::write_list_file(dir + "/frames.lst", names);
-  skyweave::testing::write_list_file(dir + "/uncs.lst", uncs);
-  skyweave::testing::write_text_file(dir + "/frames.tbl", synth_multi_frame_table(frames));
+  skyweave::synth::write_list_file(dir + "/frames.lst", names);
+  skyweave::synth::write_list_file(dir + "/uncs.lst", uncs);
+  skyweave::synth::write_text_file(dir + "/frames.tbl", synth_multi_frame_table(frames));
 }
 
 std::string synth_grf_table(const SynthGrid& g) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 struct SynthSpec {
   int frames = 12;
@@ -31,7 +31,7 @@ struct SynthSpec {
 };
 
 // The frames' descriptions (world coordinates, SIP, stars, noise).
-std::vector<skyweave::testing::FrameDescription> synth_frames(const SynthSpec& spec);
+std::vector<skyweave::synth::FrameDescription> synth_frames(const SynthSpec& spec);
 
 // The names of frame i (0-based) and of its uncertainty image.
 std::string synth_frame_name(int i);
@@ -43,7 +43,7 @@ std::string synth_unc_name(int i);
 void synth_write_dataset(const SynthSpec& spec, const std::string& dir);
 
 // The multi-frame table text of the frames (N_Images and the 12 columns).
-std::string synth_multi_frame_table(const std::vector<skyweave::testing::FrameDescription>& f);
+std::string synth_multi_frame_table(const std::vector<skyweave::synth::FrameDescription>& f);
 
 // A GRF table (keyword lines only) of a TAN grid.
 struct SynthGrid {

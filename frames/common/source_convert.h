@@ -52,9 +52,10 @@ struct SourceConvertSpec {
 
 // source_convert_module_spec: the kit's description of one conversion
 // module: its prefix ("planetosky"), banner name, version, namelist
-// section, the shared function table and the module's message table; the
-// set-up codes of functions 0x11 and 0x13, and the error handler keeps the
-// 0x1000 FITS-library mark in the message it decodes.
+// section, the shared function table, the module's message table and the
+// shared parameter rows (-n, -r, -i, -o, -v); the set-up codes of functions
+// 0x11 and 0x13, and the error handler keeps the 0x1000 FITS-library mark
+// in the message it decodes.
 ModuleSpec source_convert_module_spec(const char* prefix, const char* banner, double version,
                                       const char* section, CodeTable messages);
 
@@ -86,23 +87,19 @@ struct SourceConvertTable {
   int position[2] = {-1, -1};
   int uncertainty[3] = {-1, -1, -1};
   int srcid = -1;             // optional source-number column (skyflatten)
-  std::string output_path;    // the file the output goes to ("" for an in-place update)
 };
 
 // What one run holds: owned by the program's main, passed to every step.
 struct SourceConvertRun {
   SourceConvertFiles files{};
   SourceConvertTable table;
-  WorldCoor* wcs = nullptr;  // reference frame's record (wcskinit), freed by the exit step
+  skyweave::WcsPtr wcs;  // reference frame's record (wcskinit), released by the exit step
 };
 
 // ------------------------------------------------------------ set-up steps
 
 // source_convert_init: clears the run and the status record to {0, 0}.
 void source_convert_init(SourceConvertRun* run, ModuleStatus* status);
-
-// source_convert_usage: prints the usage text line by line.
-void source_convert_usage();
 
 // source_convert_parse_namelist: the "&PLANETOSKYIN" / "&SKYFLATTENIN"
 // section: REF_FRM_IN, TBL_FILE_IN, TBL_FILE_OUT, verbose, Comment.
@@ -164,8 +161,9 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
 // source_convert_make_wcs: the world-coordinate record of `v` (wcskinit
 // with equinox 2000 and epoch 2000.0), or null when the WCS library gives
 // none, the projection is not a sky projection or the linear matrix is
-// singular or not finite.
-WorldCoor* source_convert_make_wcs(const RefFrameValues& v);
+// singular or not finite; also (with a message naming the keyword) when a
+// size is below 1 or the reference latitude lies outside -90..90.
+skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v);
 
 // source_convert_jacobian: the linear Jacobian of the record's pixel to
 // sky mapping at its reference pixel, in degrees per pixel, as
@@ -180,7 +178,9 @@ void source_convert_jacobian(const WorldCoor* wcs, double j[4]);
 // types, the module's columns), opens the output and links it to the
 // input, counts the data rows. An output naming the input's own file is
 // written through the writer's in-place update, so the input is read
-// whole before it is replaced.
+// whole before it is replaced; an output naming another input of the run
+// (the reference frame, the namelist) is refused as an output that cannot
+// be created.
 //   Result codes: function 0x05: 0x11 input cannot be opened, 0x09 fewer
 //   than two columns (when the module asks), the module's colinfo message,
 //   0x19 a required column missing, 0x71 memory; function 0x06: 0x11 the
@@ -229,8 +229,8 @@ bool source_convert_set_float(const SourceConvertRun* run, int col,
                               const std::vector<float>& values, ModuleStatus* status);
 
 // source_convert_finish: writes the output table (status still 0) and
-// closes both tables. When the run failed after the output was created,
-// the partial output file is removed so no incomplete table is left.
+// closes both tables. The table takes its name only when written whole: a
+// run that failed leaves no output table, and an older one as it was.
 //   Result code: 0x060005 the writer cannot write the table.
 void source_convert_finish(SourceConvertRun* run, ModuleStatus* status);
 

@@ -3,28 +3,43 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "frames/common/source_convert.h"
-#include "support/module/module_args.h"
-#include "support/module/module_namelist.h"
-#include "support/module/module_run.h"
+#include "support/module/module_params.h"
+#include "support/module/module_steps.h"
+
+namespace {
+
+using F = SourceConvertFiles;
+using P = ModuleParam;
+
+// The parameters both modules share, in the order of the usage text.
+constexpr ModuleParam kRows[] = {
+    P::namelist_file("-n", module_field<&F::namelist>)
+        .required()
+        .usage("-n\tNamelist filename\n")
+        .echo("Input Namelist File = \t%s\n"),
+    P::value("REF_FRM_IN", "-r", module_field<&F::ref_frame>)
+        .required()
+        .usage("-r \tFilename containing the Reference Frame\n")
+        .echo("Input Reference Frame File = \t%s\n"),
+    P::value("TBL_FILE_IN", "-i", module_field<&F::table_in>)
+        .required()
+        .usage("-i \tFilename containing the input table\n")
+        .echo("Input Table File File = \t%s\n"),
+    P::value("TBL_FILE_OUT", "-o", module_field<&F::table_out>)
+        .required()
+        .usage("-o \tFilename containing the outlput table \n")
+        .echo("Output Table File = \t%s\n"),
+    P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
+        .usage("-v\tPuts the code in verbose mode\n\n"),
+};
+
+}  // namespace
 
 void source_convert_init(SourceConvertRun* run, ModuleStatus* status) {
-  if (run->wcs != nullptr) wcsfree(run->wcs);
   *run = SourceConvertRun{};
   *status = ModuleStatus{0, 0};
-}
-
-void source_convert_usage() {
-  std::printf("Usage:\n\n");
-  std::printf("Required arguments:\n");
-  std::printf("-n\tNamelist filename\n");
-  std::printf("-r \tFilename containing the Reference Frame\n");
-  std::printf("-i \tFilename containing the input table\n");
-  std::printf("-o \tFilename containing the outlput table \n");
-  std::printf("Optional arguments:\n");
-  std::printf("-v\tPuts the code in verbose mode\n\n");
 }
 
 void source_convert_rf_printerr(const char* message, ModuleStatus* status) {
@@ -39,44 +54,15 @@ void source_convert_tbl_printerr(const char* message, ModuleStatus* status) {
 
 void source_convert_parse_namelist(const SourceConvertSpec& spec, int argc, char** argv,
                                    SourceConvertFiles* files, ModuleStatus* status) {
-  const std::vector<NamelistKey> keys = {
-      {"REF_FRM_IN", KeyConversion::kString, files->ref_frame, kSrcConvName},
-      {"TBL_FILE_IN", KeyConversion::kString, files->table_in, kSrcConvName},
-      {"TBL_FILE_OUT", KeyConversion::kString, files->table_out, kSrcConvName},
-      {"verbose", KeyConversion::kInt, &status->verbose},
-      {"Comment", KeyConversion::kIgnore, nullptr},
-  };
-  module_parse_namelist(spec.module, argc, argv, keys, files->namelist, kSrcConvName, status);
+  module_read_namelist(spec.module, module_records(files, status), argc, argv, status);
 }
 
 void source_convert_parse_args(const SourceConvertSpec& spec, int argc, char** argv,
                                SourceConvertFiles* files, ModuleStatus* status) {
-  int given_n = 0, given_r = 0, given_i = 0, given_o = 0;
-  auto text = [](const char* word, char* field, int* given) {
-    return OptionRule{word, OptionMatch::kPrefix, OptionValue::kString, field, kSrcConvName,
-                      nullptr, given};
+  auto complete = [](const ModuleArgs& args) {
+    return args.seen("-n") || (args.seen("-r") && args.seen("-i") && args.seen("-o"));
   };
-  const std::vector<OptionRule> rules = {
-      text("-n", files->namelist, &given_n),
-      text("-r", files->ref_frame, &given_r),
-      text("-i", files->table_in, &given_i),
-      text("-o", files->table_out, &given_o),
-      OptionRule{"-v", OptionMatch::kPrefix, OptionValue::kToggle, &status->verbose},
-  };
-  const ModuleSpec& m = spec.module;
-  if (module_scan_args(m, argc, argv, rules).syntax_error) {
-    module_args_syntax_error(m, source_convert_usage, status);
-  }
-  if (!given_n && (!given_r || !given_i || !given_o)) {
-    module_args_incomplete(m, source_convert_usage, status);
-    return;
-  }
-  if (status->verbose) {
-    std::printf("%s_parse_args: Input Namelist File = \t%s\n", m.prefix, files->namelist);
-    std::printf("%s_parse_args: Input Reference Frame File = \t%s\n", m.prefix, files->ref_frame);
-    std::printf("%s_parse_args: Input Table File File = \t%s\n", m.prefix, files->table_in);
-    std::printf("%s_parse_args: Output Table File = \t%s\n", m.prefix, files->table_out);
-  }
+  module_parse_args(spec.module, module_records(files, status), argc, argv, complete, status);
 }
 
 bool source_convert_is_fits_frame(const char* name) {
@@ -136,6 +122,7 @@ ModuleSpec source_convert_module_spec(const char* prefix, const char* banner, do
   s.section = section;
   s.functions = make_code_table(kFunctions, "Unknown function.");
   s.messages = messages;
+  s.params = make_param_table(kRows);
   s.handler_strips_fits_flag = false;
   s.namelist_function = kSrcConvFnNamelist;
   s.args_function = kSrcConvFnArgs;

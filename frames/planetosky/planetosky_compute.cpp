@@ -65,7 +65,7 @@ bool convert_rows(SourceConvertRun* run, SkyColumns* c, ModuleStatus* status) {
   const bool verbose = status->verbose != 0;
   const bool unc = run->table.has_uncertainties != 0;
   double j[4];
-  source_convert_jacobian(run->wcs, j);
+  source_convert_jacobian(run->wcs.get(), j);
   if (verbose) {
     std::printf("crota %f delt1 %f delt2 %f\n", run->wcs->rot * kVerboseDegToRad, run->wcs->xinc,
                 run->wcs->yinc);
@@ -81,7 +81,7 @@ bool convert_rows(SourceConvertRun* run, SkyColumns* c, ModuleStatus* status) {
                   r.uncertainty[0], r.uncertainty[1], r.uncertainty[2]);
     }
     const std::size_t i = static_cast<std::size_t>(row);
-    pix2wcs(run->wcs, r.position[0], r.position[1], &c->ra[i], &c->dec[i]);
+    pix2wcs(run->wcs.get(), r.position[0], r.position[1], &c->ra[i], &c->dec[i]);
     if (verbose) {
       std::printf(" X Y RA Dec %f %f %f %f\n", r.position[0], r.position[1], c->ra[i], c->dec[i]);
     }

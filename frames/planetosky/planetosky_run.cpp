@@ -2,7 +2,7 @@
 // set-up of the conversion modules.
 #include "frames/planetosky/planetosky.h"
 
-#include "support/module/module_run.h"
+#include "support/module/module_steps.h"
 
 namespace {
 
@@ -68,8 +68,6 @@ void planetosky_parse_args(int argc, char** argv, SourceConvertFiles* files,
   source_convert_parse_args(planetosky_spec(), argc, argv, files, status);
 }
 
-void planetosky_usage() { source_convert_usage(); }
-
 void planetosky_rf_read(SourceConvertRun* run, ModuleStatus* status) {
   source_convert_rf_read(planetosky_spec(), run, status);
 }
@@ -82,21 +80,11 @@ void planetosky_read_tblhdr(SourceConvertRun* run, ModuleStatus* status) {
   source_convert_open_tables(planetosky_spec(), run, status);
 }
 
-void planetosky_error_handler(ModuleStatus* status) {
-  module_error_handler(planetosky_spec().module, status);
-}
-
 void planetosky_exit(SourceConvertRun* run, ModuleStatus* status) {
   source_convert_exit(planetosky_spec(), run, status);
 }
 
-void planetosky_decode_fcnname(int code, char* text, std::size_t size) {
-  module_decode(planetosky_spec().module.functions, code, text, size);
-}
-
-void planetosky_decode_message(int code, char* text, std::size_t size) {
-  module_decode(planetosky_spec().module.messages, code, text, size);
-}
+MODULE_NAMED_STEPS(planetosky, planetosky_spec().module)
 
 int planetosky_main(int argc, char** argv) {
   const SourceConvertSteps steps = {

@@ -44,7 +44,7 @@ bool library_reads_projection(const std::string& code) {
   if (code.size() != 3 || !is_plain_word(code)) return false;
   std::vector<char> text(code.begin(), code.end());
   text.push_back('\0');
-  WcsRecord w(wcsxinit(0.0, 0.0, 1.0, 1.0, 1.0, 2, 2, 0.0, 2000, 0.0, text.data()));
+  const skyweave::WcsPtr w(wcsxinit(0.0, 0.0, 1.0, 1.0, 1.0, 2, 2, 0.0, 2000, 0.0, text.data()));
   return w && w->prjcode > WCS_LIN;
 }
 

@@ -9,8 +9,8 @@
 #include "frames/refgrid/refgrid_types.h"
 #include "frames/refgrid/refgrid_wcs.h"
 
-// The GRF as derived so far. Pixel coordinates are FITS ones (pixel k
-// covers k - 0.5 to k + 0.5).
+// The GRF as derived so far. Pixel coordinates are FITS ones
+// (support/common/pixel_convention.h).
 struct GrfFrame {
   double crval[2] = {0.0, 0.0};  // degrees, in the GRF's coordinate system
   double crpix[2] = {0.0, 0.0};
@@ -37,8 +37,9 @@ struct RefgridSettings {
   int verbose = 0;
 };
 
-// One point per frame corner, frame i's four corners at 4i .. 4i+3 in the
-// order (0.5, 0.5), (0.5, naxis2+0.5), (naxis1+0.5, 0.5), (naxis1+0.5, naxis2+0.5).
+// One point per frame corner, frame i's four corners at 4i .. 4i+3: the
+// outer edges of its pixels in FITS coordinates, in the order lower left,
+// upper left, lower right, upper right.
 struct PixelPoint {
   double x = 0.0, y = 0.0;
 };

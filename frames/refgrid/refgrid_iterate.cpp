@@ -6,16 +6,20 @@
 
 #include "frames/refgrid/refgrid_ctypes.h"
 #include "frames/refgrid/refgrid_derive.h"
+#include "support/common/pixel_convention.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 constexpr double kDegPerRad = 57.29577951308232;
 
 // The frame's own WCS, its native system the frame's coordinate system and
 // its output system the GRF's, so pix2wcs gives positions on the GRF's sky.
-WcsRecord frame_wcs(const FrameRecord& f, std::size_t index, const std::string& grf_system) {
-  WcsRecord w = refgrid_wcs_create(f.crval1, f.crval2, f.cdelt1, f.crpix1, f.crpix2, f.naxis1,
-                                   f.naxis2, f.crota2, f.proj_type);
+skyweave::WcsPtr frame_wcs(const FrameRecord& f, std::size_t index,
+                           const std::string& grf_system) {
+  skyweave::WcsPtr w = refgrid_wcs_create(f.crval1, f.crval2, f.cdelt1, f.crpix1, f.crpix2,
+                                          f.naxis1, f.naxis2, f.crota2, f.proj_type);
   if (!w) {
     std::printf("\n* * * E R R O R:  Failed to set up wcs_img[%d] structure.\n",
                 static_cast<int>(index));
@@ -25,7 +29,7 @@ WcsRecord frame_wcs(const FrameRecord& f, std::size_t index, const std::string& 
                              f.crota2, nullptr);
   if (rcode != 0) {
     std::printf("\n* * * E R R O R:  Call of function wcsreset failed - rcode = %d\n", rcode);
-    return WcsRecord();
+    return nullptr;
   }
   refgrid_wcs_set_input(w.get(), f.coorsys);
   refgrid_wcs_adopt_input_as_native(w.get());
@@ -143,7 +147,7 @@ int calculate_new_corners(const FrameList& frames, WorldCoor* grf_wcs,
   if (verbose == 2) std::printf("\n   Allocate memory space for the corner array corner_ra_dec.\n");
   grf_corners->assign(pixel_corners.size(), PixelPoint());
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    WcsRecord w = frame_wcs(frames[i], i, grf_system);
+    const skyweave::WcsPtr w = frame_wcs(frames[i], i, grf_system);
     if (!w) return 0;
     for (int c = 0; c < 4; ++c) {
       const PixelPoint& in = pixel_corners[4 * i + c];
@@ -181,8 +185,8 @@ int refine_refgrid(const FrameList& frames, WorldCoor* grf_wcs, const std::strin
   g->dcrpix[1] = std::fabs(yc - g->crpix[1]);
   pix2wcs(grf_wcs, xc, yc, &g->crval[0], &g->crval[1]);
   if (!span_to_naxis(b.max_x - b.min_x, b.max_y - b.min_y, g->naxis)) return 0;
-  g->crpix[0] = g->naxis[0] / 2.0 + 0.5;
-  g->crpix[1] = g->naxis[1] / 2.0 + 0.5;
+  g->crpix[0] = px::continuous_to_fits(g->naxis[0] / 2.0);
+  g->crpix[1] = px::continuous_to_fits(g->naxis[1] / 2.0);
 
   const int rcode = wcsreset(grf_wcs, g->crpix[0], g->crpix[1], g->crval[0], g->crval[1],
                              g->cdelt[0], g->cdelt[1], g->crota2, nullptr);

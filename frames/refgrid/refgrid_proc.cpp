@@ -6,8 +6,11 @@
 #include "frames/refgrid/grf_table.h"
 #include "frames/refgrid/refgrid_ctypes.h"
 #include "frames/refgrid/refgrid_derive.h"
+#include "support/common/pixel_convention.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 // Start values: mean increments and centre, largest frame size, reference
 // pixel in the middle, start rotation.
@@ -15,8 +18,8 @@ bool start_values(FrameList* frames, const RefgridSettings& s, GrfFrame* g) {
   if (!calculate_averages(frames, g->cdelt, g->crval, s.verbose)) return false;
   g->cdelt[0] = -g->cdelt[0];
   if (!find_naxis_max(*frames, g->naxis, s.verbose)) return false;
-  g->crpix[0] = g->naxis[0] / 2.0 + 0.5;
-  g->crpix[1] = g->naxis[1] / 2.0 + 0.5;
+  g->crpix[0] = px::continuous_to_fits(g->naxis[0] / 2.0);
+  g->crpix[1] = px::continuous_to_fits(g->naxis[1] / 2.0);
   if (s.crota2.given) {
     if (s.crota2.mean) {
       average_input_crota2(&g->crota2, *frames);
@@ -32,10 +35,11 @@ bool start_values(FrameList* frames, const RefgridSettings& s, GrfFrame* g) {
 // The GRF's WCS record. The mean centre is taken to be in the first frame's
 // system and converted into the GRF's; afterwards the record takes and
 // gives positions in the GRF's system.
-WcsRecord grf_wcs(const FrameList& frames, const RefgridSettings& s, GrfFrame* g) {
+skyweave::WcsPtr grf_wcs(const FrameList& frames, const RefgridSettings& s, GrfFrame* g) {
   if (s.verbose == 2) std::printf("\n   Initialize WCS structure for the grid reference frame.\n");
-  WcsRecord w = refgrid_wcs_create(g->crval[0], g->crval[1], g->cdelt[0], g->crpix[0], g->crpix[1],
-                                   g->naxis[0], g->naxis[1], g->crota2, s.projection);
+  skyweave::WcsPtr w = refgrid_wcs_create(g->crval[0], g->crval[1], g->cdelt[0], g->crpix[0],
+                                          g->crpix[1], g->naxis[0], g->naxis[1], g->crota2,
+                                          s.projection);
   if (!w) {
     std::printf("\n* * * E R R O R:  Failed to set up WCS structure.\n");
     return w;
@@ -47,7 +51,7 @@ WcsRecord grf_wcs(const FrameList& frames, const RefgridSettings& s, GrfFrame* g
                              g->cdelt[0], g->cdelt[1], g->crota2, nullptr);
   if (rcode != 0) {
     std::printf("\n* * * E R R O R:  Call of function wcsreset failed - rcode = %d\n", rcode);
-    return WcsRecord();
+    return nullptr;
   }
   refgrid_wcs_set_input(w.get(), s.coord_system);
   refgrid_wcs_set_output(w.get(), s.coord_system);
@@ -73,10 +77,11 @@ CornerArray frame_pixel_corners(const FrameList& frames, int verbose) {
   CornerArray corners;
   corners.reserve(4 * frames.size());
   for (const FrameRecord& f : frames) {
-    const double x1 = f.naxis1 + 0.5, y1 = f.naxis2 + 0.5;
-    corners.push_back({0.5, 0.5});
-    corners.push_back({0.5, y1});
-    corners.push_back({x1, 0.5});
+    const double x0 = px::fits_edge(0), x1 = px::fits_edge(f.naxis1);
+    const double y0 = px::fits_edge(0), y1 = px::fits_edge(f.naxis2);
+    corners.push_back({x0, y0});
+    corners.push_back({x0, y1});
+    corners.push_back({x1, y0});
     corners.push_back({x1, y1});
   }
   return corners;
@@ -106,7 +111,7 @@ int refgrid_derive_frame(FrameList* frames, const RefgridSettings& s, GrfFrame* 
   if (s.verbose >= 1) std::printf("\nPerform grid reference frame processing.\n");
   if (frames->empty() || !frame_systems_readable(*frames)) return 0;
   if (!start_values(frames, s, g)) return 0;
-  WcsRecord grf = grf_wcs(*frames, s, g);
+  const skyweave::WcsPtr grf = grf_wcs(*frames, s, g);
   if (!grf) return 0;
   const CornerArray pixel_corners = frame_pixel_corners(*frames, s.verbose);
 

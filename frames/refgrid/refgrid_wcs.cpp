@@ -17,11 +17,12 @@ std::vector<char> c_text(const std::string& s) {
 
 }  // namespace
 
-WcsRecord refgrid_wcs_create(double cra, double cdec, double scale, double crpix1, double crpix2,
-                             int naxis1, int naxis2, double crota2, const std::string& projection) {
+skyweave::WcsPtr refgrid_wcs_create(double cra, double cdec, double scale, double crpix1,
+                                    double crpix2, int naxis1, int naxis2, double crota2,
+                                    const std::string& projection) {
   std::vector<char> proj = c_text(projection);
-  return WcsRecord(wcsxinit(cra, cdec, scale, crpix1, crpix2, naxis1, naxis2, crota2, 2000, 0.0,
-                            proj.data()));
+  return skyweave::WcsPtr(wcsxinit(cra, cdec, scale, crpix1, crpix2, naxis1, naxis2, crota2,
+                                   2000, 0.0, proj.data()));
 }
 
 void refgrid_wcs_set_input(WorldCoor* w, const std::string& system) {

@@ -1,25 +1,18 @@
-// Thin helpers around the WCS library records that refgrid builds: an
-// owner that frees the record, and the system settings by name.
+// Thin helpers around the WCS library records that refgrid builds: their
+// creation and the system settings by name.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "support/common/wcstools.h"
-
-struct WcsRecordDeleter {
-  void operator()(WorldCoor* w) const { wcsfree(w); }
-};
-
-// Owns one WCS library record (freed with wcsfree); null when none was made.
-using WcsRecord = std::unique_ptr<WorldCoor, WcsRecordDeleter>;
 
 // Creates a record with the library's argument initialiser: centre
 // (cra, cdec) [deg], the scale argument, reference pixel, size, rotation
 // [deg], equinox 2000, epoch 0 and the projection code. The scale is
 // superseded by the increments of the reset that refgrid always does next.
-WcsRecord refgrid_wcs_create(double cra, double cdec, double scale, double crpix1, double crpix2,
-                             int naxis1, int naxis2, double crota2, const std::string& projection);
+skyweave::WcsPtr refgrid_wcs_create(double cra, double cdec, double scale, double crpix1,
+                                    double crpix2, int naxis1, int naxis2, double crota2,
+                                    const std::string& projection);
 
 // Sets the record's input (wcsininit) or output (wcsoutinit) system from a
 // coordinate-system name, handing the library the name it reads correctly

@@ -82,7 +82,7 @@ bool convert_rows(SourceConvertRun* run, PixelColumns* c, ModuleStatus* status) 
   const bool verbose = status->verbose != 0;
   const bool unc = run->table.has_uncertainties != 0;
   double j[4];
-  source_convert_jacobian(run->wcs, j);
+  source_convert_jacobian(run->wcs.get(), j);
   if (verbose) {
     std::printf("crota %f delt1 %f delt2 %f\n", run->wcs->rot * kVerboseDegToRad, run->wcs->xinc,
                 run->wcs->yinc);
@@ -101,7 +101,7 @@ bool convert_rows(SourceConvertRun* run, PixelColumns* c, ModuleStatus* status) 
       }
     }
     double x = 0.0, y = 0.0;
-    if (!map_row(run->wcs, r, &x, &y)) {
+    if (!map_row(run->wcs.get(), r, &x, &y)) {
       std::printf("Pixel out of bound for src_id = %d\n", r.srcid != 0 ? r.srcid : row + 1);
       tbl_delrow(run->table.output, row);
       continue;

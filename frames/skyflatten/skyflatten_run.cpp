@@ -2,7 +2,7 @@
 // set-up of the conversion modules.
 #include "frames/skyflatten/skyflatten.h"
 
-#include "support/module/module_run.h"
+#include "support/module/module_steps.h"
 
 namespace {
 
@@ -66,8 +66,6 @@ void skyflatten_parse_args(int argc, char** argv, SourceConvertFiles* files,
   source_convert_parse_args(skyflatten_spec(), argc, argv, files, status);
 }
 
-void skyflatten_usage() { source_convert_usage(); }
-
 void skyflatten_rf_read(SourceConvertRun* run, ModuleStatus* status) {
   source_convert_rf_read(skyflatten_spec(), run, status);
 }
@@ -80,21 +78,11 @@ void skyflatten_read_tblhdr(SourceConvertRun* run, ModuleStatus* status) {
   source_convert_open_tables(skyflatten_spec(), run, status);
 }
 
-void skyflatten_error_handler(ModuleStatus* status) {
-  module_error_handler(skyflatten_spec().module, status);
-}
-
 void skyflatten_exit(SourceConvertRun* run, ModuleStatus* status) {
   source_convert_exit(skyflatten_spec(), run, status);
 }
 
-void skyflatten_decode_fcnname(int code, char* text, std::size_t size) {
-  module_decode(skyflatten_spec().module.functions, code, text, size);
-}
-
-void skyflatten_decode_message(int code, char* text, std::size_t size) {
-  module_decode(skyflatten_spec().module.messages, code, text, size);
-}
+MODULE_NAMED_STEPS(skyflatten, skyflatten_spec().module)
 
 int skyflatten_main(int argc, char** argv) {
   const SourceConvertSteps steps = {

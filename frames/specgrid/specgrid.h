@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/module/module_kit.h"
+#include "support/output/output_stream.h"
 
 constexpr int kSpecgridName = 256;  // file-name buffers: 255 characters + NUL
 constexpr double kSpecgridVersion = 1.4;
@@ -25,16 +26,17 @@ constexpr double kSpecgridDegToRad = 0.017453293;
 constexpr int kSpecgridFnCompute = 0x11;  // COMPUTE_RESULTS
 constexpr int kSpecgridFnReadData = 0x14;  // READ_DATA
 
-// File names and options; defaults set by specgrid_init_const.
+// File names and options. Keys, options and defaults: the parameter rows
+// in specgrid_args.cpp.
 struct SpecgridFiles {
-  char namelist[kSpecgridName];    // -n
-  char on_list[kSpecgridName];     // IMAGE_ON_FNAMES_IN, -ion
-  char off_list[kSpecgridName];    // IMAGE_OFF_FNAMES_IN, -ioff
-  char out_prefix[kSpecgridName];  // GRF_FNAME_OUT, -o; "GRF"
+  char namelist[kSpecgridName];    // the namelist file
+  char on_list[kSpecgridName];     // list of on-source exposures
+  char off_list[kSpecgridName];    // list of off-source exposures
+  char out_prefix[kSpecgridName];  // prefix of the two tables
 };
 
 struct SpecgridOptions {
-  double edge = 0.0;  // EDGE, -e: margin added to the slit line [arcsec]
+  double edge = 0.0;  // margin added to the slit line [arcsec]
 };
 
 // The two lists of exposure names, filled by specgrid_get_flist.
@@ -91,8 +93,11 @@ struct SpecgridResults {
   SpecgridSlit slit;
 };
 
-// The module's kit parameters (names, version, section, code tables).
+// The module's kit parameters (names, version, section, code tables,
+// parameter rows).
 const ModuleSpec& specgrid_spec();
+// Its parameter rows (specgrid_args.cpp).
+ModuleParams specgrid_param_rows();
 
 // Runs the whole chain; returns the process exit status (0 or 64).
 int specgrid_main(int argc, char** argv);
@@ -125,10 +130,17 @@ void specgrid_read_fits(const std::string& name, int k, SpecgridExposure* exp,
 void specgrid_compute_params(int type, const std::vector<std::string>& names, double edge,
                              SpecgridSet* set, SpecgridSlit* slit, ModuleStatus* status);
 
-// Writes the set's table "<prefix>_off.tbl" (type 0) or "<prefix>_on.tbl"
-// (type 1). Codes: 0x110011 when it cannot be created or written.
+// The name of a set's table: "<prefix>_off.tbl" (type 0) or
+// "<prefix>_on.tbl" (type 1).
+std::string specgrid_table_name(int type, const char* prefix);
+
+// Writes the set's table into *out, opened here under its temporary name;
+// the caller commits it (both tables take their names only when both are
+// written). Codes: 0x110011 when it cannot be created (or names an input
+// of the run), the message followed by a line "<file>: <reason>".
 void specgrid_tbl_output(int type, const char* prefix, const SpecgridSet& set,
-                         const SpecgridSlit& slit, ModuleStatus* status);
+                         const SpecgridSlit& slit, skyweave::OutputStream* out,
+                         ModuleStatus* status);
 
 // CRPIX1 of a table from its NAXIS1: naxis1 / 2 + 1 when odd, (naxis1 + 1)
 // / 2 when even, in floating point (121 gives 61.5, 120 gives 60.5).

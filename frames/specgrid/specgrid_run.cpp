@@ -1,8 +1,6 @@
 // specgrid's run chain, code tables, defaults, error report and exit.
-#include <cstdio>
-
 #include "frames/specgrid/specgrid.h"
-#include "support/module/module_run.h"
+#include "support/module/module_steps.h"
 
 namespace {
 
@@ -49,13 +47,10 @@ ModuleSpec make_spec() {
   s.section = "&SPECGRID";
   s.functions = make_code_table(kFunctions, "Unknown function.");
   s.messages = make_code_table(kMessages, "Unknown error");
+  s.params = specgrid_param_rows();
   s.syntax_error_ends_args = true;
   s.fits_name_is_single_image = false;
   return s;
-}
-
-void set_text(char* field, const char* text) {
-  std::snprintf(field, kSpecgridName, "%s", text);
 }
 
 }  // namespace
@@ -65,25 +60,15 @@ const ModuleSpec& specgrid_spec() {
   return spec;
 }
 
-void specgrid_decode_fcnname(int code, char* text, std::size_t size) {
-  module_decode(specgrid_spec().functions, code, text, size);
-}
-
-void specgrid_decode_message(int code, char* text, std::size_t size) {
-  module_decode(specgrid_spec().messages, code, text, size);
-}
+MODULE_NAMED_STEPS(specgrid, specgrid_spec())
 
 void specgrid_init_const(SpecgridFiles* files, SpecgridOptions* opts, SpecgridLists* lists,
                          ModuleStatus* status) {
   *files = SpecgridFiles{};
-  set_text(files->out_prefix, "GRF");
   *opts = SpecgridOptions{};
   *lists = SpecgridLists{};
   *status = ModuleStatus{0, 0};
-}
-
-void specgrid_error_handler(ModuleStatus* status) {
-  module_error_handler(specgrid_spec(), status);
+  module_set_defaults(specgrid_spec().params, module_records(files, opts, status));
 }
 
 void specgrid_exit(SpecgridLists* lists, SpecgridResults* results, ModuleStatus* status) {

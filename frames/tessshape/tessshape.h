@@ -20,27 +20,34 @@ constexpr int kTessshapeName = 256;    // file-name buffers: 255 characters + NU
 constexpr int kTessshapePrefix = 260;  // output prefix: 259 characters + NUL
 constexpr double kTessshapeVersion = 2.5;
 
-// Options record; defaults set by tessshape_init_const.
+// The output tables: the prefix followed by these.
+constexpr const char* kTessshapeGrfSuffix = "_grf.tbl";
+constexpr const char* kTessshapeTileSuffix = "_Tile.tbl";
+constexpr const char* kTessshapePlacementSuffix = "_Int_Img.tbl";
+
+// Options record. Keys, options and defaults of the fields the namelist
+// and command line set are their rows in tessshape_args.cpp.
 struct TessshapeOptions {
-  char prefix[kTessshapePrefix];  // PREFIX, -o
-  int redefine_pointing;          // REDEFINE_POINTING, -r
-  int margin;                     // MARGIN, -margin [px]
-  float psize_1, psize_2;         // PSIZE_1, PSIZE_2, -ms1, -ms2 [deg]
-  float ratio_1, ratio_2;         // RATIO_1, RATIO_2, -mr1, -mr2
-  float tilemax_x, tilemax_y;     // TILEMAX_X, TILEMAX_Y, -tx, -ty [px]
+  char prefix[kTessshapePrefix];  // prefix of the output tables
+  int redefine_pointing;          // 1: redefine the pointing
+  int margin;                     // added to the GRF's axes [px]
+  float psize_1, psize_2;         // output pixel size [deg]; 0: the GRF's
+  float ratio_1, ratio_2;         // GRF-to-output pixel size ratio
+  float tilemax_x, tilemax_y;     // largest tile [px]; 0: the whole axis
   int unc_given, mask1_given, mask2_given;  // set by the list step
   TileSet tiles;                  // set by the tile step
   FrameBox box;                   // footprint of the current frame
 };
 
-// File-name record: every name empty by default.
+// File-name record: every name empty by default (keys and options: the
+// rows in tessshape_args.cpp).
 struct TessshapeFiles {
-  char namelist[kTessshapeName];    // -n
-  char grf_in[kTessshapeName];      // GRF_IN, -f
-  char image_list[kTessshapeName];  // IMAGE_FNAMES_IN, -i
-  char unc_list[kTessshapeName];    // UNC_FNAMES_IN, -u
-  char mask1_list[kTessshapeName];  // MASK1_FNAMES_IN, -mask1
-  char mask2_list[kTessshapeName];  // MASK2_FNAMES_IN, -mask2
+  char namelist[kTessshapeName];    // the namelist file
+  char grf_in[kTessshapeName];      // GRF table read
+  char image_list[kTessshapeName];  // list of input frames
+  char unc_list[kTessshapeName];    // their uncertainty images
+  char mask1_list[kTessshapeName];  // two lists of masks
+  char mask2_list[kTessshapeName];
   std::string tile_table;           // P_Tile.tbl, set by the work step
   std::string geom_table;           // P_Int_Img.tbl
 };
@@ -51,8 +58,11 @@ struct TessshapeLists {
   std::vector<std::string> images, uncs, masks1, masks2;
 };
 
-// The module's kit parameters (names, version, section, code tables).
+// The module's kit parameters (names, version, section, code tables,
+// parameter rows).
 const ModuleSpec& tessshape_spec();
+// Its parameter rows (tessshape_args.cpp).
+ModuleParams tessshape_param_rows();
 
 // Runs the whole chain; returns the process exit status (0 or 64).
 int tessshape_main(int argc, char** argv);
@@ -67,15 +77,20 @@ void tessshape_parse_args(int argc, char** argv, TessshapeOptions* opts, Tesssha
 void tessshape_usage();
 void tessshape_get_flist(TessshapeOptions* opts, TessshapeFiles* files, TessshapeLists* lists,
                          ModuleStatus* status);
+// tessshape_check_outputs: the step after the list step, before anything
+// is written: every output name (the three tables, the output lists) must
+// fit a 255-character name field, else the kit's naming check sets 0x200018.
+void tessshape_check_outputs(const TessshapeOptions* opts, const TessshapeFiles* files,
+                             ModuleStatus* status);
 // Reads GRF_IN, applies margin and pixel size, makes *grf and writes P_grf.tbl.
 void tessshape_grf_update(TessshapeOptions* opts, TessshapeFiles* files, ModuleStatus* status,
-                          WorldCoor** grf);
+                          skyweave::WcsPtr* grf);
 // Tiles, the tile table, the placement table and the output lists.
 void tessshape_compute_results(TessshapeOptions* opts, TessshapeFiles* files,
                                TessshapeLists* lists, ModuleStatus* status, WorldCoor* grf);
 void tessshape_error_handler(ModuleStatus* status);
 void tessshape_exit(TessshapeLists* lists, TessshapeOptions* opts, ModuleStatus* status,
-                    WorldCoor** grf);
+                    skyweave::WcsPtr* grf);
 
 // Work-step helpers.
 // tessshape_tile_geom: opts->tiles from the grid of grf and TILEMAX_X/Y.

@@ -10,20 +10,6 @@
 
 namespace {
 
-class WcsOwner {
- public:
-  explicit WcsOwner(WorldCoor* w) : w_(w) {}
-  ~WcsOwner() {
-    if (w_ != nullptr) wcsfree(w_);
-  }
-  WcsOwner(const WcsOwner&) = delete;
-  WcsOwner& operator=(const WcsOwner&) = delete;
-  WorldCoor* get() const { return w_; }
-
- private:
-  WorldCoor* w_;
-};
-
 // A two-plane record released (its WCS clones freed) on every path.
 class TwoPlaneOwner {
  public:
@@ -60,7 +46,7 @@ int tessshape_geom_trans(const char* image, TessshapeOptions* opts, const WorldC
   if (opts->redefine_pointing && !geom_redefine_pointing(&header, image, &local)) {
     return local.code;
   }
-  const WcsOwner frame(geom_frame_wcs(header));
+  const skyweave::WcsPtr frame = geom_frame_wcs(header);
   if (frame.get() == nullptr) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", image);
     return module_code(kGeomFunction, kGeomMsgWcs);

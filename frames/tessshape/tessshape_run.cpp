@@ -1,8 +1,6 @@
 // tessshape's run chain, code tables, defaults, error report and exit.
-#include <cstdio>
-
 #include "frames/tessshape/tessshape.h"
-#include "support/module/module_run.h"
+#include "support/module/module_steps.h"
 
 namespace {
 
@@ -46,17 +44,11 @@ ModuleSpec make_spec() {
   s.section = "&TESSSHAPEIN";
   s.functions = make_code_table(kFunctions, "Unknown function.");
   s.messages = make_code_table(kMessages, "Unknown error");
+  s.params = tessshape_param_rows();
   s.syntax_error_ends_args = true;
   s.count_mismatch_message = 0x1D;
   s.fits_name_is_single_image = false;
   return s;
-}
-
-void init_options(TessshapeOptions* o) {
-  *o = TessshapeOptions{};
-  std::snprintf(o->prefix, sizeof o->prefix, "%s", "geom");
-  o->ratio_1 = 1.0f;
-  o->ratio_2 = 1.0f;
 }
 
 }  // namespace
@@ -66,34 +58,22 @@ const ModuleSpec& tessshape_spec() {
   return spec;
 }
 
-void tessshape_decode_fcnname(int code, char* text, std::size_t size) {
-  module_decode(tessshape_spec().functions, code, text, size);
-}
-
-void tessshape_decode_message(int code, char* text, std::size_t size) {
-  module_decode(tessshape_spec().messages, code, text, size);
-}
+MODULE_NAMED_STEPS(tessshape, tessshape_spec())
 
 void tessshape_init_const(TessshapeFiles* files, TessshapeLists* lists, TessshapeOptions* opts,
                           ModuleStatus* status) {
   *files = TessshapeFiles{};
   *lists = TessshapeLists{};
-  init_options(opts);
+  *opts = TessshapeOptions{};
   *status = ModuleStatus{0, 0};
-}
-
-void tessshape_error_handler(ModuleStatus* status) {
-  module_error_handler(tessshape_spec(), status);
+  module_set_defaults(tessshape_spec().params, module_records(opts, files, status));
 }
 
 void tessshape_exit(TessshapeLists* lists, TessshapeOptions* opts, ModuleStatus* status,
-                    WorldCoor** grf) {
+                    skyweave::WcsPtr* grf) {
   *lists = TessshapeLists{};
   opts->tiles = TileSet{};
-  if (*grf != nullptr) {
-    wcsfree(*grf);
-    *grf = nullptr;
-  }
+  grf->reset();
   module_finish_exit(tessshape_spec(), status);
 }
 
@@ -103,7 +83,7 @@ int tessshape_main(int argc, char** argv) {
   TessshapeLists lists;
   TessshapeOptions opts;
   ModuleStatus status;
-  WorldCoor* grf = nullptr;
+  skyweave::WcsPtr grf;
   ModuleSteps steps;
   steps.init = [&](ModuleStatus* s) { tessshape_init_const(&files, &lists, &opts, s); };
   steps.parse_namelist = [&](ModuleStatus* s) {
@@ -112,8 +92,9 @@ int tessshape_main(int argc, char** argv) {
   steps.parse_args = [&](ModuleStatus* s) { tessshape_parse_args(argc, argv, &opts, &files, s); };
   steps.work = {
       [&](ModuleStatus* s) { tessshape_get_flist(&opts, &files, &lists, s); },
+      [&](ModuleStatus* s) { tessshape_check_outputs(&opts, &files, s); },
       [&](ModuleStatus* s) { tessshape_grf_update(&opts, &files, s, &grf); },
-      [&](ModuleStatus* s) { tessshape_compute_results(&opts, &files, &lists, s, grf); },
+      [&](ModuleStatus* s) { tessshape_compute_results(&opts, &files, &lists, s, grf.get()); },
   };
   steps.error_handler = [&](ModuleStatus* s) { tessshape_error_handler(s); };
   steps.exit_step = [&](ModuleStatus* s) { tessshape_exit(&lists, &opts, s, &grf); };

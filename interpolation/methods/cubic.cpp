@@ -1,6 +1,6 @@
 #include "interpolation/methods/cubic.h"
 
-CubicParams cubic_params(const TesswarpOptions* opts, const ModuleStatus* status,
+CubicParams cubic_params(const RegridOptions* opts, const ModuleStatus* status,
                          const double* unc, const double* out_unc) {
   CubicParams p;
   p.alpha = opts->alpha;
@@ -11,14 +11,14 @@ CubicParams cubic_params(const TesswarpOptions* opts, const ModuleStatus* status
   return p;
 }
 
-InterpGeometry cubic_geometry(const TesswarpOptions* opts, const TesswarpFrameNames* frame) {
+InterpGeometry cubic_geometry(const RegridOptions* opts, const RegridFrame* frame) {
   const bool spectral = opts->sed != 0;
   return interp_geometry(opts, spectral ? frame->aux_nx : frame->nx,
                          spectral ? frame->aux_ny : frame->ny);
 }
 
-void do_interp_4(const TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
-                 const TesswarpFrameNames* frame, const double* image, const double* unc,
+void do_interp_4(const RegridOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
+                 const RegridFrame* frame, const double* image, const double* unc,
                  double* out, double* out_unc, double* covg, double* bad_covg) {
   if (module_inherits_failure(status)) return;
   if (opts->conserve_flux)

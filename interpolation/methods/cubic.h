@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "interpolation/methods/method_geometry.h"
-#include "interpolation/tesswarp/tesswarp.h"
+#include "interpolation/methods/regrid_options.h"
 #include "support/twoplane/twoplane.h"
 
 // Status code of the forward direction when its work arrays cannot be
@@ -44,12 +44,12 @@ struct CubicParams {
 // cubic_params: the run parameters both directions start from (debug off);
 // uncertainties are used when opts->unc_present and both unc and out_unc
 // are given.
-CubicParams cubic_params(const TesswarpOptions* opts, const ModuleStatus* status,
+CubicParams cubic_params(const RegridOptions* opts, const ModuleStatus* status,
                          const double* unc, const double* out_unc);
 
 // cubic_geometry: the sub-image geometry of a frame's run; the input size is
 // the frame's nx, ny, in spectral mode (opts->sed) the auxiliary aux_nx, aux_ny.
-InterpGeometry cubic_geometry(const TesswarpOptions* opts, const TesswarpFrameNames* frame);
+InterpGeometry cubic_geometry(const RegridOptions* opts, const RegridFrame* frame);
 
 // One backward sample.
 struct CubicSample {
@@ -80,16 +80,16 @@ struct CubicWork {
 // Returned: out, out_unc, covg, bad_covg (image_x*image_y each) as the two
 //           directions below say. Pre-fill by the caller: out and out_unc 0
 //           with conserve_flux, NaN without; covg and bad_covg 0.
-void do_interp_4(const TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
-                 const TesswarpFrameNames* frame, const double* image, const double* unc,
+void do_interp_4(const RegridOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
+                 const RegridFrame* frame, const double* image, const double* unc,
                  double* out, double* out_unc, double* covg, double* bad_covg);
 
 // do_interp_4_plane2_to_plane1 (backward): per output pixel, the sample of
 // do_cubic_plane2_to_plane1 at its centre when the centre maps onto the
 // input frame (transform result 0); other pixels keep the pre-fill. The bad
 // coverage is never written.
-void do_interp_4_plane2_to_plane1(const TesswarpOptions* opts, ModuleStatus* status,
-                                  const TwoPlaneRecord* plane, const TesswarpFrameNames* frame,
+void do_interp_4_plane2_to_plane1(const RegridOptions* opts, ModuleStatus* status,
+                                  const TwoPlaneRecord* plane, const RegridFrame* frame,
                                   const double* image, const double* unc, double* out,
                                   double* out_unc, double* covg, double* bad_covg);
 
@@ -98,14 +98,15 @@ void do_interp_4_plane2_to_plane1(const TesswarpOptions* opts, ModuleStatus* sta
 // per output pixel: coverage <= 0 makes the image NaN; a bad coverage b != 0
 // replaces a positive coverage by 1 - b; image and uncertainty are divided by
 // 1 - b. A pixel with b >= 1 ends NaN (image and uncertainty) with coverage 0.
-void do_interp_4_plane1_to_plane2(const TesswarpOptions* opts, ModuleStatus* status,
-                                  const TwoPlaneRecord* plane, const TesswarpFrameNames* frame,
+void do_interp_4_plane1_to_plane2(const RegridOptions* opts, ModuleStatus* status,
+                                  const TwoPlaneRecord* plane, const RegridFrame* frame,
                                   const double* image, const double* unc, double* out,
                                   double* out_unc, double* covg, double* bad_covg);
 
-// do_cubic_plane2_to_plane1: the backward kernel at (x, y), input library
-// coordinates (pixel k spans [k, k + 1]) of an nx x ny input.
-//   Neighbourhood: xc = trunc(x) + 0.5, yc = trunc(y) + 0.5; sx = -1 when
+// do_cubic_plane2_to_plane1: the backward kernel at (x, y), continuous
+// coordinates of an nx x ny input.
+//   Neighbourhood: (xc, yc) the centre of the pixel that holds (x, y)
+//   (trunc, continuous_centre_at); sx = -1 when
 //   x < xc else +1 (sy alike); columns xc, xc + sx, xc + 2sx, xc - sx; rows
 //   yc, yc + sy, yc + 2sy, then the row behind yc - sy (spectral: row yc
 //   only). The closest points are the 2 x 2 (spectral 2 x 1) that bracket

@@ -5,9 +5,12 @@
 
 #include "interpolation/methods/cubic.h"
 #include "interpolation/methods/method_geometry.h"
+#include "support/common/pixel_convention.h"
 #include "support/polygon/nanvalue.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 // Running sums of one backward sample.
 struct BackwardSums {
@@ -96,10 +99,10 @@ CubicSample finish_sample(const CubicParams* p, bool verbose, const BackwardSums
 }
 
 // Edge coordinates of the sub-image: the caller's when present, else made
-// from the offsets (xe[i] = i + offset + 0.5).
+// from the offsets (the FITS edges of the GRF pixels i + offset).
 std::vector<double> edges_or_default(const double* given, int n, int offset) {
   std::vector<double> e(static_cast<std::size_t>(n) + 1);
-  for (int i = 0; i <= n; ++i) e[i] = given ? given[i] : i + offset + 0.5;
+  for (int i = 0; i <= n; ++i) e[i] = given ? given[i] : px::fits_edge(i + offset);
   return e;
 }
 
@@ -109,7 +112,7 @@ CubicSample do_cubic_plane2_to_plane1(const CubicParams* p, const ModuleStatus* 
                                       int ny, const double* image, const double* unc, double x,
                                       double y) {
   const bool verbose = status->verbose != 0;
-  const double xc = std::trunc(x) + 0.5, yc = std::trunc(y) + 0.5;
+  const double xc = px::continuous_centre_at(x), yc = px::continuous_centre_at(y);
   const double sx = x < xc ? -1.0 : 1.0, sy = y < yc ? -1.0 : 1.0;
   const double cols[4] = {xc, xc + sx, xc + 2.0 * sx, xc - sx};
   if (p->debug) std::printf("Compute %d closest points: \n", p->spectral ? 4 : 16);
@@ -124,8 +127,8 @@ CubicSample do_cubic_plane2_to_plane1(const CubicParams* p, const ModuleStatus* 
   return finish_sample(p, verbose, s);
 }
 
-void do_interp_4_plane2_to_plane1(const TesswarpOptions* opts, ModuleStatus* status,
-                                  const TwoPlaneRecord* plane, const TesswarpFrameNames* frame,
+void do_interp_4_plane2_to_plane1(const RegridOptions* opts, ModuleStatus* status,
+                                  const TwoPlaneRecord* plane, const RegridFrame* frame,
                                   const double* image, const double* unc, double* out,
                                   double* out_unc, double* covg, double* /*bad_covg*/) {
   const InterpGeometry g = cubic_geometry(opts, frame);
@@ -138,7 +141,7 @@ void do_interp_4_plane2_to_plane1(const TesswarpOptions* opts, ModuleStatus* sta
       if (opts->debug_mode && static_cast<int>(xe[i]) == opts->debug_x &&
           static_cast<int>(ye[j]) == opts->debug_y)
         p.debug = true;
-      const double X = xe[i] + 0.5, Y = ye[j] + 0.5;
+      const double X = px::centre_from_edge(xe[i]), Y = px::centre_from_edge(ye[j]);
       double xin, yin;
       if (plane2_to_plane1_transform(X, Y, &xin, &yin, plane) != kTwoPlaneOnImage) {
         if (p.debug) std::printf("This pixel lies outside the image.\n");
@@ -152,10 +155,11 @@ void do_interp_4_plane2_to_plane1(const TesswarpOptions* opts, ModuleStatus* sta
         std::printf(
             "The pixel coordinates in the input frame of the center of\nthe projected "
             "interpolated pixel = (%f,%f)\n",
-            xin - 0.5, yin - 0.5);
+            px::fits_to_continuous(xin), px::fits_to_continuous(yin));
       }
-      const CubicSample s =
-          do_cubic_plane2_to_plane1(&p, status, g.nx, g.ny, image, unc, xin - 0.5, yin - 0.5);
+      const CubicSample s = do_cubic_plane2_to_plane1(&p, status, g.nx, g.ny, image, unc,
+                                                      px::fits_to_continuous(xin),
+                                                      px::fits_to_continuous(yin));
       out[o] = s.image;
       if (p.with_unc) out_unc[o] = s.unc;
       covg[o] = s.covg;

@@ -7,9 +7,12 @@
 
 #include "interpolation/methods/cubic.h"
 #include "interpolation/methods/method_geometry.h"
+#include "support/common/pixel_convention.h"
 #include "support/polygon/nanvalue.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 // Neighbourhood extent along one axis: trunc(2r + 0.5) output pixels each
 // way, one less on the side away from which the point is displaced.
@@ -22,7 +25,7 @@ void extents(double r, double f, int* lower, int* upper) {
 // Collects the neighbourhood points of (X, Y) into work. Result: their count.
 int collect_points(const CubicParams* p, bool verbose, int image_x, int image_y, double X, double Y,
                    double rx, double ry, CubicWork* work) {
-  const double xc = std::trunc(X) + 0.5, yc = std::trunc(Y) + 0.5;
+  const double xc = px::continuous_centre_at(X), yc = px::continuous_centre_at(Y);
   int left, right, below, above;
   extents(rx, X - xc, &left, &right);
   extents(ry, Y - yc, &below, &above);
@@ -104,7 +107,7 @@ void trace_input_pixel(const CubicParams& p, const InterpGeometry& g, int i, int
   const int col = static_cast<int>(X), row = static_cast<int>(Y);
   if (p.verbose)
     std::printf("i %d j %d outindx %d xinp yinp  %f  %f rx ry  %f %f stat %d \n", i, j,
-                row * g.image_x + col, i + 1.0, j + 1.0, X, Y, 0);
+                row * g.image_x + col, px::fits_centre(i), px::fits_centre(j), X, Y, 0);
   if (p.debug) {
     std::printf("Output pixel at this position in the interpolated image = (%d, %d)\n", col, row);
     std::printf(
@@ -144,8 +147,8 @@ void do_cubic_plane1_to_plane2(const CubicParams* p, const ModuleStatus* status,
   }
 }
 
-void do_interp_4_plane1_to_plane2(const TesswarpOptions* opts, ModuleStatus* status,
-                                  const TwoPlaneRecord* plane, const TesswarpFrameNames* frame,
+void do_interp_4_plane1_to_plane2(const RegridOptions* opts, ModuleStatus* status,
+                                  const TwoPlaneRecord* plane, const RegridFrame* frame,
                                   const double* image, const double* unc, double* out,
                                   double* out_unc, double* covg, double* bad_covg) {
   const InterpGeometry g = cubic_geometry(opts, frame);
@@ -167,15 +170,17 @@ void do_interp_4_plane1_to_plane2(const TesswarpOptions* opts, ModuleStatus* sta
   for (int j = 0; j < g.ny; ++j) {
     for (int i = 0; i < g.nx; ++i) {
       double x2, y2;
-      if (plane1_to_plane2_transform(i + 1.0, j + 1.0, &x2, &y2, plane) != kTwoPlaneOnImage) {
+      if (plane1_to_plane2_transform(px::fits_centre(i), px::fits_centre(j), &x2, &y2, plane) !=
+          kTwoPlaneOnImage) {
         if (p.debug) std::printf("This pixel lies outside the image.\n");
         continue;
       }
       // The debug trace starts with the input pixel that lands in the debug pixel.
-      if (opts->debug_mode && static_cast<int>(x2 - 0.5) == opts->debug_x &&
-          static_cast<int>(y2 - 0.5) == opts->debug_y)
+      if (opts->debug_mode && static_cast<int>(px::fits_to_continuous(x2)) == opts->debug_x &&
+          static_cast<int>(px::fits_to_continuous(y2)) == opts->debug_y)
         p.debug = true;
-      const double X = x2 - 0.5 - g.offset_x, Y = y2 - 0.5 - g.offset_y;
+      const double X = px::fits_to_continuous(x2) - g.offset_x;
+      const double Y = px::fits_to_continuous(y2) - g.offset_y;
       trace_input_pixel(p, g, i, j, X, Y);
       const std::size_t k = static_cast<std::size_t>(j) * g.nx + i;
       do_cubic_plane1_to_plane2(&p, status, g.image_x, g.image_y, X, Y, rx, ry, nonint, image[k],

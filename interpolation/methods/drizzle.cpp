@@ -6,24 +6,27 @@
 #include <vector>
 
 #include "interpolation/methods/method_geometry.h"
+#include "support/common/pixel_convention.h"
 #include "support/polygon/nanvalue.h"
 #include "support/polygon/overlap.h"
 
 namespace {
 
+namespace px = skyweave::pixel;
+
 // Maps the four corners of the shrunk pixel (i, j) to sub-image library
 // coordinates. Result: false when a corner cannot be mapped.
 bool drizzle_corners(const TwoPlaneRecord* plane, const InterpGeometry& g, int i, int j, double lo,
                      double hi, double* X, double* Y) {
-  const double x0 = i + 0.5 + lo, x1 = i + 0.5 + hi;
-  const double y0 = j + 0.5 + lo, y1 = j + 0.5 + hi;
+  const double x0 = px::fits_edge(i) + lo, x1 = px::fits_edge(i) + hi;
+  const double y0 = px::fits_edge(j) + lo, y1 = px::fits_edge(j) + hi;
   const double cx[4] = {x0, x1, x1, x0};
   const double cy[4] = {y0, y0, y1, y1};
   for (int c = 0; c < 4; ++c) {
     const int r = plane1_to_plane2_transform(cx[c], cy[c], &X[c], &Y[c], plane);
     if (r != kTwoPlaneOnImage && r != kTwoPlaneOffImage) return false;
-    X[c] -= g.offset_x + 0.5;
-    Y[c] -= g.offset_y + 0.5;
+    X[c] -= px::fits_edge(g.offset_x);
+    Y[c] -= px::fits_edge(g.offset_y);
   }
   return true;
 }
@@ -89,8 +92,8 @@ void drizzle_normalise(const InterpGeometry& g, double* out, double* out_unc, co
 
 }  // namespace
 
-void do_interp_2(const TesswarpOptions* opts, const ModuleStatus* status,
-                 const TwoPlaneRecord* plane, const TesswarpFrameNames* frame, const double* image,
+void do_interp_2(const RegridOptions* opts, const ModuleStatus* status,
+                 const TwoPlaneRecord* plane, const RegridFrame* frame, const double* image,
                  const double* unc, double* out, double* out_unc, double* covg) {
   const InterpGeometry g = interp_geometry(opts, frame->nx, frame->ny);
   const bool with_unc = opts->unc_present && unc != nullptr && out_unc != nullptr;

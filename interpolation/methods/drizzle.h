@@ -5,7 +5,7 @@
 // footprint. Pixel conventions: method_geometry.h.
 #pragma once
 
-#include "interpolation/tesswarp/tesswarp.h"
+#include "interpolation/methods/regrid_options.h"
 #include "support/twoplane/twoplane.h"
 
 // do_interp_2
@@ -29,6 +29,6 @@
 // its uncertainty) is NaN or a corner cannot be mapped (transform result
 // other than 0 or 1). A drizzle factor of 0 or one that is not finite
 // spreads nothing (the argument checks refuse it before any frame).
-void do_interp_2(const TesswarpOptions* opts, const ModuleStatus* status,
-                 const TwoPlaneRecord* plane, const TesswarpFrameNames* frame, const double* image,
+void do_interp_2(const RegridOptions* opts, const ModuleStatus* status,
+                 const TwoPlaneRecord* plane, const RegridFrame* frame, const double* image,
                  const double* unc, double* out, double* out_unc, double* covg);

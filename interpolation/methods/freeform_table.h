@@ -1,14 +1,14 @@
 // The free-form sample table of interpolation method 5: a TARN table with
 // one row per sample point inside an input pixel and the columns point_id
 // (integer), x and y (reals: the position in pixel units from the pixel's
-// lower-left corner, so 0.5, 0.5 is the centre) and the optional weight
-// (real, 1 when absent). Column names are matched without regard to case;
-// when a name occurs twice the later column is used.
+// lower-left corner, so the centre lies half a pixel in on both axes) and
+// the optional weight (real, 1 when absent). Column names are matched
+// without regard to case; when a name occurs twice the later column is used.
 #pragma once
 
 #include <vector>
 
-#include "interpolation/tesswarp/tesswarp.h"
+#include "support/common/module_status.h"
 
 // The table in memory, held for the current frame.
 struct FreeFormTable {

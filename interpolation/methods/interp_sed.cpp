@@ -12,7 +12,7 @@
 
 namespace {
 
-std::size_t sub_image_size(const TesswarpOptions* o) {
+std::size_t sub_image_size(const RegridOptions* o) {
   const std::size_t x = o->image_x > 0 ? static_cast<std::size_t>(o->image_x) : 0;
   const std::size_t y = o->image_y > 0 ? static_cast<std::size_t>(o->image_y) : 0;
   return x * y;
@@ -50,7 +50,7 @@ bool make_aux(std::size_t n, bool with_unc, AuxFrame* aux, ModuleStatus* status)
 
 // The driver's output arrays made anew for a larger pass-2 sub-image, filled
 // as the driver fills them for method 4.
-bool renew_outputs(const TesswarpOptions* o, std::size_t n, std::vector<double>* out,
+bool renew_outputs(const RegridOptions* o, std::size_t n, std::vector<double>* out,
                    std::vector<double>* out_unc, std::vector<double>* covg,
                    std::vector<double>* bad_covg, ModuleStatus* status) {
   const double fill = o->conserve_flux ? 0.0 : nanvalue_blank_double();
@@ -67,9 +67,9 @@ bool renew_outputs(const TesswarpOptions* o, std::size_t n, std::vector<double>*
 bool fits(const std::vector<double>* v, std::size_t n) { return v == nullptr || v->size() >= n; }
 
 // Pass 1 on the unrefined input: the fine resolution is off for the call.
-void run_pass_1(TesswarpOptions* opts, const ModuleStatus* status,
-                const TesswarpFrameNames* frame, const TwoPlaneRecord* rec, const double* image,
-                const double* unc, AuxFrame* aux, const SedPassSteps& steps) {
+void run_pass_1(RegridOptions* opts, const ModuleStatus* status, const RegridFrame* frame,
+                const TwoPlaneRecord* rec, const double* image, const double* unc, AuxFrame* aux,
+                const SedPassSteps& steps) {
   const int fineres = opts->fineres;
   opts->fineres = 0;
   const bool with_unc = opts->unc_present && unc != nullptr;
@@ -80,8 +80,8 @@ void run_pass_1(TesswarpOptions* opts, const ModuleStatus* status,
 
 }  // namespace
 
-void do_interp_sed(TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
-                   TesswarpFrameNames* frame, const double* image, const double* unc,
+void do_interp_sed(RegridOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
+                   RegridFrame* frame, const double* image, const double* unc,
                    std::vector<double>* out, std::vector<double>* out_unc,
                    std::vector<double>* covg, std::vector<double>* bad_covg, WorldCoor** grf,
                    const SedPassSteps& steps) {

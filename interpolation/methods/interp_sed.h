@@ -16,7 +16,8 @@
 #include <functional>
 #include <vector>
 
-#include "interpolation/tesswarp/tesswarp.h"
+#include "interpolation/methods/regrid_options.h"
+#include "support/common/wcstools.h"
 #include "support/twoplane/twoplane.h"
 
 // Status codes of the spectral method: allocation (COMPUTE_RESULTS,
@@ -33,7 +34,7 @@ struct SedPassSteps {
   // edges, unc_present; fineres is 0 during the call), status (verbose
   // only), frame (nx, ny of the input), record, input image and
   // uncertainty, output image, uncertainty and coverage.
-  std::function<void(const TesswarpOptions*, const ModuleStatus*, const TesswarpFrameNames*,
+  std::function<void(const RegridOptions*, const ModuleStatus*, const RegridFrame*,
                      const TwoPlaneRecord*, const double*, const double*, double*, double*,
                      double*)>
       interp_1;
@@ -42,7 +43,7 @@ struct SedPassSteps {
   // the record up from the auxiliary WCS to the rescaled *grf
   // (Initialize_TwoPlane) and sets opts' image_x, image_y, offsets and edge
   // arrays; failures set status->code.
-  std::function<void(TesswarpOptions*, TwoPlaneRecord*, WorldCoor**, ModuleStatus*)> geometry;
+  std::function<void(RegridOptions*, TwoPlaneRecord*, WorldCoor**, ModuleStatus*)> geometry;
 };
 
 // do_interp_sed: one frame, both passes. The driver calls it instead of
@@ -75,8 +76,8 @@ struct SedPassSteps {
 //             *grf    the rescaled grid (from the geometry step)
 //   Status:   0x110071 an auxiliary or output array cannot be allocated
 //             (message); the geometry step's codes; cubic convolution's.
-void do_interp_sed(TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
-                   TesswarpFrameNames* frame, const double* image, const double* unc,
+void do_interp_sed(RegridOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
+                   RegridFrame* frame, const double* image, const double* unc,
                    std::vector<double>* out, std::vector<double>* out_unc,
                    std::vector<double>* covg, std::vector<double>* bad_covg, WorldCoor** grf,
                    const SedPassSteps& steps);
@@ -101,16 +102,17 @@ void do_interp_sed(TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRe
 //   Returned: *grf    the rescaled grid, grf_sed_second_pass and grf_sed_wcs
 //                     of the geometry library: axis-1 scale s = CDELT1,
 //                     PSIZE_1 when not 0, CDELT1 / RATIO_1 when RATIO_1 is
-//                     not 1 (the ratio wins); NAXIS1' = trunc(NAXIS1 CDELT1
-//                     / s + 0.5); CRPIX1' = CDELT1 (CRPIX1 - 0.5) / s + 0.5;
-//                     axis 2 unchanged. The record it replaces is not freed
-//                     (the caller keeps it).
-//   Result:   the auxiliary WCS (wcsinit of the edited header; the caller
-//             frees it), or null with status->code
+//                     not 1 (the ratio wins); NAXIS1' = NAXIS1 CDELT1 / s
+//                     rounded; CRPIX1' scaled by CDELT1 / s from the grid's
+//                     lower edge, which stays in place; axis 2
+//                     unchanged. The record it replaces is not freed (the
+//                     caller keeps it).
+//   Result:   the auxiliary WCS (wcsinit of the edited header), owned by
+//             the caller, or null with status->code
 //             0x130009  a keyword cannot be replaced ("geom_trans: couldn't
 //                       replace keyword CRVAL1\n" ...) or the WCS cannot be
 //                       made
 //             0x13001A  a rescaled size is not positive (no message)
 //             *grf is unchanged on failure.
-WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, int verbose,
-                   ModuleStatus* status);
+skyweave::WcsPtr SED_wcs(const RegridOptions* opts, WorldCoor** grf, char* header, int verbose,
+                         ModuleStatus* status);

@@ -45,7 +45,7 @@ bool fail_keyword(const char* key, ModuleStatus* status) {
 // slit by its own reference value, and a reference point off the grid's
 // makes the two-plane set-up turn the window (by 180 degrees for a negative
 // offset, where the spectral systems' conversion wraps the angle).
-bool edit_header(const TesswarpOptions* o, const SedGrid& g, char* header, ModuleStatus* status) {
+bool edit_header(const RegridOptions* o, const SedGrid& g, char* header, ModuleStatus* status) {
   const struct {
     const char* key;
     double value;
@@ -72,8 +72,8 @@ void print_header(const char* header) {
 
 }  // namespace
 
-WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, int verbose,
-                   ModuleStatus* status) {
+skyweave::WcsPtr SED_wcs(const RegridOptions* opts, WorldCoor** grf, char* header, int verbose,
+                         ModuleStatus* status) {
   if (module_inherits_failure(status)) return nullptr;
   if (grf == nullptr || *grf == nullptr || header == nullptr) {
     status->code = kSedWcsImage;
@@ -82,8 +82,8 @@ WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, i
   const SedGrid g = grid_of(*grf);
   if (!edit_header(opts, g, header, status)) return nullptr;
   if (verbose) print_header(header);
-  WorldCoor* aux = wcsinit(header);
-  if (aux == nullptr) {
+  skyweave::WcsPtr aux(wcsinit(header));
+  if (!aux) {
     std::printf("geom_trans: Error initializing WCS structure for auxiliary image \n");
     status->code = kSedWcsImage;
     return nullptr;
@@ -96,7 +96,6 @@ WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, i
   // CDELT1 gives a size below 1, as unusable as a size of 0.
   const GrfGrid pass2 = grf_sed_second_pass(*grf, opts->psize_1, opts->ratio_1);
   if (!grf_grid_usable(pass2)) {
-    wcsfree(aux);
     status->code = kSedWrongSize;
     return nullptr;
   }
@@ -108,17 +107,19 @@ WorldCoor* SED_wcs(const TesswarpOptions* opts, WorldCoor** grf, char* header, i
     std::printf("ref in nx ny %f %f \n", (*grf)->nxpix, (*grf)->nypix);
     std::printf("ref in cdelt 1 2  %f %f \n", (*grf)->xinc, (*grf)->yinc);
   }
-  WorldCoor* rescaled = grf_sed_wcs(g.crval1, g.crval2, pass2.cdelt[0], pass2.cdelt[1], crpix1,
-                                    pass2.crpix[1], nnx, nny, g.rot, g.equinox, g.epoch);
-  if (rescaled == nullptr) {
-    wcsfree(aux);
+  skyweave::WcsPtr rescaled = grf_sed_wcs(g.crval1, g.crval2, pass2.cdelt[0], pass2.cdelt[1],
+                                          crpix1, pass2.crpix[1], nnx, nny, g.rot, g.equinox,
+                                          g.epoch);
+  if (!rescaled) {
     status->code = kSedWcsImage;
     return nullptr;
   }
-  *grf = rescaled;
   if (verbose) {
     std::printf("ref out nx ny %f %f \n", rescaled->nxpix, rescaled->nypix);
     std::printf("ref out cdelt 1 2 %f %f \n", rescaled->xinc, rescaled->yinc);
   }
+  // The record as read stays the caller's; the caller frees this one when
+  // it restores the slot after the frame.
+  *grf = rescaled.release();
   return aux;
 }

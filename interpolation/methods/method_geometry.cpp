@@ -4,7 +4,7 @@
 
 #include "support/polygon/nanvalue.h"
 
-InterpGeometry interp_geometry(const TesswarpOptions* opts, int nx, int ny) {
+InterpGeometry interp_geometry(const RegridOptions* opts, int nx, int ny) {
   InterpGeometry g;
   g.nx = nx > 0 ? nx : 0;
   g.ny = ny > 0 ? ny : 0;

@@ -3,20 +3,15 @@
 // the grid reference frame (GRF), and the pixel-scale ratios of the frame's
 // two-plane record.
 //
-// Pixel conventions (shared by the methods):
-// - Images are row-major doubles: 0-based pixel (i, j) of the input frame is
-//   element j*nx + i, of the output sub-image element j*image_x + i.
-// - The two-plane transforms take and give 1-based FITS pixel coordinates
-//   (0-based pixel i spans [i + 0.5, i + 1.5]).
-// - The overlap library and the sampling methods work in 0-based continuous
-//   coordinates in which pixel k spans [k, k + 1]: a FITS coordinate becomes
-//   one by subtracting 0.5; a GRF coordinate becomes a sub-image coordinate
-//   by subtracting the offset and 0.5.
+// Pixel conventions (shared by the methods): support/common/pixel_convention.h.
+// The two-plane transforms and the edge arrays hold FITS coordinates; the
+// overlap library and the sampling kernels work in continuous ones, and a
+// GRF coordinate becomes a sub-image one by losing the offset as well.
 #pragma once
 
 #include <cstddef>
 
-#include "interpolation/tesswarp/tesswarp.h"
+#include "interpolation/methods/regrid_options.h"
 #include "support/twoplane/twoplane.h"
 
 struct InterpGeometry {
@@ -36,7 +31,7 @@ struct InterpGeometry {
 //                    image_y + 1 values; callers that need them check xe/ye)
 //             nx, ny input frame size [pixels]
 //   Returns:  the unpacked geometry (negative sizes become 0).
-InterpGeometry interp_geometry(const TesswarpOptions* opts, int nx, int ny);
+InterpGeometry interp_geometry(const RegridOptions* opts, int nx, int ny);
 
 // interp_pixel_ratios: rx = |inc1[0] / inc2[0]|, ry = |inc1[1] / inc2[1]|,
 // the input pixel's size in output pixels along each axis, so that rx*ry is

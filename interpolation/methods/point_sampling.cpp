@@ -3,9 +3,12 @@
 #include <cstdio>
 
 #include "interpolation/methods/method_geometry.h"
+#include "support/common/pixel_convention.h"
 #include "support/polygon/nanvalue.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 // Everything one sampling run shares.
 struct SamplingRun {
@@ -29,8 +32,8 @@ struct SamplingRun {
 // (-1, 0) lands in column 0.
 long landing_index(const InterpGeometry& g, double X, double Y, double* sx, double* sy, int* col,
                    int* row) {
-  *sx = X - g.offset_x - 0.5 + 1e-10;
-  *sy = Y - g.offset_y - 0.5 + 1e-10;
+  *sx = px::fits_to_continuous(X - g.offset_x) + 1e-10;
+  *sy = px::fits_to_continuous(Y - g.offset_y) + 1e-10;
   if (!(*sx > -1.0 && *sx<g.image_x&& * sy> - 1.0 && *sy < g.image_y)) return -1;
   *col = static_cast<int>(*sx);
   *row = static_cast<int>(*sy);
@@ -69,7 +72,7 @@ void sample_pixel(const SamplingRun& r, const std::vector<SamplePoint>& points, 
   if (r.verbose) trace_pixel(r, i, j, k);
   const int side = r.g_side > 0 ? r.g_side : 1;
   for (std::size_t p = 0; p < points.size(); ++p) {
-    const double xin = i + 0.5 + points[p].x, yin = j + 0.5 + points[p].y;
+    const double xin = px::fits_edge(i) + points[p].x, yin = px::fits_edge(j) + points[p].y;
     const int n = r.method == 3 ? static_cast<int>(p) / side : static_cast<int>(p);
     const int m = r.method == 3 ? static_cast<int>(p) % side : 0;
     if (r.verbose && r.method == 5)
@@ -134,8 +137,8 @@ void run_sampling(SamplingRun& r, const std::vector<SamplePoint>& points) {
   sampling_normalise(r);
 }
 
-SamplingRun make_run(const TesswarpOptions* opts, const ModuleStatus* status,
-                     const TwoPlaneRecord* plane, const TesswarpFrameNames* frame,
+SamplingRun make_run(const RegridOptions* opts, const ModuleStatus* status,
+                     const TwoPlaneRecord* plane, const RegridFrame* frame,
                      const double* image, const double* unc, double* out, double* out_unc,
                      double* covg, double* bad_covg, int method) {
   const bool with_unc = opts->unc_present && unc != nullptr && out_unc != nullptr;
@@ -165,7 +168,8 @@ std::vector<SamplePoint> sampling_grid_points(int g) {
   const double w = 1.0 / (static_cast<double>(g) * g);
   points.reserve(static_cast<std::size_t>(g) * g);
   for (int n = 0; n < g; ++n)
-    for (int m = 0; m < g; ++m) points.push_back({(m + 0.5) / g, (n + 0.5) / g, w});
+    for (int m = 0; m < g; ++m)
+      points.push_back({px::continuous_centre(m) / g, px::continuous_centre(n) / g, w});
   return points;
 }
 
@@ -176,19 +180,19 @@ std::vector<SamplePoint> sampling_table_points(const FreeFormTable* table) {
   return points;
 }
 
-void do_interp_3(const TesswarpOptions* opts, const ModuleStatus* status,
-                 const TwoPlaneRecord* plane, const TesswarpFrameNames* frame, const double* image,
+void do_interp_3(const RegridOptions* opts, const ModuleStatus* status,
+                 const TwoPlaneRecord* plane, const RegridFrame* frame, const double* image,
                  const double* unc, double* out, double* out_unc, double* covg, double* bad_covg) {
   SamplingRun r = make_run(opts, status, plane, frame, image, unc, out, out_unc, covg, bad_covg, 3);
   run_sampling(r, sampling_grid_points(opts->grid_ratio));
 }
 
-void do_interp_5(const TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
-                 const TesswarpFiles* files, const TesswarpFrameNames* frame, const double* image,
-                 const double* unc, double* out, double* out_unc, double* covg, double* bad_covg) {
+void do_interp_5(const RegridOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
+                 const RegridFrame* frame, const double* image, const double* unc, double* out,
+                 double* out_unc, double* covg, double* bad_covg) {
   if (module_inherits_failure(status)) return;
   FreeFormTable table;
-  read_FF_table(&table, status, files->freeflow_in);
+  read_FF_table(&table, status, opts->freeflow_in.c_str());
   if (status->code != 0) return;
   SamplingRun r = make_run(opts, status, plane, frame, image, unc, out, out_unc, covg, bad_covg, 5);
   run_sampling(r, sampling_table_points(&table));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interpolation/methods/freeform_table.h"
-#include "interpolation/tesswarp/tesswarp.h"
+#include "interpolation/methods/regrid_options.h"
 #include "support/twoplane/twoplane.h"
 
 // One sample point: its offset inside the input pixel from the pixel's
@@ -18,16 +18,17 @@ struct SamplePoint {
   double x, y, w;
 };
 
-// The regular grid of method 3: g x g points at offsets ((m + 0.5)/g,
-// (n + 0.5)/g), n outer and m inner, each of weight 1/g^2. No points for
-// g < 1.
+// The regular grid of method 3: g x g points at the centres of the g x g
+// equal cells of the pixel (cell (m, n) at offsets continuous_centre(m) / g,
+// continuous_centre(n) / g), n outer and m inner, each of weight 1/g^2. No
+// points for g < 1.
 std::vector<SamplePoint> sampling_grid_points(int g);
 
 // The points of a free-form table, in row order.
 std::vector<SamplePoint> sampling_table_points(const FreeFormTable* table);
 
 // do_interp_3 (grid of opts->grid_ratio x grid_ratio points) and
-// do_interp_5 (the points of the free-form table files->freeflow_in, read
+// do_interp_5 (the points of the free-form table opts->freeflow_in, read
 // anew for every frame with read_FF_table).
 // Given:    opts    grid_ratio, unc_present, the sub-image (image_x,
 //                   image_y, offset_x, offset_y)
@@ -49,9 +50,9 @@ std::vector<SamplePoint> sampling_table_points(const FreeFormTable* table);
 //                   NaN, otherwise out and out_unc are divided by the coverage.
 // A point is dropped when its transform result is not 0 or it lands outside
 // the sub-image.
-void do_interp_3(const TesswarpOptions* opts, const ModuleStatus* status,
-                 const TwoPlaneRecord* plane, const TesswarpFrameNames* frame, const double* image,
+void do_interp_3(const RegridOptions* opts, const ModuleStatus* status,
+                 const TwoPlaneRecord* plane, const RegridFrame* frame, const double* image,
                  const double* unc, double* out, double* out_unc, double* covg, double* bad_covg);
-void do_interp_5(const TesswarpOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
-                 const TesswarpFiles* files, const TesswarpFrameNames* frame, const double* image,
-                 const double* unc, double* out, double* out_unc, double* covg, double* bad_covg);
+void do_interp_5(const RegridOptions* opts, ModuleStatus* status, const TwoPlaneRecord* plane,
+                 const RegridFrame* frame, const double* image, const double* unc, double* out,
+                 double* out_unc, double* covg, double* bad_covg);

@@ -3,13 +3,19 @@
 #include <cmath>
 #include <cstddef>
 
+#include "support/common/pixel_convention.h"
+
+namespace px = skyweave::pixel;
+
 void pix_sky_area_map(int nx, int ny, const DistCoeff* coeff, const double cd[4], double* area) {
   if (nx <= 0 || ny <= 0) return;
   const double det = cd[0] * cd[3] - cd[1] * cd[2];
   for (int j = 0; j < ny; ++j) {
     for (int i = 0; i < nx; ++i) {
-      const double u[4] = {i + 0.5, i + 1.5, i + 1.5, i + 0.5};
-      const double v[4] = {j + 0.5, j + 0.5, j + 1.5, j + 1.5};
+      const double x0 = px::fits_edge(i), x1 = px::fits_edge(i + 1);
+      const double y0 = px::fits_edge(j), y1 = px::fits_edge(j + 1);
+      const double u[4] = {x0, x1, x1, x0};
+      const double v[4] = {y0, y0, y1, y1};
       long double x[4], y[4];
       for (int c = 0; c < 4; ++c) {
         double xc, yc;

@@ -3,9 +3,10 @@
 // and that area divided by the nominal pixel area of the CD matrix. Used by
 // tesswarp's flux conservation and by the pixel-area map tool. No I/O.
 //
-// Pixel convention: pixel (i, j), 0-based, is element j*nx + i and spans
-// the FITS pixel coordinates [i + 0.5, i + 1.5] x [j + 0.5, j + 1.5]; the SIP
-// coefficients are those of the frame's own header (its CRPIX).
+// Pixel convention (support/common/pixel_convention.h): pixel (i, j),
+// 0-based, is element j*nx + i and spans the FITS pixel coordinates
+// [fits_edge(i), fits_edge(i + 1)] x [fits_edge(j), fits_edge(j + 1)]; the
+// SIP coefficients are those of the frame's own header (its CRPIX).
 // CD matrix: cd[0..3] = CD1_1, CD1_2, CD2_1, CD2_2 [deg/px].
 #pragma once
 
@@ -15,8 +16,8 @@
 // Given:    nx, ny  image size [pixels]; coeff SIP coefficients; cd matrix
 // Returned: area[j*nx + i] = |0.5 * v * det(cd)| [deg^2], v the shoelace sum
 //           of the pixel's four corners after undistort, taken in the order
-//           (i+0.5, j+0.5), (i+1.5, j+0.5), (i+1.5, j+1.5), (i+0.5, j+1.5)
-//           and summed in extended precision.
+//           lower left, lower right, upper right, upper left, and summed in
+//           extended precision.
 void pix_sky_area_map(int nx, int ny, const DistCoeff* coeff, const double cd[4], double* area);
 
 // pix_nominal_area: the product of the pixel scales of the CD matrix with

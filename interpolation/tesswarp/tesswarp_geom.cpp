@@ -64,7 +64,7 @@ void echo_setup(const TwoPlaneRecord* rec, const WorldCoor* frame, const WorldCo
 bool setup_planes(const TesswarpOptions* o, const char* path, const std::string& header,
                   TwoPlaneRecord* rec, WorldCoor** grf, ModuleStatus* s) {
   if (!o->sed && o->single_image && !o->grf_named && *grf == nullptr) {
-    *grf = geom_frame_wcs(header);
+    *grf = geom_frame_wcs(header).release();  // the run frees it (tesswarp_compute_results)
   }
   // A spectral frame is a linear pair with the grid, placed by its CRVAL1.
   const char* h = header.c_str();
@@ -131,17 +131,17 @@ void place_sub_image(const char* path, const TwoPlaneRecord* rec, int nx, int ny
 // pass 1), plane 2 the GRF resampled along the slit, which replaces *grf.
 void second_pass(const char* path, TesswarpOptions* o, TwoPlaneRecord* rec, WorldCoor** grf,
                  int* nx, int* ny, ModuleStatus* s) {
-  WorldCoor* aux = SED_wcs(o, grf, &o->sed_header[0], s->verbose, s);
-  if (aux == nullptr) return;
-  const bool ok = Initialize_TwoPlane(rec, aux, *grf) == 0;
+  const RegridOptions pass1 = tw_regrid_options(o);
+  const skyweave::WcsPtr aux = SED_wcs(&pass1, grf, &o->sed_header[0], s->verbose, s);
+  if (!aux) return;
+  const bool ok = Initialize_TwoPlane(rec, aux.get(), *grf) == 0;
   if (!ok) {
     std::printf("geom_trans: Error initializing Two Plane  structure for image %s\n", path);
     s->code = code(kTwMsgTwoPlane);
   }
-  if (ok && s->verbose) echo_setup(rec, aux, *grf);
+  if (ok && s->verbose) echo_setup(rec, aux.get(), *grf);
   *nx = static_cast<int>(aux->nxpix);
   *ny = static_cast<int>(aux->nypix);
-  wcsfree(aux);
   if (ok) place_sub_image(path, rec, *nx, *ny, o, s);
 }
 
@@ -156,20 +156,19 @@ void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord
     return;
   }
   std::string header;
-  if (!geom_read_header(path, &header, status)) return;
+  if (!geom_read_header(path, &header, status, kTwMsgDims)) return;
   if (!apply_pointing(opts, path, &header, status)) return;
   if (!place_on_slit(opts, &header, status)) return;
-  WorldCoor* frame = geom_frame_wcs(header);
-  if (frame == nullptr) {
+  const skyweave::WcsPtr frame = geom_frame_wcs(header);
+  if (!frame) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", path);
     status->code = code(kTwMsgWcsImg);
     return;
   }
   const bool ok = setup_planes(opts, path, header, rec, grf, status);
-  if (ok && status->verbose) echo_setup(rec, frame, *grf);
+  if (ok && status->verbose) echo_setup(rec, frame.get(), *grf);
   *nx = static_cast<int>(frame->nxpix);
   *ny = static_cast<int>(frame->nypix);
-  wcsfree(frame);
   if (!ok) return;
   // The spectral method edits this header into its auxiliary frame's.
   if (opts->sed && opts->interp_method == 4) opts->sed_header = std::move(header);

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "interpolation/tesswarp/tesswarp_steps.h"
+#include "support/common/pixel_convention.h"
 #include "support/polygon/nanvalue.h"
 #include "support/polygon/overlap.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 // One row of output-pixel corners mapped into the input, in overlap-library
 // coordinates (scaled by F on a refined input).
@@ -26,8 +29,8 @@ void map_row(const TwoPlaneRecord* rec, const double* xe, int n, double ye, doub
     double x1 = 0.0, y1 = 0.0;
     const int r = plane2_to_plane1_transform(xe[i], ye, &x1, &y1, rec);
     row->ok[i] = (r == kTwoPlaneOnImage || r == kTwoPlaneOffImage) ? 1 : 0;
-    row->x[i] = (x1 - 0.5) * scale;
-    row->y[i] = (y1 - 0.5) * scale;
+    row->x[i] = px::fits_to_continuous(x1) * scale;
+    row->y[i] = px::fits_to_continuous(y1) * scale;
   }
 }
 
@@ -52,7 +55,7 @@ long regrid_row(const Interp1Input& in, const Interp1Output& out, int j, const C
       s = integrate_quad(lo.x[i], lo.y[i], lo.x[i + 1], lo.y[i + 1], hi.x[i + 1], hi.y[i + 1],
                          hi.x[i], hi.y[i], in.image, in.nx, in.ny, &a);
     }
-    out.covg[k] = in.fine >= 1 ? a * rx_ry / (in.fine * in.fine) : a * rx_ry;
+    out.covg[k] = in.fine >= 1 ? a * rx_ry / (static_cast<double>(in.fine) * in.fine) : a * rx_ry;
     out.image[k] = mean_or_blank(s, a);
     if (!iznand(out.image[k])) ++real;
     if (verbose) {
@@ -90,10 +93,9 @@ long interp1_kernel(const TwoPlaneRecord* rec, const Interp1Input& in, const Int
   return real;
 }
 
-void do_interp_1(const TesswarpOptions* opts, const ModuleStatus* status,
-                 const TesswarpFrameNames* frame, const TwoPlaneRecord* rec,
-                 const double* image, const double* unc, double* out, double* out_unc,
-                 double* covg) {
+void do_interp_1(const RegridOptions* opts, const ModuleStatus* status, const RegridFrame* frame,
+                 const TwoPlaneRecord* rec, const double* image, const double* unc, double* out,
+                 double* out_unc, double* covg) {
   const int f = opts->fineres >= 1 ? opts->fineres : 1;
   Interp1Input in;
   in.nx = frame->nx * f;

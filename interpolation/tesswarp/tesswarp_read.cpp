@@ -1,40 +1,20 @@
 // Frame input: pixels, uncertainty image and bit masks of one frame.
 #include <fitsio.h>
 
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <vector>
 
-#include "interpolation/tesswarp/read_mask.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
+#include "support/common/checked_size.h"
 #include "support/common/fits_file.h"
+#include "support/geometry/frame_pixels.h"
+#include "support/geometry/read_mask.h"
 
 namespace {
 
 constexpr int code(int message) { return module_code(kTwFnReadData, message); }
-
-// NAXIS1..NAXIS3 of an open file; NZ = 1 with fewer than three axes.
-bool read_axes(fitsfile* f, long axes[3]) {
-  int fits_status = 0, found = 0;
-  axes[0] = axes[1] = 0;
-  axes[2] = 1;
-  long values[3] = {0, 0, 1};
-  if (fits_read_keys_lng(f, "NAXIS", 1, 3, values, &found, &fits_status) != 0 || found < 2) {
-    return false;
-  }
-  for (int k = 0; k < found; ++k) axes[k] = values[k];
-  return axes[0] > 0 && axes[1] > 0 && axes[2] > 0;
-}
-
-// All pixels as doubles, blanks not replaced (a NaN stays NaN, an integer
-// image's BLANK value is read as its number).
-bool read_pixels(fitsfile* f, std::size_t n, std::vector<double>* out) {
-  int fits_status = 0, bitpix = 0, anynul = 0;
-  if (fits_get_img_type(f, &bitpix, &fits_status) != 0) return false;
-  fits_read_img(f, TDOUBLE, 1, static_cast<LONGLONG>(n), nullptr, out->data(), &anynul,
-                &fits_status);
-  return fits_status == 0;
-}
 
 bool allocate(std::vector<double>* v, std::size_t n) {
   try {
@@ -57,9 +37,15 @@ bool read_image(const TesswarpOptions* o, TesswarpFrameNames* fr, std::vector<do
   }
   if (s->verbose) std::printf("read_data: Reading Keywords \n");
   long axes[3];
-  if (!read_axes(f.get(), axes)) {
+  if (!frame_read_axes(f.get(), axes)) {
     std::printf("read_data: Error reading keywords for %s \n", fr->image);
     s->code = code(kTwMsgKeywordRead);
+    return false;
+  }
+  if (axes[0] > INT_MAX || axes[1] > INT_MAX || axes[2] > INT_MAX) {
+    std::printf("read_data: Error - %s has %ld x %ld x %ld pixels, more than %d on an axis\n",
+                fr->image, axes[0], axes[1], axes[2], INT_MAX);
+    s->code = code(kTwMsgDims);
     return false;
   }
   fr->nx = static_cast<int>(axes[0]);
@@ -73,13 +59,14 @@ bool read_image(const TesswarpOptions* o, TesswarpFrameNames* fr, std::vector<do
     s->code = code(kTwMsgDims);
     return false;
   }
-  const std::size_t n = static_cast<std::size_t>(axes[0]) * axes[1] * axes[2];
-  if (!allocate(image, n)) {
+  std::size_t n = 0;
+  if (!skyweave::checked_array_size({axes[0], axes[1], axes[2]}, sizeof(double), &n) ||
+      !allocate(image, n)) {
     std::printf("Error in allocating memory for image %s read\n", fr->image);
     s->code = code(kTwMsgMalloc);
     return false;
   }
-  if (!read_pixels(f.get(), n, image)) {
+  if (!frame_read_pixels(f.get(), n, image)) {
     s->code = code(kTwMsgRead);
     return false;
   }
@@ -106,7 +93,7 @@ bool read_uncertainty(const TesswarpFrameNames* fr, std::vector<double>* unc, Mo
     return false;
   }
   long axes[3];
-  if (!read_axes(f.get(), axes)) {
+  if (!frame_read_axes(f.get(), axes)) {
     std::printf("read_data: Error reading keywords for %s \n", fr->unc);
     s->code = code(kTwMsgKeywordRead);
     return false;
@@ -115,7 +102,7 @@ bool read_uncertainty(const TesswarpFrameNames* fr, std::vector<double>* unc, Mo
     s->code = code(kTwMsgDims);
     return false;
   }
-  if (!read_pixels(f.get(), n, unc)) {
+  if (!frame_read_pixels(f.get(), n, unc)) {
     s->code = code(kTwMsgRead);
     return false;
   }
@@ -150,43 +137,6 @@ void read_masks(TesswarpOptions* o, const TesswarpFrameNames* fr, ModuleStatus* 
 }
 
 }  // namespace
-
-void read_mask(const char* path, int nx, int ny, int verbose, std::vector<short>* plane,
-               int* mask_status) {
-  if (verbose) std::printf("read_mask: Opening mask file %s\n", path);
-  int fits_status = 0;
-  skyweave::FitsFile f;
-  if (fits_open_file(f.out(), path, READONLY, &fits_status) != 0) {
-    std::printf(" read_data: Warning there is no %s!!\n", path);
-    *mask_status = kMaskOpenFailed;
-    return;
-  }
-  long axes[3];
-  if (!read_axes(f.get(), axes)) {
-    *mask_status = kMaskNaxisFailed;
-    return;
-  }
-  if (axes[0] != nx || axes[1] != ny) {
-    std::printf(" read_mask: Error - Mask and Image are different sizes\n");
-    std::printf(" read_mask: Axes[0]:NX - %ld:%d\n", axes[0], nx);
-    std::printf("read_mask: Axes[1]:NY - %ld:%d\n", axes[1], ny);
-    *mask_status = kMaskSizeDiffers;
-    return;
-  }
-  if (verbose) std::printf(" read_mask: Reading mask\n");
-  const std::size_t n = static_cast<std::size_t>(nx) * ny;
-  try {
-    plane->assign(n, 0);
-  } catch (const std::bad_alloc&) {
-    *mask_status = kMaskReadFailed;
-    return;
-  }
-  int bitpix = 0, anynul = 0;
-  fits_get_img_type(f.get(), &bitpix, &fits_status);
-  fits_read_img(f.get(), TSHORT, 1, static_cast<LONGLONG>(n), nullptr, plane->data(), &anynul,
-                &fits_status);
-  if (fits_status != 0) *mask_status = kMaskReadFailed;
-}
 
 void tesswarp_read_data(std::vector<double>* image, std::vector<double>* unc,
                         TesswarpFrameNames* frame, TesswarpOptions* opts, ModuleStatus* status) {

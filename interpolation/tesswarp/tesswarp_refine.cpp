@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "interpolation/tesswarp/tesswarp_steps.h"
+#include "support/common/pixel_convention.h"
 #include "support/polygon/nanvalue.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 // The four terms of one sub-pixel: pixel, horizontal, vertical and diagonal
 // partner (index -1 when the partner lies outside the image).
@@ -21,8 +24,9 @@ struct Terms {
 };
 
 Terms sub_pixel_terms(int nx, int ny, int m, int l, int i, int j, int fine) {
-  const double dx = (m + 0.5) / fine - 0.5;
-  const double dy = (l + 0.5) / fine - 0.5;
+  // Offset of the sub-pixel's centre from the pixel's centre [px].
+  const double dx = px::continuous_centre(m) / fine - px::kHalfPixel;
+  const double dy = px::continuous_centre(l) / fine - px::kHalfPixel;
   const int pi = dx <= 0.0 ? i - 1 : i + 1;
   const int pj = dy <= 0.0 ? j - 1 : j + 1;
   const double ax = std::fabs(dx), ay = std::fabs(dy);

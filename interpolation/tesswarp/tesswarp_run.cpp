@@ -1,9 +1,6 @@
 // tesswarp's run chain, code tables, defaults, error report and exit.
-#include <cstdio>
-#include <cstring>
-
 #include "interpolation/tesswarp/tesswarp.h"
-#include "support/module/module_run.h"
+#include "support/module/module_steps.h"
 
 namespace {
 
@@ -52,19 +49,8 @@ ModuleSpec make_spec() {
   s.section = "&TESSWARPIN";
   s.functions = make_code_table(kFunctions, "Unknown function.");
   s.messages = make_code_table(kMessages, "Unknown error");
+  s.params = tesswarp_param_rows();
   return s;
-}
-
-void init_options(TesswarpOptions* o) {
-  *o = TesswarpOptions{};
-  std::snprintf(o->out_prefix, sizeof o->out_prefix, "%s", "interp");
-  o->interp_method = 1;
-  o->debug_x = -1;
-  o->debug_y = -1;
-  o->alpha = -0.5;
-  o->ratio_1 = 1.0f;
-  o->ratio_2 = 1.0f;
-  o->frame_index = -1;
 }
 
 }  // namespace
@@ -74,38 +60,27 @@ const ModuleSpec& tesswarp_spec() {
   return spec;
 }
 
-void tesswarp_decode_fcnname(int code, char* text, std::size_t size) {
-  module_decode(tesswarp_spec().functions, code, text, size);
-}
-
-void tesswarp_decode_message(int code, char* text, std::size_t size) {
-  module_decode(tesswarp_spec().messages, code, text, size);
-}
+MODULE_NAMED_STEPS(tesswarp, tesswarp_spec())
 
 void tesswarp_init_const(TesswarpFiles* files, TesswarpLists* lists, TesswarpFrameNames* frame,
                          TesswarpOptions* opts, ModuleStatus* status) {
   *files = TesswarpFiles{};
   *lists = TesswarpLists{};
   *frame = TesswarpFrameNames{};
-  init_options(opts);
+  *opts = TesswarpOptions{};
   *status = ModuleStatus{0, 0};
-}
-
-void tesswarp_error_handler(ModuleStatus* status) {
-  module_error_handler(tesswarp_spec(), status);
+  module_set_defaults(tesswarp_spec().params, module_records(opts, files, status));
+  opts->frame_index = -1;
 }
 
 void tesswarp_exit(TesswarpLists* lists, TesswarpOptions* opts, ModuleStatus* status,
-                   WorldCoor** grf) {
+                   skyweave::WcsPtr* grf) {
   *lists = TesswarpLists{};
   opts->bmask.clear();
   opts->dmask.clear();
   opts->pmask.clear();
   opts->crval1_per_frame.clear();
-  if (*grf != nullptr) {
-    wcsfree(*grf);
-    *grf = nullptr;
-  }
+  grf->reset();
   module_finish_exit(tesswarp_spec(), status);
 }
 
@@ -116,7 +91,7 @@ int tesswarp_main(int argc, char** argv) {
   TesswarpFrameNames frame;
   TesswarpOptions opts;
   ModuleStatus status;
-  WorldCoor* grf = nullptr;
+  skyweave::WcsPtr grf;
   ModuleSteps steps;
   steps.init = [&](ModuleStatus* s) { tesswarp_init_const(&files, &lists, &frame, &opts, s); };
   steps.parse_namelist = [&](ModuleStatus* s) {
@@ -125,11 +100,12 @@ int tesswarp_main(int argc, char** argv) {
   steps.parse_args = [&](ModuleStatus* s) { tesswarp_parse_args(argc, argv, &opts, &files, s); };
   steps.work = {
       [&](ModuleStatus* s) { tesswarp_get_flist(&opts, &files, &lists, &frame, s); },
+      [&](ModuleStatus* s) { tesswarp_check_outputs(&opts, &files, &lists, s); },
       [&](ModuleStatus* s) {
         if (opts.grf_named) tesswarp_grf_update(&opts, &files, &lists, s, &grf);
       },
       [&](ModuleStatus* s) {
-        tesswarp_compute_results(&opts, &files, &lists, &frame, s, grf);
+        tesswarp_compute_results(&opts, &files, &lists, &frame, s, grf.get());
       },
   };
   steps.error_handler = [&](ModuleStatus* s) { tesswarp_error_handler(s); };

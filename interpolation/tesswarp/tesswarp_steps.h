@@ -2,19 +2,20 @@
 // regridding (method 1) and the output files. The per-frame driver
 // (tesswarp_compute_results) calls them in this order.
 //
-// Pixel conventions: the two-plane transforms and the edge arrays hold
-// 1-based FITS pixel coordinates (pixel k covers k - 0.5 .. k + 0.5); the
-// overlap library takes 0-based continuous coordinates (pixel k covers
-// k .. k + 1), so corners lose 0.5 on the way. Images are row-major
-// doubles: 0-based pixel (i, j) of an input frame is element j*NX + i, of
-// the output sub-image element j*ImageX + i.
+// Pixel conventions (support/common/pixel_convention.h): the two-plane
+// transforms and the edge arrays hold FITS pixel coordinates; the overlap
+// library takes continuous ones, so corners lose half a pixel on the way.
+// Images are row-major doubles: 0-based pixel (i, j) of an input frame is
+// element j*NX + i, of the output sub-image element j*ImageX + i.
 #pragma once
 
 #include <fitsio.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "interpolation/methods/regrid_options.h"
 #include "interpolation/tesswarp/tesswarp.h"
 #include "support/twoplane/twoplane.h"
 
@@ -104,15 +105,30 @@ struct Interp1Output {
 long interp1_kernel(const TwoPlaneRecord* rec, const Interp1Input& in, const Interp1Output& out,
                     int verbose);
 
-// do_interp_1: method 1 over the run's records (the driver's entry).
+// do_interp_1: method 1 over the methods' records (the driver's entry).
 //   Given:    opts (fineres, unc_present, sub-image and edge arrays), frame
 //             (nx, ny of the input frame), status (verbose only), rec, the
 //             input image and uncertainty (or the refined ones)
 //   Returned: out, out_unc, covg as interp1_kernel gives them.
-void do_interp_1(const TesswarpOptions* opts, const ModuleStatus* status,
-                 const TesswarpFrameNames* frame, const TwoPlaneRecord* rec,
-                 const double* image, const double* unc, double* out, double* out_unc,
-                 double* covg);
+void do_interp_1(const RegridOptions* opts, const ModuleStatus* status, const RegridFrame* frame,
+                 const TwoPlaneRecord* rec, const double* image, const double* unc, double* out,
+                 double* out_unc, double* covg);
+
+// tw_regrid_options: the methods' record of the current frame, from the
+// run's options: the method's parameters (method, drizzle factor, grid
+// ratio, alpha, MAX_BAD_PIXELS, FINERES, flux conservation, uncertainties,
+// spectral mode and pass, PSIZE_1, RATIO_1, the debug pixel) and the
+// sub-image (tw_set_sub_image). The free-form table name is the caller's
+// to set.
+RegridOptions tw_regrid_options(const TesswarpOptions* opts);
+
+// tw_set_sub_image: copies the sub-image (image_x, image_y, offsets and
+// edge arrays) of the run's options into the methods' record.
+void tw_set_sub_image(const TesswarpOptions* opts, RegridOptions* regrid);
+
+// tw_regrid_frame: the input frame's size for the methods (the spectral
+// method sets the auxiliary frame's itself).
+RegridFrame tw_regrid_frame(const TesswarpFrameNames* frame);
 
 // get_fr_pix: value and uncertainty of sub-pixel (m, l) of input pixel
 // (i, j) for the refinement FINERES = F (bilinear weights of the pixel and
@@ -137,13 +153,34 @@ struct TesswarpOutArrays {
   const double* bad_covg = nullptr;  // null: no bad-coverage file
 };
 
+// The names of one frame's output files; empty: the file is not written.
+struct TwFrameOutputNames {
+  std::string image, covg, bad_covg, unc;
+};
+
+// tw_frame_output_names: for input frame `image` and its uncertainty file
+// `unc` (empty: none): prefix "_" base; the coverage prefix "_" root "_"
+// suffix ".fits" and the bad coverage alike (method 3 and above), when the
+// suffix is given and the base name has a '.'; the uncertainty image
+// prefix "_unc_" and the base name of `unc` (of `image` when it is empty).
+TwFrameOutputNames tw_frame_output_names(const TesswarpOptions* o, const std::string& image,
+                                         const std::string& unc);
+
+// tw_list_output_name: an output list's name, prefix "_" and the base name
+// of the input list.
+std::string tw_list_output_name(const TesswarpOptions* o, const char* list);
+
 // tesswarp_output: writes the interpolated image and, as named, its
 // coverage, bad coverage and uncertainty image (BITPIX -32, NAXIS 2), each
 // with the input's header less its structural, scaling, CD, PC and SIP
 // cards, the GRF's world coordinates shifted to the sub-image and the
-// regridded-frame keywords. Sets frame->out_* names.
-//   status: 0x1F0011 open/create, 0x1F0015 header copy, 0x1F0007 keyword or
-//   data write.
+// regridded-frame keywords. Sets frame->out_* names. Each file is
+// written under a temporary name and takes its own name once complete; a
+// failure leaves nothing of the file it was writing (the files finished
+// before it stay).
+//   status: 0x1F0011 open/create (also an output naming an input of the
+//   run), 0x1F0015 header copy, 0x1F0007 keyword or data write; the
+//   message is followed by a line "<file>: <the library's error text>".
 void tesswarp_output(TesswarpFrameNames* frame, const TesswarpOptions* opts, ModuleStatus* status,
                      const WorldCoor* grf, const TesswarpOutArrays& arrays);
 

@@ -14,14 +14,14 @@
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 using pixcore_test::files_in;
 using skyweave::testing::ProgramResult;
-using skyweave::testing::read_text_file;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 
 namespace {
 
@@ -47,7 +47,7 @@ class PixcoreDemoOutputs : public ::testing::Test {
     pixcore_test::FitsFixture input;
     input.pixels = {1, 2, 3, 4, 5, 6};
     pixcore_test::write_fixture(fits, input);
-    skyweave::testing::write_list_file(list, {"a.fits"});
+    skyweave::synth::write_list_file(list, {"a.fits"});
     write_text_file(image, old_image);
     write_text_file(table, old_table);
   }
@@ -70,7 +70,7 @@ TEST_F(PixcoreDemoOutputs, ASuccessfulRunLeavesExactlyTheFinalNames) {
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"in.fits", "frames.lst", "out.fits", "out.tbl"}));
   EXPECT_TRUE(pixcore_test::passes_fitsverify(image));
-  const std::vector<std::string> lines = skyweave::testing::masked_date_lines(read_text_file(table));
+  const std::vector<std::string> lines = skyweave::synth::masked_date_lines(read_text_file(table));
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
             (std::vector<std::string>{"|             id|          value|", "|i              |d              |",

@@ -10,13 +10,13 @@
 
 #include "pixcore/tests/test_support.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 using skyweave::testing::ProgramResult;
-using skyweave::testing::TempDir;
-using skyweave::testing::class_namelist;
-using skyweave::testing::write_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::class_namelist;
+using skyweave::synth::write_text_file;
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST_F(PixcoreDemoRun, NamelistSectionThenCommandLine) {
       run_demo({"-n", namelist(), "-f", "0.25", "-log", log, "-anc", kAncillary});
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(r.output, "");
-  const std::string text = skyweave::testing::read_text_file(log);
+  const std::string text = skyweave::synth::read_text_file(log);
   const std::string expected(
       "^ Output_Name = out\\.fits\n"
       " Flux_Fraction = 0\\.25\n"
@@ -149,7 +149,7 @@ TEST_F(PixcoreDemoRun, CfitsioFailureIsReportedInTheLog) {
   EXPECT_EQ(r.exit_status, 104);
   EXPECT_EQ(r.output, "PIXDEMO: Information only: Namelist not specified.\n"
                       "ERROR: PIXDEMO: couldn't open FITS file   in " + fits + "\n");
-  const std::string text = skyweave::testing::read_text_file(log);
+  const std::string text = skyweave::synth::read_text_file(log);
   const std::string expected(
       "^ Output_Name = x\\.fits\n"
       " Fits_Filename = " + fits + "\n"
@@ -180,7 +180,7 @@ TEST_F(PixcoreDemoRun, AncillaryDirectoryFromAnEnvironmentVariable) {
 
 TEST_F(PixcoreDemoRun, ListFileWithoutFinalNewlineKeepsItsLastLine) {
   const std::string list = dir.file("frames.lst");
-  skyweave::testing::write_list_file(list, {"a.fits", "b.fits", "c.fits"}, false);
+  skyweave::synth::write_list_file(list, {"a.fits", "b.fits", "c.fits"}, false);
   const ProgramResult r = run_demo({"-o", "x.fits", "-l", list, "-v", "-anc", kAncillary});
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "PIXDEMO: list lines 3 in " + list + "\n")) << r.output;
@@ -244,7 +244,7 @@ TEST_F(PixcoreDemoRun, ValuesThatDoNotReadAsTheCellsTypeEndTheRun) {
     EXPECT_EQ(r.exit_status, 0x49) << what << "\n" << r.output;
     EXPECT_TRUE(contains(r.output, "ERROR: PIXDEMO: " + row.message + " '" + shown + "'\n"))
         << what << "\n" << r.output;
-    EXPECT_TRUE(contains(skyweave::testing::read_text_file(log),
+    EXPECT_TRUE(contains(skyweave::synth::read_text_file(log),
                          "Program : Status Message: 0x0049\n"
                          "VALUE_OUT_OF_RANGE from Function 0x0026: PARAMETER_PARSE\n"))
         << what;
@@ -277,7 +277,7 @@ TEST_F(PixcoreDemoRun, ValuesWithALeadingNumberReadAsBefore) {
     const ProgramResult r = run_demo(args);
     const std::string what = row.given.key + " = [" + row.given.text + "]";
     EXPECT_EQ(r.exit_status, 0) << what << "\n" << r.output;
-    EXPECT_TRUE(contains(skyweave::testing::read_text_file(table), row.echo)) << what;
+    EXPECT_TRUE(contains(skyweave::synth::read_text_file(table), row.echo)) << what;
   }
 }
 

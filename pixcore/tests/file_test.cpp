@@ -10,14 +10,14 @@
 #include "pixcore/list_element.h"
 #include "pixcore/output_list.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 using pixcore::File;
 using pixcore::object;
 using pixcore_test::captured_stdout;
 using pixcore_test::literal;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 namespace {
 
@@ -31,7 +31,7 @@ class PixcoreFileLines : public pixcore_test::PixcoreTest {
 TEST_F(PixcoreFileLines, ListsWithAndWithoutFinalNewline) {
   for (bool final_newline : {true, false}) {
     const std::string path = dir.file(final_newline ? "a.lst" : "b.lst");
-    skyweave::testing::write_list_file(path, {"one.fits", "two.fits", "three.fits"}, final_newline);
+    skyweave::synth::write_list_file(path, {"one.fits", "two.fits", "three.fits"}, final_newline);
     File list(path.c_str(), pixcore::kRequired);
     ASSERT_EQ(list.Open("r"), 0);
     EXPECT_EQ(list.NumberLines(), 3) << "final newline " << final_newline;
@@ -53,11 +53,11 @@ TEST_F(PixcoreFileLines, ListsWithAndWithoutFinalNewline) {
 }
 
 TEST_F(PixcoreFileLines, EmptyFileAndBlankLines) {
-  skyweave::testing::write_text_file(dir.file("empty.lst"), "");
+  skyweave::synth::write_text_file(dir.file("empty.lst"), "");
   File empty(dir.file("empty.lst").c_str(), pixcore::kRequired);
   ASSERT_EQ(empty.Open("r"), 0);
   EXPECT_EQ(empty.NumberLines(), 0);
-  skyweave::testing::write_text_file(dir.file("blank.lst"), "a\n\nc\n");
+  skyweave::synth::write_text_file(dir.file("blank.lst"), "a\n\nc\n");
   File blank(dir.file("blank.lst").c_str(), pixcore::kRequired);
   ASSERT_EQ(blank.Open("r"), 0);
   EXPECT_EQ(blank.NumberLines(), 3);
@@ -68,7 +68,7 @@ TEST_F(PixcoreFileLines, EmptyFileAndBlankLines) {
 
 TEST_F(PixcoreFileLines, LongLinesAreCutToTheCallersBuffer) {
   const std::string long_line(5000, 'q');
-  skyweave::testing::write_text_file(dir.file("long.lst"), long_line + "\nnext.fits\n");
+  skyweave::synth::write_text_file(dir.file("long.lst"), long_line + "\nnext.fits\n");
   File list(dir.file("long.lst").c_str(), pixcore::kRequired);
   ASSERT_EQ(list.Open("r"), 0);
   char line[1025];  // a path cell's size: must not overflow
@@ -102,7 +102,7 @@ TEST_F(PixcoreFileLines, WithoutNameOrStream) {
 }
 
 TEST_F(PixcoreFileLines, QuietLineBeyondTheEndLeavesTheBuffer) {
-  skyweave::testing::write_list_file(dir.file("two.lst"), {"a", "b"}, false);
+  skyweave::synth::write_list_file(dir.file("two.lst"), {"a", "b"}, false);
   File list(dir.file("two.lst").c_str(), pixcore::kOptionalQuiet);
   ASSERT_EQ(list.Open("r"), 0);
   char line[File::kMaxLineLength + 1] = "kept";
@@ -114,7 +114,7 @@ TEST_F(PixcoreFileLines, QuietLineBeyondTheEndLeavesTheBuffer) {
 
 TEST_F(PixcoreFileLines, FatalErrorsOfRequiredFiles) {
   const std::string path = dir.file("two.lst");
-  skyweave::testing::write_list_file(path, {"a", "b"});
+  skyweave::synth::write_list_file(path, {"a", "b"});
   EXPECT_EXIT(
       {
         File list(path.c_str(), pixcore::kRequired);
@@ -152,7 +152,7 @@ TEST_F(PixcoreFileLines, WritesLinesAndTheParameterEcho) {
   out.WriteLine("header");
   out.WriteParameterList(&list);
   out.Close();
-  EXPECT_EQ(skyweave::testing::read_text_file(path), "header\n Flux = 5.5\n");
+  EXPECT_EQ(skyweave::synth::read_text_file(path), "header\n Flux = 5.5\n");
 }
 
 TEST(PixcoreOutputListEcho, SnapshotOrderTypesAndUnknownCodes) {

@@ -13,7 +13,7 @@
 #include "pixcore/fits_image.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 class PixcoreFitsImage : public pixcore_test::PixcoreTest {
  protected:
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
 };
 
 double pixel(Image& image, int i) {

@@ -16,8 +16,9 @@
 #include "pixcore/output_list.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/fits_readback.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/pixels_near.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ using pixcore_test::captured_stdout;
 using pixcore_test::FitsFixture;
 using pixcore_test::passes_fitsverify;
 using pixcore_test::write_fixture;
-using skyweave::testing::read_fits_cards;
-using skyweave::testing::read_fits_image;
+using skyweave::synth::read_fits_cards;
+using skyweave::synth::read_fits_image;
 
 const auto kProgramStart = std::chrono::steady_clock::now();
 
@@ -103,7 +104,7 @@ int count_key(const std::vector<std::string>& cards, const std::string& key) {
 
 class PixcoreFitsOutput : public pixcore_test::PixcoreTest {
  protected:
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
 };
 
 // Burns processor time so that a processing time in the wrong unit would

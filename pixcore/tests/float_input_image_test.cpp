@@ -11,7 +11,7 @@
 #include "pixcore/float_input_image.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 class PixcoreFloatImage : public pixcore_test::PixcoreTest {
  protected:
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
 
   // A 16-bit file (read as float) or float file of the given pixels.
   std::string write(const std::string& name, std::vector<double> pixels, int bitpix = -32,

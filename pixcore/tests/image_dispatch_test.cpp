@@ -14,17 +14,17 @@
 #include "pixcore/output_list.h"
 #include "pixcore/tests/test_support.h"
 #include "support/table/tarn.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/fits_readback.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 using pixcore::InputImage;
 using pixcore::object;
 using pixcore::OutputImage;
 using pixcore_test::captured_stdout;
 using pixcore_test::literal;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 namespace {
 
@@ -84,12 +84,12 @@ TEST_F(PixcoreImageDispatch, OutputFormatByExtension) {
 TEST_F(PixcoreImageDispatch, WrittenFilesHoldTheImageAndTheEcho) {
   write_output("x.fits");
   write_output("x.tbl");
-  const skyweave::testing::FitsImageData fits = skyweave::testing::read_fits_image(dir.file("x.fits"));
+  const skyweave::synth::FitsImageData fits = skyweave::synth::read_fits_image(dir.file("x.fits"));
   EXPECT_EQ(fits.bitpix, -32);
   ASSERT_EQ(fits.pixels.size(), 6u);
   EXPECT_EQ(fits.pixels[5], 1.5);
-  EXPECT_EQ(skyweave::testing::keyword_double(fits.cards, "TSTTHR"), 0.8);
-  const std::string table = skyweave::testing::read_text_file(dir.file("x.tbl"));
+  EXPECT_EQ(skyweave::synth::keyword_double(fits.cards, "TSTTHR"), 0.8);
+  const std::string table = skyweave::synth::read_text_file(dir.file("x.tbl"));
   EXPECT_NE(table.find("\\float Threshold = 0.800000\n\\int X_size = 3\n\\int Y_size = 2\n"),
             std::string::npos)
       << table;
@@ -97,11 +97,11 @@ TEST_F(PixcoreImageDispatch, WrittenFilesHoldTheImageAndTheEcho) {
 }
 
 TEST_F(PixcoreImageDispatch, InputFormatByExtension) {
-  skyweave::testing::FrameDescription frame;
+  skyweave::synth::FrameDescription frame;
   frame.nx = 4;
   frame.ny = 3;
   frame.background = 7.0;
-  skyweave::testing::write_frame(dir.file("x.fits"), frame);
+  skyweave::synth::write_frame(dir.file("x.fits"), frame);
   write_output("x.tbl");
   // FITS in the requested type; a table always as float pixels.
   for (int type : {42, 31}) {
@@ -133,7 +133,7 @@ TEST_F(PixcoreImageDispatch, InputFormatByExtension) {
   object::Stat.verbose = 1;
   for (const std::string name : {"x.fit", "x.FITS", "x"}) {
     const std::string path = dir.file(name);
-    skyweave::testing::write_frame(path, frame);  // present, but not read
+    skyweave::synth::write_frame(path, frame);  // present, but not read
     InputImage quiet(path.c_str(), 42, pixcore::kOptionalQuiet);
     int result = 0;
     EXPECT_EQ(captured_stdout([&] { result = quiet.Open("r"); }),

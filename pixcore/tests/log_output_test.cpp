@@ -8,8 +8,8 @@
 #include "pixcore/error_codes.h"
 #include "pixcore/log_output.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 using pixcore_test::captured_stdout;
 
@@ -62,9 +62,9 @@ TEST(PixcoreDecodeMessage, EveryTableEntryDecodes) {
 }
 
 TEST(PixcoreDecodeMessage, TableRulesAndMissingFile) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   // Values with and without 0x; a message entry before its function is not found.
-  skyweave::testing::write_text_file(dir.file("errorcodes.h"),
+  skyweave::synth::write_text_file(dir.file("errorcodes.h"),
                                      "#define EARLY_MSG 0x46\n#define MY_FUNC 2A0000\n"
                                      "#define LATE_MSG 46\n");
   char message[pixcore::kCodeNameSize], function[pixcore::kCodeNameSize];

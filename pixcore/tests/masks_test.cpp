@@ -12,7 +12,7 @@
 #include "pixcore/masks.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ char const* kCount[] = {"N_Masks", "nm", ""};
 
 class PixcoreMasks : public pixcore_test::PixcoreTest {
  protected:
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   std::string namelist_text;
 
   std::string write_image(const std::string& name, int bitpix, std::vector<double> pixels, long nx = 2) {

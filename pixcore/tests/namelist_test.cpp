@@ -8,8 +8,8 @@
 
 #include "pixcore/namelist.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 extern std::vector<std::string> g_unknown_check_words;
 
@@ -54,7 +54,7 @@ TEST(PixcoreNamelistSection, FindsTheBodyBetweenItsNameAndTheNextAmpersand) {
 
 class PixcoreSetUpInProcess : public pixcore_test::PixcoreTest {
  protected:
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
 };
 
 char const* kLog[] = {"Log_Filename", "log", ""};
@@ -62,10 +62,10 @@ char const* kAnc[] = {"Ancillary_File_Path", "anc", ""};
 
 TEST_F(PixcoreSetUpInProcess, PrefixFirstNamelistAndFlags) {
   const std::string first = dir.file("first.nl"), second = dir.file("second.nl");
-  skyweave::testing::write_text_file(
-      first, skyweave::testing::class_namelist("TESTTOOL", {{"A", "1"}}) +
-                 skyweave::testing::class_namelist("T2TESTTOOL", {{"A", "2"}, {"B", "'x.fits'"}}));
-  skyweave::testing::write_text_file(second, skyweave::testing::class_namelist("T2TESTTOOL", {{"A", "3"}}));
+  skyweave::synth::write_text_file(
+      first, skyweave::synth::class_namelist("TESTTOOL", {{"A", "1"}}) +
+                 skyweave::synth::class_namelist("T2TESTTOOL", {{"A", "2"}, {"B", "'x.fits'"}}));
+  skyweave::synth::write_text_file(second, skyweave::synth::class_namelist("T2TESTTOOL", {{"A", "3"}}));
   Argv argv({"testtool", "-n", first, "-namelist_prefix", "T2", "-n", second, "-vv"});
   pixcore::NameList namelist;
   const std::string out = captured_stdout([&] {
@@ -105,7 +105,7 @@ TEST_F(PixcoreSetUpInProcess, WithoutNamelistOrWithAbsentName) {
 
 TEST_F(PixcoreSetUpInProcess, SectionWithoutCloseOrBody) {
   const std::string path = dir.file("open.nl");
-  skyweave::testing::write_text_file(path, "&TESTTOOL\nA = 1,\nB = 2");
+  skyweave::synth::write_text_file(path, "&TESTTOOL\nA = 1,\nB = 2");
   Argv argv({"testtool", "-n", path});
   {
     pixcore::NameList namelist;
@@ -117,7 +117,7 @@ TEST_F(PixcoreSetUpInProcess, SectionWithoutCloseOrBody) {
     b.Parse(nullptr);
     EXPECT_EQ(b.value, 2);
   }
-  skyweave::testing::write_text_file(path, "&TESTTOOL &end\n");
+  skyweave::synth::write_text_file(path, "&TESTTOOL &end\n");
   pixcore::NameList namelist;
   namelist.SetUp(argv.argc(), argv.argv(), "TSTPROC", "TESTTOOL", "t", "TST", 2.5, kLog, kAnc);
   ASSERT_NE(object::Buffer, nullptr);

@@ -20,9 +20,9 @@
 #include "pixcore/table_output.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/fits_readback.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ using namespace pixcore;
 using pixcore_test::captured_stdout;
 using pixcore_test::files_in;
 using pixcore_test::literal;
-using skyweave::testing::read_text_file;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 
 char const* kColumns[] = {"id"};
 
@@ -183,7 +183,7 @@ TEST_F(PixcoreOutputFiles, AnOpenOutputCanBeReadBack) {
   second.WriteAll(nullptr);
   second.Close();
   first.Close();
-  EXPECT_EQ(skyweave::testing::keyword_string(skyweave::testing::read_fits_cards(relative), "BUNIT"),
+  EXPECT_EQ(skyweave::synth::keyword_string(skyweave::synth::read_fits_cards(relative), "BUNIT"),
             "arcsec^2");
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"area.fits", "relative.fits"}));
   EXPECT_EQ(object::Stat.code, 0u);

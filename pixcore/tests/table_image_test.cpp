@@ -12,19 +12,19 @@
 #include "pixcore/table_image.h"
 #include "pixcore/tests/test_support.h"
 #include "support/table/tarn.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 using pixcore::object;
 using pixcore::TableInputImage;
 using pixcore::TableOutputImage;
 using pixcore_test::captured_stdout;
 using pixcore_test::literal;
-using skyweave::testing::read_text_file;
-using skyweave::testing::TarnRow;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TarnRow;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
 
 namespace {
 
@@ -150,7 +150,7 @@ TEST_F(PixcoreTableImage, ReaderReportsMissingSizesColumnsAndRows) {
   object::Stat.verbose = 1;
   struct Case {
     std::vector<std::string> keys;
-    std::vector<skyweave::testing::TarnColumnSpec> columns;
+    std::vector<skyweave::synth::TarnColumnSpec> columns;
     std::vector<TarnRow> rows;
     std::string message;
   } cases[] = {
@@ -172,7 +172,7 @@ TEST_F(PixcoreTableImage, ReaderReportsMissingSizesColumnsAndRows) {
     spec.keyword_lines = c.keys;
     spec.columns = c.columns;
     spec.rows = c.rows;
-    const std::string path = skyweave::testing::write_tarn_table(dir, "bad" + std::to_string(index++) + ".tbl", spec);
+    const std::string path = skyweave::synth::write_tarn_table(dir, "bad" + std::to_string(index++) + ".tbl", spec);
     TableInputImage in(path.c_str(), pixcore::kOptionalQuiet);
     ASSERT_EQ(in.Open("r"), 0);
     const std::string printed = captured_stdout([&] { in.ReadImage(); });
@@ -184,7 +184,7 @@ TEST_F(PixcoreTableImage, ReaderReportsMissingSizesColumnsAndRows) {
   empty.keyword_lines = {"\\int X_size = 1", "\\int Y_size = 2"};
   empty.columns = {{"Row"}, {"Col0", 8}, {"Col1", 8}};
   empty.rows = {TarnRow{"0", "", "2.5"}};
-  const std::string path = skyweave::testing::write_tarn_table(dir, "empty.tbl", empty);
+  const std::string path = skyweave::synth::write_tarn_table(dir, "empty.tbl", empty);
   TableInputImage in(path.c_str(), pixcore::kRequired);
   in.Open("r");
   in.ReadImage();

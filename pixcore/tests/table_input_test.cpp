@@ -11,17 +11,17 @@
 
 #include "pixcore/table_input.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
 
 using pixcore::object;
 using pixcore::TableInput;
 using pixcore::TableInputList;
 using pixcore_test::captured_stdout;
 using pixcore_test::literal;
-using skyweave::testing::TarnRow;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
+using skyweave::synth::TarnRow;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
 
 namespace {
 
@@ -43,7 +43,7 @@ class PixcoreTableInput : public pixcore_test::PixcoreTest {
     spec.rows = {TarnRow{"1", "0.5", "1.25e3", "star a", "10"},
                  TarnRow{"2", "-1.5", "1.5D-02", "star b", "20"},
                  TarnRow{"", "", "", "", ""}};
-    path = skyweave::testing::write_tarn_table(dir, "in.tbl", spec);
+    path = skyweave::synth::write_tarn_table(dir, "in.tbl", spec);
   }
 };
 
@@ -259,7 +259,7 @@ TEST_F(PixcoreTableInput, MissingLabelsAndUnreadableCells) {
   TarnTableSpec bad;
   bad.columns = {{"n", 0, "int"}};
   bad.rows = {TarnRow{"1"}, TarnRow{"12.5"}};
-  const std::string bad_path = skyweave::testing::write_tarn_table(dir, "bad.tbl", bad);
+  const std::string bad_path = skyweave::synth::write_tarn_table(dir, "bad.tbl", bad);
   EXPECT_EXIT(
       {
         TableInputList t(bad_path.c_str(), pixcore::kRequired, 0, nullptr);

@@ -14,16 +14,16 @@
 #include "pixcore/table_output.h"
 #include "pixcore/tests/test_support.h"
 #include "support/table/tarn.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 using pixcore::object;
 using pixcore::TableOutput;
 using pixcore::TableOutputList;
 using pixcore_test::captured_stdout;
 using pixcore_test::literal;
-using skyweave::testing::read_text_file;
-using skyweave::testing::TempDir;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TempDir;
 
 namespace {
 

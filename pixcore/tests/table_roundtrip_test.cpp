@@ -14,11 +14,11 @@
 #include "pixcore/table_output.h"
 #include "pixcore/tests/test_support.h"
 #include "support/table/tarn.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 using pixcore::TableInputList;
 using pixcore::TableOutputList;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "starfit/process.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct RunInputs {
 class FrameReading : public starfit_test::StarfitTest {
  protected:
   std::string list(const std::string& name, const std::vector<std::string>& files) {
-    skyweave::testing::write_list_file(dir.file(name), files);
+    skyweave::synth::write_list_file(dir.file(name), files);
     return dir.file(name);
   }
   std::string mask(const std::string& name, long nx, const std::vector<double>& bits) {
@@ -159,11 +159,11 @@ class InstrumentDefault : public starfit_test::StarfitTest {
  protected:
   // An image list whose first frame carries the given instrument keywords.
   std::string frame_list(const std::vector<std::string>& cards) {
-    skyweave::testing::FrameDescription frame;
+    skyweave::synth::FrameDescription frame;
     frame.nx = frame.ny = 8;
     frame.extra_cards = cards;
-    skyweave::testing::write_frame(dir.file("first.fits"), frame);
-    skyweave::testing::write_list_file(dir.file("images.lst"), {dir.file("first.fits"), "second.fits"});
+    skyweave::synth::write_frame(dir.file("first.fits"), frame);
+    skyweave::synth::write_list_file(dir.file("images.lst"), {dir.file("first.fits"), "second.fits"});
     return dir.file("images.lst");
   }
   // The grouping distance a run ends up with.
@@ -179,7 +179,7 @@ class InstrumentDefault : public starfit_test::StarfitTest {
 };
 
 TEST_F(InstrumentDefault, ByInstrumentAndChannel) {
-  using skyweave::testing::fits_card;
+  using skyweave::synth::fits_card;
   struct Case {
     std::vector<std::string> cards;
     double arcsec;
@@ -202,7 +202,7 @@ TEST_F(InstrumentDefault, ByInstrumentAndChannel) {
 }
 
 TEST_F(InstrumentDefault, OnlyInUserModeAndOnlyWithoutAGivenDistance) {
-  using skyweave::testing::fits_card;
+  using skyweave::synth::fits_card;
   const std::string images = frame_list({fits_card("INSTRUME", "KORU"), fits_card("CHNLNUM", 2)});
   struct Case {
     const char* name;

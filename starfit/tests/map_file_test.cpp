@@ -8,7 +8,7 @@
 #include "starfit/descriptors.h"
 #include "starfit/map_file.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using starfit::MapFile;
 class MapHeader : public starfit_test::StarfitTest {
  protected:
   std::string map(const std::string& text) {
-    skyweave::testing::write_text_file(dir.file("map.csv"), text);
+    skyweave::synth::write_text_file(dir.file("map.csv"), text);
     return dir.file("map.csv");
   }
 };

@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/prf_maps.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/prf_maps.h"
 #include "tests/support/run_program.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using skyweave::testing::NamelistItems;
+using skyweave::synth::NamelistItems;
 using skyweave::testing::ProgramResult;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 const std::string kAncillary = SKYWEAVE_ANCILLARY_DIR;
 const std::string kOlderTable = "\\char comment = an older point-source table\n";
@@ -45,22 +45,22 @@ struct BadInput {
 class StarfitRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    skyweave::testing::FrameDescription frame;
+    skyweave::synth::FrameDescription frame;
     frame.nx = frame.ny = 16;
-    skyweave::testing::write_frame(dir.file("f1.fits"), frame);
-    skyweave::testing::write_frame(dir.file("f2.fits"), frame);
-    skyweave::testing::write_list_file(dir.file("images.lst"), {dir.file("f1.fits"), dir.file("f2.fits")});
-    skyweave::testing::write_list_file(dir.file("short.lst"), {dir.file("f1.fits")});
-    skyweave::testing::TarnTableSpec detections;
+    skyweave::synth::write_frame(dir.file("f1.fits"), frame);
+    skyweave::synth::write_frame(dir.file("f2.fits"), frame);
+    skyweave::synth::write_list_file(dir.file("images.lst"), {dir.file("f1.fits"), dir.file("f2.fits")});
+    skyweave::synth::write_list_file(dir.file("short.lst"), {dir.file("f1.fits")});
+    skyweave::synth::TarnTableSpec detections;
     detections.columns = {{"srcid", 6, "int"}, {"x", 8, "real"}, {"y", 8, "real"}};
     detections.rows = {{"1", "8.0", "8.0"}};
-    skyweave::testing::write_tarn_table(dir, "detections.tbl", detections);
+    skyweave::synth::write_tarn_table(dir, "detections.tbl", detections);
     // A flat 5 x 5 PRF over the whole detector.
-    skyweave::testing::FrameDescription prf;
+    skyweave::synth::FrameDescription prf;
     prf.nx = prf.ny = 5;
     prf.background = 1.0;
-    skyweave::testing::write_frame(dir.file("prf.fits"), prf);
-    skyweave::testing::write_prf_map(dir, "prfmap.tbl",
+    skyweave::synth::write_frame(dir.file("prf.fits"), prf);
+    skyweave::synth::write_prf_map(dir, "prfmap.tbl",
                                 {"\\int Number_PRF = 1", "\\char PRF_Filename_1 = " + dir.file("prf.fits"),
                                  "\\int ImageX = 16", "\\int ImageY = 16"},
                                 {{1, 16, 16, 1, 1}});
@@ -85,8 +85,8 @@ class StarfitRun : public ::testing::Test {
   }
 
   ProgramResult run(const NamelistItems& items, const std::vector<std::string>& words) {
-    skyweave::testing::write_text_file(dir.file("starfit.nl"),
-                                       skyweave::testing::class_namelist("STARFIT", items));
+    skyweave::synth::write_text_file(dir.file("starfit.nl"),
+                                       skyweave::synth::class_namelist("STARFIT", items));
     std::vector<std::string> args = {"-n", dir.file("starfit.nl")};
     args.insert(args.end(), words.begin(), words.end());
     return skyweave::testing::run_program("starfit", args, dir.path());
@@ -160,16 +160,16 @@ std::vector<BadInput> bad_inputs(const TempDir& dir) {
 TEST_F(StarfitRun, WithoutArgumentsPrintsTheUsage) {
   fs::copy_file(kAncillary + "/errorcodes.h", dir.file("errorcodes.h"));
   const std::string usage =
-      skyweave::testing::read_text_file(skyweave::testing::source_dir() + "/starfit/tests/data/usage.txt");
+      skyweave::synth::read_text_file(skyweave::testing::source_dir() + "/starfit/tests/data/usage.txt");
   for (const bool older : {false, true}) {
-    if (older) skyweave::testing::write_text_file(table(), kOlderTable);
+    if (older) skyweave::synth::write_text_file(table(), kOlderTable);
     const ProgramResult r = skyweave::testing::run_program("starfit", {}, dir.path());
     EXPECT_EQ(r.exit_status, 0x4B);
     EXPECT_EQ(r.output.substr(0, 15 + usage.size()), "Usage: starfit\n" + usage);
     EXPECT_EQ(starfit_test::logged_code(r.output), 0x1C004B);
     EXPECT_EQ(fs::exists(table()), older);
   }
-  EXPECT_EQ(skyweave::testing::read_text_file(table()), kOlderTable);
+  EXPECT_EQ(skyweave::synth::read_text_file(table()), kOlderTable);
 }
 
 // A row after the point-source table was opened: the run gets past the
@@ -190,7 +190,7 @@ void StarfitRun::expect_failure(const BadInput& b) {
   SCOPED_TRACE(b.name);
   for (const bool older : {false, true}) {
     fs::remove(table());
-    if (older) skyweave::testing::write_text_file(table(), kOlderTable);
+    if (older) skyweave::synth::write_text_file(table(), kOlderTable);
     const ProgramResult r = run(edited(b.changes), b.words);
     EXPECT_EQ(r.exit_status, b.code & 0xFF) << r.output;
     EXPECT_EQ(starfit_test::logged_code(r.output), b.code) << r.output;
@@ -198,7 +198,7 @@ void StarfitRun::expect_failure(const BadInput& b) {
     for (const std::string& text : b.present) EXPECT_TRUE(contains(r.output, text)) << text;
     for (const std::string& text : b.absent) EXPECT_FALSE(contains(r.output, text)) << text;
     if (older) {
-      EXPECT_EQ(skyweave::testing::read_text_file(table()), kOlderTable);
+      EXPECT_EQ(skyweave::synth::read_text_file(table()), kOlderTable);
     } else {
       EXPECT_FALSE(fs::exists(table()));
     }
@@ -221,7 +221,7 @@ TEST_F(StarfitRun, ASuccessfulRunWritesTheTableHeader) {
   // Mode not given: prf_mode, and echoed.
   EXPECT_TRUE(contains(r.output, " Mode = prf_mode\n")) << r.output;
   const std::vector<std::string> lines =
-      skyweave::testing::masked_date_lines(skyweave::testing::read_text_file(table()));
+      skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(table()));
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], "\\char comment = Output from STARFIT, version  5.50");
   EXPECT_EQ(lines[1], "\\char Date-Time = <date>");

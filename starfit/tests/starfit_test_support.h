@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pixcore/tests/test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 namespace starfit_test {
 
@@ -26,7 +26,7 @@ class StarfitTest : public pixcore_test::PixcoreTest {
   std::string image(const std::string& name, long nx, long ny, const std::vector<double>& pixels,
                     int bitpix = -32);
 
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
 
  private:
   std::string namelist_text_;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/common/pixel_convention.h"
 #include "support/module/module_numbers.h"
+
+namespace px = skyweave::pixel;
 
 FrameBoxRules frame_box_rules_tesswarp() { return FrameBoxRules{}; }
 
@@ -102,7 +105,9 @@ void clamp_box(const FrameBoxRules& rules, int n1, int n2, Extent* b) {
 
 // Columns before the GRF pixel that holds `low`, and the pixel that holds
 // `high` (1-based), for a clamped box.
-int low_index(double low) { return std::max(0, module_double_to_int(std::floor(low - 0.5))); }
+int low_index(double low) {
+  return std::max(0, module_double_to_int(std::floor(px::fits_to_continuous(low))));
+}
 int high_index(double high) { return module_double_to_int(high + 0.5); }
 
 }  // namespace
@@ -110,10 +115,12 @@ int high_index(double high) { return module_double_to_int(high + 0.5); }
 int Compute_Int_Image_Size(const TwoPlaneRecord* rec, int nx, int ny, const FrameBoxRules& rules,
                            int verbose, FrameBox* box) {
   Walk w;
-  walk_edge(rec, 0.5, 0.5, 1.0, 0.0, nx, verbose, &w);
-  if (!w.unset) walk_edge(rec, 0.5, ny + 0.5, 1.0, 0.0, nx, verbose, &w);
-  if (!w.unset) walk_edge(rec, 0.5, 0.5, 0.0, 1.0, ny, verbose, &w);
-  if (!w.unset) walk_edge(rec, nx + 0.5, 0.5, 0.0, 1.0, ny, verbose, &w);
+  const double x0 = px::fits_edge(0), x1 = px::fits_edge(nx);
+  const double y0 = px::fits_edge(0), y1 = px::fits_edge(ny);
+  walk_edge(rec, x0, y0, 1.0, 0.0, nx, verbose, &w);
+  if (!w.unset) walk_edge(rec, x0, y1, 1.0, 0.0, nx, verbose, &w);
+  if (!w.unset) walk_edge(rec, x0, y0, 0.0, 1.0, ny, verbose, &w);
+  if (!w.unset) walk_edge(rec, x1, y0, 0.0, 1.0, ny, verbose, &w);
   if (w.unset) return rules.unset_code;
   const int n1 = rec->nx[1], n2 = rec->ny[1];
   Extent b = w.touch;
@@ -145,11 +152,11 @@ int Compute_Int_Image_Size(const TwoPlaneRecord* rec, int nx, int ny, const Fram
 
 void Compute_Int_Image(const FrameBox& box, double* x, double* y, int verbose) {
   for (int i = 0; i <= box.image_x; ++i) {
-    x[i] = i + box.offset_x + 0.5;
+    x[i] = px::continuous_to_fits(i + box.offset_x);
     if (verbose) std::printf("x[i] %d %f\n", i, x[i]);
   }
   for (int j = 0; j <= box.image_y; ++j) {
-    y[j] = j + box.offset_y + 0.5;
+    y[j] = px::continuous_to_fits(j + box.offset_y);
     if (verbose) std::printf("y[j] %d %f\n", j, y[j]);
   }
 }

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/common/pixel_convention.h"
 #include "support/module/module_numbers.h"
 #include "support/twoplane/twoplane.h"
 
 namespace {
+
+namespace px = skyweave::pixel;
 
 int widened(int naxis, int margin) {
   const long long n = static_cast<long long>(naxis) + 2LL * margin;
@@ -29,7 +32,8 @@ void rescale_axis(int naxis, double crpix, double cdelt, double psize, double ra
   const double factor = cdelt / new_cdelt;
   *cdelt_out = new_cdelt;
   *naxis_out = module_double_to_int(naxis * factor + 0.5);
-  *crpix_out = (crpix - 0.5) * factor + 0.5;
+  // The grid keeps its lower edge: CRPIX scales from the edge, not from 0.
+  *crpix_out = px::continuous_to_fits(px::fits_to_continuous(crpix) * factor);
 }
 
 }  // namespace
@@ -80,7 +84,7 @@ void grf_print_dump(GrfDump layout, const GrfKeywords& kw, const GrfGrid& grid) 
   }
 }
 
-WorldCoor* grf_make_wcs(const GrfKeywords& kw, const GrfGrid& g, double epoch) {
+skyweave::WcsPtr grf_make_wcs(const GrfKeywords& kw, const GrfGrid& g, double epoch) {
   GrfKeywords typed = kw;
   grf_default_ctypes(&typed);
   return wcs_qorv_init(g.naxis[0], g.naxis[1], typed.ctype1.c_str(), typed.ctype2.c_str(),

@@ -55,6 +55,6 @@ void grf_print_dump(GrfDump layout, const GrfKeywords& kw, const GrfGrid& grid);
 // grf_make_wcs: the grid's world-coordinate record, wcs_qorv_init of the
 // grid's values, CTYPE1/CTYPE2 (defaulted first, see grf_default_ctypes),
 // CRVAL, CROTA2 and EQUINOX of the table, no CD matrix and `epoch`.
-//   Returns: the record (caller frees it with wcsfree; libwcs' own
-//            distortion off), or null when libwcs makes none.
-WorldCoor* grf_make_wcs(const GrfKeywords& kw, const GrfGrid& grid, double epoch);
+//   Returns: the record, owned by the caller (libwcs' own distortion off),
+//            or null when libwcs makes none.
+skyweave::WcsPtr grf_make_wcs(const GrfKeywords& kw, const GrfGrid& grid, double epoch);

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "support/module/module_kit.h"
+#include "support/common/module_status.h"
 
 // Function code of the GRF step and the message codes that every module's
 // GRF reader shares.

@@ -83,7 +83,7 @@ bool read_crval1_rows(int table, ModuleStatus* status, std::vector<double>* rows
 // The record, the frame-count check and the rows; false when the step ends
 // here without writing GRF_OUT.
 bool spectral_record_and_rows(int table, const GrfSpectralRequest& request, ModuleStatus* status,
-                              WorldCoor** grf, GrfSpectral* out) {
+                              skyweave::WcsPtr* grf, GrfSpectral* out) {
   const GrfKeywords& kw = out->kw;
   const GrfGrid& g = out->grid;
   *grf = grf_sed_wcs(kw.crval1, kw.crval2, g.cdelt[0], g.cdelt[1], g.crpix[0], g.crpix[1],
@@ -104,15 +104,14 @@ bool spectral_record_and_rows(int table, const GrfSpectralRequest& request, Modu
 
 }  // namespace
 
-WorldCoor* grf_sed_wcs(double crval1, double crval2, double cdelt1, double cdelt2, double crpix1,
-                       double crpix2, int naxis1, int naxis2, double rot, int equinox,
-                       double epoch) {
+skyweave::WcsPtr grf_sed_wcs(double crval1, double crval2, double cdelt1, double cdelt2,
+                             double crpix1, double crpix2, int naxis1, int naxis2, double rot,
+                             int equinox, double epoch) {
   char projection[] = "SED";
-  WorldCoor* w = wcsxinit(crval1, crval2, cdelt1, crpix1, crpix2, naxis1, naxis2, rot, equinox,
-                          epoch, projection);
-  if (w == nullptr) return nullptr;
-  if (wcsreset(w, crpix1, crpix2, crval1, crval2, cdelt1, cdelt2, rot, nullptr) != 0) {
-    wcsfree(w);
+  skyweave::WcsPtr w(wcsxinit(crval1, crval2, cdelt1, crpix1, crpix2, naxis1, naxis2, rot,
+                              equinox, epoch, projection));
+  if (!w) return nullptr;
+  if (wcsreset(w.get(), crpix1, crpix2, crval1, crval2, cdelt1, cdelt2, rot, nullptr) != 0) {
     return nullptr;
   }
   return w;
@@ -134,9 +133,9 @@ GrfGrid grf_sed_second_pass(const WorldCoor* grf, double psize1, double ratio1) 
 
 void grf_spectral_update(const char* grf_in, const char* grf_out,
                          const GrfSpectralRequest& request, ModuleStatus* status,
-                         WorldCoor** grf, GrfSpectral* out) {
+                         skyweave::WcsPtr* grf, GrfSpectral* out) {
   if (module_inherits_failure(status)) return;
-  *grf = nullptr;
+  grf->reset();
   *out = GrfSpectral{};
   if (status->verbose) std::printf(" grf_updat_table: GRF input filename = %s\n", grf_in);
   int handle = -1;

@@ -14,10 +14,10 @@
 
 #include <vector>
 
+#include "support/common/module_status.h"
 #include "support/common/wcstools.h"
 #include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
-#include "support/module/module_kit.h"
 
 // Axis types of every spectral grid, as regridded frames name them.
 constexpr const char* kGrfSpectralCtype1 = "ANGLE";
@@ -55,9 +55,9 @@ struct GrfSpectral {
 //   Returned: *grf     the record of the run's grid (wcsxinit with projection
 //                      "SED" and epoch 2000, then wcsreset with the grid's
 //                      CRPIX, CRVAL, CDELT and CROTA2, no CD matrix); made
-//                      before the rows are read and left for the caller to
-//                      free with wcsfree whatever the status; null when the
-//                      step failed before it
+//                      before the rows are read and owned by the caller
+//                      whatever the status; null when the step failed
+//                      before it
 //             *out     the table's values, the grids and the rows read (also
 //                      on failure, as far as they were read)
 //             status->code (function 0x04):
@@ -83,17 +83,16 @@ struct GrfSpectral {
 //   Returns at once when status->code is non-zero on entry.
 void grf_spectral_update(const char* grf_in, const char* grf_out,
                          const GrfSpectralRequest& request, ModuleStatus* status,
-                         WorldCoor** grf, GrfSpectral* out);
+                         skyweave::WcsPtr* grf, GrfSpectral* out);
 
 // grf_sed_wcs: the record of a spectral grid, as it is made wherever the
 // run needs one: wcsxinit(crval1, crval2, cdelt1, crpix1, crpix2, naxis1,
 // naxis2, rot, equinox, epoch, "SED"), then wcsreset(crpix1, crpix2, crval1,
 // crval2, cdelt1, cdelt2, rot, no CD matrix). [deg, FITS px]
-//   Result: the record (caller frees it with wcsfree), or null when libwcs
-//           makes none.
-WorldCoor* grf_sed_wcs(double crval1, double crval2, double cdelt1, double cdelt2, double crpix1,
-                       double crpix2, int naxis1, int naxis2, double rot, int equinox,
-                       double epoch);
+//   Result: the record, owned by the caller, or null when libwcs makes none.
+skyweave::WcsPtr grf_sed_wcs(double crval1, double crval2, double cdelt1, double cdelt2,
+                             double crpix1, double crpix2, int naxis1, int naxis2, double rot,
+                             int equinox, double epoch);
 
 // grf_sed_second_pass: the grid of the spectral method's second pass, the
 // grid of `grf` resampled along axis 1 only:

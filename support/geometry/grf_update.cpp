@@ -47,10 +47,10 @@ bool grid_from_table(const char* grf_in, const GrfRequest& request, const GrfUpd
 }  // namespace
 
 void grf_update(const char* grf_in, const char* grf_out, const GrfRequest& request,
-                const GrfUpdateSpec& spec, ModuleStatus* status, WorldCoor** grf, GrfKeywords* kw,
-                GrfGrid* grid) {
+                const GrfUpdateSpec& spec, ModuleStatus* status, skyweave::WcsPtr* grf,
+                GrfKeywords* kw, GrfGrid* grid) {
   if (module_inherits_failure(status)) return;
-  *grf = nullptr;
+  grf->reset();
   GrfKeywords keywords;
   GrfGrid used;
   const bool ok = grid_from_table(grf_in, request, spec, status, &keywords, &used);

@@ -9,11 +9,11 @@
 // its own set-up; it uses grf_rescale and grf_write_out as they are.
 #pragma once
 
+#include "support/common/module_status.h"
 #include "support/common/wcstools.h"
 #include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
 #include "support/geometry/grf_out.h"
-#include "support/module/module_kit.h"
 
 struct GrfUpdateSpec {
   int size_message = 0x1A;  // message code of a grid size below 1 (in the table or rescaled)
@@ -41,8 +41,8 @@ struct GrfRequest {
 //             grf_out  the table to write the grid used into; null or empty: none
 //             request  margin and pixel-size change
 //             spec     the module's codes and layouts
-//   Returned: *grf     the grid's world-coordinate record (caller frees it
-//                      with wcsfree), null on failure
+//   Returned: *grf     the grid's world-coordinate record, owned by the
+//                      caller; null on failure
 //             kw, grid when not null: the table's values (margin added,
 //                      CTYPEs defaulted) and the grid used
 //             status   code on failure (function GRF_UPDATE, 0x04):
@@ -60,5 +60,5 @@ struct GrfRequest {
 //   " grf_updat_table: GRF output filename = %s\n".
 //   Returns at once when status->code is non-zero on entry.
 void grf_update(const char* grf_in, const char* grf_out, const GrfRequest& request,
-                const GrfUpdateSpec& spec, ModuleStatus* status, WorldCoor** grf,
+                const GrfUpdateSpec& spec, ModuleStatus* status, skyweave::WcsPtr* grf,
                 GrfKeywords* kw = nullptr, GrfGrid* grid = nullptr);

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "support/module/module_kit.h"
+#include "support/common/module_status.h"
 
 constexpr int kTileFunction = 0x17;
 constexpr int kTileMsgNegative = 0x19;

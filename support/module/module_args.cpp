@@ -5,6 +5,7 @@
 
 #include "support/header/namelist_item.h"
 #include "support/module/module_numbers.h"
+#include "support/module/module_params.h"
 
 namespace {
 
@@ -109,14 +110,14 @@ ArgsScan module_scan_args(const ModuleSpec& spec, int argc, char** argv,
   return scan;
 }
 
-void module_args_syntax_error(const ModuleSpec& spec, void (*usage)(), ModuleStatus* status) {
+void module_args_syntax_error(const ModuleSpec& spec, ModuleStatus* status) {
   std::printf("parse_args: command line syntax error\n");
-  if (usage != nullptr) usage();
+  module_print_usage(spec.params);
   status->code = module_code(spec.args_function, spec.syntax_message);
 }
 
-void module_args_incomplete(const ModuleSpec& spec, void (*usage)(), ModuleStatus* status) {
+void module_args_incomplete(const ModuleSpec& spec, ModuleStatus* status) {
   std::printf("Error in command line arguments; required input not complete.\n\n");
-  if (usage != nullptr) usage();
+  module_print_usage(spec.params);
   status->code = module_code(spec.args_function, spec.required_message);
 }

@@ -53,10 +53,11 @@ ArgsScan module_scan_args(const ModuleSpec& spec, int argc, char** argv,
                           const std::vector<OptionRule>& rules);
 
 // module_args_syntax_error: prints "parse_args: command line syntax
-// error\n", calls usage and sets (args function << 16) | syntax message.
-void module_args_syntax_error(const ModuleSpec& spec, void (*usage)(), ModuleStatus* status);
+// error\n", the usage text of spec.params and sets (args function << 16) |
+// syntax message.
+void module_args_syntax_error(const ModuleSpec& spec, ModuleStatus* status);
 
 // module_args_incomplete: prints "Error in command line arguments; required
-// input not complete.\n\n", calls usage and sets (args function << 16) |
-// required message.
-void module_args_incomplete(const ModuleSpec& spec, void (*usage)(), ModuleStatus* status);
+// input not complete.\n\n", the usage text of spec.params and sets (args
+// function << 16) | required message.
+void module_args_incomplete(const ModuleSpec& spec, ModuleStatus* status);

@@ -1,19 +1,29 @@
 // What one pipeline module is to the shared run chain: its names, version,
-// namelist section, code tables and the few policies in which the modules
-// differ. Each module fills one ModuleSpec once; every kit function takes it.
+// namelist section, code tables, parameter rows and the few policies in
+// which the modules differ. Each module fills one ModuleSpec once; every
+// kit function takes it.
+//
+// A new module declares, and writes, only this:
+//   1. its records and one constexpr array of ModuleParam rows over their
+//      fields (module_params.h): key, option, form, default, usage, echo;
+//   2. its function and message tables, as CodeName arrays;
+//   3. one ModuleSpec: names, version, section, make_code_table of both
+//      tables, make_param_table of the rows, the policies where it differs;
+//      MODULE_NAMED_STEPS(name, spec) in its source then defines
+//      name_decode_fcnname, name_decode_message, name_error_handler and
+//      name_usage (module_steps.h);
+//   4. its steps: init_const clears the records and calls
+//      module_set_defaults; parse_namelist is module_read_namelist;
+//      parse_args is module_parse_args with the module's required-input
+//      check; then its work steps and exit (ending in module_finish_exit),
+//      run in order by module_run_chain (module_run.h).
 #pragma once
 
 #include <cstddef>
 
-// The module status record passed by pointer to every step.
-//   code     0 for success, else (function code << 16) | message code; a
-//            failed FITS-library call stores function << 16 | 0x1000 | the
-//            library's status
-//   verbose  0 quiet; any other value makes the steps print progress lines
-struct ModuleStatus {
-  int code = 0;
-  int verbose = 0;
-};
+// The status record and code helpers live in a header of their own, so that
+// shared readers and methods report failures without the run chain.
+#include "support/common/module_status.h"
 
 // One row of a decode table: a function or message code and its name.
 struct CodeName {
@@ -43,6 +53,13 @@ enum class ListLineEnd {
   kDropLastChar,  // a line loses its last character, newline or not
 };
 
+// A module's parameter rows (ModuleParam, module_params.h).
+struct ModuleParam;
+struct ModuleParams {
+  const ModuleParam* rows = nullptr;
+  std::size_t count = 0;
+};
+
 struct ModuleSpec {
   const char* prefix = "";       // step and message prefix: "tesswarp"
   const char* banner_name = "";  // upper-case name in the banner: "TESSWARP"
@@ -53,6 +70,7 @@ struct ModuleSpec {
   std::size_t section_compare_length = 0;
   CodeTable functions{nullptr, 0, "Unknown function."};
   CodeTable messages{nullptr, 0, "Unknown error"};
+  ModuleParams params;  // namelist keys, options, defaults, usage and echo
   bool handler_strips_fits_flag = true;  // remove 0x1000 before decoding
   ExitPolicy exit_policy = ExitPolicy::kSixtyFour;
   // Function and message codes of the set-up steps.
@@ -70,26 +88,3 @@ struct ModuleSpec {
   // A list name whose text after its last '.' is "fits" is one image.
   bool fits_name_is_single_image = true;
 };
-
-// Message codes shared by every module's set-up steps.
-constexpr int kMsgMismatch = 0x04;
-constexpr int kMsgFopenFailed = 0x11;
-constexpr int kMsgCouldNotRead = 0x12;
-constexpr int kMsgNoArgs = 0x13;
-constexpr int kMsgMallocFailed = 0x71;
-// The mark of a FITS-library status in a message code.
-constexpr int kFitsStatusFlag = 0x1000;
-
-// module_code: (function << 16) | message.
-constexpr int module_code(int function, int message) { return (function << 16) | message; }
-
-// module_fits_code: the code of a failed FITS-library call in `function`.
-constexpr int module_fits_code(int function, int fits_status) {
-  return (function << 16) | kFitsStatusFlag | fits_status;
-}
-
-// module_inherits_failure: the inherited-status rule. A work step (and
-// every reading or output function it calls) begins with
-//   if (module_inherits_failure(status)) return;
-// Given: status (not null). Result: true when status->code is non-zero.
-inline bool module_inherits_failure(const ModuleStatus* status) { return status->code != 0; }

@@ -144,13 +144,12 @@ void Release_TwoPlane(TwoPlaneRecord* rec);
 //             equinox; epoch
 //   The header text (one 80-character card per slot, newline in column 80)
 //   is printed to standard output and given to wcsinit.
-//   Returns:  the WCS (caller releases it with wcsfree; distcode 0), or null
-//             when wcsinit makes none or a value does not fit its card
-//             (message).
-WorldCoor* wcs_qorv_init(int naxis1, int naxis2, const char* ctype1, const char* ctype2,
-                         double crpix1, double crpix2, double crval1, double crval2,
-                         const double* cd, double cdelt1, double cdelt2, double crota2,
-                         int equinox, double epoch);
+//   Returns:  the WCS, owned by the caller (distcode 0), or null when
+//             wcsinit makes none or a value does not fit its card (message).
+skyweave::WcsPtr wcs_qorv_init(int naxis1, int naxis2, const char* ctype1, const char* ctype2,
+                               double crpix1, double crpix2, double crval1, double crval2,
+                               const double* cd, double cdelt1, double cdelt2, double crota2,
+                               int equinox, double epoch);
 
 // plane1_to_plane2_transform: a plane 1 position to plane 2.
 //   Given:    x, y  position on plane 1 [FITS px]; rec a set-up record

@@ -10,24 +10,15 @@
 
 namespace {
 
-// A WCS made from a header string, released on every path out of scope.
-class HeaderWcs {
- public:
-  explicit HeaderWcs(const char* header) : w_(header == nullptr ? nullptr : wcsinit(header)) {
-    if (w_ != nullptr) w_->distcode = 0;  // SIP is applied by our own evaluators only
-  }
-  ~HeaderWcs() {
-    if (w_ != nullptr) wcsfree(w_);
-  }
-  HeaderWcs(const HeaderWcs&) = delete;
-  HeaderWcs& operator=(const HeaderWcs&) = delete;
-  WorldCoor* get() const { return w_; }
+// The WCS of a header string; SIP is applied by our own evaluators only, so
+// libwcs' own distortion is off.
+skyweave::WcsPtr header_wcs(const char* header) {
+  skyweave::WcsPtr w(header == nullptr ? nullptr : wcsinit(header));
+  if (w) w->distcode = 0;
+  return w;
+}
 
- private:
-  WorldCoor* w_;
-};
-
-bool header_wcs_ok(const HeaderWcs& w, const char* which) {
+bool header_wcs_ok(const skyweave::WcsPtr& w, const char* which) {
   if (w.get() != nullptr) return true;
   std::printf("ERROR: QORV: cannot make the world coordinates of the %s frame\n", which);
   return false;
@@ -76,7 +67,7 @@ bool dense_coeff(int a_order, const double* a, int b_order, const double* b, int
 int Initialize_TwoPlane_FirstDistort(TwoPlaneRecord* rec, const char* header_1,
                                      const WorldCoor* wcs_2) {
   twoplane_detail::reset_record(rec);
-  const HeaderWcs w1(header_1);
+  const skyweave::WcsPtr w1 = header_wcs(header_1);
   if (!header_wcs_ok(w1, "first")) return 1;
   const int result = Initialize_TwoPlane(rec, w1.get(), wcs_2);
   if (result != 0) return result;
@@ -88,7 +79,7 @@ int Initialize_TwoPlane_FirstDistort(TwoPlaneRecord* rec, const char* header_1,
 int Initialize_TwoPlane_SecondDistort(TwoPlaneRecord* rec, const WorldCoor* wcs_1,
                                       const char* header_2) {
   twoplane_detail::reset_record(rec);
-  const HeaderWcs w2(header_2);
+  const skyweave::WcsPtr w2 = header_wcs(header_2);
   if (!header_wcs_ok(w2, "second")) return 1;
   const int result = Initialize_TwoPlane(rec, wcs_1, w2.get());
   if (result != 0) return result;
@@ -100,9 +91,9 @@ int Initialize_TwoPlane_SecondDistort(TwoPlaneRecord* rec, const WorldCoor* wcs_
 int Initialize_TwoPlane_BothDistort(TwoPlaneRecord* rec, const char* header_1,
                                     const char* header_2) {
   twoplane_detail::reset_record(rec);
-  const HeaderWcs w1(header_1);
+  const skyweave::WcsPtr w1 = header_wcs(header_1);
   if (!header_wcs_ok(w1, "first")) return 1;
-  const HeaderWcs w2(header_2);
+  const skyweave::WcsPtr w2 = header_wcs(header_2);
   if (!header_wcs_ok(w2, "second")) return 1;
   const int result = Initialize_TwoPlane(rec, w1.get(), w2.get());
   if (result != 0) return result;
@@ -113,7 +104,7 @@ int Initialize_TwoPlane_BothDistort(TwoPlaneRecord* rec, const char* header_1,
 
 int Initialize_TwoPlane_SED(TwoPlaneRecord* rec, const char* header_1, const WorldCoor* wcs_2) {
   twoplane_detail::reset_record(rec);
-  const HeaderWcs h1(header_1);
+  const skyweave::WcsPtr h1 = header_wcs(header_1);
   if (!header_wcs_ok(h1, "first")) return 1;
   if (wcs_2 == nullptr) {
     std::printf("ERROR: QORV: no world coordinates for the second frame\n");

@@ -35,7 +35,8 @@ bool has_uncopyable_parts(const WorldCoor* w) {
 
 WorldCoor* wcs_clone(const WorldCoor* src) {
   if (src == nullptr || has_uncopyable_parts(src)) return nullptr;
-  // calloc, as libwcs allocates its records, so wcsfree can release it.
+  // calloc, as libwcs allocates its records, so libwcs' own release (the
+  // owner's deleter) frees it and the matrices copied below.
   auto* clone = static_cast<WorldCoor*>(std::calloc(1, sizeof(WorldCoor)));
   if (clone == nullptr) return nullptr;
   std::memcpy(clone, src, sizeof(WorldCoor));
@@ -64,5 +65,5 @@ WorldCoor* wcs_clone(const WorldCoor* src) {
 }
 
 void wcs_clone_free(WorldCoor* clone) {
-  if (clone != nullptr) wcsfree(clone);
+  const skyweave::WcsPtr owner(clone);  // released as libwcs releases its own records
 }

@@ -33,10 +33,10 @@ bool write_card(std::vector<char>& buf, int index, const char* format, ...) {
 
 }  // namespace
 
-WorldCoor* wcs_qorv_init(int naxis1, int naxis2, const char* ctype1, const char* ctype2,
-                         double crpix1, double crpix2, double crval1, double crval2,
-                         const double* cd, double cdelt1, double cdelt2, double crota2,
-                         int equinox, double epoch) {
+skyweave::WcsPtr wcs_qorv_init(int naxis1, int naxis2, const char* ctype1, const char* ctype2,
+                               double crpix1, double crpix2, double crval1, double crval2,
+                               const double* cd, double cdelt1, double cdelt2, double crota2,
+                               int equinox, double epoch) {
   const int ncards = cd != nullptr ? 15 : 14;
   std::vector<char> buf(static_cast<std::size_t>(ncards) * kSlotLength, '\0');
   int k = 0;
@@ -63,7 +63,7 @@ WorldCoor* wcs_qorv_init(int naxis1, int naxis2, const char* ctype1, const char*
   ok = ok && write_card(buf, k++, "EQUINOX = %20d", equinox);
   if (!ok) return nullptr;
   std::printf("%s", buf.data());
-  WorldCoor* wcs = wcsinit(buf.data());
-  if (wcs != nullptr) wcs->distcode = 0;  // SIP is applied by our own evaluators only
+  skyweave::WcsPtr wcs(wcsinit(buf.data()));
+  if (wcs) wcs->distcode = 0;  // SIP is applied by our own evaluators only
   return wcs;
 }

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "tests/support/run_program.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/text_files.h"
 #include "tools/synthsky.h"
 
 namespace placement {
@@ -29,7 +29,7 @@ std::string text_or(const Keywords& k, const char* name, const char* fallback) {
 }  // namespace
 
 std::string make_grf_with_refgrid(const TempDir& dir, const std::vector<FrameDescription>& frames) {
-  skyweave::testing::write_text_file(dir.file("refgrid_in.tbl"), synth_multi_frame_table(frames));
+  skyweave::synth::write_text_file(dir.file("refgrid_in.tbl"), synth_multi_frame_table(frames));
   const skyweave::testing::ProgramResult r = skyweave::testing::run_program(
       "refgrid", {"-i", "refgrid_in.tbl", "-o", "grf.tbl"}, dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.output;
@@ -37,7 +37,7 @@ std::string make_grf_with_refgrid(const TempDir& dir, const std::vector<FrameDes
 }
 
 Grid grid_of(const Keywords& grf) {
-  using skyweave::testing::fits_card;
+  using skyweave::synth::fits_card;
   Grid g;
   g.nx = static_cast<int>(number(grf, "NAXIS1"));
   g.ny = static_cast<int>(number(grf, "NAXIS2"));
@@ -69,7 +69,7 @@ FrameDescription frame_on_grid(const Grid& grid, double gx, double gy, long nx, 
   f.cdelt2 = pixel_arcsec / 3600.0;
   f.crota2 = crota2;
   f.background = 10.0;
-  skyweave::testing::set_frame_sip(f, 3, 1.5, 4, seed);
+  skyweave::synth::set_frame_sip(f, 3, 1.5, 4, seed);
   return f;
 }
 
@@ -87,7 +87,7 @@ std::vector<std::array<double, 2>> edge_points_on_grid(const FrameDescription& f
     for (long k = 0; k <= e.n; ++k) {
       double ra = 0, dec = 0, x = 0, y = 0;
       int offscale = 0;
-      skyweave::testing::frame_pixel_to_sky(f, e.x0 + k * e.dx, e.y0 + k * e.dy, &ra, &dec);
+      skyweave::synth::frame_pixel_to_sky(f, e.x0 + k * e.dx, e.y0 + k * e.dy, &ra, &dec);
       wcs2pix(grid.wcs.get(), ra, dec, &x, &y, &offscale);
       points.push_back({x, y});
     }

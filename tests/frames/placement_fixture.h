@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_frames.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
 
 namespace placement {
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::TempDir;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::TempDir;
 
 // The keywords of a table (name -> value text).
 using Keywords = skyweave::testing::TarnKeywords;
@@ -37,7 +37,7 @@ inline Keywords read_keywords(const std::string& path) {
 
 // The grid of a GRF table as a libwcs record, with its size.
 struct Grid {
-  skyweave::testing::WcsPtr wcs;
+  skyweave::WcsPtr wcs;
   int nx = 0, ny = 0;
 };
 Grid grid_of(const Keywords& grf);

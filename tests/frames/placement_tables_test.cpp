@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "tests/frames/placement_fixture.h"
-#include "tests/support/fits_readback.h"
 #include "tests/support/run_program.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
 using namespace placement;
-using skyweave::testing::keyword_long;
+using skyweave::synth::keyword_long;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::run_program;
 
@@ -97,10 +97,10 @@ TEST(PlacementTables, TessshapeRowsEqualTesswarpGeometryRows) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     names.push_back("frame" + std::to_string(i + 1) + ".fits");
-    skyweave::testing::write_frame(dir.file(names.back()), frames[i]);
+    skyweave::synth::write_frame(dir.file(names.back()), frames[i]);
     expect_extremes_clear_of_boundaries(frames[i], grid);
   }
-  skyweave::testing::write_list_file(dir.file("images.lst"), names);
+  skyweave::synth::write_list_file(dir.file("images.lst"), names);
 
   for (const RescaleCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,7 +149,7 @@ TEST(PlacementTables, TessshapeRowsEqualTesswarpGeometryRows) {
       const std::array<int, 5>& row = geometry.values[k];
       SCOPED_TRACE(geometry.texts[k]);
       const std::vector<std::string> cards =
-          skyweave::testing::read_fits_cards(dir.file(geometry.texts[k]));
+          skyweave::synth::read_fits_cards(dir.file(geometry.texts[k]));
       EXPECT_EQ(keyword_long(cards, "NAXIS1"), row[1]);
       EXPECT_EQ(keyword_long(cards, "NAXIS2"), row[2]);
       EXPECT_EQ(keyword_long(cards, "TWRPOFFX"), row[3]);

@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "tests/interpolation/warp_run_fixture.h"
-#include "tests/support/fits_readback.h"
+#include "tests/support/pixels_near.h"
+#include "tests/synth/fits_readback.h"
 
 namespace {
 
 using namespace warp_run;
-using skyweave::testing::find_card;
-using skyweave::testing::keyword_double;
-using skyweave::testing::keyword_long;
+using skyweave::synth::find_card;
+using skyweave::synth::keyword_double;
+using skyweave::synth::keyword_long;
 
 constexpr int kN = 24;
 

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "tests/interpolation/warp_run_fixture.h"
-#include "tests/support/fits_readback.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/text_files.h"
+#include "tests/support/pixels_near.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
 using namespace warp_run;
-using skyweave::testing::find_card;
-using skyweave::testing::keyword_long;
+using skyweave::synth::find_card;
+using skyweave::synth::keyword_long;
 
 constexpr int kN = 24;
 const double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -49,7 +50,7 @@ std::vector<std::string> with_common(std::vector<std::string> extra) {
 struct RefusalCase {
   const char* name;
   std::vector<std::string> args;
-  skyweave::testing::NamelistItems namelist;  // written to tw.nl and named with -n when set
+  skyweave::synth::NamelistItems namelist;  // written to tw.nl and named with -n when set
 };
 
 // A method outside 1 to 5, or method 3 with fewer than one sample per
@@ -77,8 +78,8 @@ TEST(TesswarpMethodOptions, RefusesMethodsAndGridRatiosThatGiveNoImage) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = with_common(c.args);
     if (!c.namelist.empty()) {
-      skyweave::testing::write_text_file(
-          dir.file("tw.nl"), skyweave::testing::pipeline_namelist("TESSWARPIN", c.namelist));
+      skyweave::synth::write_text_file(
+          dir.file("tw.nl"), skyweave::synth::pipeline_namelist("TESSWARPIN", c.namelist));
       args.insert(args.begin(), {"-n", "tw.nl"});
     }
     const ProgramResult r = run_tesswarp(dir, args);
@@ -213,7 +214,7 @@ TEST(TesswarpMethodOptions, MaxBadPixelsDecidesWhichCubicSamplesAreBlank) {
 
 struct TableErrorCase {
   const char* name;
-  std::vector<skyweave::testing::TarnColumnSpec> columns;  // none: no table file
+  std::vector<skyweave::synth::TarnColumnSpec> columns;  // none: no table file
   std::vector<std::string> messages;
 };
 
@@ -242,10 +243,10 @@ TEST(TesswarpMethodOptions, FreeFormTableErrorsStopTheRun) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir.file("ff.tbl"));
     if (!c.columns.empty()) {
-      skyweave::testing::TarnTableSpec spec;
+      skyweave::synth::TarnTableSpec spec;
       spec.columns = c.columns;
       spec.rows.emplace_back(std::vector<std::string>(c.columns.size(), "0.5"));
-      skyweave::testing::write_tarn_table(dir, "ff.tbl", spec);
+      skyweave::synth::write_tarn_table(dir, "ff.tbl", spec);
     }
     const ProgramResult r = run_tesswarp(dir, with_common({"-in", "5", "-ff", "ff.tbl"}));
     EXPECT_EQ(r.exit_status, 64) << r.output;
@@ -319,16 +320,16 @@ TEST(TesswarpMethodOptions, AreaMapFileIsAFloatImageOfTheMap) {
     frame.nz = c.nz;
     frame.background = 100.0;
     if (c.bitpix > 0) frame.nan_pixels = {{3, 4}};
-    skyweave::testing::SipPolynomial a, b;
+    skyweave::synth::SipPolynomial a, b;
     a.order = b.order = 2;
     a.c[2][0] = c.a_2_0;
-    skyweave::testing::set_frame_sip(frame, a, b, 3);
-    skyweave::testing::write_frame(dir.file("f.fits"), frame);
-    skyweave::testing::write_uncertainty_image(dir.file("u.fits"), frame);
+    skyweave::synth::set_frame_sip(frame, a, b, 3);
+    skyweave::synth::write_frame(dir.file("f.fits"), frame);
+    skyweave::synth::write_uncertainty_image(dir.file("u.fits"), frame);
     write_grf_table(dir.file("grf.tbl"), grid_for(frame, grid_named(Grid::kShift)));
     const ProgramResult r = run_tesswarp(dir, with_common({"-in", "4", "-C", "-Po", "map.fits"}));
     ASSERT_EQ(r.exit_status, 0) << r.output;
-    const FitsImageData m = skyweave::testing::read_fits_image(dir.file("map.fits"));
+    const FitsImageData m = skyweave::synth::read_fits_image(dir.file("map.fits"));
     EXPECT_TRUE(m.bitpix == -32 || m.bitpix == -64) << m.bitpix;
     ASSERT_EQ(m.naxes, (std::vector<long>{kN, kN}));
     for (const char* key : {"NAXIS3", "BZERO", "BSCALE", "BLANK"}) {
@@ -336,14 +337,14 @@ TEST(TesswarpMethodOptions, AreaMapFileIsAFloatImageOfTheMap) {
     }
     EXPECT_TRUE(find_card(m.cards, "COMMENT").has_value());
     std::vector<double> want(static_cast<std::size_t>(kN) * kN);
-    const double crpix1 = skyweave::testing::frame_crpix1(frame);
+    const double crpix1 = skyweave::synth::frame_crpix1(frame);
     for (int j = 0; j < kN; ++j) {
       for (int i = 0; i < kN; ++i) want[j * kN + i] = 1.0 + 2.0 * c.a_2_0 * (i + 1 - crpix1);
     }
     const double tol = m.bitpix == -64 ? 1e-12 : 2e-7;
     EXPECT_TRUE(skyweave::testing::pixels_near(m.pixels, want, kN, kN, tol));
     const std::vector<std::string> cards =
-        skyweave::testing::read_fits_cards(dir.file("interp_f.fits"));
+        skyweave::synth::read_fits_cards(dir.file("interp_f.fits"));
     EXPECT_EQ(keyword_long(cards, "FLUXCONS"), 1);
   }
 }

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "tests/support/tarn_tables.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/text_files.h"
 
 namespace warp_run {
 
@@ -30,15 +30,15 @@ void check(int status, const char* what) {
 }  // namespace
 
 FrameDescription input_frame(int n, FrameHeader header) {
-  FrameDescription f = skyweave::testing::warp_input_frame(n, header != FrameHeader::kCd);
+  FrameDescription f = skyweave::synth::warp_input_frame(n, header != FrameHeader::kCd);
   f.bitpix = -64;
-  if (header == FrameHeader::kCdeltZeroSip) f.form = skyweave::testing::LinearForm::kCdeltCrota;
+  if (header == FrameHeader::kCdeltZeroSip) f.form = skyweave::synth::LinearForm::kCdeltCrota;
   return f;
 }
 
 FrameDescription grid_for(const FrameDescription& frame, const GridSpec& spec) {
-  FrameDescription g = skyweave::testing::warp_output_grid(frame, spec);
-  g.form = skyweave::testing::LinearForm::kCdeltCrota;
+  FrameDescription g = skyweave::synth::warp_output_grid(frame, spec);
+  g.form = skyweave::synth::LinearForm::kCdeltCrota;
   return g;
 }
 
@@ -53,7 +53,7 @@ void write_image(const std::string& path, const FrameDescription& frame,
   fits_create_file(&f, ("!" + path).c_str(), &status);
   check(status, "creating a test image");
   try {
-    skyweave::testing::write_frame_header(f, frame);
+    skyweave::synth::write_frame_header(f, frame);
   } catch (...) {
     fits_close_file(f, &status);
     throw;
@@ -65,14 +65,14 @@ void write_image(const std::string& path, const FrameDescription& frame,
 }
 
 void write_grf_table(const std::string& path, const FrameDescription& grid) {
-  skyweave::testing::TarnTableSpec spec;
+  skyweave::synth::TarnTableSpec spec;
   spec.header_rows = 0;
   spec.keyword_lines = {
       "\\char PROJTYPE = TAN",
       real_line("CRVAL1", grid.ra),
       real_line("CRVAL2", grid.dec),
-      real_line("CRPIX1", skyweave::testing::frame_crpix1(grid)),
-      real_line("CRPIX2", skyweave::testing::frame_crpix2(grid)),
+      real_line("CRPIX1", skyweave::synth::frame_crpix1(grid)),
+      real_line("CRPIX2", skyweave::synth::frame_crpix2(grid)),
       real_line("CROTA2", grid.crota2),
       real_line("CDELT1", grid.cdelt1),
       real_line("CDELT2", grid.cdelt2),
@@ -81,12 +81,12 @@ void write_grf_table(const std::string& path, const FrameDescription& grid) {
       "\\char CTYPE1 = RA---TAN",
       "\\char CTYPE2 = DEC--TAN",
   };
-  skyweave::testing::write_text_file(path, skyweave::testing::tarn_table_text(spec));
+  skyweave::synth::write_text_file(path, skyweave::synth::tarn_table_text(spec));
 }
 
 
 void write_grid_sample_table(const TempDir& dir, const std::string& name, int g) {
-  skyweave::testing::write_tarn_table(dir, name, skyweave::testing::grid_sample_table(g, true));
+  skyweave::synth::write_tarn_table(dir, name, skyweave::synth::grid_sample_table(g, true));
 }
 
 ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args) {
@@ -98,21 +98,21 @@ ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& a
 WarpOutputs read_outputs(const TempDir& dir, const std::string& root, const std::string& unc,
                          bool with_bad) {
   WarpOutputs out;
-  out.image = skyweave::testing::read_fits_image(dir.file("interp_" + root + ".fits"));
-  out.unc = skyweave::testing::read_fits_image(dir.file("interp_unc_" + unc));
-  out.cov = skyweave::testing::read_fits_image(dir.file("interp_" + root + "_cov.fits"));
+  out.image = skyweave::synth::read_fits_image(dir.file("interp_" + root + ".fits"));
+  out.unc = skyweave::synth::read_fits_image(dir.file("interp_unc_" + unc));
+  out.cov = skyweave::synth::read_fits_image(dir.file("interp_" + root + "_cov.fits"));
   if (with_bad) {
-    out.bad = skyweave::testing::read_fits_image(dir.file("interp_" + root + "_bad.fits"));
+    out.bad = skyweave::synth::read_fits_image(dir.file("interp_" + root + "_bad.fits"));
   }
-  out.offset_x = skyweave::testing::keyword_long(out.image.cards, "TWRPOFFX").value_or(-1);
-  out.offset_y = skyweave::testing::keyword_long(out.image.cards, "TWRPOFFY").value_or(-1);
+  out.offset_x = skyweave::synth::keyword_long(out.image.cards, "TWRPOFFX").value_or(-1);
+  out.offset_y = skyweave::synth::keyword_long(out.image.cards, "TWRPOFFY").value_or(-1);
   return out;
 }
 
 OutputToInput::OutputToInput(const FrameDescription& frame, const FrameDescription& grid,
                              long offset_x, long offset_y)
-    : frame_(skyweave::testing::frame_wcs(frame)),
-      grid_(skyweave::testing::frame_wcs(grid)),
+    : frame_(skyweave::synth::frame_wcs(frame)),
+      grid_(skyweave::synth::frame_wcs(grid)),
       offset_x_(offset_x),
       offset_y_(offset_y) {}
 

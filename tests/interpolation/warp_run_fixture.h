@@ -11,24 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/fits_readback.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/warp_frames.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/warp_frames.h"
 
 namespace warp_run {
 
-using skyweave::testing::FitsImageData;
-using skyweave::testing::FrameDescription;
+using skyweave::synth::FitsImageData;
+using skyweave::synth::FrameDescription;
 using skyweave::testing::ProgramResult;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
-using Grid = skyweave::testing::WarpGrid;
-using GridSpec = skyweave::testing::WarpGridSpec;
+using Grid = skyweave::synth::WarpGrid;
+using GridSpec = skyweave::synth::WarpGridSpec;
 
-inline const std::vector<GridSpec>& all_grids() { return skyweave::testing::warp_grids(); }
-inline const GridSpec& grid_named(Grid kind) { return skyweave::testing::warp_grid_named(kind); }
+inline const std::vector<GridSpec>& all_grids() { return skyweave::synth::warp_grids(); }
+inline const GridSpec& grid_named(Grid kind) { return skyweave::synth::warp_grid_named(kind); }
 
 // How the input frame's header describes its world coordinates.
 enum class FrameHeader {
@@ -64,10 +64,10 @@ void write_grid_sample_table(const TempDir& dir, const std::string& name, int g)
 // Input images (n x n): a smooth positive ramp with a star, a quadratic
 // ramp that cubic convolution with ALPHA -0.5 reproduces exactly, and a
 // Gaussian source of total flux about `flux`, cut to 0 beyond 4.5 sigma.
-using skyweave::testing::compact_source;
-using skyweave::testing::quadratic;  // at FITS position (x, y)
-using skyweave::testing::quadratic_ramp;
-using skyweave::testing::ramp_with_star;
+using skyweave::synth::compact_source;
+using skyweave::synth::quadratic;  // at FITS position (x, y)
+using skyweave::synth::quadratic_ramp;
+using skyweave::synth::ramp_with_star;
 
 // Runs tesswarp in `dir`; a run that ends by a signal fails the test.
 ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args);
@@ -95,7 +95,7 @@ class OutputToInput {
   bool centre(long i, long j, double* x, double* y) const;
 
  private:
-  skyweave::testing::WcsPtr frame_, grid_;
+  skyweave::WcsPtr frame_, grid_;
   long offset_x_, offset_y_;
 };
 

@@ -11,16 +11,16 @@
 
 #include "frames/common/tests/source_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::LinearForm;
-using skyweave::testing::NamelistItems;
-using skyweave::testing::pipeline_namelist;
-using skyweave::testing::read_text_file;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::LinearForm;
+using skyweave::synth::NamelistItems;
+using skyweave::synth::pipeline_namelist;
+using skyweave::synth::read_text_file;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 using namespace srcconv_test;
 
 namespace {
@@ -55,12 +55,12 @@ void write_inputs(const TempDir& dir, const Module& m) {
   write_grf_table(dir, "singular.tbl", singular);
   FrameDescription three_cd = grid_frame(g, LinearForm::kCd);
   three_cd.omit_keywords = {"CD2_2"};
-  skyweave::testing::write_frame(dir.file("three_cd.fits"), three_cd);
+  skyweave::synth::write_frame(dir.file("three_cd.fits"), three_cd);
   FrameDescription three_cd_crota = grid_frame(g, LinearForm::kCdeltCrota);
-  three_cd_crota.extra_cards = {skyweave::testing::fits_card("CD1_1", -2.0e-4),
-                                skyweave::testing::fits_card("CD1_2", 1.0e-5),
-                                skyweave::testing::fits_card("CD2_1", 1.0e-5)};
-  skyweave::testing::write_frame(dir.file("three_cd_crota.fits"), three_cd_crota);
+  three_cd_crota.extra_cards = {skyweave::synth::fits_card("CD1_1", -2.0e-4),
+                                skyweave::synth::fits_card("CD1_2", 1.0e-5),
+                                skyweave::synth::fits_card("CD2_1", 1.0e-5)};
+  skyweave::synth::write_frame(dir.file("three_cd_crota.fits"), three_cd_crota);
   if (m.name == "planetosky") {
     write_pixel_table(dir, "in.tbl", {{1, 100.5, 75.5, 0.3, 0.1, 0.05}});
     PixelTableForm bad;

@@ -5,18 +5,18 @@
 #include <stdexcept>
 
 #include "support/table/tarn.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/text_files.h"
 
 namespace srcconv_test {
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::FrameProjection;
-using skyweave::testing::LinearForm;
-using skyweave::testing::TarnColumnSpec;
-using skyweave::testing::TarnRow;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::FrameProjection;
+using skyweave::synth::LinearForm;
+using skyweave::synth::TarnColumnSpec;
+using skyweave::synth::TarnRow;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
 
 namespace {
 
@@ -64,7 +64,7 @@ std::string grf_table_text(const GridValues& g) {
 
 std::string write_grf_table(const TempDir& dir, const std::string& name, const GridValues& g) {
   std::string path = dir.file(name);
-  skyweave::testing::write_text_file(path, grf_table_text(g));
+  skyweave::synth::write_text_file(path, grf_table_text(g));
   return path;
 }
 
@@ -88,12 +88,12 @@ FrameDescription grid_frame(const GridValues& g, LinearForm form) {
 std::string write_grid_frame(const TempDir& dir, const std::string& name, const GridValues& g,
                              LinearForm form) {
   std::string path = dir.file(name);
-  skyweave::testing::write_frame(path, grid_frame(g, form));
+  skyweave::synth::write_frame(path, grid_frame(g, form));
   return path;
 }
 
-skyweave::testing::WcsPtr grid_wcs(const GridValues& g) {
-  return skyweave::testing::frame_wcs(grid_frame(g, LinearForm::kCdeltCrota));
+skyweave::WcsPtr grid_wcs(const GridValues& g) {
+  return skyweave::synth::frame_wcs(grid_frame(g, LinearForm::kCdeltCrota));
 }
 
 std::string write_pixel_table(const TempDir& dir, const std::string& name,
@@ -119,7 +119,7 @@ std::string write_pixel_table(const TempDir& dir, const std::string& name,
     }
     spec.rows.emplace_back(cells);
   }
-  return skyweave::testing::write_tarn_table(dir, name, spec);
+  return skyweave::synth::write_tarn_table(dir, name, spec);
 }
 
 std::string write_sky_table(const TempDir& dir, const std::string& name,
@@ -145,7 +145,7 @@ std::string write_sky_table(const TempDir& dir, const std::string& name,
     }
     spec.rows.emplace_back(cells);
   }
-  return skyweave::testing::write_tarn_table(dir, name, spec);
+  return skyweave::synth::write_tarn_table(dir, name, spec);
 }
 
 int TableData::column(const std::string& name) const {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
 
 namespace srcconv_test {
 
@@ -25,18 +25,18 @@ struct GridValues {
 
 // The GRF table text (refgrid's keywords, numbers with 17 significant digits).
 std::string grf_table_text(const GridValues& g);
-std::string write_grf_table(const skyweave::testing::TempDir& dir, const std::string& name,
+std::string write_grf_table(const skyweave::synth::TempDir& dir, const std::string& name,
                             const GridValues& g);
 
 // The same grid as a FITS frame description (small float image).
-skyweave::testing::FrameDescription grid_frame(const GridValues& g,
-                                               skyweave::testing::LinearForm form);
-std::string write_grid_frame(const skyweave::testing::TempDir& dir, const std::string& name,
-                             const GridValues& g, skyweave::testing::LinearForm form);
+skyweave::synth::FrameDescription grid_frame(const GridValues& g,
+                                               skyweave::synth::LinearForm form);
+std::string write_grid_frame(const skyweave::synth::TempDir& dir, const std::string& name,
+                             const GridValues& g, skyweave::synth::LinearForm form);
 
 // An independent record of the grid: the WCS library's own reading of the
 // grid's FITS header (CDELT/CROTA2 form).
-skyweave::testing::WcsPtr grid_wcs(const GridValues& g);
+skyweave::WcsPtr grid_wcs(const GridValues& g);
 
 // One source in pixels, with its ellipse (Delta_XY a signed square root).
 struct PixelSource {
@@ -54,7 +54,7 @@ struct PixelTableForm {
   std::string position_type = "double";
 };
 
-std::string write_pixel_table(const skyweave::testing::TempDir& dir, const std::string& name,
+std::string write_pixel_table(const skyweave::synth::TempDir& dir, const std::string& name,
                               const std::vector<PixelSource>& rows,
                               const PixelTableForm& form = PixelTableForm{});
 
@@ -65,7 +65,7 @@ struct SkySource {
   double dra = 0, ddec = 0, drad = 0;
 };
 
-std::string write_sky_table(const skyweave::testing::TempDir& dir, const std::string& name,
+std::string write_sky_table(const skyweave::synth::TempDir& dir, const std::string& name,
                             const std::vector<SkySource>& rows, bool srcid = true,
                             bool uncertainties = true);
 

@@ -11,9 +11,9 @@
 #include "frames/common/tests/source_fixture.h"
 #include "tests/support/run_program.h"
 
-using skyweave::testing::LinearForm;
+using skyweave::synth::LinearForm;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 using namespace srcconv_test;
 
 namespace {
@@ -120,11 +120,11 @@ TEST(PlanetoskyJacobian, RotationTableAgreesWithNumericalJacobian) {
 TEST(PlanetoskyJacobian, CdHeaderWithSkewAgreesWithNumericalJacobian) {
   TempDir dir;
   GridValues g;
-  skyweave::testing::FrameDescription f = grid_frame(g, LinearForm::kCd);
+  skyweave::synth::FrameDescription f = grid_frame(g, LinearForm::kCd);
   f.cd = std::array<double, 4>{-3.1e-4, 0.4e-4, 0.9e-4, 2.8e-4};
   const std::string frame = dir.file("skew.fits");
-  skyweave::testing::write_frame(frame, f);
-  auto reference = skyweave::testing::frame_wcs(f);
+  skyweave::synth::write_frame(frame, f);
+  auto reference = skyweave::synth::frame_wcs(f);
   check_against_jacobian(dir, frame, at_reference(0.30, 0.08, -0.12), reference.get(),
                          "skewed CD matrix");
 }

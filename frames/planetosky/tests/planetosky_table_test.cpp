@@ -9,12 +9,12 @@
 #include "frames/common/tests/source_fixture.h"
 #include "frames/planetosky/planetosky.h"
 #include "tests/support/run_program.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::LinearForm;
-using skyweave::testing::read_text_file;
+using skyweave::synth::LinearForm;
+using skyweave::synth::read_text_file;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 using namespace srcconv_test;
 
 namespace {

@@ -14,12 +14,12 @@
 
 #include "frames/refgrid/grf_table.h"
 #include "tests/support/tables/grf_readback.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 // The values of the worked example of the table layout.
 GrfTableValues worked_example() {
@@ -57,7 +57,7 @@ TEST(GrfTable, GoldenNineteenLinesOfTheWorkedExample) {
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(write_output_file(dir.file("grf.tbl"), "1.4", worked_example(), 0), 1);
   ::testing::internal::GetCapturedStdout();
-  const std::string text = skyweave::testing::read_text_file(dir.file("grf.tbl"));
+  const std::string text = skyweave::synth::read_text_file(dir.file("grf.tbl"));
   std::vector<std::string> lines = lines_of(text);
   ASSERT_EQ(lines.size(), 19u) << text;
   EXPECT_TRUE(is_date_time_line(lines[1]))

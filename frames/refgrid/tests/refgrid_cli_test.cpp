@@ -8,11 +8,12 @@
 
 #include "frames/refgrid/tests/multi_frame_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
+using namespace skyweave::synth;
 using namespace skyweave::testing;
 
 // Three overlapping frames in a row.

@@ -11,16 +11,16 @@
 #include "frames/refgrid/refgrid_ctypes.h"
 #include "frames/refgrid/refgrid_derive.h"
 #include "frames/refgrid/refgrid_input.h"
-#include "tests/support/tables/grf_readback.h"
 #include "frames/refgrid/tests/multi_frame_fixture.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/support/tables/grf_readback.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
 using skyweave::testing::frame_at;
 using skyweave::testing::MultiFrameRow;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 constexpr double kDegToRad = M_PI / 180.0;
 // Rounding of the table's printed values (CRVAL to 1e-6 deg, CDELT to six
@@ -92,7 +92,7 @@ std::vector<Layout> layouts() {
 
 // Runs the derivation as the program does: table in, GRF table out.
 int derive(const Layout& l, const std::string& table, const std::string& grf) {
-  skyweave::testing::write_text_file(table, skyweave::testing::multi_frame_table(l.frames));
+  skyweave::synth::write_text_file(table, skyweave::testing::multi_frame_table(l.frames));
   FrameList frames;
   if (!read_input_file(table, 0, &frames)) return 0;
   RefgridSettings s;
@@ -113,24 +113,24 @@ struct Extent {
 Extent map_corners(const Layout& l, WorldCoor* grf) {
   Extent e;
   for (const MultiFrameRow& f : l.frames) {
-    WorldCoor* w = wcskinit(f.naxis1, f.naxis2, const_cast<char*>("RA---TAN"),
-                            const_cast<char*>("DEC--TAN"), f.crpix1, f.crpix2, f.crval1,
-                            f.crval2, nullptr, f.cdelt1, f.cdelt2, f.crota2, 2000, 0.0);
+    const skyweave::WcsPtr w(wcskinit(f.naxis1, f.naxis2, const_cast<char*>("RA---TAN"),
+                                      const_cast<char*>("DEC--TAN"), f.crpix1, f.crpix2,
+                                      f.crval1, f.crval2, nullptr, f.cdelt1, f.cdelt2, f.crota2,
+                                      2000, 0.0));
     EXPECT_NE(w, nullptr);
     if (w == nullptr) continue;
-    wcsoutinit(w, grf->radecsys);
+    wcsoutinit(w.get(), grf->radecsys);
     const double xs[2] = {0.5, f.naxis1 + 0.5}, ys[2] = {0.5, f.naxis2 + 0.5};
     for (double px : xs)
       for (double py : ys) {
         double lon = 0.0, lat = 0.0, x = 0.0, y = 0.0;
         int off = 0;
-        pix2wcs(w, px, py, &lon, &lat);
+        pix2wcs(w.get(), px, py, &lon, &lat);
         wcs2pix(grf, lon, lat, &x, &y, &off);
         EXPECT_NE(off, 1) << "frame " << f.image_id << " corner not mappable";
         e.min_x = std::fmin(e.min_x, x), e.max_x = std::fmax(e.max_x, x);
         e.min_y = std::fmin(e.min_y, y), e.max_y = std::fmax(e.max_y, y);
       }
-    wcsfree(w);
   }
   return e;
 }
@@ -143,10 +143,9 @@ TEST_P(GrfCoverage, EveryInputCornerLiesOnTheGridAndTheBoxIsTight) {
   ASSERT_NE(derive(l, dir.file("frames.tbl"), dir.file("grf.tbl")), 0);
   const skyweave::testing::GrfReadback g = skyweave::testing::read_grf_table(dir.file("grf.tbl"));
   ASSERT_TRUE(g.opened);
-  WorldCoor* grf = skyweave::testing::grf_wcs_from_table(g);
+  const skyweave::WcsPtr grf = skyweave::testing::grf_wcs_from_table(g);
   ASSERT_NE(grf, nullptr);
-  const Extent e = map_corners(l, grf);
-  wcsfree(grf);
+  const Extent e = map_corners(l, grf.get());
 
   const double nx = g.integer("NAXIS1"), ny = g.integer("NAXIS2");
   EXPECT_GE(e.min_x, 0.5 - kEdgeTolerancePx);

@@ -6,15 +6,15 @@
 
 #include "frames/refgrid/refgrid_namelist.h"
 #include "frames/refgrid/refgrid_run.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
-using skyweave::testing::NamelistItems;
-using skyweave::testing::pipeline_namelist;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::NamelistItems;
+using skyweave::synth::pipeline_namelist;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 
 struct NamelistRun {
   int result;

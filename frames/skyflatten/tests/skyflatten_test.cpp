@@ -10,10 +10,10 @@
 #include "frames/skyflatten/skyflatten.h"
 #include "tests/support/run_program.h"
 
-using skyweave::testing::LinearForm;
+using skyweave::synth::LinearForm;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 using namespace srcconv_test;
 
 namespace {
@@ -65,10 +65,10 @@ TEST(SkyflattenRoundTrip, PixelsToSkyAndBackForTanAndSinGrids) {
 
 TEST(SkyflattenRoundTrip, SkewedCdHeader) {
   TempDir dir;
-  skyweave::testing::FrameDescription f = grid_frame(GridValues{}, LinearForm::kCd);
+  skyweave::synth::FrameDescription f = grid_frame(GridValues{}, LinearForm::kCd);
   f.cd = std::array<double, 4>{-3.1e-4, 0.4e-4, 0.9e-4, 2.8e-4};
   const std::string frame = dir.file("skew.fits");
-  skyweave::testing::write_frame(frame, f);
+  skyweave::synth::write_frame(frame, f);
   check_round_trip(dir, frame, "skewed CD header");
 }
 

@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/support/slit_exposures.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/slit_exposures.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::pipeline_namelist;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::pipeline_namelist;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_list_file;
-using skyweave::testing::write_text_file;
-using Exposure = skyweave::testing::SlitExposure;
-using skyweave::testing::slit_exposure_frame;
-using skyweave::testing::write_exposure_set;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_list_file;
+using skyweave::synth::write_text_file;
+using Exposure = skyweave::synth::SlitExposure;
+using skyweave::synth::slit_exposure_frame;
+using skyweave::synth::write_exposure_set;
 
 namespace {
 
@@ -203,7 +203,7 @@ TEST(SpecgridRun, NamelistRunWithOptionOverride) {
   EXPECT_TRUE(exists(dir.file("cl_off.tbl")));
   EXPECT_FALSE(exists(dir.file("nl_off.tbl")));
   EXPECT_FALSE(exists(dir.file("cl_on.tbl")));
-  const std::string table = skyweave::testing::read_text_file(dir.file("cl_off.tbl"));
+  const std::string table = skyweave::synth::read_text_file(dir.file("cl_off.tbl"));
   EXPECT_NE(table.find("\\int   NAXIS1 = 122\n"), std::string::npos) << table;
 }
 

@@ -14,14 +14,14 @@
 #include "frames/specgrid/specgrid.h"
 #include "frames/specgrid/specgrid_geometry.h"
 #include "support/table/tarn.h"
-#include "tests/support/slit_exposures.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/slit_exposures.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::read_text_file;
-using skyweave::testing::TempDir;
-using Exposure = skyweave::testing::SlitExposure;
-using skyweave::testing::write_exposure_set;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TempDir;
+using Exposure = skyweave::synth::SlitExposure;
+using skyweave::synth::write_exposure_set;
 
 namespace {
 

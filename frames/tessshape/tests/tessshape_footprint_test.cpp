@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "frames/tessshape/tests/tessshape_tables.h"
-#include "tests/support/fits_frames.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
+using namespace skyweave::synth;
 using namespace skyweave::testing;
+using skyweave::WcsPtr;
 using tessshape_testing::grf_lines;
 using tessshape_testing::IntTable;
 using tessshape_testing::read_int_table;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "tests/support/tarn_tables.h"
+#include "tests/synth/tarn_tables.h"
 
 namespace tessshape_testing {
 
@@ -35,10 +35,10 @@ GrfLines grf_lines(double ra, double dec, int nx, int ny, double scale_arcsec, d
   };
 }
 
-std::string write_grf_table(const skyweave::testing::TempDir& dir, const std::string& name,
+std::string write_grf_table(const skyweave::synth::TempDir& dir, const std::string& name,
                             const GrfLines& lines) {
-  return skyweave::testing::write_tarn_table(dir, name,
-                                             skyweave::testing::tarn_keyword_table(lines));
+  return skyweave::synth::write_tarn_table(dir, name,
+                                             skyweave::synth::tarn_keyword_table(lines));
 }
 
 IntTable read_int_table(const std::string& path) {

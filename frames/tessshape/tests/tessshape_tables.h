@@ -6,13 +6,13 @@
 #include <string>
 
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
 
 namespace tessshape_testing {
 
 // Keyword lines of a GRF table by name, in refgrid's spelling.
-using GrfLines = skyweave::testing::TarnKeywordLines;
+using GrfLines = skyweave::synth::TarnKeywordLines;
 
 // A grid of nx x ny pixels of `scale_arcsec`, rotated by crota2 [deg],
 // centred on (ra, dec).
@@ -20,7 +20,7 @@ GrfLines grf_lines(double ra, double dec, int nx, int ny, double scale_arcsec, d
 
 // Writes the lines as a GRF table (keyword lines, then the names row of a
 // table without columns) into dir/name; returns its path.
-std::string write_grf_table(const skyweave::testing::TempDir& dir, const std::string& name,
+std::string write_grf_table(const skyweave::synth::TempDir& dir, const std::string& name,
                             const GrfLines& lines);
 
 // A table of five int columns as tessshape writes them.

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "interpolation/methods/tests/warp_fixtures.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
-using skyweave::testing::TarnColumnSpec;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
+using skyweave::synth::TarnColumnSpec;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
 
 struct ReadResult {
   FreeFormTable table;
@@ -36,7 +36,7 @@ ReadResult read_table(const std::string& path) {
 }
 
 TarnTableSpec table_of(std::vector<TarnColumnSpec> cols,
-                       std::vector<skyweave::testing::TarnRow> rows) {
+                       std::vector<skyweave::synth::TarnRow> rows) {
   TarnTableSpec spec;
   spec.columns = std::move(cols);
   spec.rows = std::move(rows);
@@ -45,7 +45,7 @@ TarnTableSpec table_of(std::vector<TarnColumnSpec> cols,
 
 TEST(FreeFormTable, ReadsColumnsByNameInAnyCase) {
   TempDir dir;
-  const std::string path = skyweave::testing::write_tarn_table(
+  const std::string path = skyweave::synth::write_tarn_table(
       dir, "t.tbl",
       table_of({{"WEIGHT", 0, "real"},
                 {"Y", 0, "real"},
@@ -65,7 +65,7 @@ TEST(FreeFormTable, ReadsColumnsByNameInAnyCase) {
 
 TEST(FreeFormTable, WeightDefaultsToOneAndTheLaterOfTwoNamesWins) {
   TempDir dir;
-  const std::string path = skyweave::testing::write_tarn_table(
+  const std::string path = skyweave::synth::write_tarn_table(
       dir, "t.tbl",
       table_of({{"point_id", 0, "int"}, {"x", 0, "real"}, {"y", 0, "real"}, {"x", 0, "real"}},
                {{"1", "0.1", "0.5", "0.3"}}));
@@ -78,8 +78,8 @@ TEST(FreeFormTable, WeightDefaultsToOneAndTheLaterOfTwoNamesWins) {
 
 TEST(FreeFormTable, Errors) {
   TempDir dir;
-  skyweave::testing::write_text_file(dir.file("empty.tbl"), "");
-  skyweave::testing::write_text_file(dir.file("words.tbl"), "this is no table\n");
+  skyweave::synth::write_text_file(dir.file("empty.tbl"), "");
+  skyweave::synth::write_text_file(dir.file("words.tbl"), "this is no table\n");
   struct Case {
     const char* name;
     std::string path;
@@ -93,24 +93,24 @@ TEST(FreeFormTable, Errors) {
        0x170011,
        {" read_ff_input table error: open ifile = " + missing + "\n", "statout 1507345\n"}},
       {"x and y missing",
-       skyweave::testing::write_tarn_table(
+       skyweave::synth::write_tarn_table(
            dir, "noxy.tbl", table_of({{"point_id", 0, "int"}, {"w", 0, "real"}}, {{"1", "2"}})),
        0x17001E,
        {"Missing Column 'x' in input FF_TABLE file\nMissing Column 'y' in input FF_TABLE file\n"}},
       {"point_id missing",
-       skyweave::testing::write_tarn_table(
+       skyweave::synth::write_tarn_table(
            dir, "noid.tbl", table_of({{"x", 0, "real"}, {"y", 0, "real"}}, {{"1", "2"}})),
        0x17001E,
        {"Missing Column  'point_id' in  input FF_TABLE file\n"}},
       {"x not a number",
-       skyweave::testing::write_tarn_table(
+       skyweave::synth::write_tarn_table(
            dir, "badx.tbl",
            table_of({{"point_id", 0, "int"}, {"x", 0, "real"}, {"y", 0, "real"}},
                     {{"1", "0.5", "0.5"}, {"2", "abc", "0.5"}})),
        0x170003,
        {"statout 1507331\n", " read_freeform_input table error: Read Data row 1 col x\n"}},
       {"weight not a number",
-       skyweave::testing::write_tarn_table(
+       skyweave::synth::write_tarn_table(
            dir, "badw.tbl",
            table_of(
                {{"point_id", 0, "int"}, {"x", 0, "real"}, {"y", 0, "real"}, {"weight", 0, "real"}},
@@ -118,7 +118,7 @@ TEST(FreeFormTable, Errors) {
        0x170003,
        {" read_freeform_input table error: Read Data row 0 col wght \n"}},
       {"no rows",
-       skyweave::testing::write_tarn_table(
+       skyweave::synth::write_tarn_table(
            dir, "norows.tbl",
            table_of({{"point_id", 0, "int"}, {"x", 0, "real"}, {"y", 0, "real"}}, {})),
        0x170003,
@@ -142,7 +142,7 @@ TEST(FreeFormTable, Errors) {
 TEST(FreeFormTable, EveryReadClosesItsTable) {
   TempDir dir;
   const std::string good = warp_test::grid_table_path(dir, 2);
-  const std::string bad = skyweave::testing::write_tarn_table(
+  const std::string bad = skyweave::synth::write_tarn_table(
       dir, "bad.tbl", table_of({{"point_id", 0, "int"}}, {{"1"}}));
   for (int k = 0; k < 12; ++k) {
     EXPECT_EQ(read_table(k % 2 ? bad : good).code, k % 2 ? 0x17001E : 0) << "read " << k;
@@ -155,8 +155,7 @@ TEST(FreeFormTable, UnreadableTableStopsMethodFive) {
   TempDir dir;
   const warp_test::FrameDescription frame = warp_test::input_frame(8);
   auto s = warp_test::make_setup(frame, frame);
-  std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s",
-                dir.file("absent.tbl").c_str());
+  s->opts.freeflow_in = dir.file("absent.tbl");
   const warp_test::WarpResult r = warp_test::run_method(*s, 5, warp_test::ramp_with_star(8));
   EXPECT_EQ(r.status, 0x170011);
   for (double v : r.image) ASSERT_EQ(v, 0.0);

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,12 @@
 #include "support/geometry/grf_spectral.h"
 #include "support/polygon/nanvalue.h"
 #include "support/polygon/overlap.h"
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 namespace {
 
-using skyweave::testing::fits_card;
-using skyweave::testing::FrameDescription;
+using skyweave::synth::fits_card;
+using skyweave::synth::FrameDescription;
 
 const double kNaN = nanvalue_blank_double();
 
@@ -30,15 +29,12 @@ constexpr double kCdelt1 = 0.0005;  // [deg/px] along the slit
 constexpr double kCdelt2 = 0.02;    // wavelength per pixel
 constexpr double kLambda0 = 7.5;        // wavelength at the reference row
 
-struct WcsDeleter {
-  void operator()(WorldCoor* w) const { wcsfree(w); }
-};
-using Wcs = std::unique_ptr<WorldCoor, WcsDeleter>;
+using skyweave::WcsPtr;
 
 // The spectral grid of the tests: 64 x 6 pixels, CRVAL1 0 at CRPIX1 32.5.
-Wcs spectral_grid(int naxis1 = 64) {
-  return Wcs(grf_sed_wcs(0.0, kLambda0, kCdelt1, kCdelt2, 0.5 * naxis1 + 0.5, 3.5, naxis1, 6,
-                          0.0, 2000, 2000.0));
+WcsPtr spectral_grid(int naxis1 = 64) {
+  return grf_sed_wcs(0.0, kLambda0, kCdelt1, kCdelt2, 0.5 * naxis1 + 0.5, 3.5, naxis1, 6, 0.0,
+                     2000, 2000.0);
 }
 
 // A slit-spectrum frame of nx x 6 pixels whose CRVAL1 is its offset along
@@ -49,7 +45,7 @@ std::string spectral_header(int nx, double shift) {
   FrameDescription f;
   f.nx = nx;
   f.ny = 6;
-  f.form = skyweave::testing::LinearForm::kCdeltCrota;
+  f.form = skyweave::synth::LinearForm::kCdeltCrota;
   f.ra = shift * kCdelt1;
   f.dec = kLambda0;
   f.cdelt1 = kCdelt1;
@@ -59,12 +55,12 @@ std::string spectral_header(int nx, double shift) {
   f.extra_cards = {fits_card("CTYPE1", std::string("ANGLE")),
                    fits_card("CTYPE2", std::string("WAVELEN"))};
   f.omit_keywords = {"CTYPE1", "CTYPE2"};
-  return skyweave::testing::frame_header_string(f);
+  return skyweave::synth::frame_header_string(f);
 }
 
 // The sub-image of a frame: GRF pixels whose squares the frame's area
 // covers, from its two corners (edges at whole pixels round exactly).
-bool tight_box(const TwoPlaneRecord* rec, int nx, int ny, TesswarpOptions* o) {
+bool tight_box(const TwoPlaneRecord* rec, int nx, int ny, RegridOptions* o) {
   double x0, y0, x1, y1;
   if (plane1_to_plane2_transform(0.5, 0.5, &x0, &y0, rec) > 1 ||
       plane1_to_plane2_transform(nx + 0.5, ny + 0.5, &x1, &y1, rec) > 1)
@@ -87,7 +83,7 @@ bool tight_box(const TwoPlaneRecord* rec, int nx, int ny, TesswarpOptions* o) {
 
 // Area overlap (the driver's method 1): mean of the input under each output
 // pixel's quadrilateral, coverage = area * rx * ry.
-void area_overlap(const TesswarpOptions* o, const ModuleStatus*, const TesswarpFrameNames* f,
+void area_overlap(const RegridOptions* o, const ModuleStatus*, const RegridFrame* f,
                   const TwoPlaneRecord* rec, const double* img, const double* unc, double* out,
                   double* out_unc, double* covg) {
   double rx, ry;
@@ -122,11 +118,11 @@ void area_overlap(const TesswarpOptions* o, const ModuleStatus*, const TesswarpF
 // the geometry step of pass 2 (SED_wcs, Initialize_TwoPlane, tight box).
 struct SedRun {
   std::string header;
-  Wcs grf_as_read;
+  WcsPtr grf_as_read;
   WorldCoor* grf = nullptr;  // the record the method may replace
   TwoPlaneRecord plane{};
-  TesswarpOptions opts{};
-  TesswarpFrameNames names{};
+  RegridOptions opts{};
+  RegridFrame sizes{};
   std::vector<double> out, out_unc, covg, bad;
   ModuleStatus status{0, 0};
   int pass1_calls = 0, pass1_fineres = -1;
@@ -139,11 +135,10 @@ struct SedRun {
     opts.interp_method = 4;
     opts.sed = 1;
     opts.alpha = -0.5;
-    opts.ratio_1 = opts.ratio_2 = 1.0f;
+    opts.ratio_1 = 1.0f;
     opts.debug_x = opts.debug_y = -1;
-    opts.frame_index = 0;
-    names.nx = nx;
-    names.ny = 6;
+    sizes.nx = nx;
+    sizes.ny = 6;
     ::testing::internal::CaptureStdout();
     const int set_up = Initialize_TwoPlane_SED(&plane, header.c_str(), grf);
     ::testing::internal::GetCapturedStdout();
@@ -156,7 +151,7 @@ struct SedRun {
   SedRun& operator=(const SedRun&) = delete;
   ~SedRun() {
     Release_TwoPlane(&plane);
-    if (grf != grf_as_read.get()) wcsfree(grf);
+    const WcsPtr replacement(grf != grf_as_read.get() ? grf : nullptr);
   }
 
   // The driver's pre-fill for method 4 at the pass-1 size.
@@ -172,20 +167,20 @@ struct SedRun {
 
   SedPassSteps steps() {
     SedPassSteps s;
-    s.interp_1 = [this](const TesswarpOptions* o, const ModuleStatus* st,
-                        const TesswarpFrameNames* f, const TwoPlaneRecord* r, const double* img,
+    s.interp_1 = [this](const RegridOptions* o, const ModuleStatus* st, const RegridFrame* f,
+                        const TwoPlaneRecord* r, const double* img,
                         const double* u, double* ou, double* ouu, double* c) {
       ++pass1_calls;
       pass1_fineres = o->fineres;
       area_overlap(o, st, f, r, img, u, ou, ouu, c);
     };
-    s.geometry = [this](TesswarpOptions* o, TwoPlaneRecord* rec, WorldCoor** g, ModuleStatus* st) {
+    s.geometry = [this](RegridOptions* o, TwoPlaneRecord* rec, WorldCoor** g, ModuleStatus* st) {
       EXPECT_EQ(o->sed_second_pass, 1);
       if (geometry_code != 0) {
         st->code = geometry_code;
         return;
       }
-      Wcs aux(SED_wcs(o, g, header.data(), st->verbose, st));
+      const WcsPtr aux = SED_wcs(o, g, header.data(), st->verbose, st);
       if (!aux) return;
       if (Initialize_TwoPlane(rec, aux.get(), *g) != 0 ||
           !tight_box(rec, static_cast<int>(aux->nxpix), static_cast<int>(aux->nypix), o))
@@ -200,7 +195,7 @@ struct SedRun {
                   int verbose = 0) {
     status.verbose = verbose;
     ::testing::internal::CaptureStdout();
-    do_interp_sed(&opts, &status, &plane, &names, image.data(), unc.empty() ? nullptr : unc.data(),
+    do_interp_sed(&opts, &status, &plane, &sizes, image.data(), unc.empty() ? nullptr : unc.data(),
                   &out, &out_unc, &covg, &bad, &grf, steps());
     std::fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
@@ -222,7 +217,7 @@ std::vector<double> quadratic_frame(int nx) {
 }
 
 TEST(SedGridWcs, IsTheSpectralGridAsGiven) {
-  Wcs g = spectral_grid();
+  const WcsPtr g = spectral_grid();
   ASSERT_TRUE(g);
   EXPECT_STREQ(g->ptype, "SED");
   EXPECT_DOUBLE_EQ(g->xinc, kCdelt1);
@@ -257,7 +252,7 @@ TEST(SedWcs, RescalesAxisOneOnly) {
     r.opts.ratio_1 = c.ratio;
     WorldCoor* as_read = r.grf;
     ModuleStatus st{0, 0};
-    Wcs aux(SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st));
+    const WcsPtr aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
     ASSERT_EQ(st.code, 0);
     ASSERT_TRUE(aux);
     ASSERT_NE(r.grf, as_read);
@@ -307,7 +302,7 @@ TEST(SedWcs, RescaledSizeThatIsNotPositiveIsRejected) {
     WorldCoor* as_read = r.grf;
     ModuleStatus st{0, 0};
     ::testing::internal::CaptureStdout();
-    WorldCoor* aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
+    const WcsPtr aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(aux, nullptr);
     EXPECT_EQ(st.code, 0x13001A);
@@ -336,7 +331,7 @@ TEST(SedWcs, HeaderFailuresStopWithTheirCode) {
     WorldCoor* as_read = r.grf;
     ModuleStatus st{0, 0};
     ::testing::internal::CaptureStdout();
-    WorldCoor* aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
+    const WcsPtr aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 0, &st);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
     EXPECT_EQ(aux, nullptr);
     EXPECT_EQ(st.code, 0x130009);
@@ -355,7 +350,7 @@ TEST(SedWcs, VerboseTrace) {
   r.opts.ratio_1 = 2.0f;
   ModuleStatus st{0, 1};
   ::testing::internal::CaptureStdout();
-  Wcs aux(SED_wcs(&r.opts, &r.grf, r.header.data(), 1, &st));
+  const WcsPtr aux = SED_wcs(&r.opts, &r.grf, r.header.data(), 1, &st);
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(aux);
   const std::size_t cards = r.header.size() / 80;
@@ -388,8 +383,8 @@ TEST(DoInterpSed, SameGridGivesBackTheFrame) {
     EXPECT_EQ(r.pass1_fineres, 0);
     EXPECT_EQ(r.opts.fineres, 2);
     EXPECT_EQ(r.opts.sed_second_pass, 1);
-    EXPECT_EQ(r.names.aux_nx, 20);
-    EXPECT_EQ(r.names.aux_ny, 6);
+    EXPECT_EQ(r.sizes.aux_nx, 20);
+    EXPECT_EQ(r.sizes.aux_ny, 6);
     EXPECT_EQ(r.grf->nxpix, 64.0);
     EXPECT_DOUBLE_EQ(r.grf->xinc, kCdelt1);
     EXPECT_EQ(r.opts.offset_x, 22.0 - shift);
@@ -607,12 +602,12 @@ TEST(DoInterpSed, RenewalFailureIsReported) {
   SedRun r(20, 5.0);
   r.prefill(false);
   SedPassSteps steps = r.steps();
-  steps.geometry = [](TesswarpOptions* o, TwoPlaneRecord*, WorldCoor**, ModuleStatus*) {
+  steps.geometry = [](RegridOptions* o, TwoPlaneRecord*, WorldCoor**, ModuleStatus*) {
     o->image_x = o->image_y = INT_MAX;
   };
   const std::vector<double> input = quadratic_frame(20);
   ::testing::internal::CaptureStdout();
-  do_interp_sed(&r.opts, &r.status, &r.plane, &r.names, input.data(), nullptr, &r.out, &r.out_unc,
+  do_interp_sed(&r.opts, &r.status, &r.plane, &r.sizes, input.data(), nullptr, &r.out, &r.out_unc,
                 &r.covg, &r.bad, &r.grf, steps);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Error in allocating memory for output image \n");

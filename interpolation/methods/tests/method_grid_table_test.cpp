@@ -10,7 +10,7 @@
 
 #include "interpolation/methods/tests/warp_fixtures.h"
 #include "support/polygon/nanvalue.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ int expect_quadratic_reproduced(const WarpSetup& s, const WarpResult& r) {
 }
 
 TEST(MethodGridTable, IdentityFluxAndRampAcrossGrids) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string table = grid_table_path(dir, 4);
   const int n = 20;
   for (const MethodRow& row : kRows) {
@@ -104,7 +104,7 @@ TEST(MethodGridTable, IdentityFluxAndRampAcrossGrids) {
       s->opts.driz_fac = static_cast<float>(row.driz_fac);
       s->opts.grid_ratio = row.grid_ratio;
       s->opts.conserve_flux = row.forward ? 1 : 0;
-      std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s", table.c_str());
+      s->opts.freeflow_in = table;
       // A source at least 3 input pixels from the edges for the forward
       // direction, a ramp with a star otherwise.
       const std::vector<double> input =

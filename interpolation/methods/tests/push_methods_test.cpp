@@ -8,8 +8,8 @@
 
 #include "interpolation/methods/tests/warp_fixtures.h"
 #include "support/polygon/nanvalue.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -142,14 +142,14 @@ TEST(GridSampling, SubImageEdges) {
 // reaches a bad coverage of 1 and the output pixel is blank although three
 // good samples reached it.
 TEST(FreeFormSampling, BadCoverageOfOneBlanksGoodSamples) {
-  skyweave::testing::TempDir dir;
-  skyweave::testing::TarnTableSpec spec;
+  skyweave::synth::TempDir dir;
+  skyweave::synth::TarnTableSpec spec;
   spec.columns = {
       {"point_id", 0, "int"}, {"x", 0, "double"}, {"y", 0, "double"}, {"weight", 0, "double"}};
   spec.rows = {{"1", "0.5", "0.5", "4"}};
-  const std::string path = skyweave::testing::write_tarn_table(dir, "w4.tbl", spec);
+  const std::string path = skyweave::synth::write_tarn_table(dir, "w4.tbl", spec);
   auto s = setup_on(Grid::kDouble);
-  std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s", path.c_str());
+  s->opts.freeflow_in = path;
   std::vector<double> input(s->input_size(), 3.0);
   const std::size_t a = landing(*s, 9, 9);
   input[9 * 20 + 9] = kNaN;
@@ -163,13 +163,13 @@ TEST(FreeFormSampling, BadCoverageOfOneBlanksGoodSamples) {
 
 // The single centre point without a weight column is grid ratio 1.
 TEST(FreeFormSampling, CentrePointEqualsGridRatioOne) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string path = grid_table_path(dir, 1, false);
   for (const GridSpec& g : all_grids()) {
     SCOPED_TRACE(g.name);
     const FrameDescription frame = input_frame(20);
     auto s = make_setup(frame, grf_for(frame, g));
-    std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s", path.c_str());
+    s->opts.freeflow_in = path;
     s->opts.grid_ratio = 1;
     const std::vector<double> input = ramp_with_star(20);
     const WarpResult five = run_method(*s, 5, input), three = run_method(*s, 3, input);
@@ -187,14 +187,14 @@ TEST(FreeFormSampling, CentrePointEqualsGridRatioOne) {
 // The trace lines run over every pixel and end with the count of non-blank
 // output pixels.
 TEST(PushMethods, VerboseTraceEndsWithTheRealCount) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string table = grid_table_path(dir, 2);
   for (int method : {2, 3, 5}) {
     SCOPED_TRACE(method);
     auto s = setup_on(Grid::kShift, 4);
     s->opts.driz_fac = 0.8f;
     s->opts.grid_ratio = 2;
-    std::snprintf(s->files.freeflow_in, sizeof s->files.freeflow_in, "%s", table.c_str());
+    s->opts.freeflow_in = table;
     ::testing::internal::CaptureStdout();
     const WarpResult r = run_method(*s, method, ramp_with_star(4), std::vector<double>(16, 1.0), 1);
     std::fflush(stdout);

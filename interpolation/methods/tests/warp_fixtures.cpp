@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "support/polygon/nanvalue.h"
-#include "tests/support/tarn_tables.h"
+#include "tests/synth/tarn_tables.h"
 
 namespace warp_test {
 
@@ -18,16 +18,16 @@ std::unique_ptr<WarpSetup> make_setup(const FrameDescription& frame, const Frame
   auto s = std::make_unique<WarpSetup>();
   s->frame = frame;
   s->grf = grf;
-  const std::string header = skyweave::testing::frame_header_string(frame);
-  skyweave::testing::WcsPtr grf_wcs = skyweave::testing::frame_wcs(grf);
+  const std::string header = skyweave::synth::frame_header_string(frame);
+  skyweave::WcsPtr grf_wcs = skyweave::synth::frame_wcs(grf);
   ::testing::internal::CaptureStdout();
   const int set_up = Initialize_TwoPlane_FirstDistort(&s->plane, header.c_str(), grf_wcs.get());
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(set_up, 0);
-  s->names.nx = static_cast<int>(frame.nx);
-  s->names.ny = static_cast<int>(frame.ny);
-  s->names.aux_nx = s->names.nx;
-  s->names.aux_ny = s->names.ny;
+  s->sizes.nx = static_cast<int>(frame.nx);
+  s->sizes.ny = static_cast<int>(frame.ny);
+  s->sizes.aux_nx = s->sizes.nx;
+  s->sizes.aux_ny = s->sizes.ny;
   s->opts.alpha = -0.5;
   s->opts.debug_x = s->opts.debug_y = -1;
   s->opts.image_x = static_cast<int>(grf.nx);
@@ -54,19 +54,19 @@ WarpResult run_method(WarpSetup& s, int method, const std::vector<double>& image
   if (!verbose) ::testing::internal::CaptureStdout();
   switch (method) {
     case 2:
-      do_interp_2(&s.opts, &status, &s.plane, &s.names, image.data(), in_unc, r.image.data(),
+      do_interp_2(&s.opts, &status, &s.plane, &s.sizes, image.data(), in_unc, r.image.data(),
                   out_unc, r.covg.data());
       break;
     case 3:
-      do_interp_3(&s.opts, &status, &s.plane, &s.names, image.data(), in_unc, r.image.data(),
+      do_interp_3(&s.opts, &status, &s.plane, &s.sizes, image.data(), in_unc, r.image.data(),
                   out_unc, r.covg.data(), r.bad.data());
       break;
     case 4:
-      do_interp_4(&s.opts, &status, &s.plane, &s.names, image.data(), in_unc, r.image.data(),
+      do_interp_4(&s.opts, &status, &s.plane, &s.sizes, image.data(), in_unc, r.image.data(),
                   out_unc, r.covg.data(), r.bad.data());
       break;
     case 5:
-      do_interp_5(&s.opts, &status, &s.plane, &s.files, &s.names, image.data(), in_unc,
+      do_interp_5(&s.opts, &status, &s.plane, &s.sizes, image.data(), in_unc,
                   r.image.data(), out_unc, r.covg.data(), r.bad.data());
       break;
     default:
@@ -80,10 +80,10 @@ WarpResult run_method(WarpSetup& s, int method, const std::vector<double>& image
   return r;
 }
 
-std::string grid_table_path(const skyweave::testing::TempDir& dir, int g, bool with_weight) {
-  return skyweave::testing::write_tarn_table(
+std::string grid_table_path(const skyweave::synth::TempDir& dir, int g, bool with_weight) {
+  return skyweave::synth::write_tarn_table(
       dir, "grid" + std::to_string(g) + (with_weight ? "w" : "") + ".tbl",
-      skyweave::testing::grid_sample_table(g, with_weight));
+      skyweave::synth::grid_sample_table(g, with_weight));
 }
 
 bool output_centre_in_input(const WarpSetup& s, int i, int j, double* x, double* y) {

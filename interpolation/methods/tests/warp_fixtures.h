@@ -1,5 +1,5 @@
 // Fixtures of the method tests: an input frame and a grid reference frame
-// (GRF) from the test-support regridding inputs, the two-plane record
+// (GRF) from the synthetic regridding inputs, the two-plane record
 // between them, the run records set up for a whole-GRF sub-image, and one
 // call of a method with the driver's pre-fill.
 #pragma once
@@ -9,31 +9,31 @@
 #include <vector>
 
 #include "interpolation/methods/tesswarp_methods.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/warp_frames.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/warp_frames.h"
 
 namespace warp_test {
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::gaussian_source;
-using skyweave::testing::ramp_with_star;
-using Grid = skyweave::testing::WarpGrid;
-using GridSpec = skyweave::testing::WarpGridSpec;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::gaussian_source;
+using skyweave::synth::ramp_with_star;
+using Grid = skyweave::synth::WarpGrid;
+using GridSpec = skyweave::synth::WarpGridSpec;
 
-inline const std::vector<GridSpec>& all_grids() { return skyweave::testing::warp_grids(); }
+inline const std::vector<GridSpec>& all_grids() { return skyweave::synth::warp_grids(); }
 
 // The input frame: n x n pixels of 1 arcsec, TAN; with zero_sip the CTYPEs
 // end in "-SIP" and every A, B, AP, BP coefficient is 0.
 inline FrameDescription input_frame(int n = 20, bool zero_sip = false) {
-  return skyweave::testing::warp_input_frame(n, zero_sip);
+  return skyweave::synth::warp_input_frame(n, zero_sip);
 }
 
 // A GRF for `grid`: the identity grid is the frame itself; the others share
 // its tangent point and are large enough that every input pixel lands at
 // least three input pixels inside.
 inline FrameDescription grf_for(const FrameDescription& frame, const GridSpec& grid) {
-  return skyweave::testing::warp_output_grid(frame, grid);
+  return skyweave::synth::warp_output_grid(frame, grid);
 }
 
 // Input frame, GRF, the two-plane record between them and the run records
@@ -41,9 +41,8 @@ inline FrameDescription grf_for(const FrameDescription& frame, const GridSpec& g
 struct WarpSetup {
   FrameDescription frame, grf;
   TwoPlaneRecord plane{};
-  TesswarpOptions opts{};
-  TesswarpFiles files{};
-  TesswarpFrameNames names{};
+  RegridOptions opts{};
+  RegridFrame sizes{};
   WarpSetup() = default;
   WarpSetup(const WarpSetup&) = delete;
   WarpSetup& operator=(const WarpSetup&) = delete;
@@ -65,14 +64,14 @@ struct WarpResult {
 
 // Runs method 2 to 5 on image (and unc when not empty: uncertainty images
 // given) with the driver's pre-fill (0, or NaN for method 4 without flux
-// conservation), the method's parameters taken from setup.opts /
-// setup.files. Trace output is kept out of the test log unless verbose.
+// conservation), the method's parameters taken from setup.opts. Trace
+// output is kept out of the test log unless verbose.
 WarpResult run_method(WarpSetup& setup, int method, const std::vector<double>& image,
                       const std::vector<double>& unc = {}, int verbose = 0);
 
 // Writes a free-form table of the points of a g x g grid (weights 1/g^2,
 // with or without the weight column) into dir and returns its path.
-std::string grid_table_path(const skyweave::testing::TempDir& dir, int g, bool with_weight = true);
+std::string grid_table_path(const skyweave::synth::TempDir& dir, int g, bool with_weight = true);
 
 // The 1-based input position of output pixel (i, j)'s centre.
 bool output_centre_in_input(const WarpSetup& s, int i, int j, double* x, double* y);

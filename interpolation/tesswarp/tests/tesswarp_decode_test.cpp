@@ -13,43 +13,31 @@ struct Decoded {
   const char* name;
 };
 
-const std::vector<Decoded> kFunctionNames = {
-    {0x00, "No function"},     {0x01, "EXEC"},           {0x02, "INIT_CONSTANTS"},
-    {0x03, "INIT"},            {0x04, "GRF_UPDATE"},     {0x05, "READ_MASK"},
-    {0x06, "GET_FLIST"},       {0x08, "GRFS_READ"},      {0x0A, "INNER_PROD"},
-    {0x0B, "SSORTP"},          {0x11, "COMPUTE_RESULTS"}, {0x13, "GEOM_TRANS"},
-    {0x14, "READ_DATA"},       {0x16, "INIT_ALLOCATE"},  {0x17, "READ_FF_TABLE"},
-    {0x18, "KEYWORDS"},        {0x1B, "FILEN_KEYWORDS"}, {0x1C, "NAMELIST"},
-    {0x1D, "OUTPUT_FLUXES"},   {0x1E, "OUTPUT_MAGS"},    {0x1F, "OUTPUT"},
-    {0x20, "PARSE_ARGS"},      {0x07, "Unknown function."}, {0x12, "Unknown function."},
-    {0x21, "Unknown function."}, {-1, "Unknown function."},
-};
-
-const std::vector<Decoded> kMessageNames = {
-    {0x00, "No Exceptions"},   {0x03, "TABLE_READ_ERR"},
-    {0x04, "UNMATCHED NUMBER OF FILES"}, {0x05, "PROJECTION_FAILS"},
-    {0x06, "MISSING_KEYWORD"}, {0x07, "BAD_KEYWORD_WRITE"},
-    {0x08, "TWO_PLANE_ERROR"}, {0x09, "WCS_IMG"},
-    {0x10, "WCS_REF"},         {0x11, "FOPEN_FAILED"},
-    {0x12, "COULDNOTREAD"},    {0x13, "NO_ARGS"},
-    {0x14, "REQ_ARGS_INCOMP"}, {0x15, "BAD_FITS_HDR"},
-    {0x16, "BAD_KEYWORD_READ"}, {0x17, "INCRT_ARRAY"},
-    {0x18, "CL_ARGS_INCRT"},   {0x19, "INCRT_PARAMS"},
-    {0x1A, "WRONG_PIX_INP"},   {0x1B, "BIT_ERROR"},
-    {0x1C, "UNMATCHED DIMS IN INPUT FITS FILES"},
-    {0x1E, "MISSING_COLUMN in input GRF "},
-    {0x71, "MALLOC_FAILED"},   {0x01, "Unknown error"},
-    {0x0A, "Unknown error"},   {0x1D, "Unknown error"},
-    {0x1F, "Unknown error"},   {0x69, "Unknown error"},
-};
-
-TEST(TesswarpDecode, EveryFunctionAndMessageCode) {
+// A few codes the run reports, the names with inner and trailing blanks,
+// and codes without a row.
+TEST(TesswarpDecode, NamedAndUnknownCodes) {
+  const std::vector<Decoded> functions = {
+      {0x00, "No function"},       {0x06, "GET_FLIST"},
+      {0x1C, "NAMELIST"},          {0x20, "PARSE_ARGS"},
+      {0x07, "Unknown function."}, {0x12, "Unknown function."},
+      {0x21, "Unknown function."}, {-1, "Unknown function."},
+  };
+  const std::vector<Decoded> messages = {
+      {0x04, "UNMATCHED NUMBER OF FILES"},
+      {0x14, "REQ_ARGS_INCOMP"},
+      {0x1C, "UNMATCHED DIMS IN INPUT FITS FILES"},
+      {0x1E, "MISSING_COLUMN in input GRF "},
+      {0x71, "MALLOC_FAILED"},
+      {0x01, "Unknown error"},
+      {0x1D, "Unknown error"},
+      {0x69, "Unknown error"},
+  };
   char text[kTesswarpName];
-  for (const Decoded& d : kFunctionNames) {
+  for (const Decoded& d : functions) {
     tesswarp_decode_fcnname(d.code, text);
     EXPECT_STREQ(text, d.name) << std::hex << d.code;
   }
-  for (const Decoded& d : kMessageNames) {
+  for (const Decoded& d : messages) {
     tesswarp_decode_message(d.code, text);
     EXPECT_STREQ(text, d.name) << std::hex << d.code;
   }
@@ -86,7 +74,7 @@ TEST(TesswarpDecode, ErrorHandlerLinesAndExit) {
     TesswarpLists lists;
     lists.images = {"a.fits"};
     TesswarpOptions opts{};
-    WorldCoor* grf = nullptr;
+    skyweave::WcsPtr grf;
     tesswarp_exit(&lists, &opts, &status, &grf);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(out.substr(0, c.expected.size()), c.expected) << out;

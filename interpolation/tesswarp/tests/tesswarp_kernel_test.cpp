@@ -1,5 +1,4 @@
-// In-process checks of the area-overlap kernel, the refined input and the
-// mask reader.
+// In-process checks of the area-overlap kernel and the refined input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "interpolation/tesswarp/read_mask.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/polygon/overlap.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::TempDir;
+using skyweave::synth::FrameDescription;
 
 namespace {
 
@@ -28,13 +24,13 @@ struct PlanePair {
   PlanePair() {
     frame.nx = 40;
     frame.ny = 30;
-    skyweave::testing::set_frame_sip(frame, 3, 1.2, 4, 5);
+    skyweave::synth::set_frame_sip(frame, 3, 1.2, 4, 5);
     grid.nx = grid.ny = 50;
     grid.crota2 = 17.0;
     grid.cdelt1 = -1.3 / 3600.0;
     grid.cdelt2 = 1.3 / 3600.0;
-    const skyweave::testing::WcsPtr g = skyweave::testing::frame_wcs(grid);
-    const std::string header = skyweave::testing::frame_header_string(frame);
+    const skyweave::WcsPtr g = skyweave::synth::frame_wcs(grid);
+    const std::string header = skyweave::synth::frame_header_string(frame);
     EXPECT_EQ(Initialize_TwoPlane_FirstDistort(&rec, header.c_str(), g.get()), 0);
   }
   ~PlanePair() { Release_TwoPlane(&rec); }
@@ -140,29 +136,6 @@ TEST(TesswarpRefine, UncertaintyHasItsOwnBlankTest) {
   EXPECT_TRUE(std::isnan(unc_out[0]));   // sub-pixels of the blank uncertainty
   EXPECT_DOUBLE_EQ(unc_out[2], 0.5);     // its neighbour, partner left out
   EXPECT_FALSE(std::isnan(out[0]));      // the value itself is not blank
-}
-
-TEST(TesswarpReadMask, SizeAndOpenFailuresAndValues) {
-  TempDir dir;
-  FrameDescription f;
-  f.nx = 6;
-  f.ny = 4;
-  skyweave::testing::write_mask(dir.file("m.fits"), f, {{2, 1, 5}, {5, 3, -32768}}, 16);
-  std::vector<short> plane;
-  int status = 0;
-  read_mask(dir.file("m.fits").c_str(), 6, 4, 0, &plane, &status);
-  EXPECT_EQ(status, 0);
-  ASSERT_EQ(plane.size(), 24u);
-  EXPECT_EQ(plane[1 * 6 + 2], 5);
-  EXPECT_EQ(plane[3 * 6 + 5], -32768);
-  EXPECT_EQ(plane[0], 0);
-
-  status = 0;
-  read_mask(dir.file("m.fits").c_str(), 6, 5, 0, &plane, &status);
-  EXPECT_EQ(status, kMaskSizeDiffers);
-  status = 0;
-  read_mask(dir.file("absent.fits").c_str(), 6, 4, 0, &plane, &status);
-  EXPECT_EQ(status, kMaskOpenFailed);
 }
 
 }  // namespace

@@ -10,21 +10,22 @@
 
 #include "support/common/wcstools.h"
 #include "support/table/tarn.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/fits_readback.h"
+#include "tests/support/pixels_near.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 #include "tools/synthsky.h"
 
-using skyweave::testing::find_card;
-using skyweave::testing::FitsImageData;
-using skyweave::testing::FrameDescription;
-using skyweave::testing::keyword_long;
-using skyweave::testing::keyword_string;
-using skyweave::testing::read_fits_image;
+using skyweave::synth::find_card;
+using skyweave::synth::FitsImageData;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::keyword_long;
+using skyweave::synth::keyword_string;
+using skyweave::synth::read_fits_image;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 namespace {
 
@@ -44,7 +45,7 @@ FrameDescription sip_frame(long n, double dx, double dy, double rot, std::uint64
   f.ra = 150.0 + dx * kArcsec / std::cos(2.0 * M_PI / 180.0);
   f.dec = 2.0 + dy * kArcsec;
   f.crota2 = rot;
-  skyweave::testing::set_frame_sip(f, 3, 1.5, reverse_order, seed);
+  skyweave::synth::set_frame_sip(f, 3, 1.5, reverse_order, seed);
   return f;
 }
 
@@ -96,12 +97,12 @@ TEST(TesswarpRegrid, OwnGridReproducesTheFrame) {
     f.noise_sigma = 30.0;
     f.random_stars.count = 3;
     if (row.with_blank) f.nan_pixels = {{4, 5}};
-    skyweave::testing::write_frame(dir.file("f.fits"), f);
+    skyweave::synth::write_frame(dir.file("f.fits"), f);
     const auto r = tesswarp(dir, {"-id", "f.fits", "-c", "cov"});
     ASSERT_EQ(r.exit_status, 0) << r.output;
     const FitsImageData out = read_fits_image(dir.file("interp_f.fits"));
     const FitsImageData cov = read_fits_image(dir.file("interp_f_cov.fits"));
-    std::vector<double> in = skyweave::testing::frame_pixels(f);
+    std::vector<double> in = skyweave::synth::frame_pixels(f);
     in.resize(static_cast<std::size_t>(f.nx * f.ny));
     std::vector<double> ones(in.size(), 1.0);
     if (row.with_blank) ones[5 * 23 + 4] = 0.0;
@@ -124,8 +125,8 @@ TEST(TesswarpRegrid, FatalMaskBitBlanksThePixel) {
   f.nx = 12;
   f.ny = 9;
   f.background = 3.0;
-  skyweave::testing::write_frame(dir.file("f.fits"), f);
-  skyweave::testing::write_mask(dir.file("pm.fits"), f, {{6, 2, 0x14}});
+  skyweave::synth::write_frame(dir.file("f.fits"), f);
+  skyweave::synth::write_mask(dir.file("pm.fits"), f, {{6, 2, 0x14}});
   const auto r = tesswarp(dir, {"-id", "f.fits", "-c", "cov", "-p", "pm.fits", "-tp", "4"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const FitsImageData out = read_fits_image(dir.file("interp_f.fits"));
@@ -152,12 +153,12 @@ TEST(TesswarpRegrid, FluxIsConservedOnARotatedCoarserGrid) {
     f.random_stars.seed = 40 + i;
     names.push_back("f" + std::to_string(i) + ".fits");
     uncs.push_back("u" + std::to_string(i) + ".fits");
-    skyweave::testing::write_frame(dir.file(names.back()), f);
-    skyweave::testing::write_uncertainty_image(dir.file(uncs.back()), f);
+    skyweave::synth::write_frame(dir.file(names.back()), f);
+    skyweave::synth::write_uncertainty_image(dir.file(uncs.back()), f);
   }
-  skyweave::testing::write_list_file(dir.file("in.lst"), names);
-  skyweave::testing::write_list_file(dir.file("unc.lst"), uncs);
-  skyweave::testing::write_text_file(dir.file("grf.tbl"), grf_table(17.0, 2.0, 80));
+  skyweave::synth::write_list_file(dir.file("in.lst"), names);
+  skyweave::synth::write_list_file(dir.file("unc.lst"), uncs);
+  skyweave::synth::write_text_file(dir.file("grf.tbl"), grf_table(17.0, 2.0, 80));
   const auto r = tesswarp(dir, {"-id", "in.lst", "-iu", "unc.lst", "-fi", "grf.tbl", "-c", "cov"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   for (int i = 0; i < 3; ++i) {
@@ -191,23 +192,23 @@ TEST(TesswarpRegrid, StarPositionsAgreeWithLibwcs) {
       f.stars.push_back({20.3 + 28.0 * a + 0.17 * b, 19.6 + 28.0 * b + 0.29 * a, 1000.0, sigma});
     }
   }
-  skyweave::testing::write_frame(dir.file("s.fits"), f);
-  skyweave::testing::write_text_file(dir.file("grf.tbl"), grf_table(17.0, 1.0, 150));
-  skyweave::testing::write_list_file(dir.file("s.lst"), {"s.fits"});
+  skyweave::synth::write_frame(dir.file("s.fits"), f);
+  skyweave::synth::write_text_file(dir.file("grf.tbl"), grf_table(17.0, 1.0, 150));
+  skyweave::synth::write_list_file(dir.file("s.lst"), {"s.fits"});
   ASSERT_EQ(tesswarp(dir, {"-id", "s.lst", "-fi", "grf.tbl"}).exit_status, 0);
   const FitsImageData out = read_fits_image(dir.file("interp_s.fits"));
   std::string header;
   for (const std::string& c : out.cards) header += c;
   header += std::string("END") + std::string(77, ' ');
-  WorldCoor* grid = wcsinit(header.c_str());
+  const skyweave::WcsPtr grid(wcsinit(header.c_str()));
   ASSERT_NE(grid, nullptr);
-  const skyweave::testing::WcsPtr frame = skyweave::testing::frame_wcs(f, true);
+  const skyweave::WcsPtr frame = skyweave::synth::frame_wcs(f, true);
   const long nx = out.nx(), ny = out.ny();
   for (const auto& s : f.stars) {
     double ra = 0, dec = 0, x = 0, y = 0;
     int off = 0;
     pix2wcs(frame.get(), s.x, s.y, &ra, &dec);
-    wcs2pix(grid, ra, dec, &x, &y, &off);
+    wcs2pix(grid.get(), ra, dec, &x, &y, &off);
     double m0 = 0, mx = 0, my = 0;
     for (long j = 0; j < ny; ++j) {
       for (long i = 0; i < nx; ++i) {
@@ -221,7 +222,6 @@ TEST(TesswarpRegrid, StarPositionsAgreeWithLibwcs) {
     EXPECT_NEAR(mx / m0, x, 0.01) << s.x << " " << s.y;
     EXPECT_NEAR(my / m0, y, 0.01) << s.x << " " << s.y;
   }
-  wcsfree(grid);
 }
 
 std::string row_text(int id, const FitsImageData& d, const std::string& name) {
@@ -248,16 +248,16 @@ class MiddleFrameOff : public ::testing::Test {
     for (int i = 0; i < 3; ++i) {
       FrameDescription f = sip_frame(40, i == 1 ? 9000.0 : 25.0 * i - 12.3, 4.4 * i, 9.0, 30 + i);
       f.background = 10.0;
-      f.extra_cards = {skyweave::testing::fits_card("INSTRUME", std::string("KORU")),
-                       skyweave::testing::fits_card("ZODY_EST", 10.0)};
+      f.extra_cards = {skyweave::synth::fits_card("INSTRUME", std::string("KORU")),
+                       skyweave::synth::fits_card("ZODY_EST", 10.0)};
       names.push_back("fr" + std::to_string(i + 1) + ".fits");
-      skyweave::testing::write_frame(dir.file(names.back()), f);
-      skyweave::testing::write_uncertainty_image(dir.file("u" + names.back()), f);
+      skyweave::synth::write_frame(dir.file(names.back()), f);
+      skyweave::synth::write_uncertainty_image(dir.file("u" + names.back()), f);
       uncs.push_back("u" + names.back());
     }
-    skyweave::testing::write_list_file(dir.file("in.lst"), names);
-    skyweave::testing::write_list_file(dir.file("unc.lst"), uncs);
-    skyweave::testing::write_text_file(dir.file("grf.tbl"), grf_table(17.0, 1.2, 120));
+    skyweave::synth::write_list_file(dir.file("in.lst"), names);
+    skyweave::synth::write_list_file(dir.file("unc.lst"), uncs);
+    skyweave::synth::write_text_file(dir.file("grf.tbl"), grf_table(17.0, 1.2, 120));
     std::system(("mkdir -p " + dir.file("out")).c_str());
     result = tesswarp(dir, {"-id", "in.lst", "-iu", "unc.lst", "-fi", "grf.tbl", "-o",
                             "out/tw", "-c", "cov", "-g", "geom.tbl"});
@@ -281,7 +281,7 @@ TEST_F(MiddleFrameOff, BlankFrameNoRowAndExactTable) {
   const FitsImageData three = read_fits_image(dir.file("out/tw_fr3.fits"));
   const std::string want = std::string("\\char OUTPUT_DIR = out/\n") + kNamesRow + kTypesRow +
                            row_text(1, one, "tw_fr1.fits") + row_text(3, three, "tw_fr3.fits");
-  EXPECT_EQ(skyweave::testing::read_text_file(dir.file("geom.tbl")), want);
+  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("geom.tbl")), want);
   for (const std::string& row : {kNamesRow, kTypesRow}) {
     std::vector<std::size_t> bars;
     for (std::size_t k = 0; k < row.size(); ++k) {
@@ -290,9 +290,9 @@ TEST_F(MiddleFrameOff, BlankFrameNoRowAndExactTable) {
     EXPECT_EQ(bars, (std::vector<std::size_t>{0, 9, 16, 23, 33, 43, 121}));
     EXPECT_EQ(row.size(), 123u);  // 122 characters and the newline
   }
-  EXPECT_EQ(skyweave::testing::read_text_file(dir.file("out/tw_in.lst")),
+  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("out/tw_in.lst")),
             "out/tw_fr1.fits\nout/tw_fr3.fits\n");
-  EXPECT_EQ(skyweave::testing::read_text_file(dir.file("out/tw_unc.lst")),
+  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("out/tw_unc.lst")),
             "out/tw_unc_ufr1.fits\nout/tw_unc_ufr3.fits\n");
 }
 
@@ -300,7 +300,7 @@ TEST_F(MiddleFrameOff, HeadersKeepTheFrameCardsAndDropItsDistortion) {
   ASSERT_EQ(result.exit_status, 0) << result.output;
   for (const char* name : {"out/tw_fr1.fits", "out/tw_fr1_cov.fits", "out/tw_unc_ufr1.fits"}) {
     SCOPED_TRACE(name);
-    const std::vector<std::string> cards = skyweave::testing::read_fits_cards(dir.file(name));
+    const std::vector<std::string> cards = skyweave::synth::read_fits_cards(dir.file(name));
     for (const char* key : {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1", "A_ORDER", "A_2_0",
                             "A_3_0", "B_ORDER", "B_0_3", "AP_ORDER", "AP_1_0", "BP_ORDER",
                             "BP_0_2"}) {
@@ -314,7 +314,7 @@ TEST_F(MiddleFrameOff, HeadersKeepTheFrameCardsAndDropItsDistortion) {
     EXPECT_EQ(keyword_string(cards, "CTYPE2"), "DEC--TAN");
     EXPECT_EQ(keyword_string(cards, "RADESYS"), "FK5");
   }
-  const std::vector<std::string> cards = skyweave::testing::read_fits_cards(dir.file("out/tw_fr1.fits"));
+  const std::vector<std::string> cards = skyweave::synth::read_fits_cards(dir.file("out/tw_fr1.fits"));
   EXPECT_EQ(keyword_string(cards, "INSTRUME"), "KORU");
   EXPECT_TRUE(find_card(cards, "ZODY_EST"));
   EXPECT_EQ(keyword_long(cards, "INT_MTHD"), 1);
@@ -336,10 +336,10 @@ TEST_F(MiddleFrameOff, OutputsPassFitsverify) {
 // sized by it.
 TEST(TesswarpRegrid, FrameOfAnotherSizeStopsTheRun) {
   TempDir dir;
-  skyweave::testing::write_frame(dir.file("a.fits"), sip_frame(40, 0, 0, 0, 1));
-  skyweave::testing::write_frame(dir.file("b.fits"), sip_frame(41, 5, 0, 0, 2));
-  skyweave::testing::write_list_file(dir.file("in.lst"), {"a.fits", "b.fits"});
-  skyweave::testing::write_text_file(dir.file("grf.tbl"), grf_table(0.0, 1.0, 80));
+  skyweave::synth::write_frame(dir.file("a.fits"), sip_frame(40, 0, 0, 0, 1));
+  skyweave::synth::write_frame(dir.file("b.fits"), sip_frame(41, 5, 0, 0, 2));
+  skyweave::synth::write_list_file(dir.file("in.lst"), {"a.fits", "b.fits"});
+  skyweave::synth::write_text_file(dir.file("grf.tbl"), grf_table(0.0, 1.0, 80));
   const auto r = tesswarp(dir, {"-id", "in.lst", "-fi", "grf.tbl", "-g", "g.tbl"});
   EXPECT_EQ(r.exit_status, 64) << r.output;
   EXPECT_NE(r.output.find("read_data: Error - b.fits has 41 x 41 pixels, the first frame 40 x 40\n"),
@@ -348,7 +348,7 @@ TEST(TesswarpRegrid, FrameOfAnotherSizeStopsTheRun) {
   EXPECT_NE(r.output.find("0x001c: UNMATCHED DIMS IN INPUT FITS FILES.\n"), std::string::npos);
   EXPECT_NE(r.output.find("0x0014: READ_DATA.\n"), std::string::npos);
   // The first frame is complete and listed.
-  EXPECT_NE(skyweave::testing::read_text_file(dir.file("g.tbl")).find("interp_a.fits\n"),
+  EXPECT_NE(skyweave::synth::read_text_file(dir.file("g.tbl")).find("interp_a.fits\n"),
             std::string::npos);
 }
 
@@ -357,9 +357,9 @@ TEST(TesswarpRegrid, FrameOfAnotherSizeStopsTheRun) {
 TEST(TesswarpRegrid, LongNamesSurviveTheGeometryTable) {
   TempDir dir;
   const std::string name = "frame_" + std::string(90, 'x') + ".fits";
-  skyweave::testing::write_frame(dir.file(name), sip_frame(32, 0, 0, 0, 3));
-  skyweave::testing::write_list_file(dir.file("in.lst"), {name});
-  skyweave::testing::write_text_file(dir.file("grf.tbl"), grf_table(0.0, 1.0, 60));
+  skyweave::synth::write_frame(dir.file(name), sip_frame(32, 0, 0, 0, 3));
+  skyweave::synth::write_list_file(dir.file("in.lst"), {name});
+  skyweave::synth::write_text_file(dir.file("grf.tbl"), grf_table(0.0, 1.0, 60));
   ASSERT_EQ(tesswarp(dir, {"-id", "in.lst", "-fi", "grf.tbl", "-g", "g.tbl"}).exit_status, 0);
   TblFileInfo* info = nullptr;
   const int h = tbl_open(dir.file("g.tbl").c_str(), &info);

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/fits_frames.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::NamelistItems;
-using skyweave::testing::pipeline_namelist;
+using skyweave::synth::NamelistItems;
+using skyweave::synth::pipeline_namelist;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 
 namespace {
 
@@ -50,11 +50,11 @@ void write_fixture(const std::string& path, const std::string& text) {
     write_text_file(path, text);
     return;
   }
-  skyweave::testing::FrameDescription f;
+  skyweave::synth::FrameDescription f;
   f.nx = 12;
   f.ny = 10;
   f.background = 5.0;
-  skyweave::testing::write_frame(path, f);
+  skyweave::synth::write_frame(path, f);
 }
 
 // The list rows name a GRF table that is not there: their set-up passes and

@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fits_frames.h"
-#include "tests/support/fits_readback.h"
 #include "tests/support/run_program.h"
-#include "tests/support/slit_exposures.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/slit_exposures.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::FitsImageData;
-using skyweave::testing::keyword_double;
-using skyweave::testing::keyword_long;
-using skyweave::testing::keyword_string;
-using skyweave::testing::read_fits_image;
+using skyweave::synth::FitsImageData;
+using skyweave::synth::keyword_double;
+using skyweave::synth::keyword_long;
+using skyweave::synth::keyword_string;
+using skyweave::synth::read_fits_image;
 using skyweave::testing::run_program;
-using skyweave::testing::TempDir;
+using skyweave::synth::TempDir;
 
 namespace {
 
@@ -33,18 +33,18 @@ namespace {
 // of the line through the first two. specgrid's table for them has
 // NAXIS1 121, CRPIX1 61.5, CDELT1 0.0005 and the rows -0.005316, 0.005316
 // and 0.000000.
-const std::vector<skyweave::testing::SlitExposure> kSlit = {
+const std::vector<skyweave::synth::SlitExposure> kSlit = {
     {10.0, 0.0, 0.05}, {10.003, 0.0102, 0.05}, {10.0015, 0.0051, 0.05}};
 const std::vector<double> kRows = {-0.005316, 0.005316, 0.0};
 constexpr double kBackground = 5.0;
 
 // A slit-spectrum exposure (100 x 8 pixels): angle along the slit by
 // wavelength, a flat spectrum of kBackground.
-skyweave::testing::FrameDescription spectral_exposure(const skyweave::testing::SlitExposure& e) {
-  skyweave::testing::FrameDescription f = skyweave::testing::slit_exposure_frame(e);
+skyweave::synth::FrameDescription spectral_exposure(const skyweave::synth::SlitExposure& e) {
+  skyweave::synth::FrameDescription f = skyweave::synth::slit_exposure_frame(e);
   f.background = kBackground;
-  f.extra_cards.push_back(skyweave::testing::fits_card("CTYPE1", "ANGLE"));
-  f.extra_cards.push_back(skyweave::testing::fits_card("CTYPE2", "WAVELEN"));
+  f.extra_cards.push_back(skyweave::synth::fits_card("CTYPE1", "ANGLE"));
+  f.extra_cards.push_back(skyweave::synth::fits_card("CTYPE2", "WAVELEN"));
   f.omit_keywords = {"CTYPE1", "CTYPE2"};
   return f;
 }
@@ -73,9 +73,9 @@ std::vector<GeomRow> geometry_rows(const std::string& path) {
 class SpectralRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<skyweave::testing::FrameDescription> frames;
+    std::vector<skyweave::synth::FrameDescription> frames;
     for (const auto& e : kSlit) frames.push_back(spectral_exposure(e));
-    skyweave::testing::write_exposure_set(dir_, "on", frames);
+    skyweave::synth::write_exposure_set(dir_, "on", frames);
     const auto made = run_program("specgrid", {"-ion", "on.lis", "-o", "sg"}, dir_.path());
     ASSERT_EQ(made.exit_status, 0) << made.output;
   }
@@ -197,7 +197,7 @@ TEST_F(SpectralRun, TwoPassesResampleTheSlitAxisOnly) {
       EXPECT_EQ(rows[k].image_y, pass1[k].image_y);
       expect_flat(img, 1e-4);
     }
-    const std::string grf_out = skyweave::testing::read_text_file(dir_.file("out.tbl"));
+    const std::string grf_out = skyweave::synth::read_text_file(dir_.file("out.tbl"));
     EXPECT_NE(grf_out.find("\\int   NAXIS1 = " + std::to_string(c.naxis1) + "\n"),
               std::string::npos)
         << grf_out;
@@ -215,11 +215,11 @@ TEST_F(SpectralRun, UncertaintyAndCoverageFollowTheImage) {
   std::vector<std::string> uncs;
   for (int k = 0; k < 3; ++k) {
     uncs.push_back(dir_.file("unc_" + std::to_string(k) + ".fits"));
-    skyweave::testing::FrameDescription f = spectral_exposure(kSlit[k]);
+    skyweave::synth::FrameDescription f = spectral_exposure(kSlit[k]);
     f.noise_sigma = 0.5;
-    skyweave::testing::write_uncertainty_image(uncs.back(), f);
+    skyweave::synth::write_uncertainty_image(uncs.back(), f);
   }
-  skyweave::testing::write_list_file(dir_.file("unc.lis"), uncs);
+  skyweave::synth::write_list_file(dir_.file("unc.lis"), uncs);
   const auto r = tesswarp({"-in", "4", "-mr1", "2", "-iu", "unc.lis", "-c", "cov", "-cb", "bad"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const std::vector<GeomRow> rows = geometry_rows(dir_.file("geom.tbl"));
@@ -243,7 +243,7 @@ TEST_F(SpectralRun, UncertaintyAndCoverageFollowTheImage) {
 // A list that does not match the table's INPUT_N: the GRF step stops the
 // run before any frame is regridded.
 TEST_F(SpectralRun, FrameCountDifferentFromInputNIsRefused) {
-  skyweave::testing::write_list_file(dir_.file("two.lis"),
+  skyweave::synth::write_list_file(dir_.file("two.lis"),
                                      {dir_.file("on_0.fits"), dir_.file("on_1.fits")});
   const auto r = run_program(
       "tesswarp", {"-id", "two.lis", "-fi", "sg_on.tbl", "-s", "-in", "4", "-mr1", "2"},

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "libsrc/distort/distort.h"
-#include "tests/support/seeded_random.h"
+#include "tests/synth/seeded_random.h"
 
 namespace {
 
-using skyweave::testing::SeededRandom;
+using skyweave::synth::SeededRandom;
 
 // sum over p + q <= order (and inside the table) of t[p][q] du^p dv^q, with
 // the sum of the terms' magnitudes for the tolerance.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "libsrc/distort/distort.h"
-#include "tests/support/fits_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -28,18 +28,18 @@ std::string raw_card(const std::string& key, const std::string& value) {
   return c;
 }
 
-// A card as CFITSIO writes it (through the test-support generator): a quoted
+// A card as CFITSIO writes it (through the synthetic-frame writer): a quoted
 // value is a string, one that parses as an integer an integer, any other a
 // double, and a Fortran D exponent goes through raw_card.
 std::string card(const std::string& key, const std::string& value) {
   if (value.front() == '\'') {
-    return skyweave::testing::fits_card(key, value.substr(1, value.size() - 2));
+    return skyweave::synth::fits_card(key, value.substr(1, value.size() - 2));
   }
   std::size_t used = 0;
   const long as_long = std::stol(value, &used);
-  if (used == value.size()) return skyweave::testing::fits_card(key, as_long);
+  if (used == value.size()) return skyweave::synth::fits_card(key, as_long);
   if (value.find_first_of("Dd") == std::string::npos) {
-    return skyweave::testing::fits_card(key, std::stod(value));
+    return skyweave::synth::fits_card(key, std::stod(value));
   }
   return raw_card(key, value);
 }
@@ -81,7 +81,7 @@ Cards full_sip(const std::string& ctype1 = "'RA---TAN-SIP'") {
       for (int q = 0; p + q <= orders[t]; ++q) {
         char key[32];
         std::snprintf(key, sizeof key, "%s_%d_%d", names[t], p, q);
-        c.push_back(skyweave::testing::fits_card(key, coeff_value(t, p, q)));
+        c.push_back(skyweave::synth::fits_card(key, coeff_value(t, p, q)));
       }
     }
   }
@@ -132,7 +132,7 @@ Outcome read_header(const Cards& cards) {
 }
 
 Outcome read_file(const Cards& cards) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string path = dir.file("sip.fits");
   write_fits(path, cards);
   Outcome o;
@@ -303,7 +303,7 @@ TEST(SipReaders, SpectralReaderAcceptsOnlyPaddedAngle) {
 }
 
 TEST(SipReaders, OpenAndCloseReportFailures) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   ::testing::internal::CaptureStdout();
   const std::string missing = dir.file("absent.fits");
   EXPECT_EQ(openfitsfile(missing.c_str()), -1);
@@ -316,6 +316,54 @@ TEST(SipReaders, OpenAndCloseReportFailures) {
             "Error openning file " + missing + "\nError closing file\n" +
                 "Error reading keyword [CTYPE1]\n");
   EXPECT_TRUE(untouched(c));
+}
+
+}  // namespace
+
+namespace {
+
+// Every order card is checked before a header goes to a library that sizes
+// tables by it: a value that reads as a number outside 0..9 (in any card of
+// the key, quoted or not) refuses the header; text that reads as no number,
+// and cards that only quote the key, are left alone.
+TEST(SipOrderCards, OrdersOutsideZeroToNineRefuseTheHeader) {
+  struct Case {
+    const char* name;
+    Cards cards;
+    bool accepted;
+    const char* message;
+  };
+  const std::string pad = raw_card("CRVAL1", "10.0");
+  const std::vector<Case> cases = {
+      {"orders 0 and 9", {raw_card("A_ORDER", "0"), raw_card("AP_ORDER", "9")}, true, ""},
+      {"9.5 is read as 9", {raw_card("BP_ORDER", "9.5")}, true, ""},
+      {"no number", {raw_card("B_ORDER", "'x'")}, true, ""},
+      {"quoted in a HISTORY card", {"HISTORY AP_ORDER= 12"}, true, ""},
+      {"AP_ORDER 12", {raw_card("AP_ORDER", "12")}, false,
+       "Error in keyword [AP_ORDER]: order 12 outside 0 to 9\n"},
+      {"quoted 12", {raw_card("BP_ORDER", "'12'")}, false,
+       "Error in keyword [BP_ORDER]: order 12 outside 0 to 9\n"},
+      {"exponent", {raw_card("A_ORDER", "1E9")}, false,
+       "Error in keyword [A_ORDER]: order 1000000000 outside 0 to 9\n"},
+      {"negative", {raw_card("B_ORDER", "-1")}, false,
+       "Error in keyword [B_ORDER]: order -1 outside 0 to 9\n"},
+      {"a second card", {raw_card("AP_ORDER", "3"), pad, raw_card("AP_ORDER", "40")}, false,
+       "Error in keyword [AP_ORDER]: order 40 outside 0 to 9\n"},
+      {"a short last card", {pad, "BP_ORDER= 15"}, false,
+       "Error in keyword [BP_ORDER]: order 15 outside 0 to 9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string header;  // every card but the last padded to 80 characters
+    for (std::size_t k = 0; k < c.cards.size(); ++k) {
+      std::string card = c.cards[k];
+      if (k + 1 < c.cards.size()) card.resize(80, ' ');
+      header += card;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sip_order_cards_in_range(header.c_str()), c.accepted);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+  }
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ constexpr double kArcsec = 1.0 / 3600.0;
 constexpr int kGridX = 20, kGridY = 15;
 constexpr double kGridCrpix1 = 10.5, kGridCrpix2 = 8.0;
 
-WorldCoor* plane(int nx, int ny, double crpix1, double crpix2) {
+skyweave::WcsPtr plane(int nx, int ny, double crpix1, double crpix2) {
   testing::internal::CaptureStdout();  // wcs_qorv_init prints its header
-  WorldCoor* w = wcs_qorv_init(nx, ny, "RA---TAN", "DEC--TAN", crpix1, crpix2, 150.0, 2.0,
-                               nullptr, -kArcsec, kArcsec, 0.0, 2000, 0.0);
+  skyweave::WcsPtr w = wcs_qorv_init(nx, ny, "RA---TAN", "DEC--TAN", crpix1, crpix2, 150.0, 2.0,
+                                     nullptr, -kArcsec, kArcsec, 0.0, 2000, 0.0);
   testing::internal::GetCapturedStdout();
   return w;
 }
@@ -26,11 +26,9 @@ WorldCoor* plane(int nx, int ny, double crpix1, double crpix2) {
 // A frame of nx x ny pixels whose pixel (x, y) lands on GRF (x + dx, y + dy).
 struct ShiftedPair {
   ShiftedPair(int nx, int ny, double dx, double dy) {
-    WorldCoor* grid = plane(kGridX, kGridY, kGridCrpix1, kGridCrpix2);
-    WorldCoor* frame = plane(nx, ny, kGridCrpix1 - dx, kGridCrpix2 - dy);
-    ok = Initialize_TwoPlane(&rec, frame, grid) == 0;
-    wcsfree(frame);
-    wcsfree(grid);
+    const skyweave::WcsPtr grid = plane(kGridX, kGridY, kGridCrpix1, kGridCrpix2);
+    const skyweave::WcsPtr frame = plane(nx, ny, kGridCrpix1 - dx, kGridCrpix2 - dy);
+    ok = Initialize_TwoPlane(&rec, frame.get(), grid.get()) == 0;
   }
   ~ShiftedPair() { Release_TwoPlane(&rec); }
   ShiftedPair(const ShiftedPair&) = delete;

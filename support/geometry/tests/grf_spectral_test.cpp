@@ -11,25 +11,25 @@
 
 #include "support/geometry/grf_spectral.h"
 #include "tests/support/run_program.h"
-#include "tests/support/slit_exposures.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/slit_exposures.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::masked_date_lines;
-using skyweave::testing::read_text_file;
+using skyweave::synth::masked_date_lines;
+using skyweave::synth::read_text_file;
 using skyweave::testing::run_program;
-using skyweave::testing::TarnColumnSpec;
-using skyweave::testing::TarnRow;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_tarn_table;
+using skyweave::synth::TarnColumnSpec;
+using skyweave::synth::TarnRow;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_tarn_table;
 
 namespace {
 
 // Keyword lines of a spectral GRF table by name, in the spelling of the
 // specgrid program (CTYPEs quoted with a trailing blank, INPUT_N too).
-using GrfLines = skyweave::testing::TarnKeywordLines;
+using GrfLines = skyweave::synth::TarnKeywordLines;
 
 GrfLines spectral_keywords(int input_n = 3) {
   return {{"CRVAL1", "\\real  CRVAL1 = 0.000000"},
@@ -56,7 +56,7 @@ const std::vector<std::string> kOffsets = {"-0.005316", "0.005316", "0.000000"};
 std::string write_spectral(const TempDir& dir, const GrfLines& lines,
                            const std::vector<std::string>& offsets = kOffsets,
                            bool with_columns = true) {
-  TarnTableSpec spec = skyweave::testing::tarn_keyword_table(lines);
+  TarnTableSpec spec = skyweave::synth::tarn_keyword_table(lines);
   if (with_columns) {
     spec.columns = {TarnColumnSpec("input_id", 10), TarnColumnSpec("crval1", 11),
                     TarnColumnSpec("delta", 10)};
@@ -69,12 +69,9 @@ std::string write_spectral(const TempDir& dir, const GrfLines& lines,
 
 struct SpectralRun {
   ModuleStatus status;
-  WorldCoor* grf = nullptr;
+  skyweave::WcsPtr grf;
   GrfSpectral sp;
   std::string output;
-  ~SpectralRun() {
-    if (grf != nullptr) wcsfree(grf);
-  }
 };
 
 void run_spectral(const std::string& in, const std::string& out, const GrfSpectralRequest& request,
@@ -162,7 +159,7 @@ TEST(GrfSpectral, RunGridAndWrittenGridWithAndWithoutCubicConvolution) {
       EXPECT_DOUBLE_EQ(run.sp.grid.crpix[a], c.run.crpix[a]);
       EXPECT_DOUBLE_EQ(run.sp.grid.cdelt[a], c.run.cdelt[a]);
     }
-    expect_record_is(run.grf, c.run);
+    expect_record_is(run.grf.get(), c.run);
     EXPECT_DOUBLE_EQ(run.grf->xref, 0.0);
     EXPECT_DOUBLE_EQ(run.grf->yref, 7.5);
     EXPECT_STREQ(run.grf->ptype, "SED");
@@ -320,7 +317,7 @@ TEST(GrfSpectral, MissingTableAndInheritedStatus) {
   EXPECT_EQ(run.grf, nullptr);
 
   ModuleStatus status{0x060010, 1};
-  WorldCoor* grf = nullptr;
+  skyweave::WcsPtr grf;
   GrfSpectral sp;
   testing::internal::CaptureStdout();
   grf_spectral_update(write_spectral(dir, spectral_keywords()).c_str(), "", request_of(true, 3),
@@ -369,7 +366,8 @@ struct PassCase {
 };
 
 TEST(GrfSedSecondPass, ResamplesAxisOneOnly) {
-  WorldCoor* grf = grf_sed_wcs(0.0, 7.5, 0.0005, 0.02, 61.5, 4.5, 121, 8, 0.0, 2000, 2000.0);
+  const skyweave::WcsPtr grf =
+      grf_sed_wcs(0.0, 7.5, 0.0005, 0.02, 61.5, 4.5, 121, 8, 0.0, 2000, 2000.0);
   ASSERT_NE(grf, nullptr);
   const std::vector<PassCase> cases = {
       {"neither: the grid as it is", 0.0, 1.0, grid(121, 8, 61.5, 4.5, 0.0005, 0.02)},
@@ -380,7 +378,7 @@ TEST(GrfSedSecondPass, ResamplesAxisOneOnly) {
   };
   for (const PassCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const GrfGrid g = grf_sed_second_pass(grf, c.psize1, c.ratio1);
+    const GrfGrid g = grf_sed_second_pass(grf.get(), c.psize1, c.ratio1);
     if (c.expected.naxis[0] == 0) {
       EXPECT_FALSE(grf_grid_usable(g));
       continue;
@@ -392,16 +390,15 @@ TEST(GrfSedSecondPass, ResamplesAxisOneOnly) {
       EXPECT_DOUBLE_EQ(g.cdelt[a], c.expected.cdelt[a]);
     }
   }
-  wcsfree(grf);
 }
 
 // The table of the on-source set that specgrid writes for three slit
 // centres along a meridian, read back as the spectral grid of three frames.
 TEST(GrfSpectral, ReadsTheTableThatSpecgridWrites) {
   TempDir dir;
-  skyweave::testing::write_exposure_set(
+  skyweave::synth::write_exposure_set(
       dir, "on",
-      std::vector<skyweave::testing::SlitExposure>{
+      std::vector<skyweave::synth::SlitExposure>{
           {10.0, 0.0, 0.05}, {10.003, 0.0102, 0.05}, {10.0015, 0.0051, 0.05}});
   const auto made = run_program("specgrid", {"-ion", "on.lis", "-o", "sg"}, dir.path());
   ASSERT_EQ(made.exit_status, 0) << made.output;
@@ -416,8 +413,8 @@ TEST(GrfSpectral, ReadsTheTableThatSpecgridWrites) {
   EXPECT_DOUBLE_EQ(run.sp.kw.ra_slt, 10.0015);
   EXPECT_DOUBLE_EQ(run.sp.kw.dec_slt, 0.0051);
   // The run's grid is the table's; the second pass and GRF_OUT double axis 1.
-  expect_record_is(run.grf, grid(121, 8, 61.5, 4.5, 0.0005, 0.02));
-  const GrfGrid pass2 = grf_sed_second_pass(run.grf, 0.0, 2.0);
+  expect_record_is(run.grf.get(), grid(121, 8, 61.5, 4.5, 0.0005, 0.02));
+  const GrfGrid pass2 = grf_sed_second_pass(run.grf.get(), 0.0, 2.0);
   EXPECT_EQ(pass2.naxis[0], 242);
   EXPECT_DOUBLE_EQ(pass2.crpix[0], 122.5);
   EXPECT_DOUBLE_EQ(pass2.cdelt[0], 0.00025);

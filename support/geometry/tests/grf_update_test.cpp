@@ -12,20 +12,20 @@
 
 #include "support/geometry/grf_update.h"
 #include "support/table/tarn.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
-using skyweave::testing::masked_date_lines;
-using skyweave::testing::read_text_file;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_tarn_table;
+using skyweave::synth::masked_date_lines;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_tarn_table;
 
 namespace {
 
 // Keyword lines of a GRF table, by name (refgrid's spelling of the values).
-using GrfLines = skyweave::testing::TarnKeywordLines;
+using GrfLines = skyweave::synth::TarnKeywordLines;
 
 GrfLines base_grf() {
   return {{"CRVAL1", "\\real CRVAL1 = 150.100000"}, {"CRVAL2", "\\real CRVAL2 = 2.200000"},
@@ -37,20 +37,17 @@ GrfLines base_grf() {
 
 std::string write_grf(const TempDir& dir, const GrfLines& lines,
                       const std::vector<std::string>& extra = {}) {
-  TarnTableSpec spec = skyweave::testing::tarn_keyword_table(lines);
+  TarnTableSpec spec = skyweave::synth::tarn_keyword_table(lines);
   for (const std::string& l : extra) spec.keyword_lines.push_back(l);
   return write_tarn_table(dir, "grid.tbl", spec);
 }
 
 struct UpdateRun {
   ModuleStatus status;
-  WorldCoor* grf = nullptr;
+  skyweave::WcsPtr grf;
   GrfKeywords kw;
   GrfGrid grid;
   std::string output;
-  ~UpdateRun() {
-    if (grf != nullptr) wcsfree(grf);
-  }
 };
 
 void run_update(const std::string& in, const std::string& out, const GrfRequest& request,
@@ -126,8 +123,8 @@ TEST(GrfUpdate, TheLeftEdgeOfTheGridStaysOnTheSky) {
   ASSERT_EQ(fine.status.code, 0);
   // The corner (0.5, 0.5) of both grids is the same sky point.
   double ra1, dec1, ra2, dec2;
-  pix2wcs(coarse.grf, 0.5, 0.5, &ra1, &dec1);
-  pix2wcs(fine.grf, 0.5, 0.5, &ra2, &dec2);
+  pix2wcs(coarse.grf.get(), 0.5, 0.5, &ra1, &dec1);
+  pix2wcs(fine.grf.get(), 0.5, 0.5, &ra2, &dec2);
   EXPECT_NEAR(ra1, ra2, 1e-9);
   EXPECT_NEAR(dec1, dec2, 1e-9);
   EXPECT_EQ(fine.grid.naxis[0], 300);
@@ -151,8 +148,8 @@ TEST(GrfUpdate, DefaultAxisTypesAreReadByLibwcsLikeTheFullForm) {
   for (double x : {0.5, 37.25, 100.5}) {
     for (double y : {0.5, 80.5}) {
       double ra1, dec1, ra2, dec2;
-      pix2wcs(short_form.grf, x, y, &ra1, &dec1);
-      pix2wcs(full_form.grf, x, y, &ra2, &dec2);
+      pix2wcs(short_form.grf.get(), x, y, &ra1, &dec1);
+      pix2wcs(full_form.grf.get(), x, y, &ra2, &dec2);
       EXPECT_NEAR(ra1, ra2, 1e-12);
       EXPECT_NEAR(dec1, dec2, 1e-12);
     }

@@ -6,7 +6,7 @@
 #include "support/header/header_strings.h"
 #include "support/header/redefine_pointing.h"
 #include "support/header/tests/header_strings_cards.h"
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 using header_cards::card;
 using header_cards::value_card;
@@ -129,7 +129,7 @@ TEST(RedefinePointing, CdFormReplacesPointingAndMatrix) {
   EXPECT_EQ(h.size(), length);
   EXPECT_EQ(h.substr(3 * 80, 80), value_card("CRVAL1", "150.12500000", "RA at reference pixel"));
   EXPECT_EQ(h.substr(4 * 80, 80), value_card("CRVAL2", "-33.25000000", "Dec at reference pixel"));
-  EXPECT_EQ(h.substr(5 * 80, 80), value_card("CD1_1", "-0.00033000"));
+  EXPECT_EQ(h.substr(5 * 80, 80), value_card("CD1_1", "-3.3E-04"));
   EXPECT_EQ(read(h, "CD1_2"), 0.00001);
   EXPECT_EQ(read(h, "CD2_1"), 0.00002);
   EXPECT_EQ(read(h, "CD2_2"), 0.00034);
@@ -229,9 +229,9 @@ TEST(MovingObjectPointing, ReplacementThatDoesNotFitIsNegative) {
 
 // Header strings as CFITSIO makes them of a written frame, in both forms.
 TEST(RedefinePointing, WorksOnCfitsioHeaderStrings) {
-  using skyweave::testing::fits_card;
-  for (auto form : {skyweave::testing::LinearForm::kCd, skyweave::testing::LinearForm::kCdeltCrota}) {
-    skyweave::testing::FrameDescription frame;
+  using skyweave::synth::fits_card;
+  for (auto form : {skyweave::synth::LinearForm::kCd, skyweave::synth::LinearForm::kCdeltCrota}) {
+    skyweave::synth::FrameDescription frame;
     frame.form = form;
     frame.crota2 = 5.0;
     frame.extra_cards = {card("HISTORY CRVAL1  = 0.0 and CD1_1   = 0.0 were rejected"),
@@ -242,8 +242,8 @@ TEST(RedefinePointing, WorksOnCfitsioHeaderStrings) {
                          fits_card("CD12RFND", 1.5e-5),
                          fits_card("CD21RFND", 1.25e-5),
                          fits_card("CD22RFND", 2.75e-4)};
-    std::string h = skyweave::testing::frame_header_string(frame);
-    const bool cd = form == skyweave::testing::LinearForm::kCd;
+    std::string h = skyweave::synth::frame_header_string(frame);
+    const bool cd = form == skyweave::synth::LinearForm::kCd;
     SCOPED_TRACE(cd ? "CD form" : "CROTA2 form");
     const std::size_t length = h.size();
     ASSERT_EQ(redefine_pointing(h.data(), 0), 0);

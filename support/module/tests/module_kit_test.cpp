@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,8 +16,8 @@
 #include "support/module/module_naming.h"
 #include "support/module/module_numbers.h"
 #include "support/module/module_run.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -63,6 +65,29 @@ TEST(ModuleKit, ChainRunsSetUpAlwaysAndWorkOnlyWhileClean) {
     ModuleStatus status{7, 7};
     EXPECT_EQ(module_run_chain(steps, &status), c.final_code);
     EXPECT_EQ(calls, c.calls);
+  }
+}
+
+// Memory exhaustion inside a step (an allocation that fails, or a size no
+// container can hold) ends the work with MALLOC_FAILED of EXEC; the error
+// report and the exit still run and nothing escapes the chain.
+TEST(ModuleKit, ChainTurnsMemoryExhaustionIntoMallocFailed) {
+  const std::vector<std::function<void()>> throws = {
+      [] { throw std::bad_alloc(); },
+      [] { std::vector<double>(std::vector<double>().max_size() + 1); },
+  };
+  for (const auto& fail : throws) {
+    std::string calls;
+    ModuleSteps steps;
+    steps.work = {[&](ModuleStatus*) { calls += "w1 "; fail(); },
+                  [&](ModuleStatus*) { calls += "w2 "; }};
+    steps.error_handler = [&](ModuleStatus*) { calls += "h "; };
+    steps.exit_step = [&](ModuleStatus*) { calls += "x"; };
+    ModuleStatus status;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(module_run_chain(steps, &status), 0x010071);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in allocating memory\n");
+    EXPECT_EQ(calls, "w1 h x");
   }
 }
 
@@ -116,10 +141,10 @@ TEST(ModuleKit, SectionSearch) {
 
 // The test library's namelists are read back whole, last item included.
 TEST(ModuleKit, WrittenNamelistReadsBackThroughTheKit) {
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
   const std::string path = dir.file("toy.nl");
-  skyweave::testing::write_text_file(
-      path, skyweave::testing::pipeline_namelist(
+  skyweave::synth::write_text_file(
+      path, skyweave::synth::pipeline_namelist(
                 "TOYIN", {{"NAME", "'it''s here'"}, {"Comment", "'x'"}, {"N", "12"},
                           {"R", "2.5"}, {"T", "7.9"}, {"verbose", "1"}}));
   char name[256] = "", nl[256];
@@ -148,9 +173,9 @@ TEST(ModuleKit, WrittenNamelistReadsBackThroughTheKit) {
   EXPECT_EQ(status.verbose, 1);
   EXPECT_EQ(out, "toy_parse_namelist: Namelist File = \t" + path + "\n");
 
-  EXPECT_THROW(skyweave::testing::pipeline_namelist("TOYIN", {{"A", "'x,y'"}}),
+  EXPECT_THROW(skyweave::synth::pipeline_namelist("TOYIN", {{"A", "'x,y'"}}),
                std::invalid_argument);
-  EXPECT_THROW(skyweave::testing::pipeline_namelist("TOYIN", {{"A", "a&b"}}),
+  EXPECT_THROW(skyweave::synth::pipeline_namelist("TOYIN", {{"A", "a&b"}}),
                std::invalid_argument);
 }
 

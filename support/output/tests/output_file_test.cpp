@@ -12,15 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
 using skyweave::OutputFile;
-using skyweave::testing::read_text_file;
-using skyweave::testing::TempDir;
-using skyweave::testing::write_text_file;
+using skyweave::synth::read_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_text_file;
 
 std::set<std::string> folder_names(const std::string& dir) {
   std::set<std::string> names;
@@ -68,6 +68,17 @@ TEST(OutputFile, DiscardAndDestructionKeepTheOlderFile) {
   out.discard();
   EXPECT_EQ(read_text_file(target), "older rows");
   EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"table.tbl"});
+}
+
+TEST(OutputFile, LongestNameAFolderHoldsCanBeWritten) {
+  TempDir tmp;
+  const std::string target = tmp.file(std::string(250, 'n') + ".fits");  // 255 characters
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.begin(target, &error)) << error;
+  write_text_file(out.temp_path(), "whole");
+  ASSERT_TRUE(out.commit(&error)) << error;
+  EXPECT_EQ(read_text_file(target), "whole");
 }
 
 TEST(OutputFile, RefusesMissingFolderAndFolderTarget) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/support/seeded_random.h"
+#include "tests/synth/seeded_random.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::size_t position(int n, int inc, int i) {
 }
 
 // A strided vector: sentinels everywhere but at its n elements.
-std::vector<double> strided(int n, int inc, skyweave::testing::SeededRandom& rng) {
+std::vector<double> strided(int n, int inc, skyweave::synth::SeededRandom& rng) {
   const int step = inc < 0 ? -inc : inc;
   std::vector<double> v(static_cast<std::size_t>(n * step + 3), kSentinel);
   for (int i = 0; i < n; ++i) v[position(n, inc, i)] = rng.uniform(-10.0, 10.0);
@@ -38,7 +38,7 @@ const int kPositive[] = {1, 2, 3};
 }  // namespace
 
 TEST(Blas1, DaxpyMatchesNaiveLoop) {
-  skyweave::testing::SeededRandom rng(11);
+  skyweave::synth::SeededRandom rng(11);
   for (int n = 0; n <= 13; ++n) {
     for (int incx : kBothSigns) {
       for (int incy : kBothSigns) {
@@ -68,7 +68,7 @@ TEST(Blas1, DaxpyWithZeroAlphaOrNoElementsDoesNothing) {
 }
 
 TEST(Blas1, DswapMatchesNaiveLoop) {
-  skyweave::testing::SeededRandom rng(12);
+  skyweave::synth::SeededRandom rng(12);
   for (int n = 0; n <= 13; ++n) {
     for (int incx : kBothSigns) {
       for (int incy : kBothSigns) {
@@ -90,7 +90,7 @@ TEST(Blas1, DswapMatchesNaiveLoop) {
 }
 
 TEST(Blas1, DscalMatchesNaiveLoop) {
-  skyweave::testing::SeededRandom rng(13);
+  skyweave::synth::SeededRandom rng(13);
   for (int n = 0; n <= 13; ++n) {
     for (int incx : kPositive) {
       SCOPED_TRACE(testing::Message() << "n " << n << " incx " << incx);
@@ -110,7 +110,7 @@ TEST(Blas1, DscalMatchesNaiveLoop) {
 }
 
 TEST(Blas1, IdamaxMatchesNaiveLoop) {
-  skyweave::testing::SeededRandom rng(14);
+  skyweave::synth::SeededRandom rng(14);
   for (int n = 0; n <= 13; ++n) {
     for (int incx : kPositive) {
       for (int trial = 0; trial < 5; ++trial) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/seeded_random.h"
+#include "tests/synth/seeded_random.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Padded {
 
 // A well-conditioned matrix that needs pivoting: a diagonally dominant
 // random matrix with its rows shuffled.
-Padded conditioned_matrix(int n, int lda, skyweave::testing::SeededRandom& rng) {
+Padded conditioned_matrix(int n, int lda, skyweave::synth::SeededRandom& rng) {
   std::vector<int> row(static_cast<std::size_t>(n));
   std::iota(row.begin(), row.end(), 0);
   for (int i = n - 1; i > 0; --i) {  // Fisher-Yates shuffle of the rows
@@ -64,7 +64,7 @@ std::string framed_report(const std::string& subprogram) {
 }  // namespace
 
 TEST(DenseSolver, SolvesSeededSystemsToSmallResidual) {
-  skyweave::testing::SeededRandom rng(2024);
+  skyweave::synth::SeededRandom rng(2024);
   for (int n = 1; n <= 40; ++n) {
     const int nrhs = 1 + n % 3;
     const int ldb = n + 1;
@@ -110,7 +110,7 @@ TEST(DenseSolver, SolvesSeededSystemsToSmallResidual) {
 }
 
 TEST(DenseSolver, InverseTimesMatrixIsIdentity) {
-  skyweave::testing::SeededRandom rng(7);
+  skyweave::synth::SeededRandom rng(7);
   for (int n = 1; n <= 40; ++n) {
     SCOPED_TRACE(testing::Message() << "n " << n);
     Padded a = conditioned_matrix(n, n + 1, rng);

@@ -8,9 +8,9 @@
 #include "support/table/tarn.h"
 #include "support/table/tests/tarn_test_util.h"
 
-using skyweave::testing::TarnRow;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
+using skyweave::synth::TarnRow;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
 using tarn_test::cell;
 using tarn_test::ival;
 using tarn_test::open_text;
@@ -23,7 +23,7 @@ TEST(TarnGrowth, LongDataLineReadAndCopied) {
   TarnTableSpec spec;
   spec.columns = {{"a", 3, "int"}, {"text", 10000, "char"}, {"b", 3, "int"}};
   spec.rows = {TarnRow{"1", wide, "2"}, TarnRow{"3", "x", "4"}};
-  Table in(open_text(dir, "long.tbl", skyweave::testing::tarn_table_text(spec)));
+  Table in(open_text(dir, "long.tbl", skyweave::synth::tarn_table_text(spec)));
   ASSERT_GE(in.h(), 0);
   EXPECT_EQ(cell(in.h(), 0, 1), wide);
   EXPECT_EQ(ival(in.h(), 0, 2), 2);
@@ -42,7 +42,7 @@ TEST(TarnGrowth, TwelveHundredColumns) {
   TempDir dir;
   TblFileInfo *info = nullptr;
   Table t(open_text(dir, "cols.tbl",
-                    skyweave::testing::tarn_table_text(skyweave::testing::tarn_numeric_table(3, 1200)),
+                    skyweave::synth::tarn_table_text(skyweave::synth::tarn_numeric_table(3, 1200)),
                     &info));
   ASSERT_GE(t.h(), 0);
   ASSERT_EQ(info->ncols, 1200);
@@ -62,7 +62,7 @@ TEST(TarnGrowth, TwentyFiveHundredKeywords) {
   spec.columns = {{"a", 3, "int"}};
   spec.rows = {TarnRow{"9"}};
   TblFileInfo *info = nullptr;
-  Table t(open_text(dir, "keys.tbl", skyweave::testing::tarn_table_text(spec), &info));
+  Table t(open_text(dir, "keys.tbl", skyweave::synth::tarn_table_text(spec), &info));
   ASSERT_GE(t.h(), 0);
   EXPECT_EQ(info->nkeys, 2500);
   char value[256];
@@ -75,7 +75,7 @@ TEST(TarnGrowth, TwentyFiveHundredKeywords) {
 
 TEST(TarnGrowth, AtMostTenTablesOpen) {
   TempDir dir;
-  skyweave::testing::write_text_file(dir.file("t.tbl"), "|a  |\n 1\n");
+  skyweave::synth::write_text_file(dir.file("t.tbl"), "|a  |\n 1\n");
   std::vector<Table> tables(10);
   for (int i = 0; i < 10; ++i) {
     int h = (i % 3 == 0) ? tbl_openw(dir.file("w" + std::to_string(i) + ".tbl").c_str())

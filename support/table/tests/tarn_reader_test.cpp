@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/table/tarn.h"
 #include "support/table/tests/tarn_test_util.h"
 
-using skyweave::testing::TarnForm;
-using skyweave::testing::TarnRow;
-using skyweave::testing::TarnTableSpec;
-using skyweave::testing::TempDir;
+using skyweave::synth::TarnForm;
+using skyweave::synth::TarnRow;
+using skyweave::synth::TarnTableSpec;
+using skyweave::synth::TempDir;
 using tarn_test::cell;
 using tarn_test::dval;
 using tarn_test::ival;
@@ -186,7 +187,7 @@ TEST(TarnReaderLayout, HeaderRowsByPosition) {
                   {"c", 5, "", "", "", "", ""}};
   spec.header_rows = 5;
   spec.rows = {TarnRow{"3", "1.5", "x"}};
-  Table t(open_text(dir, "h.tbl", skyweave::testing::tarn_table_text(spec)));
+  Table t(open_text(dir, "h.tbl", skyweave::synth::tarn_table_text(spec)));
   ASSERT_GE(t.h(), 0);
   TblColInfo ci{};
   ASSERT_EQ(tbl_colinfo(t.h(), 0, &ci), 0);
@@ -203,7 +204,7 @@ TEST(TarnReaderLayout, HeaderRowsByPosition) {
   dval(t.h(), 0, 1, TBL_CONVERT);  // blank scale cell: no number
   // Rows that are missing leave their texts empty.
   spec.header_rows = 1;
-  t.reset(open_text(dir, "h1.tbl", skyweave::testing::tarn_table_text(spec)));
+  t.reset(open_text(dir, "h1.tbl", skyweave::synth::tarn_table_text(spec)));
   ASSERT_EQ(tbl_colinfo(t.h(), 0, &ci), 0);
   EXPECT_STREQ(ci.unit, "");
   EXPECT_STREQ(ci.scale, "");
@@ -216,7 +217,7 @@ TEST(TarnReaderCells, NullsNumbersAndScaling) {
   spec.columns = {{"e", 5, "int"}, {"d", 9, "double"}, {"i", 12, "int"}};
   spec.rows = {TarnRow{"", "1.5D-02", "7"}, TarnRow{"1", "2.5d0", "12.0"},
                TarnRow{"x", "0x10", "99999999999"}};
-  Table t(open_text(dir, "a.tbl", skyweave::testing::tarn_table_text(spec)));
+  Table t(open_text(dir, "a.tbl", skyweave::synth::tarn_table_text(spec)));
   ASSERT_GE(t.h(), 0);
   EXPECT_EQ(ival(t.h(), 0, 0), 0);                   // empty, no nulls row: null
   EXPECT_DOUBLE_EQ(dval(t.h(), 0, 1), 0.015);        // D exponent
@@ -238,7 +239,7 @@ TEST(TarnReaderCells, NullsNumbersAndScaling) {
                    {"s", 5, "real", "", "", "2", "0.5"}, {"b", 5, "int", "", "", "", "0"}};
   nulls.header_rows = 5;
   nulls.rows = {TarnRow{"-99", "", "-99", "3", "4", "1"}};
-  t.reset(open_text(dir, "b.tbl", skyweave::testing::tarn_table_text(nulls)));
+  t.reset(open_text(dir, "b.tbl", skyweave::synth::tarn_table_text(nulls)));
   ASSERT_GE(t.h(), 0);
   EXPECT_EQ(ival(t.h(), 0, 0), -99);               // the null of another column is a value
   EXPECT_EQ(ival(t.h(), 0, 1, TBL_CONVERT), 0);    // empty, blank null: conversion error
@@ -273,10 +274,10 @@ TEST(TarnReaderCells, FixedLengthFormGivesTheSequentialCells) {
     SCOPED_TRACE(end[0] == '\r' ? "CRLF" : "LF");
     spec.line_end = end;
     spec.fixed_length = false;
-    Table seq(open_text(dir, "s.tbl", skyweave::testing::tarn_table_text(spec)));
+    Table seq(open_text(dir, "s.tbl", skyweave::synth::tarn_table_text(spec)));
     spec.fixed_length = true;
     TblFileInfo *info = nullptr;
-    Table fix(open_text(dir, "f.tbl", skyweave::testing::tarn_table_text(spec), &info));
+    Table fix(open_text(dir, "f.tbl", skyweave::synth::tarn_table_text(spec), &info));
     ASSERT_GE(seq.h(), 0);
     ASSERT_GE(fix.h(), 0);
     EXPECT_EQ(info->rows, 4);
@@ -386,4 +387,26 @@ TEST(TarnReaderRows, TwoTablesReadInterleaved) {
   EXPECT_STREQ(p, "1");
   tbl_colstr(b.h(), 0, 0, &status);
   EXPECT_STREQ(p, "10");
+}
+
+// A fixed-length table has rows only as long as its names row; without one
+// (the keyword line alone, or a names row cut before its line end) there is
+// no record length, and the open fails without taking a handle.
+TEST(TarnReaderOpen, FixedLengthTableWithoutNamesRowIsRefused) {
+  TempDir dir;
+  const char *texts[] = {"\\fixlen = T\n", "\\int N = 1\n\\fixlen = T\n\\ c\n",
+                         "\\fixlen = T\n|a  |b  |"};
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    testing::internal::CaptureStdout();
+    Table t(open_text(dir, "f.tbl", text));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in opening input file \n");
+    EXPECT_EQ(t.h(), -1);
+  }
+  // Every handle is still free.
+  std::vector<std::unique_ptr<Table>> open;
+  for (int k = 0; k < kTblMaxTables; ++k) {
+    open.push_back(std::make_unique<Table>(open_text(dir, "k" + std::to_string(k), "\\int A = 1\n")));
+    EXPECT_GE(open.back()->h(), 0);
+  }
 }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "support/table/tarn.h"
-#include "tests/support/tarn_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/text_files.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace tarn_test {
 
@@ -36,9 +36,9 @@ class Table {
   int h_ = -1;
 };
 
-inline int open_text(const skyweave::testing::TempDir &dir, const std::string &name,
+inline int open_text(const skyweave::synth::TempDir &dir, const std::string &name,
                      const std::string &text, TblFileInfo **info = nullptr) {
-  skyweave::testing::write_text_file(dir.file(name), text);
+  skyweave::synth::write_text_file(dir.file(name), text);
   TblFileInfo *dummy = nullptr;
   return tbl_open(dir.file(name).c_str(), info ? info : &dummy);
 }

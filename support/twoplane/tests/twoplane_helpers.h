@@ -1,4 +1,4 @@
-// Helpers of the two-plane tests: frames from the test-support generator,
+// Helpers of the two-plane tests: frames from the synthetic-frame writer,
 // the libwcs reference path, and the relative rotation measured through it.
 #pragma once
 
@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "support/twoplane/twoplane.h"
-#include "tests/support/fits_frames.h"
+#include "tests/synth/fits_frames.h"
 
 namespace twoplane_test {
 
-using skyweave::testing::FrameDescription;
-using skyweave::testing::FrameProjection;
-using skyweave::testing::WcsPtr;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::FrameProjection;
+using skyweave::WcsPtr;
 
 constexpr double kDeg = 0.0174532925199433;
 
@@ -38,10 +38,10 @@ inline FrameDescription frame(double ra, double dec, double crota2 = 0.0,
 inline WcsPtr galactic_plane(double glon, double glat, int nx, int ny, double scale_deg) {
   const double cd[4] = {-scale_deg, 0.0, 0.0, scale_deg};
   ::testing::internal::CaptureStdout();
-  WorldCoor* w = wcs_qorv_init(nx, ny, "GLON-TAN", "GLAT-TAN", 0.5 * (nx + 1), 0.5 * (ny + 1),
-                               glon, glat, cd, 0, 0, 0, 2000, 2000.0);
+  WcsPtr w = wcs_qorv_init(nx, ny, "GLON-TAN", "GLAT-TAN", 0.5 * (nx + 1), 0.5 * (ny + 1), glon,
+                           glat, cd, 0, 0, 0, 2000, 2000.0);
   ::testing::internal::GetCapturedStdout();
-  return WcsPtr(w);
+  return w;
 }
 
 // libwcs reference: pixel of plane a -> sky -> other system -> pixel of b

@@ -61,14 +61,14 @@ std::vector<PairCase> direct_cases() {
 
 WcsPtr plane2_wcs(const PairCase& c) {
   if (c.galactic) return galactic_plane(0.2, 0.3, 1000, 800, 3.0 / 3600.0);
-  return skyweave::testing::frame_wcs(c.grf);
+  return skyweave::synth::frame_wcs(c.grf);
 }
 
 TEST(TwoPlaneDirect, MatchesLibwcsOverTheFrame) {
   for (const PairCase& c : direct_cases()) {
     SCOPED_TRACE(c.name);
-    const std::string h1 = skyweave::testing::frame_header_string(c.frame);
-    WcsPtr w1 = skyweave::testing::frame_wcs(c.frame);
+    const std::string h1 = skyweave::synth::frame_header_string(c.frame);
+    WcsPtr w1 = skyweave::synth::frame_wcs(c.frame);
     WcsPtr w2 = plane2_wcs(c);
     TwoPlaneRecord rec{};
     ASSERT_EQ(Initialize_TwoPlane_FirstDistort(&rec, h1.c_str(), w2.get()), 0);
@@ -112,8 +112,8 @@ TEST(TwoPlaneDirect, StoredRotationsGiveTheRotationLibwcsShows) {
                           : frame(150.0 + rc.sep * 0.6, 2.0 + rc.sep * 0.8, rc.rot);
     c.frame.coorflip = rc.flip;
     c.grf = frame(150.0, 2.0, 0.0, FrameProjection::kTan, 1000, 800, 3.0);
-    const std::string h1 = skyweave::testing::frame_header_string(c.frame);
-    WcsPtr w1 = skyweave::testing::frame_wcs(c.frame);
+    const std::string h1 = skyweave::synth::frame_header_string(c.frame);
+    WcsPtr w1 = skyweave::synth::frame_wcs(c.frame);
     WcsPtr w2 = plane2_wcs(c);
     TwoPlaneRecord rec{};
     ASSERT_EQ(Initialize_TwoPlane_FirstDistort(&rec, h1.c_str(), w2.get()), 0);
@@ -136,9 +136,9 @@ TEST(TwoPlaneSky, StoredRotationsGiveTheRotationLibwcsShows) {
       SCOPED_TRACE("rot " + std::to_string(rot) + " sep " + std::to_string(sep));
       FrameDescription f = frame(150.0 + sep, 2.0 + sep, rot);
       FrameDescription g = frame(150.0, 2.0, 15.0, FrameProjection::kZea, 1000, 800, 3.0);
-      const std::string h1 = skyweave::testing::frame_header_string(f);
-      WcsPtr w1 = skyweave::testing::frame_wcs(f);
-      WcsPtr w2 = skyweave::testing::frame_wcs(g);
+      const std::string h1 = skyweave::synth::frame_header_string(f);
+      WcsPtr w1 = skyweave::synth::frame_wcs(f);
+      WcsPtr w2 = skyweave::synth::frame_wcs(g);
       TwoPlaneRecord rec{};
       ASSERT_EQ(Initialize_TwoPlane_FirstDistort(&rec, h1.c_str(), w2.get()), 0);
       ASSERT_EQ(rec.direct, 0);

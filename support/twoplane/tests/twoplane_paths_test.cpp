@@ -10,7 +10,7 @@
 namespace {
 
 using namespace twoplane_test;
-using skyweave::testing::SipPolynomial;
+using skyweave::synth::SipPolynomial;
 
 // Plane 1 with an exact linear SIP pair (the fitted linear reverse of a
 // linear forward is its exact inverse).
@@ -21,7 +21,7 @@ void set_linear_sip(FrameDescription& f) {
   a.c[0][1] = -1e-3;
   b.c[1][0] = 1.5e-3;
   b.c[0][1] = 2.5e-3;
-  skyweave::testing::set_frame_sip(f, a, b, 1);
+  skyweave::synth::set_frame_sip(f, a, b, 1);
 }
 
 struct RoundTripCase {
@@ -62,12 +62,12 @@ TEST(TwoPlanePaths, RoundTripsReturnTheStart) {
     double tol = 1e-9;
     if (c.sip == 1) set_linear_sip(f);
     if (c.sip == 3) {
-      skyweave::testing::set_frame_sip(f, 3, 2.0, 5, 11);
+      skyweave::synth::set_frame_sip(f, 3, 2.0, 5, 11);
       tol = f.sip->inverse_residual_px + 1e-9;
     }
     const FrameDescription g = frame(150.0, 2.0, -10.0, c.p2, 1000, 800, 3.0);
-    const std::string h1 = skyweave::testing::frame_header_string(f);
-    WcsPtr w2 = skyweave::testing::frame_wcs(g);
+    const std::string h1 = skyweave::synth::frame_header_string(f);
+    WcsPtr w2 = skyweave::synth::frame_wcs(g);
     TwoPlaneRecord rec{};
     ASSERT_EQ(Initialize_TwoPlane_FirstDistort(&rec, h1.c_str(), w2.get()), 0);
     EXPECT_EQ(rec.hasdist1, c.sip ? 1 : 0);
@@ -80,18 +80,18 @@ TEST(TwoPlanePaths, SipIsAppliedExactlyOnceOnBothRoutes) {
   for (FrameProjection gp : {FrameProjection::kTan, FrameProjection::kZea}) {
     SCOPED_TRACE(gp == FrameProjection::kTan ? "direct" : "sky");
     FrameDescription f = frame(150.1, 2.1, 20.0);
-    skyweave::testing::set_frame_sip(f, 3, 3.0, 4, 5);
+    skyweave::synth::set_frame_sip(f, 3, 3.0, 4, 5);
     const FrameDescription g = frame(150.0, 2.0, 0.0, gp, 1000, 800, 3.0);
-    const std::string h1 = skyweave::testing::frame_header_string(f);
-    WcsPtr w1 = skyweave::testing::frame_wcs(f);  // libwcs distortion off
-    WcsPtr w2 = skyweave::testing::frame_wcs(g);
+    const std::string h1 = skyweave::synth::frame_header_string(f);
+    WcsPtr w1 = skyweave::synth::frame_wcs(f);  // libwcs distortion off
+    WcsPtr w2 = skyweave::synth::frame_wcs(g);
     TwoPlaneRecord rec{};
     ASSERT_EQ(Initialize_TwoPlane_FirstDistort(&rec, h1.c_str(), w2.get()), 0);
     ASSERT_EQ(rec.hasdist1, 1);
     for (double x : {0.5, 60.0, 200.5}) {
       for (double y : {0.5, 90.0, 150.5}) {
         double u, v, X, Y, Xw, Yw;
-        skyweave::testing::sip_forward(*f.sip, x, y, &u, &v);
+        skyweave::synth::sip_forward(*f.sip, x, y, &u, &v);
         ASSERT_TRUE(libwcs_map(w1.get(), w2.get(), u, v, &Xw, &Yw));
         plane1_to_plane2_transform(x, y, &X, &Y, &rec);
         EXPECT_NEAR(X, Xw, 1e-6);
@@ -105,14 +105,14 @@ TEST(TwoPlanePaths, SipIsAppliedExactlyOnceOnBothRoutes) {
 TEST(TwoPlanePaths, SkyRouteOutlivesTheCallersWcs) {
   const FrameDescription f = frame(150.1, 2.1, 20.0);
   const FrameDescription g = frame(150.0, 2.0, 0.0, FrameProjection::kZea, 1000, 800, 3.0);
-  WcsPtr w1 = skyweave::testing::frame_wcs(f);
-  WcsPtr w2 = skyweave::testing::frame_wcs(g);
+  WcsPtr w1 = skyweave::synth::frame_wcs(f);
+  WcsPtr w2 = skyweave::synth::frame_wcs(g);
   TwoPlaneRecord rec{};
   ASSERT_EQ(Initialize_TwoPlane(&rec, w1.get(), w2.get()), 0);
   ASSERT_EQ(rec.direct, 0);
   double before[2], after[2], copy[2];
   plane1_to_plane2_transform(33.0, 44.0, &before[0], &before[1], &rec);
-  w1.reset();  // wcsfree of the caller's records
+  w1.reset();  // the caller's records are freed
   w2.reset();
   plane1_to_plane2_transform(33.0, 44.0, &after[0], &after[1], &rec);
   EXPECT_EQ(before[0], after[0]);
@@ -125,7 +125,7 @@ TEST(TwoPlanePaths, SkyRouteOutlivesTheCallersWcs) {
   EXPECT_EQ(copy[0], before[0]);
   // A new set-up of the owner releases its clones first (checked by the
   // leak checkers), then a release clears it.
-  WcsPtr w3 = skyweave::testing::frame_wcs(g);
+  WcsPtr w3 = skyweave::synth::frame_wcs(g);
   ASSERT_EQ(Initialize_TwoPlane(&rec, w3.get(), w3.get()), 0);
   Release_TwoPlane(&rec);
   EXPECT_EQ(rec.initialised, 0);

@@ -9,7 +9,7 @@
 
 #include "support/twoplane/tests/twoplane_helpers.h"
 #include "support/twoplane/wcs_clone.h"
-#include "tests/support/fits_readback.h"
+#include "tests/synth/fits_readback.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ WcsPtr qorv(const char* t1, const char* t2, double crval1 = 150.0, double crval2
             double crpix1 = 50.5, double crpix2 = 40.5, const double* cd = nullptr,
             std::string* cards = nullptr) {
   ::testing::internal::CaptureStdout();
-  WorldCoor* w = wcs_qorv_init(100, 80, t1, t2, crpix1, crpix2, crval1, crval2, cd,
-                               -1.0 / 3600, 1.0 / 3600, 0.0, 2000, 2000.0);
+  WcsPtr w = wcs_qorv_init(100, 80, t1, t2, crpix1, crpix2, crval1, crval2, cd, -1.0 / 3600,
+                           1.0 / 3600, 0.0, 2000, 2000.0);
   const std::string printed = ::testing::internal::GetCapturedStdout();
   if (cards != nullptr) *cards = printed;
-  return WcsPtr(w);
+  return w;
 }
 
 TEST(TwoPlaneSetUp, RouteFollowsTheProjections) {
@@ -63,7 +63,7 @@ TEST(TwoPlaneSetUp, BoundsAreInclusiveOnBothRoutes) {
     const bool direct = p == FrameProjection::kTan;
     SCOPED_TRACE(direct ? "direct" : "sky");
     const FrameDescription f = frame(150.0, 2.0, 0.0, p, 200, 150, 2.0);
-    WcsPtr w1 = skyweave::testing::frame_wcs(f), w2 = skyweave::testing::frame_wcs(f);
+    WcsPtr w1 = skyweave::synth::frame_wcs(f), w2 = skyweave::synth::frame_wcs(f);
     TwoPlaneRecord rec{};
     ASSERT_EQ(Initialize_TwoPlane(&rec, w1.get(), w2.get()), 0);
     ASSERT_EQ(rec.direct, direct ? 1 : 0);
@@ -136,7 +136,7 @@ TEST(TwoPlaneResults, NotSetUpLimitsAndNonFiniteInput) {
   const FrameDescription f = frame(150.0, 2.0);
   for (FrameProjection p : {FrameProjection::kTan, FrameProjection::kZea}) {
     const FrameDescription g = frame(150.01, 2.0, 0.0, p);
-    WcsPtr w1 = skyweave::testing::frame_wcs(f), w2 = skyweave::testing::frame_wcs(g);
+    WcsPtr w1 = skyweave::synth::frame_wcs(f), w2 = skyweave::synth::frame_wcs(g);
     TwoPlaneRecord rec{};
     ASSERT_EQ(Initialize_TwoPlane(&rec, w1.get(), w2.get()), 0);
     EXPECT_EQ(plane1_to_plane2_transform(nan, 50.0, &X, &Y, &rec), 2);
@@ -212,7 +212,7 @@ TEST(TwoPlaneSetUp, DenseDistortionTables) {
 }
 
 TEST(TwoPlaneSetUp, SpectralPairAppliesTheOffsetBothWays) {
-  using skyweave::testing::fits_card;
+  using skyweave::synth::fits_card;
   std::string h = fits_card("NAXIS", 2L) + fits_card("NAXIS1", 50L) + fits_card("NAXIS2", 40L) +
                   fits_card("CTYPE1", std::string("ANGLE")) +
                   fits_card("CTYPE2", std::string("LAMBDA")) + fits_card("CRVAL1", 1.0) +
@@ -272,10 +272,10 @@ namespace {
 // row has a 1-element CD matrix behind a 2-axis transform; the clone must
 // neither read past it nor leave its own copy short (sanitizer build).
 TEST(WcsClone, FrameOfOneRowIsCopiedWithinItsMatrices) {
-  skyweave::testing::FrameDescription f;
+  skyweave::synth::FrameDescription f;
   f.nx = 2;
   f.ny = 1;
-  WcsPtr w = skyweave::testing::frame_wcs(f);
+  WcsPtr w = skyweave::synth::frame_wcs(f);
   ASSERT_NE(w, nullptr);
   WorldCoor* clone = wcs_clone(w.get());
   ASSERT_NE(clone, nullptr);

@@ -49,7 +49,7 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 }  // namespace
 
-WorldCoor* grf_wcs_from_table(const GrfReadback& g) {
+WcsPtr grf_wcs_from_table(const GrfReadback& g) {
   // As a FITS header, so the library reads the axis types (and with them
   // the coordinate system) the way it reads any image's.
   std::string header = card("SIMPLE", "T") + card("BITPIX", "-32") + card("NAXIS", "2");
@@ -62,7 +62,7 @@ WorldCoor* grf_wcs_from_table(const GrfReadback& g) {
   header += end;
   std::vector<char> text(header.begin(), header.end());
   text.push_back('\0');
-  return wcsinit(text.data());
+  return WcsPtr(wcsinit(text.data()));
 }
 
 }  // namespace skyweave::testing

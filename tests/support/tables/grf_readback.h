@@ -25,7 +25,7 @@ GrfReadback read_grf_table(const std::string& path);
 // The GRF as a WCS library record built from the table's keywords alone
 // (axis types, reference pixel and value, increments, rotation, size,
 // equinox), written as FITS cards so the library reads the coordinate
-// system from the axis types as it does for any image. Free with wcsfree.
-WorldCoor* grf_wcs_from_table(const GrfReadback& grf);
+// system from the axis types as it does for any image.
+WcsPtr grf_wcs_from_table(const GrfReadback& grf);
 
 }  // namespace skyweave::testing

@@ -1,0 +1,172 @@
+// The parameter rows of the kit: a module declared only from the kit's
+// header (toymod) run through namelist, options, echo, usage and its work
+// step, and the echo lines the rows can print.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/module/module_params.h"
+#include "support/module/module_steps.h"
+#include "support/module/tests/toy_module.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
+
+namespace {
+
+struct ToyRun {
+  int exit_code;
+  std::string out;
+};
+
+ToyRun run_toymod(std::vector<std::string> args) {
+  args.insert(args.begin(), "toymod");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  testing::internal::CaptureStdout();
+  const int code = toymod_main(static_cast<int>(argv.size()), argv.data());
+  return ToyRun{code, testing::internal::GetCapturedStdout()};
+}
+
+const std::string kUsage =
+    "Usage:\n\n"
+    "Required arguments:\n"
+    "-n\tnamelist filename\n"
+    "-i\tlist of input frames\n"
+    "Optional arguments:\n"
+    "-s\tscale of every value\n"
+    "-c\tnumber of passes\n"
+    "-v\tputs the code in verbose mode\n\n";
+
+// Namelist first, options over it, then the echo of what the work sees.
+TEST(ToyModule, NamelistThenOptionsThenEcho) {
+  skyweave::synth::TempDir dir;
+  const std::string nl = dir.file("toy.nl");
+  skyweave::synth::write_text_file(
+      nl, skyweave::synth::pipeline_namelist(
+              "TOYMODIN", {{"IMAGE_FNAMES_IN", "'frames.lst'"}, {"SCALE", "2.5"},
+                           {"COUNT", "3.9"}, {"verbose", "1"}, {"Comment", "'x'"}}));
+  const ToyRun r = run_toymod({"-n", nl, "-c", "7"});
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string p = "toymod_parse_args: ";
+  const std::string expected = "toymod_parse_namelist: Namelist File = \t" + nl + "\n" + p +
+                               "Input Namelist File = \t" + nl + "\n" + p +
+                               "Input Image List = \tframes.lst\n" + p + "Scale = 2.500000\n" +
+                               p + "Count = 7\n" + p + "I_Verbose = 1\n" +
+                               "toymod: frames.lst, 7 passes of 2.5\n";
+  EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("toymod_exit: Memory Deallocated.\nexit code 0\n"), std::string::npos);
+}
+
+struct ToyRow {
+  std::vector<std::string> args;
+  int exit_code;
+  std::vector<std::string> shown;
+};
+
+TEST(ToyModule, DefaultsCodesAndUsage) {
+  const std::string kMissing = "Error in command line arguments; required input not complete.\n\n";
+  const std::vector<ToyRow> rows = {
+      // The defaults reach the work step.
+      {{"-i", "a.lst"}, 0, {"toymod: a.lst, 4 passes of 1.5\n"}},
+      {{"-i", "a.lst", "-s", "0.5", "-cx", "2"}, 0, {"toymod: a.lst, 2 passes of 0.5\n"}},
+      {{}, 64, {kMissing + kUsage, "toymod Error Message      0x0014: REQ_ARGS_INCOMP.\n"}},
+      {{"-s", "2"}, 64, {kMissing + kUsage, "0x0020: PARSE_ARGS.\n"}},
+      // A value option without its value: the step goes on, the work does not.
+      {{"-i", "a.lst", "-c"},
+       64,
+       {"parse_args: command line syntax error\n" + kUsage,
+        "toymod Error Message      0x0018: CL_ARGS_INCRT.\n"}},
+      {{"-i", "a.lst", "-c", "0"}, 64, {"0x0019: INCRT_PARAMS.\n", "0x0011: COMPUTE_RESULTS.\n"}},
+      {{"-i", "a.lst", "-q"}, 0, {"toymod_parse_args: unknown argument\n"}},
+  };
+  for (const ToyRow& row : rows) {
+    const ToyRun r = run_toymod(row.args);
+    SCOPED_TRACE(row.args.empty() ? "no argument" : row.args.back());
+    EXPECT_EQ(r.exit_code, row.exit_code) << r.out;
+    for (const std::string& s : row.shown) EXPECT_NE(r.out.find(s), std::string::npos) << r.out;
+  }
+  testing::internal::CaptureStdout();
+  toymod_usage();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), kUsage);
+}
+
+// Every kind of echo line, over two states of one record.
+struct Echoed {
+  char name[16];
+  int mode;
+  int flag;
+  float a, b;
+  double d;
+};
+
+using P = ModuleParam;
+constexpr ModuleParam kEchoRows[] = {
+    P::value("NAME", "-name", module_field<&Echoed::name>)
+        .echo(3, "Name = \t%s, %d long\n")
+        .echo_length()
+        .echo_if_named(),
+    P::value("MODE", "-m", module_field<&Echoed::mode>).echo(1, "Mode %d\n"),
+    P::value("A", "-a", module_field<&Echoed::a>)
+        .echo(2, "Size = %f  %.2f\n")
+        .echo_also(module_field<&Echoed::b>),
+    P::value("D", "-d", module_field<&Echoed::d>)
+        .echo(2, "D %g%%\n")
+        .echo_if(module_field<&Echoed::mode>, 2),
+    P::flag("FLAG", "-f", module_field<&Echoed::flag>)
+        .echo(4, "Flag ON\n")
+        .echo_if_set(module_field<&Echoed::flag>),
+    // A conversion takes the value in the type its letter asks for.
+    P::value("B", "-b", module_field<&Echoed::b>).echo(5, "as int %d, as text [%s]\n"),
+};
+
+struct EchoCase {
+  Echoed record;
+  std::string expected;
+};
+
+TEST(ModuleRows, EchoLines) {
+  ModuleSpec spec;
+  spec.prefix = "x";
+  spec.params = make_param_table(kEchoRows);
+  const std::vector<EchoCase> cases = {
+      {{"", 1, 0, 1.5f, 0.25f, 3.0},
+       "x_parse_args: Mode 1\n"
+       "x_parse_args: Size = 1.500000  0.25\n"
+       "x_parse_args: as int 0, as text []\n"},
+      {{"abc", 2, 1, 1.5f, 7.75f, 3.0},
+       "x_parse_args: Mode 2\n"
+       "x_parse_args: Size = 1.500000  7.75\n"
+       "x_parse_args: D 3%\n"
+       "x_parse_args: Name = \tabc, 3 long\n"
+       "x_parse_args: Flag ON\n"
+       "x_parse_args: as int 7, as text []\n"},
+  };
+  for (EchoCase c : cases) {
+    testing::internal::CaptureStdout();
+    module_print_echo(spec, module_records(&c.record));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+  }
+}
+
+// Rows that name what the module does not bind are its fault, never a
+// silent skip.
+TEST(ModuleRows, FaultsOfTheModuleAreLoud) {
+  ModuleSpec spec;
+  spec.params = make_param_table(kEchoRows);
+  ModuleStatus status;
+  EXPECT_THROW(module_set_defaults(spec.params, module_records(&status)), std::logic_error);
+  std::vector<std::string> words = {"x", "-n", "a.nl"};
+  std::vector<char*> argv = {&words[0][0], &words[1][0], &words[2][0]};
+  Echoed record{};
+  EXPECT_THROW(module_read_namelist(spec, module_records(&record), 3, argv.data(), &status),
+               std::logic_error);
+  ModuleArgs args;
+  args.params = spec.params;
+  args.taken.assign(spec.params.count, 0);
+  EXPECT_FALSE(args.seen("-m"));
+  EXPECT_THROW(args.seen("-zz"), std::logic_error);
+}
+
+}  // namespace
