@@ -1,4 +1,4 @@
-// Shared pieces of starfit's tests: an in-process fixture that gives the
+// What starfit's tests share: an in-process fixture that gives the
 // class library starfit's identity, a namelist section and a command line;
 // float images with exact pixels; PRF map tables; the status code read
 // back from a run log.
