@@ -1,6 +1,8 @@
 // tessback's list step: the image list gives the number of frames; every
 // other list must name as many. The regridded frames come from a list or a
 // geometry table, the PMASK from one image or a list.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -60,6 +62,14 @@ bool read_images(const char* path, TessbackLists* lists, ModuleStatus* s) {
 // ".tbl" is a geometry table, whose failure does not stop the lists after it.
 bool read_regridded(TessbackOptions* opts, TessbackFiles* files, TessbackLists* lists,
                     ModuleStatus* s) {
+  // A folder or pipe is neither list nor table; it is refused unopened,
+  // since opening a pipe waits for a writer.
+  struct stat st {};
+  if (stat(files->regridded, &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::printf(" get_list : cannot read file: %s\n", files->regridded);
+    s->code = module_code(tessback_spec().list_function, kMsgCouldNotRead);
+    return false;
+  }
   std::FILE* probe = std::fopen(files->regridded, "r");
   if (probe == nullptr) {
     std::printf(" get_list : cannot open file: %s\n", files->regridded);

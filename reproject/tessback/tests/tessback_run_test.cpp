@@ -2,6 +2,7 @@
 // lists and geometry tables, each asserting its printed lines and code;
 // and the list step in-process where the names it read are the point.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -216,6 +217,12 @@ std::vector<RunRow> run_rows() {
       {"a folder is no list", [](const TempDir& d) {
          std::filesystem::create_directory(d.file("dir.lst"));
        }, with({"-ci", "dir.lst"}), 0x60012},
+      {"a folder named as a geometry table", [](const TempDir& d) {
+         std::filesystem::create_directory(d.file("frames.tbl"));
+       }, with({"-ii", "frames.tbl"}), 0x60012, {" get_list : cannot read file: frames.tbl\n"}},
+      {"a pipe named as a geometry table is not waited on", [](const TempDir& d) {
+         ASSERT_EQ(mkfifo(d.file("frames.tbl").c_str(), 0600), 0);
+       }, with({"-ii", "frames.tbl"}), 0x60012},
       {"a list line of 300 characters", [long300](const TempDir& d) {
          write_list_file(d.file("long.lst"), {"a.fits", long300});
        }, with({"-ci", "long.lst"}), 0x60012,
