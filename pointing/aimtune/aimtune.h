@@ -101,6 +101,10 @@ struct AimtuneTable {
   std::vector<int> kept_rows = std::vector<int>(kAimtuneImageSlots, 0);
   std::vector<int> first_source = std::vector<int>(kAimtuneImageSlots, 0);
   std::vector<double> x, y, flux, delta_x, delta_y;
+  // The GRF frame of absolute mode [deg, FITS px].
+  double grf_crval1 = 0, grf_crval2 = 0, grf_crpix1 = 0, grf_crpix2 = 0, grf_crota2 = 0;
+  double grf_cdelt1 = 0, grf_cdelt2 = 0;
+  int grf_naxis1 = 0, grf_naxis2 = 0;
 };
 
 // Run control.
@@ -111,10 +115,6 @@ void aimtune_parse_namelist(int argc, char** argv, AimtuneParams* params, Aimtun
 void aimtune_parse_args(int argc, char** argv, AimtuneParams* params, AimtuneFiles* files,
                         AimtuneStatus* status);
 void aimtune_expand_envvar(AimtuneFiles* files, AimtuneStatus* status);
-// The solution: does nothing yet.
-void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
-                             AimtuneFiles* files, AimtuneTable* table, AimtuneAbsolute* absolute,
-                             AimtuneStatus* status);
 void aimtune_output(const AimtuneFiles& files, AimtuneImages* images, AimtuneStatus* status);
 void aimtune_log_writer(int argc, const AimtuneParams& params, AimtuneStatus* status,
                         const AimtuneFiles& files, double processor_seconds);

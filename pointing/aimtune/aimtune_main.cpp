@@ -2,7 +2,7 @@
 // status code (the system keeps its low byte).
 #include <cstdio>
 
-#include "pointing/aimtune/aimtune.h"
+#include "pointing/aimtune/aimtune_solution.h"
 #include "support/module/module_run.h"
 
 int main(int argc, char** argv) {
@@ -13,12 +13,15 @@ int main(int argc, char** argv) {
   AimtuneImages images;
   AimtuneTable table;
   AimtuneAbsolute absolute;
+  AimtuneSolution solution;
+  AimtuneMatch match;
   aimtune_init_constants(&params, &files, &status);
   aimtune_parse_namelist(argc, argv, &params, &files, &status);
   aimtune_parse_args(argc, argv, &params, &files, &status);
   aimtune_expand_envvar(&files, &status);
   aimtune_read_data(params, &files, &images, &absolute, &status);
-  aimtune_compute_results(params, &images, &files, &table, &absolute, &status);
+  aimtune_compute_results(params, &images, &files, &solution, &table, &match, &absolute,
+                          &status);
   aimtune_output(files, &images, &status);
   std::fflush(stdout);
   aimtune_log_writer(argc, params, &status, files, module_processor_seconds());

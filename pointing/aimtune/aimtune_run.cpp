@@ -1,5 +1,4 @@
-// Path expansion, the output gate, the exit step and the solution's place
-// in the run.
+// Path expansion, the output gate and the exit step.
 #include <cstdio>
 #include <string>
 
@@ -48,12 +47,6 @@ void aimtune_expand_envvar(AimtuneFiles* files, AimtuneStatus* status) {
     if (!name->empty()) std::printf("aimtune_expand_envvar: %s\n", name->c_str());
   }
   std::printf("aimtune_expand_envvar: %s\n\n", files->log.c_str());
-}
-
-void aimtune_compute_results(const AimtuneParams&, AimtuneImages*, AimtuneFiles*, AimtuneTable*,
-                             AimtuneAbsolute*, AimtuneStatus* status) {
-  if (aimtune_inherits_failure(status)) return;
-  // The solution is not built yet: no image is refined.
 }
 
 void aimtune_output(const AimtuneFiles& files, AimtuneImages* images, AimtuneStatus* status) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -18,12 +19,31 @@ RunDir::RunDir(const std::string& code_file) {
     mkdir(dir_.file("codes").c_str(), 0755);
     write_text_file(dir_.file("codes/aimtune_errcodes.h"), code_file);
   }
+  // Two frames 10 pixels apart that share five stars.
   skyweave::synth::FrameDescription frame;
-  frame.nx = 8;
-  frame.ny = 8;
-  skyweave::synth::write_frame(dir_.file("a.fits"), frame);
-  frame.ra += 0.001;
-  skyweave::synth::write_frame(dir_.file("b.fits"), frame);
+  frame.nx = 64;
+  frame.ny = 64;
+  const double star_x[] = {12, 50, 30, 20, 44}, star_y[] = {10, 15, 32, 50, 54};
+  std::vector<std::pair<double, double>> sky;
+  for (int k = 0; k < 5; ++k) {
+    double ra = 0, dec = 0;
+    skyweave::synth::frame_pixel_to_sky(frame, star_x[k] + 5, star_y[k], &ra, &dec);
+    sky.emplace_back(ra, dec);
+  }
+  for (const char* name : {"a", "b"}) {
+    skyweave::synth::write_frame(dir_.file(std::string(name) + ".fits"), frame);
+    skyweave::synth::TarnTableSpec table;
+    table.columns = {{"x"}, {"y"}, {"flux"}, {"delta_x"}, {"delta_y"}};
+    for (int k = 0; k < 5; ++k) {
+      double x = 0, y = 0;
+      skyweave::synth::frame_sky_to_pixel(frame, sky[k].first, sky[k].second, &x, &y);
+      table.rows.push_back(skyweave::synth::TarnRow{std::to_string(x), std::to_string(y),
+                                                    std::to_string(100.0 * (k + 1)), "0.1",
+                                                    "0.1"});
+    }
+    skyweave::synth::write_tarn_table(dir_, std::string(name) + ".tbl", table);
+    frame.ra += 10.0 / 3600.0 / std::cos(frame.dec * 0.017453292519943295);
+  }
   write_text_file(dir_.file("images.lst"), "a.fits\nb.fits\n");
   write_text_file(dir_.file("tables.lst"), "a.tbl\nb.tbl\n");
 }
