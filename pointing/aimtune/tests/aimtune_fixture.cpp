@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -24,7 +25,7 @@ RunDir::RunDir(const std::string& code_file) {
   frame.nx = 64;
   frame.ny = 64;
   const double star_x[] = {12, 50, 30, 20, 44}, star_y[] = {10, 15, 32, 50, 54};
-  std::vector<std::pair<double, double>> sky;
+  std::vector<std::pair<double, double>>& sky = stars_;
   for (int k = 0; k < 5; ++k) {
     double ra = 0, dec = 0;
     skyweave::synth::frame_pixel_to_sky(frame, star_x[k] + 5, star_y[k], &ra, &dec);
@@ -62,6 +63,17 @@ std::string RunDir::log(const std::string& name) const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void RunDir::write_absolute_list(const std::string& name, double dra) const {
+  std::string text = "| RA | Dec | UncRA | UncDec | Flux_Density |\n";
+  for (std::size_t k = 0; k < stars_.size(); ++k) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%.10f %.10f 0.0001 0.0001 %.1f\n", stars_[k].first + dra,
+                  stars_[k].second, 100.0 * static_cast<double>(k + 1));
+    text += line;
+  }
+  write_text_file(dir_.file(name), text);
 }
 
 bool RunDir::exists(const std::string& name) const {

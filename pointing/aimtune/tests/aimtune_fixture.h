@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -31,9 +32,13 @@ class RunDir {
   // The run log, "" when there is none.
   std::string log(const std::string& name = "run.log") const;
   bool exists(const std::string& name) const;
+  // The shared stars' sky positions [deg], as an absolute source list of
+  // lines "RA Dec UncRA UncDec Flux_Density", moved by `dra` degrees.
+  void write_absolute_list(const std::string& name, double dra = 0.0) const;
 
  private:
   skyweave::synth::TempDir dir_;
+  std::vector<std::pair<double, double>> stars_;
 };
 
 }  // namespace aimtune_test

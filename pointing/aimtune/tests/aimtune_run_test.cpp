@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pointing/aimtune/tests/aimtune_fixture.h"
+#include "tests/synth/fits_frames.h"
 #include "tests/synth/text_files.h"
 
 namespace {
@@ -198,6 +199,119 @@ TEST(AimtuneRun, VerboseEchoesParametersAndNamesTheCodeFile) {
     EXPECT_NE(result.output.find(text), std::string::npos) << text << result.output;
   }
   EXPECT_EQ(result.output.find("Use_Only_Absolutes"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// GRF tables of the frame "a.fits" (64 pixels of 1" at 150, 2) in the
+// layouts that are read by name and by position.
+std::string grf_table(const std::vector<std::string>& keyword_lines) {
+  std::string text;
+  for (const auto& line : keyword_lines) text += line + "\n";
+  return text + "|a  |\n|int|\n 1  \n";
+}
+
+const std::vector<std::string> kGrfValues = {
+    "\\real CRVAL1 = 150.0", "\\real CRVAL2 = 2.0", "\\real CRPIX1 = 32.5",
+    "\\real CRPIX2 = 32.5", "\\real CROTA2 = 0.0", "\\real CDELT1 = -0.000277777777778",
+    "\\real CDELT2 = 0.000277777777778", "\\int NAXIS1 = 64", "\\int NAXIS2 = 64"};
+
+std::vector<std::string> grf_lines(std::vector<std::string> head, std::vector<std::string> body) {
+  head.insert(head.end(), body.begin(), body.end());
+  return head;
+}
+
+std::vector<std::string> renamed(std::vector<std::string> lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::size_t at = lines[k].find(' ');
+    lines[k] = lines[k].substr(0, at) + " K" + std::to_string(k) +
+               lines[k].substr(lines[k].find(' ', at + 1));
+  }
+  return lines;
+}
+
+struct AbsoluteRow {
+  const char* what;
+  std::vector<std::string> grf;
+  double shift;  // of the absolute list [deg]
+  int exit_status;
+  std::string printed;
+};
+
+TEST(AimtuneRun, AbsoluteModeGrfLayoutsAndAbsoluteMatches) {
+  std::vector<std::string> reversed(kGrfValues.rbegin(), kGrfValues.rend());
+  const std::vector<AbsoluteRow> rows = {
+      {"names at lines 2 to 10", grf_lines({"\\char A = x", "\\char B = y"}, kGrfValues), 0, 0,
+       "aimtune_fiducial_img_setup: fiducial_crpix1=32.500000\n"},
+      {"PROJTYPE at line 2", grf_lines({"\\char A = x", "\\char B = y", "\\char PROJTYPE = TAN"},
+                                        kGrfValues), 0, 0,
+       "aimtune_fiducial_img_setup: fiducial_crpix1=32.500000\n"},
+      {"names in another order", reversed, 0, 0,
+       "aimtune_fiducial_img_setup: fiducial_crpix1=32.500000\n"},
+      {"other names, by position", grf_lines({"\\char A = x", "\\char B = y"}, renamed(kGrfValues)),
+       0, 0, "aimtune_fiducial_img_setup: fiducial_naxis2=64\n"},
+      {"six positional lines", renamed(grf_lines({"\\char A = x"}, {kGrfValues.begin(), kGrfValues.begin() + 5})),
+       0, 0x57, "aimtune_read_fiducial_table: GRF table grf.tbl has fewer than 11 keyword lines\n"},
+      {"absolute list of another field", grf_lines({"\\char A = x", "\\char B = y"}, kGrfValues), 1.0,
+       37, "*** No images contain absolute sources!"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    RunDir dir;
+    skyweave::synth::write_text_file(dir.file("grf.tbl"), grf_table(row.grf));
+    dir.write_absolute_list("abs.lst", row.shift);
+    const auto result = dir.run(good_with({"-f3", "grf.tbl", "-f4", "abs.lst", "-v"}));
+    EXPECT_EQ(result.exit_status, row.exit_status) << result.output;
+    EXPECT_NE(result.output.find(row.printed), std::string::npos) << result.output;
+    if (row.exit_status == 0) {
+      EXPECT_NE(result.output.find("Number of absolute sources used in image 1 = 5\n"),
+                std::string::npos);
+      EXPECT_NE(dir.log().find("Performed ABSOLUTE pointing refinement computation.\n"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST(AimtuneRun, CorrelationReferenceAndDebugFiles) {
+  RunDir dir;
+  auto result = dir.run(good_with({"-v", "-d", "-fr", "a.fits"}));
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  for (const std::string text :
+       {"aimtune_source_correlation: image pair 1: (1,2) num. correlated sources=5\n",
+        "\naimtune_compute_reference: Reference frame = a.fits (number 1 in list)\n",
+        "aimtune_source_correlation: I_Debug switch is set! See aimtune_data.dump2\n"}) {
+    EXPECT_NE(result.output.find(text), std::string::npos) << text << result.output;
+  }
+  const std::string dump2 = dir.log("aimtune_data.dump2");
+  EXPECT_EQ(dump2.rfind("\nCoordinates of correlated sources:\nmatch 0: x,y,dx,dy=", 0), 0u);
+  const std::string dump3 = dir.log("aimtune_data.dump3");
+  EXPECT_NE(dump3.find("| Difference=0.000000 pixels\n"), std::string::npos) << dump3;
+  EXPECT_NE(dir.log("aimtune_data.dump1").find("x_in,y_in="), std::string::npos);
+
+  result = dir.run(good_with({"-fr", "other.fits"}));
+  EXPECT_NE(result.output.find("***Warning: Specified input reference image filename "
+                               "(other.fits) not found in input list"),
+            std::string::npos);
+  EXPECT_NE(result.output.find("Reference frame = b.fits (number 2 in list)"), std::string::npos);
+
+  // The fixture's stars coincide exactly; no distance is below a radius of 0.
+  result = dir.run(good_with({"-sr", "0"}));
+  EXPECT_EQ(result.exit_status, 36);
+  EXPECT_NE(dir.log().find("Program aimtune: Status Message: 0x0024\n"), std::string::npos);
+
+  skyweave::synth::write_text_file(dir.file("images.lst"), "a.fits\nplain.fits\n");
+  skyweave::synth::FrameDescription plain;
+  plain.nx = plain.ny = 8;
+  plain.omit_keywords = {"CTYPE1", "CTYPE2"};
+  skyweave::synth::write_frame(dir.file("plain.fits"), plain);
+  result = dir.run(kGood);
+  EXPECT_EQ(result.exit_status, 0x47);
+  EXPECT_NE(result.output.find("aimtune_compute_results: cannot read the world coordinates of "
+                               "image 2 (plain.fits)\n"),
+            std::string::npos)
+      << result.output;
 }
 
 }  // namespace
