@@ -111,15 +111,52 @@ void append_pair(const PairMatches& pm, int l, int m, AimtuneMatch* s) {
   s->pair_nmatch.push_back(static_cast<int>(pm.a.size()));
 }
 
+// A circle on the sky that holds every source of one image [deg].
+struct SourceCircle {
+  double ra = 0, dec = 0, radius = -1;  // radius < 0: no sources
+};
+
+std::vector<SourceCircle> source_circles(const AimtuneImages& images, const AimtuneTable& table,
+                                         const AimtuneMatch& s) {
+  std::vector<SourceCircle> circles(static_cast<std::size_t>(images.image_count));
+  for (std::size_t i = 0; i < circles.size(); ++i) {
+    const int first = table.first_source[i], n = table.kept_rows[i];
+    if (n <= 0) continue;
+    SourceCircle& c = circles[i];
+    c.ra = s.src_ra[static_cast<std::size_t>(first)];
+    c.dec = s.src_dec[static_cast<std::size_t>(first)];
+    c.radius = 0;
+    for (int k = first; k < first + n; ++k) {
+      const auto q = static_cast<std::size_t>(k);
+      c.radius = std::fmax(c.radius, aimtune_angle_deg(c.ra, c.dec, s.src_ra[q], s.src_dec[q]));
+    }
+  }
+  return circles;
+}
+
+// No source of the one image can lie within R of a source of the other.
+// The margin keeps the rounding of the angles from dropping a pair that
+// has a candidate.
+bool too_far_apart(const SourceCircle& a, const SourceCircle& b, double r_arcsec) {
+  if (a.radius < 0 || b.radius < 0) return true;
+  const double gap = aimtune_angle_deg(a.ra, a.dec, b.ra, b.dec) - a.radius - b.radius;
+  return gap > r_arcsec / 3600.0 + 1e-7;
+}
+
 void match_all_pairs(const AimtuneParams& p, const AimtuneImages& images, bool absolute,
                      const AimtuneSolution& solution, const AimtuneTable& table,
                      AimtuneMatch* s) {
   const int n = images.image_count;
   const bool only_absolutes = absolute && p.use_only_absolutes == 1;
+  const std::vector<SourceCircle> circles = source_circles(images, table, *s);
   for (int l = 0; l < n; ++l) {
     for (int m = l + 1; m < n; ++m) {
       const bool with_grf = absolute && m == n - 1;
       if (only_absolutes && !with_grf) continue;
+      if (too_far_apart(circles[static_cast<std::size_t>(l)], circles[static_cast<std::size_t>(m)],
+                        p.max_search_radius)) {
+        continue;
+      }
       const double g = with_grf ? p.max_flux_diff_absolutes : p.max_flux_diff;
       const PairMatches pm = match_pair(p, table, *s, l, m, g);
       if (static_cast<int>(pm.a.size()) < p.min_source_matches_per_pair) continue;
