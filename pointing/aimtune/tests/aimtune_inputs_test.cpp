@@ -129,6 +129,12 @@ TEST(AimtuneInputs, AbsoluteListLinesOfAnyLengthAndHeaderLines) {
   EXPECT_EQ(absolute.unc_dec, (std::vector<double>{0.2, 0.4}));
   EXPECT_EQ(absolute.flux_density, (std::vector<double>{300, 500}));
 
+  write_text_file(dir.file("headers.lst"), "\\fixlen = T\n|  RA.0  | Dec |\n| double | double |\n");
+  files.absolute_list = dir.file("headers.lst");
+  aimtune_read_absolute_list(files, &absolute, &status);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(absolute.count, 0);
+
   files.absolute_list = dir.file("none.lst");
   testing::internal::CaptureStdout();
   aimtune_read_absolute_list(files, &absolute, &status);
