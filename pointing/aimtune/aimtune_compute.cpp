@@ -218,8 +218,8 @@ double aimtune_angle_deg(double ra1, double dec1, double ra2, double dec2) {
 
 void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
                              AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
-                             AimtuneMatch* match, AimtuneAbsolute* absolute,
-                             AimtuneStatus* status) {
+                             AimtuneMatch* match, AimtuneSolver* solver,
+                             AimtuneAbsolute* absolute, AimtuneStatus* status) {
   if (aimtune_inherits_failure(status)) return;
   if (status->verbose) std::printf("\naimtune_compute_results: Using %s\n", "WCSTools libwcs");
   if (!build_world_coordinates(*files, *images, solution, status)) return;
@@ -234,5 +234,12 @@ void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
   aimtune_compute_reference(*images, files, solution, *match, status);
   if (status->code != 0) return;
   transfer_to_reference(params, *images, solution, match, *status);
-  // The normal equations and their solution follow here.
+  aimtune_apriori_weights(params, images, *files, *solution, solver, status);
+  do {
+    aimtune_compute_matrix(*images, *files, *solution, match, status, solver);
+    if (status->code != 0) return;
+    aimtune_compute_tangentshifts(*images, *files, solution, match, status, solver);
+  } while (status->code == 1);
+  aimtune_compute_covariance(*images, solution, *match, status, solver);
+  // The refined sky pointing follows here.
 }

@@ -15,12 +15,13 @@ int main(int argc, char** argv) {
   AimtuneAbsolute absolute;
   AimtuneSolution solution;
   AimtuneMatch match;
+  AimtuneSolver solver;
   aimtune_init_constants(&params, &files, &status);
   aimtune_parse_namelist(argc, argv, &params, &files, &status);
   aimtune_parse_args(argc, argv, &params, &files, &status);
   aimtune_expand_envvar(&files, &status);
   aimtune_read_data(params, &files, &images, &absolute, &status);
-  aimtune_compute_results(params, &images, &files, &solution, &table, &match, &absolute,
+  aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver, &absolute,
                           &status);
   aimtune_output(files, &images, &status);
   std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "pointing/aimtune/aimtune.h"
 #include "support/common/wcstools.h"
 #include "support/output/output_file.h"
+#include "support/solver/umfpack_owner.h"
 
 // The match record: pooled sources, matched sources of accepted pairs and
 // the pairs, the correlated flags and counts.
@@ -33,6 +34,23 @@ struct AimtuneSolution {
   std::vector<char> has_sip;
   int ref_index = 0;
   std::vector<double> crval_x, crval_y;
+  // Solved twist [rad] and shifts [reference-plane px] per image, their
+  // standard errors and the covariance of the two shifts; 0 where unsolved.
+  std::vector<double> theta, x_shift, y_shift, err_theta, err_x_shift, err_y_shift, cov_xy;
+};
+
+// The solver record: the normal equations in compressed-column form, the
+// a-priori weights and the factorisation.
+struct AimtuneSolver {
+  skyweave::UmfpackSymbolic symbolic;
+  skyweave::UmfpackNumeric numeric;
+  double control[UMFPACK_CONTROL] = {};
+  double info[UMFPACK_INFO] = {};
+  std::vector<int> Ap, Ai;
+  std::vector<double> Ax, right_side;
+  std::vector<double> weight_x, weight_y, weight_t;
+  std::vector<int> slot_frame;  // image of each unknown frame, increasing
+  bool second_pass = false;
 };
 
 // The reference plane: the reference frame's undistorted tangent plane.
@@ -64,8 +82,20 @@ double aimtune_angle_deg(double ra1, double dec1, double ra2, double dec2);
 
 void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
                              AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
-                             AimtuneMatch* match, AimtuneAbsolute* absolute,
-                             AimtuneStatus* status);
+                             AimtuneMatch* match, AimtuneSolver* solver,
+                             AimtuneAbsolute* absolute, AimtuneStatus* status);
+void aimtune_apriori_weights(const AimtuneParams& params, AimtuneImages* images,
+                             const AimtuneFiles& files, const AimtuneSolution& solution,
+                             AimtuneSolver* solver, AimtuneStatus* status);
+void aimtune_compute_matrix(const AimtuneImages& images, const AimtuneFiles& files,
+                            const AimtuneSolution& solution, AimtuneMatch* match,
+                            AimtuneStatus* status, AimtuneSolver* solver);
+void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFiles& files,
+                                   AimtuneSolution* solution, AimtuneMatch* match,
+                                   AimtuneStatus* status, AimtuneSolver* solver);
+void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* solution,
+                                const AimtuneMatch& match, AimtuneStatus* status,
+                                AimtuneSolver* solver);
 void aimtune_read_fiducial_table(const AimtuneFiles& files, AimtuneTable* table,
                                  AimtuneStatus* status);
 void aimtune_fiducial_img_setup(const AimtuneParams& params, AimtuneImages* images,

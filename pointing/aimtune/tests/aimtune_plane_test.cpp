@@ -69,8 +69,10 @@ TEST(AimtunePlane, SipOnceAndTheUndistortedReferencePlane) {
   AimtuneTable table;
   AimtuneMatch match;
   AimtuneAbsolute absolute;
+  AimtuneSolver solver;
   testing::internal::CaptureStdout();
-  aimtune_compute_results(params, &images, &files, &solution, &table, &match, &absolute, &status);
+  aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver, &absolute,
+                          &status);
   const std::string printed = testing::internal::GetCapturedStdout();
   ASSERT_EQ(status.code, 0) << printed;
 
