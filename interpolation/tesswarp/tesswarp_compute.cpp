@@ -14,6 +14,7 @@
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "interpolation/tesswarp/tesswarp_tables.h"
 #include "support/common/checked_size.h"
+#include "support/geometry/geom_table.h"
 #include "support/geometry/grf_spectral.h"
 #include "support/geometry/grf_update.h"
 #include "support/module/module_naming.h"
@@ -61,7 +62,7 @@ bool open_tables(TesswarpOptions* o, TesswarpFiles* fl, const TesswarpLists* l, 
     if (!open_table(fl->geomtbl, kGeomMessage, &t->geom, s)) return false;
     const std::string dir = module_dir_part(o->out_prefix);
     if (s->verbose) std::printf("dir [%s]\n", dir.c_str());
-    std::fputs(tw_geometry_header(dir, tw_longest_output_name(o->out_prefix, l->images)).c_str(),
+    std::fputs(geometry_table_header(dir, tw_longest_output_name(o->out_prefix, l->images)).c_str(),
                t->geom.get());
   }
   if (s->verbose) std::printf("image list is a fits %d\n", o->single_image);
@@ -364,7 +365,7 @@ struct RunState {
 void record_frame(const TesswarpOptions* o, const TesswarpFrameNames* fr, int i, RunTables* t) {
   if (t->images.active()) std::fprintf(t->images.get(), "%-s\n", fr->out_image);
   if (t->geom.active()) {
-    const std::string row = tw_geometry_row(i + 1, o->image_x, o->image_y,
+    const std::string row = geometry_table_row(i + 1, o->image_x, o->image_y,
                                             static_cast<int>(o->offset_x),
                                             static_cast<int>(o->offset_y),
                                             module_base_name(fr->out_image));

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <fitsio.h>
+#include <sys/stat.h>
 
+#include <string>
 #include <utility>
 
 namespace skyweave {
@@ -39,5 +41,24 @@ class FitsFile {
  private:
   fitsfile* f_ = nullptr;
 };
+
+// close_fits_output: closes a FITS file just written and checks that all of
+// it reached the file. The library's close does not report a failed write
+// of its last buffered data (a full disk, a file-size limit), so the file's
+// size is compared with the end of its last unit.
+//   Result: 0, the library's status of the flush or close, or WRITE_ERROR
+//   when the file is shorter than its units.
+inline int close_fits_output(FitsFile* f, const std::string& path) {
+  int status = 0;
+  LONGLONG head = 0, data = 0, end = 0;
+  fits_flush_file(f->get(), &status);
+  fits_get_hduaddrll(f->get(), &head, &data, &end, &status);
+  const int closed = f->close();
+  if (status != 0) return status;
+  if (closed != 0) return closed;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || st.st_size < end) return WRITE_ERROR;
+  return 0;
+}
 
 }  // namespace skyweave

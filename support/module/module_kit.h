@@ -53,6 +53,11 @@ enum class ListLineEnd {
   kDropLastChar,  // a line loses its last character, newline or not
 };
 
+enum class LongListLine {
+  kSplit,   // a line of more than 255 characters is read as several names
+  kRefuse,  // such a line stops the list step (COULDNOTREAD), naming list and line
+};
+
 // A module's parameter rows (ModuleParam, module_params.h).
 struct ModuleParam;
 struct ModuleParams {
@@ -85,6 +90,7 @@ struct ModuleSpec {
   // "Could not read from file %s" ends with a newline.
   bool namelist_read_error_newline = true;
   ListLineEnd list_line_end = ListLineEnd::kStripNewline;
+  LongListLine long_list_line = LongListLine::kSplit;
   // A list name whose text after its last '.' is "fits" is one image.
   bool fits_name_is_single_image = true;
 };

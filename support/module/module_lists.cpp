@@ -46,6 +46,18 @@ std::vector<std::string> module_names_from_text(const ModuleSpec& spec, const st
   return names;
 }
 
+std::size_t module_first_long_line(const std::string& text) {
+  std::size_t line = 1, start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end - start > kModuleNameMax) return line;
+    start = end + 1;
+    ++line;
+  }
+  return 0;
+}
+
 namespace {
 
 bool is_regular(const struct stat& st) { return S_ISREG(st.st_mode); }
@@ -96,6 +108,13 @@ bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std:
     std::fclose(f);
     f = nullptr;
     if (!read) return unreadable(spec, path, status);
+    const std::size_t long_line = module_first_long_line(text);
+    if (spec.long_list_line == LongListLine::kRefuse && long_line != 0) {
+      std::printf("get_flist: line %d of list %s is longer than %d characters\n",
+                  static_cast<int>(long_line), path, static_cast<int>(kModuleNameMax));
+      status->code = module_code(spec.list_function, kMsgCouldNotRead);
+      return false;
+    }
     *names = module_names_from_text(spec, text);
     record_list_inputs(path, *names);
   } catch (const std::bad_alloc&) {

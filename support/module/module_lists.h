@@ -21,6 +21,10 @@ bool module_is_fits_name(const char* name);
 // last newline is a last line.
 std::vector<std::string> module_names_from_text(const ModuleSpec& spec, const std::string& text);
 
+// module_first_long_line: the 1-based number of the first line of `text`
+// that holds more than 255 characters before its line end; 0 when none.
+std::size_t module_first_long_line(const std::string& text);
+
 // module_read_list: opens list file `path` and reads its names. The list
 // and the files it names are recorded as inputs of the run (support/output),
 // so that no output of the run replaces them.
@@ -30,7 +34,9 @@ std::vector<std::string> module_names_from_text(const ModuleSpec& spec, const st
 //     file: %s\n" when it is no regular file (a folder, a pipe, a device;
 //     refused before it is opened) or a read fails; list function | 0x71
 //     and "get_flist: Error: memory allocation error\n" when memory runs
-//     out.
+//     out; with spec.long_list_line kRefuse, list function | 0x12 and
+//     "get_flist: line %d of list %s is longer than 255 characters\n" for
+//     the first such line.
 bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std::string>* names,
                       ModuleStatus* status);
 

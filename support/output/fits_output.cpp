@@ -21,7 +21,7 @@ bool FitsOutput::create(const std::string& target, std::string* error) {
 
 bool FitsOutput::commit(std::string* error) {
   errno = 0;
-  const int status = fits_.close();
+  const int status = close_fits_output(&fits_, file_.temp_path());
   if (status != 0) {
     if (error != nullptr) *error = target_ + ": " + fits_status_text(status);
     file_.discard();

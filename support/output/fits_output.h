@@ -35,8 +35,10 @@ class FitsOutput {
   const std::string& target() const { return target_; }
 
   // commit: closes the FITS file (which writes what the library still
-  // buffers) and renames the temporary over the target. A failed close
-  // removes the temporary and leaves the target as it was.
+  // buffers), checks that all of it reached the temporary, and renames the
+  // temporary over the target. A failed close, or a file shorter than its
+  // last unit (the library's close does not report a failed write of its
+  // last block), removes the temporary and leaves the target as it was.
   //   Returned: error  "<target>: <reason>"
   bool commit(std::string* error = nullptr);
 

@@ -14,12 +14,6 @@ namespace warp_run {
 
 namespace {
 
-std::string real_line(const char* name, double value) {
-  char line[128];
-  std::snprintf(line, sizeof line, "\\real %s = %.17g", name, value);
-  return line;
-}
-
 void check(int status, const char* what) {
   if (status == 0) return;
   char text[FLEN_STATUS];
@@ -64,49 +58,8 @@ void write_image(const std::string& path, const FrameDescription& frame,
   check(status, "writing a test image");
 }
 
-void write_grf_table(const std::string& path, const FrameDescription& grid) {
-  skyweave::synth::TarnTableSpec spec;
-  spec.header_rows = 0;
-  spec.keyword_lines = {
-      "\\char PROJTYPE = TAN",
-      real_line("CRVAL1", grid.ra),
-      real_line("CRVAL2", grid.dec),
-      real_line("CRPIX1", skyweave::synth::frame_crpix1(grid)),
-      real_line("CRPIX2", skyweave::synth::frame_crpix2(grid)),
-      real_line("CROTA2", grid.crota2),
-      real_line("CDELT1", grid.cdelt1),
-      real_line("CDELT2", grid.cdelt2),
-      "\\int  NAXIS1 = " + std::to_string(grid.nx),
-      "\\int  NAXIS2 = " + std::to_string(grid.ny),
-      "\\char CTYPE1 = RA---TAN",
-      "\\char CTYPE2 = DEC--TAN",
-  };
-  skyweave::synth::write_text_file(path, skyweave::synth::tarn_table_text(spec));
-}
-
-
 void write_grid_sample_table(const TempDir& dir, const std::string& name, int g) {
   skyweave::synth::write_tarn_table(dir, name, skyweave::synth::grid_sample_table(g, true));
-}
-
-ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args) {
-  ProgramResult r = skyweave::testing::run_program("tesswarp", args, dir.path());
-  EXPECT_EQ(r.term_signal, 0) << r.output;
-  return r;
-}
-
-WarpOutputs read_outputs(const TempDir& dir, const std::string& root, const std::string& unc,
-                         bool with_bad) {
-  WarpOutputs out;
-  out.image = skyweave::synth::read_fits_image(dir.file("interp_" + root + ".fits"));
-  out.unc = skyweave::synth::read_fits_image(dir.file("interp_unc_" + unc));
-  out.cov = skyweave::synth::read_fits_image(dir.file("interp_" + root + "_cov.fits"));
-  if (with_bad) {
-    out.bad = skyweave::synth::read_fits_image(dir.file("interp_" + root + "_bad.fits"));
-  }
-  out.offset_x = skyweave::synth::keyword_long(out.image.cards, "TWRPOFFX").value_or(-1);
-  out.offset_y = skyweave::synth::keyword_long(out.image.cards, "TWRPOFFY").value_or(-1);
-  return out;
 }
 
 OutputToInput::OutputToInput(const FrameDescription& frame, const FrameDescription& grid,

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/warp_outputs.h"
 #include "tests/synth/fits_frames.h"
 #include "tests/synth/fits_readback.h"
+#include "tests/synth/regridded_frames.h"
 #include "tests/synth/temp_dir.h"
 #include "tests/synth/warp_frames.h"
 
@@ -55,7 +57,7 @@ void write_image(const std::string& path, const FrameDescription& frame,
 
 // Writes a GRF table (keyword lines only, full precision) of `grid`, which
 // must have no SIP and a CDELT/CROTA2 description.
-void write_grf_table(const std::string& path, const FrameDescription& grid);
+using skyweave::synth::write_grf_table;
 
 // Writes a free-form sample table of the points of a g x g grid with
 // weights 1 / g^2.
@@ -69,20 +71,10 @@ using skyweave::synth::quadratic;  // at FITS position (x, y)
 using skyweave::synth::quadratic_ramp;
 using skyweave::synth::ramp_with_star;
 
-// Runs tesswarp in `dir`; a run that ends by a signal fails the test.
-ProgramResult run_tesswarp(const TempDir& dir, const std::vector<std::string>& args);
-
-// The files of one regridded frame read back. Names as tesswarp builds
-// them for input frame "<root>.fits", uncertainty "<unc>" and prefix
-// "interp": interp_<root>.fits, interp_unc_<unc>, interp_<root>_cov.fits,
-// interp_<root>_bad.fits.
-struct WarpOutputs {
-  FitsImageData image, unc, cov;
-  std::optional<FitsImageData> bad;
-  long offset_x = 0, offset_y = 0;  // TWRPOFFX, TWRPOFFY
-};
-WarpOutputs read_outputs(const TempDir& dir, const std::string& root, const std::string& unc,
-                         bool with_bad);
+// Runs tesswarp in `dir`, and reads back the files of one regridded frame.
+using skyweave::testing::read_outputs;
+using skyweave::testing::run_tesswarp;
+using skyweave::testing::WarpOutputs;
 
 // Maps output pixels into the input frame with libwcs only (no code under
 // test): output pixel (i, j), 0-based, is GRF pixel (i + 1 + offset_x,

@@ -273,6 +273,43 @@ TEST(ModuleKit, ListLines) {
   EXPECT_EQ(count_status.code, 0x060004);
 }
 
+// Under the refusing policy a line of 256 characters stops the list step
+// with COULDNOTREAD and names list and line; 255 characters and an
+// unterminated last line are whole names.
+TEST(ModuleKit, LongListLinesRefused) {
+  skyweave::synth::TempDir dir;
+  const std::string path = dir.file("frames.lst");
+  ModuleSpec spec = toy_spec();
+  spec.long_list_line = LongListLine::kRefuse;
+  struct Case {
+    std::string text;
+    std::size_t long_line;  // 0: the list reads
+  };
+  const std::vector<Case> cases = {
+      {"a.fits\n" + std::string(255, 'a') + "\nlast.fits", 0},
+      {"a.fits\n\n" + std::string(256, 'b') + "\n", 3},
+      {std::string(300, 'c'), 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(module_first_long_line(c.text), c.long_line);
+    skyweave::synth::write_text_file(path, c.text);
+    ModuleStatus status;
+    std::vector<std::string> names;
+    testing::internal::CaptureStdout();
+    const bool read = module_read_list(spec, path.c_str(), &names, &status);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read, c.long_line == 0);
+    if (c.long_line == 0) {
+      EXPECT_EQ(names.back(), "last.fits");
+      EXPECT_EQ(status.code, 0);
+    } else {
+      EXPECT_EQ(status.code, 0x060012);
+      EXPECT_EQ(out, "get_flist: line " + std::to_string(c.long_line) + " of list " + path +
+                         " is longer than 255 characters\n");
+    }
+  }
+}
+
 TEST(ModuleKit, FitsNamesAndOutputNaming) {
   for (const char* single : {"x.fits", "dir.v2/x.fits", ".fits"}) {
     EXPECT_TRUE(module_is_fits_name(single)) << single;

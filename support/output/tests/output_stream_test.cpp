@@ -151,4 +151,27 @@ TEST(FitsOutput, FailedKeywordOrPixelWriteLeavesNoImage) {
   EXPECT_EQ(alpha, 0.5);
 }
 
+// Only the zeros that fill the last block fail to reach the disk: the
+// library's close reports nothing, the writer still finds the file short.
+TEST(FitsOutput, CutLastBlockLeavesNoImage) {
+  TempDir tmp;
+  const std::string target = tmp.file("tile.fits");
+  write_text_file(target, "older");
+  skyweave::FitsOutput out;
+  std::string error;
+  bool committed = true;
+  {
+    // One header block, then 16384 bytes of pixels end at 19264; the block
+    // they end in is filled to 20160.
+    ScopedFileSizeLimit limit(19500);
+    ASSERT_TRUE(out.create(target, &error)) << error;
+    int status = 0;
+    ASSERT_TRUE(write_image(&out, 0.5, &status)) << status;
+    committed = out.commit(&error);
+  }
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(read_text_file(target), "older");
+  EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"tile.fits"});
+}
+
 }  // namespace

@@ -1,0 +1,104 @@
+// tesssum's run chain, code tables, defaults, error report and exit.
+#include <cstdio>
+
+#include "coadd/tesssum/tesssum.h"
+#include "outliers/common/mosaic_codes.h"
+#include "support/module/module_steps.h"
+#include "support/output/output_file.h"
+
+namespace {
+
+const std::vector<CodeName>& function_rows() {
+  static const std::vector<CodeName> rows = mosaic_function_rows(
+      {{0x08, nullptr}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  return rows;
+}
+
+const std::vector<CodeName>& message_rows() {
+  static const std::vector<CodeName> rows = mosaic_message_rows({
+      {0x02, "WRITE_DATA"},
+      {0x04, nullptr},
+      {0x05, nullptr},
+      {0x08, nullptr},
+      {0x09, "UNMATCHED NUMBER OF FILES"},
+      {0x1A, "BAD_HDR_READ"},
+      {0x1D, nullptr},
+      {0x1F, nullptr},
+      {0x20, "FITSOPEN_FAILED"},
+  });
+  return rows;
+}
+
+ModuleSpec make_spec() {
+  ModuleSpec s;
+  s.prefix = "tesssum";
+  s.banner_name = "TESSSUM";
+  s.version = kTesssumVersion;
+  s.section = "&TESSSUMIN";
+  s.section_compare_length = 0;  // the section name's own length
+  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
+  s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.params = tesssum_param_rows();
+  s.syntax_error_ends_args = true;
+  s.long_list_line = LongListLine::kRefuse;
+  s.fits_name_is_single_image = false;
+  return s;
+}
+
+}  // namespace
+
+const ModuleSpec& tesssum_spec() {
+  static const ModuleSpec spec = make_spec();
+  return spec;
+}
+
+MODULE_NAMED_STEPS(tesssum, tesssum_spec())
+
+void tesssum_init_const(TesssumFiles* files, TesssumFrames* frames, TesssumTileNames* names,
+                        TesssumParams* params, ModuleStatus* status) {
+  *files = TesssumFiles{};
+  *frames = TesssumFrames{};
+  *names = TesssumTileNames{};
+  *params = TesssumParams{};
+  *status = ModuleStatus{0, 0};
+  module_set_defaults(tesssum_spec().params, module_records(params, files, status));
+}
+
+void tesssum_exit(TesssumFrames* frames, TesssumParams* params, ModuleStatus* status,
+                  skyweave::WcsPtr* grf) {
+  *frames = TesssumFrames{};
+  params->tiles = TileSet{};
+  params->integ_time.clear();
+  grf->reset();
+  module_finish_exit(tesssum_spec(), status);
+}
+
+int tesssum_main(int argc, char** argv) {
+  skyweave::install_output_cleanup();
+  module_print_banner(tesssum_spec());
+  TesssumFiles files;
+  TesssumFrames frames;
+  TesssumTileNames names;
+  TesssumParams params;
+  ModuleStatus status;
+  skyweave::WcsPtr grf;
+  ModuleSteps steps;
+  steps.init = [&](ModuleStatus* s) { tesssum_init_const(&files, &frames, &names, &params, s); };
+  steps.parse_namelist = [&](ModuleStatus* s) {
+    tesssum_parse_namelist(argc, argv, &params, &files, s);
+  };
+  steps.parse_args = [&](ModuleStatus* s) { tesssum_parse_args(argc, argv, &params, &files, s); };
+  steps.work = {
+      [&](ModuleStatus* s) { tesssum_get_flist(&params, &files, &frames, &names, s); },
+      [&](ModuleStatus* s) { grf = tesssum_grf_read(&params, &files, s); },
+      [&](ModuleStatus* s) { tesssum_read_geom(&params, &files, &frames, s); },
+      [&](ModuleStatus* s) { tesssum_tile_geom(&params, s, grf.get()); },
+      [&](ModuleStatus* s) {
+        tesssum_compute_results(&params, &files, &frames, &names, s, grf.get());
+      },
+  };
+  steps.error_handler = [&](ModuleStatus* s) { tesssum_error_handler(s); };
+  steps.exit_step = [&](ModuleStatus* s) { tesssum_exit(&frames, &params, s, &grf); };
+  module_run_chain(steps, &status);
+  return module_print_exit_code(&status);
+}

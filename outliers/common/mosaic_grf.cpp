@@ -1,0 +1,40 @@
+// GRF step of the outlier and co-addition modules.
+#include "outliers/common/mosaic_grf.h"
+
+#include <cstdio>
+
+#include "support/geometry/grf_grid.h"
+#include "support/geometry/grf_keywords.h"
+
+namespace {
+
+skyweave::WcsPtr unusable(const char* path, ModuleStatus* status) {
+  std::printf("GRF table %s does not define a usable grid\n", path);
+  status->code = module_code(kGrfFunction, kGrfMsgIncorrectParams);
+  return nullptr;
+}
+
+// A sky grid whose projection libwcs does not know becomes a linear one;
+// its sky positions would be wrong everywhere.
+bool projection_known(const GrfKeywords& kw, const WorldCoor* wcs) {
+  const bool sky = kw.ctype1.rfind("RA", 0) == 0 || kw.ctype2.rfind("DEC", 0) == 0;
+  return !sky || wcs->prjcode > WCS_LIN;
+}
+
+}  // namespace
+
+skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status) {
+  if (module_inherits_failure(status)) return nullptr;
+  if (status->verbose) std::printf(" grf_updat_table: GRF input filename = %s\n", path);
+  GrfKeywords kw;
+  if (!grf_read_keywords(path, false, &kw, status)) return nullptr;
+  grf_default_ctypes(&kw);
+  const GrfGrid grid = grf_rescale(kw, GrfRescale{});
+  if (status->verbose) grf_print_dump(GrfDump::kReader, kw, grid);
+  if (!grf_grid_usable(grid)) return unusable(path, status);
+  skyweave::WcsPtr wcs = grf_make_wcs(kw, grid, 0.0);
+  if (!wcs || !projection_known(kw, wcs.get())) return unusable(path, status);
+  for (int i = 0; i < 4; ++i) cd[i] = wcs->cd[i];
+  if (status->verbose) std::printf("wcs %f %f %f %f\n", cd[0], cd[1], cd[2], cd[3]);
+  return wcs;
+}
