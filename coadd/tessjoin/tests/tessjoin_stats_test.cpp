@@ -61,3 +61,4 @@ TEST(TessjoinStats, MedianEqualsSortedMiddle) {
 }
 
 }  // namespace
+
