@@ -11,12 +11,10 @@ namespace noisegauge_testing {
 
 inline const char* ancillary_dir() { return NOISEGAUGE_ANCILLARY_DIR; }
 
-// noisegauge `args` in `cwd`, with "-a" and the build's ancillary folder
-// appended.
+// noisegauge `args` in `cwd`, after "-a" and the build's ancillary folder.
 inline skyweave::testing::ProgramResult run_noisegauge(const std::string& cwd,
                                                         std::vector<std::string> args) {
-  args.push_back("-a");
-  args.push_back(ancillary_dir());
+  args.insert(args.begin(), {"-a", ancillary_dir()});
   return skyweave::testing::run_program("noisegauge", args, cwd);
 }
 
