@@ -9,6 +9,7 @@
 
 #include "background/noisegauge/noisegauge_estimators.h"
 #include "background/noisegauge/noisegauge_grid.h"
+#include "background/noisegauge/tests/sn_definition.h"
 #include "tests/synth/seeded_random.h"
 
 namespace {
@@ -59,21 +60,6 @@ TEST(NoisegaugeEstimators, SnSmallSampleFactor) {
   EXPECT_DOUBLE_EQ(noisegauge_sn_factor(2), 0.743);
 }
 
-// The Sn definition evaluated directly, in m^2.
-double sn_by_definition(const std::vector<double>& x) {
-  const std::size_t m = x.size();
-  std::vector<double> inner;
-  for (std::size_t i = 0; i < m; ++i) {
-    std::vector<double> distances;
-    for (std::size_t j = 0; j < m; ++j) distances.push_back(std::fabs(x[i] - x[j]));
-    std::nth_element(distances.begin(), distances.begin() + m / 2, distances.end());
-    inner.push_back(distances[m / 2]);  // the (m/2 + 1)-th smallest
-  }
-  const std::size_t low = (m + 1) / 2 - 1;
-  std::nth_element(inner.begin(), inner.begin() + low, inner.end());
-  return 1.1926 * noisegauge_sn_factor(static_cast<int>(m)) * inner[low];
-}
-
 TEST(NoisegaugeEstimators, FastSnEqualsTheDefinition) {
   skyweave::synth::SeededRandom random(47);
   for (int trial = 0; trial < 300; ++trial) {
@@ -85,7 +71,7 @@ TEST(NoisegaugeEstimators, FastSnEqualsTheDefinition) {
     }
     std::vector<double> sample = x;
     int bad = 0;
-    EXPECT_EQ(calculateDataScale(sample.data(), m, &bad), sn_by_definition(x))
+    EXPECT_EQ(calculateDataScale(sample.data(), m, &bad), noisegauge_testing::sn_by_definition(x))
         << "trial " << trial << ", m = " << m;
   }
 }
