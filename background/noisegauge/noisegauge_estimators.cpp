@@ -34,15 +34,15 @@ std::vector<double> valid_values(const double* sample, int n, int* bad) {
 template <typename A, typename B>
 double kth_of_two(A a, long na, B b, long nb, long k) {
   long lo = std::max(0L, k - nb);
-  long hi = std::min(k, na);
-  while (lo < hi) {
-    const long from_a = (lo + hi) / 2;  // candidate count from a
-    // Too few from a when a's next element is below b's last one taken.
-    if (a(from_a) < b(k - from_a - 1)) {
-      lo = from_a + 1;
-    } else {
-      hi = from_a;
-    }
+  long length = std::min(k, na) - lo;
+  // Too few from a while a's next element is below b's last one taken.
+  // Written without branches: the comparison's outcome is unpredictable.
+  while (length > 0) {
+    const long half = length / 2;
+    const long from_a = lo + half;
+    const bool too_few = a(from_a) < b(k - from_a - 1);
+    lo = too_few ? from_a + 1 : lo;
+    length = too_few ? length - half - 1 : half;
   }
   const long from_a = lo;
   const long from_b = k - from_a;
