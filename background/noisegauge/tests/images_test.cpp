@@ -56,18 +56,25 @@ TEST(NoisegaugeImages, BoxSizesMustTileTheImageLessItsEdge) {
   struct Row {
     const char* box;
     int exit_status;
+    long written_box;  // SNRBOXX of the output
   };
-  const Row rows[] = {{"16", 0}, {"31", 0x54}};
+  const Row rows[] = {{"16", 0, 16}, {"0", 0, 240}, {"31", 0x54, 0}};
   TempDir dir;
   skyweave::synth::write_frame(dir.file("in.fits"), noise_frame(256, 256));
   for (const Row& row : rows) {
-    const auto result = run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "snr.fits", "-den", "1",
+    const std::string output = std::string("snr") + row.box + ".fits";
+    const auto result = run_noisegauge(dir.path(), {"-i", "in.fits", "-o", output, "-den", "1",
                                                     "-e", "8", "-sx", row.box, "-sy", row.box});
     EXPECT_EQ(result.exit_status, row.exit_status) << row.box << "\n" << result.output;
+    if (row.exit_status != 0) {
+      EXPECT_FALSE(exists(dir.file(output)));
+      continue;
+    }
+    const FitsImageData snr = read_fits_image(dir.file(output));
+    EXPECT_EQ(skyweave::synth::keyword_long(snr.cards, "SNRBOXX"), row.written_box);
+    EXPECT_EQ(skyweave::synth::keyword_long(snr.cards, "SNRBOXY"), row.written_box);
+    EXPECT_EQ(skyweave::synth::keyword_long(snr.cards, "SNREDGPX"), 8);
   }
-  const FitsImageData snr = read_fits_image(dir.file("snr.fits"));
-  EXPECT_EQ(skyweave::synth::keyword_long(snr.cards, "SNRBOXX"), 16);
-  EXPECT_EQ(skyweave::synth::keyword_long(snr.cards, "SNREDGPX"), 8);
 }
 
 TEST(NoisegaugeImages, LastOfThreePlanes) {

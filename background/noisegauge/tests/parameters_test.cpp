@@ -123,10 +123,12 @@ TEST(NoisegaugeParameters, NamelistRun) {
       dir.file("run.nl"),
       "&NOISEGAUGEIN\n Verbose = 1,\n Input_FITS_Image = 'in.fits',\n"
       " Noise_FITS_Image = 'noise.fits',\n Denominator = 2,\n BoxLength = 8,\n BoxHeight = 8,\n"
-      " Gain_Channel3 = 2.5,\n Comment = 'ignored',\n&END\n");
+      " Gain_Channel3 = 2.5,\n Comment = 'ignored',\n Debug = 1,\n Superverbose = 1,\n&END\n");
   const auto result = run_noisegauge(dir.path(), {"-n", "run.nl", "-l", "run.log"});
   ASSERT_EQ(result.exit_status, 0) << result.output;
   EXPECT_TRUE(contains(result.output, "Param name [Denominator] Param value [2"));
+  EXPECT_TRUE(contains(result.output, "Data Dump\n"));
+  EXPECT_TRUE(contains(result.output, "noisegauge_output_noise: Writing data\n"));
   EXPECT_TRUE(exists(dir.file("noise.fits")));
   const std::string log = skyweave::synth::read_text_file(dir.file("run.log"));
   EXPECT_TRUE(contains(log, "Namelist File  = run.nl\nInput FITS Image = in.fits\n"
