@@ -138,7 +138,12 @@ void noisegauge_compute(NoisegaugeRun& run) {
     std::printf("debug - noise lengthZ = %d   image lengthZ = %d\n",
                 static_cast<int>(run.noise.planes), static_cast<int>(run.image.planes));
   }
-  if (!noise_of_planes(run, values, noise)) return;
+  try {
+    if (!noise_of_planes(run, values, noise)) return;
+  } catch (const std::bad_alloc&) {  // the two plane arrays
+    run.status.status_code = kNoisegaugeComputeNoMemory;
+    return;
+  }
   if (run.status.verbose) std::printf("noisegauge_compute: Computing signal to noise\n");
   ComputeSNR(values.data(), noise.data(), all);
   if (run.status.debug) std::printf("debug - writing results to structs\n");
