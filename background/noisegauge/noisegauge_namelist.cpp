@@ -111,11 +111,11 @@ void parse_section(const std::string& section, NoisegaugeRun& run) {
   while (begin <= section.size()) {
     std::size_t end = section.find(',', begin);
     if (end == std::string::npos) end = section.size();
-    const std::string piece = section.substr(begin, end - begin);
-    if (piece.find('&') != std::string::npos) break;
+    const std::string item = section.substr(begin, end - begin);
+    if (item.find('&') != std::string::npos) break;
     std::string name;
     std::string value;
-    tess_parse_namelist_str(piece, name, value);
+    tess_parse_namelist_str(item, name, value);
     if (run.status.verbose) {
       std::printf("Param name [%s] Param value [%s]\n", name.c_str(), value.c_str());
     }
