@@ -9,7 +9,7 @@
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "starfit/descriptors.h"
 #include "starfit/run_state.h"
-#include "tests/support/tarn_tables.h"
+#include "tests/synth/tarn_tables.h"
 
 namespace starfit_test {
 
@@ -51,10 +51,10 @@ std::string StarfitTest::image(const std::string& name, long nx, long ny,
   return dir.file(name);
 }
 
-std::string write_prf_map(const skyweave::testing::TempDir& dir, const std::string& name,
+std::string write_prf_map(const skyweave::synth::TempDir& dir, const std::string& name,
                           const std::vector<std::string>& keyword_lines,
                           const std::vector<PrfMapRow>& rows) {
-  skyweave::testing::TarnTableSpec spec;
+  skyweave::synth::TarnTableSpec spec;
   spec.keyword_lines = keyword_lines;
   for (const char* column : {"PRFNum", "NAXIS1", "NAXIS2", "PRFPos1", "PRFPos2"}) {
     spec.columns.emplace_back(column, 8, "int");
@@ -64,7 +64,7 @@ std::string write_prf_map(const skyweave::testing::TempDir& dir, const std::stri
         std::to_string(r.prf), std::to_string(r.width), std::to_string(r.height),
         std::to_string(r.first_column), std::to_string(r.first_row)});
   }
-  return skyweave::testing::write_tarn_table(dir, name, spec);
+  return skyweave::synth::write_tarn_table(dir, name, spec);
 }
 
 std::vector<double> gaussian(int nx, int ny, double cx, double cy, double sx, double sy) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pixcore/tests/test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/synth/temp_dir.h"
 
 namespace starfit_test {
 
@@ -24,7 +24,7 @@ class StarfitTest : public pixcore_test::PixcoreTest {
   // A float image of nx x ny pixels (row by row, x fastest) in the test's folder.
   std::string image(const std::string& name, long nx, long ny, const std::vector<double>& pixels);
 
-  skyweave::testing::TempDir dir;
+  skyweave::synth::TempDir dir;
 
  private:
   std::string namelist_text_;
@@ -39,7 +39,7 @@ struct PrfMapRow {
 
 // Writes a PRF map table with the given keyword lines (whole lines, e.g.
 // "\\int Number_PRF = 1") and rows; returns its path.
-std::string write_prf_map(const skyweave::testing::TempDir& dir, const std::string& name,
+std::string write_prf_map(const skyweave::synth::TempDir& dir, const std::string& name,
                           const std::vector<std::string>& keyword_lines,
                           const std::vector<PrfMapRow>& rows);
 
