@@ -41,7 +41,8 @@ void Read_Input(pixcore::FitsInputImage& frame, pixcore::SigmaMask& sigma,
 // INSTRUME and CHNLNUM: KORU 2", MELK channel 1 6", channel 2 18"; 0 for
 // any other instrument or channel, or a keyword that cannot be read.
 double instrument_angular_distance(const char* instrument, int channel);
-// Sets ANGULAR_DIST from the first frame of the image list.
-void SetAngularDistanceFromInstrument(pixcore::File& image_list);
+// In user mode without an Angular_Distance (a given 0 counts as none),
+// sets ANGULAR_DIST from the first frame of the image list.
+void ApplyInstrumentDefault(pixcore::File& image_list);
 
 }  // namespace starfit

@@ -19,7 +19,8 @@ double instrument_angular_distance(const char* instrument, int channel) {
   return 0.0;
 }
 
-void SetAngularDistanceFromInstrument(pixcore::File& image_list) {
+void ApplyInstrumentDefault(pixcore::File& image_list) {
+  if (USER_INPUT == 0 || ANGULAR_DIST != 0.0) return;
   image_list.Open("r");
   char name[pixcore::File::kMaxLineLength + 1] = "";
   image_list.ReadLine(name, 1);

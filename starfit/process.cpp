@@ -6,6 +6,7 @@
 
 #include "pixcore/output_list.h"
 #include "pixcore/status.h"
+#include "starfit/descriptors.h"
 #include "starfit/run_state.h"
 #include "starfit/status_codes.h"
 
@@ -185,5 +186,14 @@ void Process::AddParameterToOutputList(pixcore::OutputList* list) {
 }
 
 void Process::AddParameterToOutputList() { AddParameterToOutputList(&Stat.list); }
+
+Process MakeProcess() {
+  return Process(InputTypeLabel, ModeLabel, DitherPixelFractionLabel,
+                 DeblendDitherPixelFractionLabel, DitherFluxFractionLabel, SimplexNewFtolLabel,
+                 MinimizeFtolLabel, MinimizeFtolSuccessLabel, SimplexDeltaLabel,
+                 MaxNIterationLabel, MaxNSuccessIterationLabel, UserInputLabel,
+                 AngularDistanceLabel, UsePhoterrLabel, GainForSnrLabel, ReadnoiseForSnrLabel,
+                 AvgBkgForSnrLabel);
+}
 
 }  // namespace starfit

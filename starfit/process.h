@@ -63,4 +63,8 @@ class Process : public pixcore::object {
   void ParseSnrParameters();
 };
 
+// starfit's Process, built from the seventeen descriptors of its run
+// parameters.
+Process MakeProcess();
+
 }  // namespace starfit

@@ -25,15 +25,6 @@ namespace {
 
 constexpr double kVersion = 5.5;
 
-Process make_process() {
-  return Process(InputTypeLabel, ModeLabel, DitherPixelFractionLabel,
-                 DeblendDitherPixelFractionLabel, DitherFluxFractionLabel, SimplexNewFtolLabel,
-                 MinimizeFtolLabel, MinimizeFtolSuccessLabel, SimplexDeltaLabel,
-                 MaxNIterationLabel, MaxNSuccessIterationLabel, UserInputLabel,
-                 AngularDistanceLabel, UsePhoterrLabel, GainForSnrLabel, ReadnoiseForSnrLabel,
-                 AvgBkgForSnrLabel);
-}
-
 // Outside user mode a tile map without a detection map tells each
 // detection's frames only through the table's tileid column.
 void CheckTileColumn(MapFile& tile_map, MapFile& detection_map) {
@@ -58,14 +49,14 @@ int starfit_main(int argc, char** argv) {
   Gain_Correction_Image =
       new pixcore::FitsInputImage(GainCorrectionLabel, pixcore::kPixelFloat, pixcore::kOptionalQuiet);
 
-  Process process = make_process();
+  Process process = MakeProcess();
   process.Parse();
 
   MyTableOutputList table(OutExtractLabel, OutputRaDecLabel, RhoMaxLabel, pixcore::kRequired,
                           kOutColumns, OUT_COLUMN_LABEL, OUT_COLUMN_DATATYPE);
   Parse_Input(table, image_list, sigma_list, tile_map, detection_map, pmask);
   ReadInputMaps(tile_map, detection_map, process);
-  if (USER_INPUT != 0 && ANGULAR_DIST == 0.0) SetAngularDistanceFromInstrument(image_list);
+  ApplyInstrumentDefault(image_list);
 
   pixcore::TableInputList detections(InDetectLabel, pixcore::kRequired);
   ReadInputTable(detections, table, GRFLabel);

@@ -17,14 +17,14 @@
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
 #include "starfit/tests/starfit_test_support.h"
+#include "tests/support/prf_maps.h"
 
 namespace {
 
 using pixcore_test::captured_stdout;
 using starfit::PRF_ARRAY;
-using starfit_test::PrfMapRow;
 using starfit_test::gaussian;
-using starfit_test::write_prf_map;
+using skyweave::testing::write_prf_map;
 
 class PrfTable : public starfit_test::StarfitTest {
  protected:

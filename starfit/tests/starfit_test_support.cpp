@@ -9,7 +9,6 @@
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "starfit/descriptors.h"
 #include "starfit/run_state.h"
-#include "tests/synth/tarn_tables.h"
 
 namespace starfit_test {
 
@@ -42,29 +41,13 @@ void StarfitTest::run_with(const std::vector<std::string>& items,
 }
 
 std::string StarfitTest::image(const std::string& name, long nx, long ny,
-                               const std::vector<double>& pixels) {
+                               const std::vector<double>& pixels, int bitpix) {
   pixcore_test::FitsFixture f;
-  f.bitpix = -32;
+  f.bitpix = bitpix;
   f.axes = {nx, ny};
   f.pixels = pixels;
   pixcore_test::write_fixture(dir.file(name), f);
   return dir.file(name);
-}
-
-std::string write_prf_map(const skyweave::synth::TempDir& dir, const std::string& name,
-                          const std::vector<std::string>& keyword_lines,
-                          const std::vector<PrfMapRow>& rows) {
-  skyweave::synth::TarnTableSpec spec;
-  spec.keyword_lines = keyword_lines;
-  for (const char* column : {"PRFNum", "NAXIS1", "NAXIS2", "PRFPos1", "PRFPos2"}) {
-    spec.columns.emplace_back(column, 8, "int");
-  }
-  for (const PrfMapRow& r : rows) {
-    spec.rows.emplace_back(std::vector<std::string>{
-        std::to_string(r.prf), std::to_string(r.width), std::to_string(r.height),
-        std::to_string(r.first_column), std::to_string(r.first_row)});
-  }
-  return skyweave::synth::write_tarn_table(dir, name, spec);
 }
 
 std::vector<double> gaussian(int nx, int ny, double cx, double cy, double sx, double sy) {

@@ -21,8 +21,10 @@ class StarfitTest : public pixcore_test::PixcoreTest {
   // `items` ("key = value" each) become the STARFIT namelist section and
   // `words` the command line after the program name.
   void run_with(const std::vector<std::string>& items, const std::vector<std::string>& words = {});
-  // A float image of nx x ny pixels (row by row, x fastest) in the test's folder.
-  std::string image(const std::string& name, long nx, long ny, const std::vector<double>& pixels);
+  // An image of nx x ny pixels (row by row, x fastest) in the test's
+  // folder: float, or a 16-bit mask with bitpix 16.
+  std::string image(const std::string& name, long nx, long ny, const std::vector<double>& pixels,
+                    int bitpix = -32);
 
   skyweave::synth::TempDir dir;
 
@@ -31,17 +33,6 @@ class StarfitTest : public pixcore_test::PixcoreTest {
   std::vector<std::string> words_;
   std::vector<char*> argv_;
 };
-
-// One row of a PRF map table (the five integer columns).
-struct PrfMapRow {
-  int prf, width, height, first_column, first_row;
-};
-
-// Writes a PRF map table with the given keyword lines (whole lines, e.g.
-// "\\int Number_PRF = 1") and rows; returns its path.
-std::string write_prf_map(const skyweave::synth::TempDir& dir, const std::string& name,
-                          const std::vector<std::string>& keyword_lines,
-                          const std::vector<PrfMapRow>& rows);
 
 // exp(-(dx^2/(2 sx^2) + dy^2/(2 sy^2))) on an nx x ny grid, (dx, dy) the
 // offset from sample (cx, cy).
