@@ -342,6 +342,69 @@ TEST_F(SourceChain, DerivativesAreCentralDifferencesPerSample) {
   }
 }
 
+TEST_F(SourceChain, FramePositionsFollowTheGrfPositionAndTheCopies) {
+  use_prf(101, 5);
+  use_geometry();
+  auto s = source(5, 5, 10.0);
+  s->position = TwoDPoint(32.5, 30.5);
+  s->AcceptImage(64, 64, 0);
+  s->AcceptImage(64, 64, 1);
+  // The search replaces the chain by copies: their frame positions are
+  // the copied source's, before any recomputation.
+  s->LocalPS[1] = TwoDPoint(33.25, 29.75);
+  PointSource copy(*s);
+  EXPECT_EQ(copy.LocalPS[1].x, 33.25);
+  PointSource assigned;
+  assigned.Initialize(copy);
+  EXPECT_EQ(assigned.LocalPS[1].y, 29.75);
+  EXPECT_EQ(s->Array_border->references, 3);
+  // A fitted position inside every region: its own frame positions.
+  s->position = TwoDPoint(35.0, 28.0);
+  s->SetLocalPositions();
+  EXPECT_NEAR(s->LocalPS[0].x, 34.5, 1e-8);
+  EXPECT_NEAR(s->LocalPS[1].y, 27.5, 1e-8);
+  EXPECT_EQ(s->position.x, 35.0);
+  // Outside slot 0's region: pulled in there, and the pulled-in position
+  // carries on to slot 1.
+  s->position = TwoDPoint(45.0, 28.0);
+  s->SetLocalPositions();
+  EXPECT_NEAR(s->LocalPS[1].x, 39.9 * 0.999, 1e-8);
+  EXPECT_EQ(s->position.x, 45.0);
+}
+
+TEST_F(SourceChain, StartingFluxesAndTheDeblendStatus) {
+  use_prf(101, 5);
+  use_geometry();
+  auto head = source(5, 5, 12.0);
+  head->estimate_count = 3;
+  head->next = new PointSource(*head);
+  head->next->sum_of_maxima = 9.0;
+  head->next->positive_count = 2;
+  head->next->next = new PointSource(*head);
+  head->next->next->flux = 4.0;
+  head->NormalizeAllFluxes();
+  EXPECT_EQ(head->flux, 4.0);
+  EXPECT_EQ(head->next->flux, 4.5);
+  EXPECT_EQ(head->next->next->flux, 4.0);
+
+  // Within the fitting area of the start (+-2.5 px) in every frame, or not.
+  head->position = TwoDPoint(32.5, 30.5);
+  head->AcceptImage(64, 64, 0);
+  head->AcceptImage(64, 64, 1);
+  head->next->position = TwoDPoint(34.5, 30.5);
+  head->next->next->position = TwoDPoint(36.5, 30.5);
+  head->CheckDeblendStatus();
+  EXPECT_EQ(head->deblend, "N");
+  EXPECT_EQ(head->next->deblend, "N");
+  EXPECT_EQ(head->next->next->deblend, "NO");
+  // User mode tests the allowed shift instead.
+  USER_INPUT = 1;
+  MAX_SHIFT_X = MAX_SHIFT_Y = 2.0;
+  head->next->CheckDeblendStatus();
+  EXPECT_EQ(head->next->deblend, "NO");
+  head->DeleteTheTrail();
+}
+
 TEST_F(SourceChain, DeblendMarksAndTheDetectionMapLine) {
   auto head = source(5, 5, 4.0);
   head->next = new PointSource(*head);
