@@ -17,13 +17,13 @@
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
 #include "tests/synth/fits_frames.h"
-#include "tests/support/prf_maps.h"
+#include "tests/synth/prf_maps.h"
 #include "tests/synth/seeded_random.h"
 #include "tests/synth/temp_dir.h"
 
 namespace {
 
-using skyweave::testing::PrfMapRow;
+using skyweave::synth::PrfMapRow;
 using skyweave::synth::TempDir;
 
 constexpr int kDetector = 1024;
@@ -56,7 +56,7 @@ std::string prf_map(const std::string& name, int tiles, int n) {
     keys.push_back("\\char PRF_Filename_" + std::to_string(k + 1) + " = " + image);
     rows.push_back({k + 1, side, side, (k % tiles) * side + 1, (k / tiles) * side + 1});
   }
-  return skyweave::testing::write_prf_map(bench_dir(), name + ".tbl", keys, rows);
+  return skyweave::synth::write_prf_map(bench_dir(), name + ".tbl", keys, rows);
 }
 
 // The class library's namelist section and command line for the readers.

@@ -13,6 +13,17 @@ if(SKYWEAVE_SANITIZE)
     -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(skyweave_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz build: every object carries the engine's coverage hooks and the
+# sanitizers, so a fuzz target sees into the libraries it calls.
+if(SKYWEAVE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "SKYWEAVE_FUZZ needs clang (scripts/fuzz.sh sets it up)")
+  endif()
+  target_compile_options(skyweave_options INTERFACE
+    -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(skyweave_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # skyweave_support_family(NAME <name> SOURCES ... [LIBS ...] [TESTS ...])
 # One family of the support library (support/polygon, libsrc/distort, ...).

@@ -22,16 +22,16 @@ struct LoopSettings {
 
 // The frame counts and the two loop parameters. Marginal_Images_Number,
 // when given, is echoed and lets a detection use more frames.
-LoopSettings SetUpFrameCounts(pixcore::File& image_list, MapFile& detection_map) {
+LoopSettings SetUpFrameCounts(pixcore::File& image_list, MapFile& detection_map, Process& process) {
   LoopSettings settings;
   N_Images = 0;
   MAX_N_Images = image_list.NumberLines();
   settings.have_detection_map = detection_map.Opened() != 0;
   pixcore::ListElement<double> chi2_improvement(Chi2ImprovementLabel);
-  chi2_improvement.Parse(nullptr);
+  chi2_improvement.Parse(&process);
   chi2_improvement.get_value(&settings.chi2_improvement);
   pixcore::ListElement<int> marginal(MarginalImagesLabel);
-  marginal.Parse(nullptr);
+  marginal.Parse(&process);
   if (marginal.have_value) {
     object::Stat.list.Add(&marginal, pixcore::kTypeInt);
     MAX_N_Images += marginal.value;
@@ -55,7 +55,7 @@ void ComputeResults(pixcore::TableInputList& /*detections*/, MyTableOutputList& 
                     pixcore::File& image_list, pixcore::File& /*sigma_list*/,
                     MapFile& /*tile_map*/, MapFile& detection_map, pixcore::InputMask& /*pmask*/,
                     Process& process) {
-  [[maybe_unused]] const LoopSettings settings = SetUpFrameCounts(image_list, detection_map);
+  [[maybe_unused]] const LoopSettings settings = SetUpFrameCounts(image_list, detection_map, process);
   PRF_ARRAY prf(PRFResampleXLabel, PRFResampleYLabel, NormalizationRadiusLabel,
                 pixcore::kOptionalFatal);
   LoadPrfTable(prf, process);

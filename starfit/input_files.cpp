@@ -35,9 +35,9 @@ class NumberedDescriptor {
 
 bool named(const object& o) { return o.filename != nullptr && o.filename->have_value; }
 
-void check_mask_lists(int frames) {
+void check_mask_lists(pixcore::File& image_list, int frames) {
   pixcore::ListElement<int> count(NMasksLabel);
-  count.Parse(nullptr);
+  count.Parse(&image_list);
   int n = 0;
   count.get_value(&n);
   for (int i = 1; i <= n; ++i) {
@@ -88,7 +88,7 @@ void ReadInputMaps(MapFile& tile_map, MapFile& detection_map, Process& process) 
 void ReadInputFiles(pixcore::File& image_list, pixcore::File& sigma_list, pixcore::InputMask& pmask) {
   image_list.Open("r");
   const int frames = image_list.NumberLines();
-  check_mask_lists(frames);
+  check_mask_lists(image_list, frames);
   if (sigma_list.Open("r") == 0 && sigma_list.NumberLines() != frames) {
     object::Stat.PrintErrorMessage(
         1, "number of sigma-masks is not equal to the number of input images", code::kSizeMismatch);

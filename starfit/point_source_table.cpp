@@ -65,7 +65,7 @@ MyTableOutputList::MyTableOutputList(char const** descriptor, char const** ra_de
   CheckCommandLineOption(&radec_switch, option);
   if (!radec_switch) {
     // Only the namelist gives a value: the option is a bare switch.
-    ra_dec_cell.parse_namelist(Buffer);
+    ra_dec_cell.parse_namelist(Buffer, this);
     ra_dec_cell.get_value(&radec_switch);
   }
 }

@@ -87,7 +87,6 @@ struct SourceConvertTable {
   int position[2] = {-1, -1};
   int uncertainty[3] = {-1, -1, -1};
   int srcid = -1;             // optional source-number column (skyflatten)
-  std::string output_path;    // the file the output goes to ("" for an in-place update)
 };
 
 // What one run holds: owned by the program's main, passed to every step.
@@ -162,7 +161,8 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
 // source_convert_make_wcs: the world-coordinate record of `v` (wcskinit
 // with equinox 2000 and epoch 2000.0), or null when the WCS library gives
 // none, the projection is not a sky projection or the linear matrix is
-// singular or not finite.
+// singular or not finite; also (with a message naming the keyword) when a
+// size is below 1 or the reference latitude lies outside -90..90.
 skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v);
 
 // source_convert_jacobian: the linear Jacobian of the record's pixel to
@@ -178,7 +178,9 @@ void source_convert_jacobian(const WorldCoor* wcs, double j[4]);
 // types, the module's columns), opens the output and links it to the
 // input, counts the data rows. An output naming the input's own file is
 // written through the writer's in-place update, so the input is read
-// whole before it is replaced.
+// whole before it is replaced; an output naming another input of the run
+// (the reference frame, the namelist) is refused as an output that cannot
+// be created.
 //   Result codes: function 0x05: 0x11 input cannot be opened, 0x09 fewer
 //   than two columns (when the module asks), the module's colinfo message,
 //   0x19 a required column missing, 0x71 memory; function 0x06: 0x11 the
@@ -227,8 +229,8 @@ bool source_convert_set_float(const SourceConvertRun* run, int col,
                               const std::vector<float>& values, ModuleStatus* status);
 
 // source_convert_finish: writes the output table (status still 0) and
-// closes both tables. When the run failed after the output was created,
-// the partial output file is removed so no incomplete table is left.
+// closes both tables. The table takes its name only when written whole: a
+// run that failed leaves no output table, and an older one as it was.
 //   Result code: 0x060005 the writer cannot write the table.
 void source_convert_finish(SourceConvertRun* run, ModuleStatus* status);
 

@@ -1,5 +1,6 @@
 // The reference frame of the conversion modules: its values from a GRF
 // table or a FITS header, and the world-coordinate record made of them.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "frames/common/source_convert.h"
 #include "support/common/fits_file.h"
 #include "support/module/module_numbers.h"
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 
 namespace {
@@ -40,10 +42,33 @@ void no_record(const char* prefix, int function, ModuleStatus* status) {
   set_code(status, function, kSrcConvMsgIncorrectParams);
 }
 
+// The latitude of the reference point: CRVAL2, or CRVAL1 when the first
+// axis is the latitude ("DEC-", "xLAT").
+bool first_axis_is_latitude(const RefFrameValues& v) {
+  return std::strncmp(v.ctype1, "DEC", 3) == 0 || std::strncmp(v.ctype1 + 1, "LAT", 3) == 0;
+}
+
+// Values no frame can have, each reported by its keyword: a grid of no
+// pixels, or a reference point beyond a pole (the library would put it
+// somewhere on the sphere all the same).
+bool possible_values(const RefFrameValues& v) {
+  if (v.naxis1 < 1 || v.naxis2 < 1) {
+    std::printf("Error: NAXIS1 = %d, NAXIS2 = %d of the reference frame: a size must be 1 or "
+                "more\n", v.naxis1, v.naxis2);
+    return false;
+  }
+  const bool first = first_axis_is_latitude(v);
+  const double latitude = first ? v.crval1 : v.crval2;
+  if (std::fabs(latitude) <= 90.0) return true;
+  std::printf("Error: %s = %g of the reference frame is a latitude outside -90 to 90\n",
+              first ? "CRVAL1" : "CRVAL2", latitude);
+  return false;
+}
+
 }  // namespace
 
 skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v) {
-  if (!usable_values(v)) return nullptr;
+  if (!usable_values(v) || !possible_values(v)) return nullptr;
   double cd[4] = {v.cd[0], v.cd[1], v.cd[2], v.cd[3]};
   skyweave::WcsPtr wcs(wcskinit(v.naxis1, v.naxis2, const_cast<char*>(v.ctype1),
                                 const_cast<char*>(v.ctype2), v.crpix1, v.crpix2, v.crval1,
@@ -178,6 +203,7 @@ void source_convert_rf_read(const SourceConvertSpec& spec, SourceConvertRun* run
     set_code(status, kSrcConvFnRefFrame, kMsgFopenFailed);
     return;
   }
+  skyweave::record_input_file(path);  // the output table may not replace it
   RefFrameValues v;
   GrfKeywordSeen seen;
   bool read = read_grf_keywords(spec, h, &v, &seen, verbose);
@@ -308,6 +334,12 @@ int read_fits_values(const SourceConvertSpec& spec, fitsfile* f, RefFrameValues*
     std::printf("Error reading NAXIS1 and NAXIS2 of input FITS file\n");
     return 0x07;
   }
+  for (int k = 0; k < 2; ++k) {
+    if (naxes[k] >= 1 && naxes[k] <= INT_MAX) continue;
+    std::printf("Error: NAXIS%d = %ld of input FITS file is outside 1 to %d\n", k + 1, naxes[k],
+                INT_MAX);
+    return 0x07;
+  }
   v->naxis1 = static_cast<int>(naxes[0]);
   v->naxis2 = static_cast<int>(naxes[1]);
   if (!read_fits_reference(f, v, &fits_status)) return kSrcConvMsgMissingKeyword;
@@ -334,6 +366,7 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
     set_code(status, kSrcConvFnReadFits, spec.fits_open_message);
     return;
   }
+  skyweave::record_input_file(path);  // the output table may not replace it
   RefFrameValues v;
   int message = read_fits_values(spec, file.get(), &v, verbose);
   if (message != 0) {

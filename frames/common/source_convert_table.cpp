@@ -1,7 +1,6 @@
 // The input and output tables of the conversion modules: the column check,
 // the output linked to the input, replaced columns, row reading, writing.
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "frames/common/source_convert.h"
 #include "support/module/module_run.h"
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 
 namespace {
@@ -118,29 +118,18 @@ bool blank_name(const char* name) {
   return true;
 }
 
-// True when both names are one existing file.
-bool same_file(const char* a, const char* b) {
-  struct stat sa {}, sb {};
-  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Opens the output. An empty name would make the writer replace the input
 // in place, so it is refused; a name of the input's own file is written as
 // that in-place update, so the input is never truncated before it is read.
+// Any other input of the run (the reference frame, the namelist) the writer
+// refuses to replace.
 bool open_output(const SourceConvertSpec& spec, SourceConvertRun* run, ModuleStatus* status) {
   SourceConvertTable* t = &run->table;
   const char* path = run->files.table_out;
   if (!blank_name(path)) {
-    if (same_file(path, run->files.table_in)) {
-      t->output = tbl_openw("");
-    } else {
-      t->output = tbl_openw(path);
-      t->output_path = path;
-    }
+    t->output = tbl_openw(skyweave::same_file(path, run->files.table_in) ? "" : path);
   }
   if (t->output < 0) {
-    t->output_path.clear();
     std::printf(" output table error: open file = %s\n", path);
     set_code(status, kSrcConvFnWriteTable, kMsgFopenFailed);
     return false;
@@ -178,6 +167,7 @@ void source_convert_open_tables(const SourceConvertSpec& spec, SourceConvertRun*
   std::fclose(f);
   SourceConvertTable* t = &run->table;
   if (!open_input(spec, t, path, verbose, status)) return;
+  skyweave::record_input_file(path);
   if (!read_columns(spec, t, verbose, status)) return;
   recognise_columns(spec, t, verbose, status);
   if (status->code != 0) return;
@@ -332,13 +322,13 @@ bool source_convert_set_float(const SourceConvertRun* run, int col,
 
 namespace {
 
-void close_tables(SourceConvertTable* t, bool remove_output) {
+// An output table closed unwritten leaves no file (the writer removes its
+// temporary) and an older file of its name as it was.
+void close_tables(SourceConvertTable* t) {
   if (t->output >= 0) tbl_close(t->output);
   if (t->handle >= 0) tbl_close(t->handle);
   t->output = -1;
   t->handle = -1;
-  if (remove_output && !t->output_path.empty()) std::remove(t->output_path.c_str());
-  t->output_path.clear();
 }
 
 }  // namespace
@@ -349,12 +339,12 @@ void source_convert_finish(SourceConvertRun* run, ModuleStatus* status) {
     std::printf(" output table error: write file = %s\n", run->files.table_out);
     set_code(status, kSrcConvFnWriteTable, kSrcConvMsgDataWrite);
   }
-  close_tables(t, status->code != 0);
+  close_tables(t);
 }
 
 void source_convert_exit(const SourceConvertSpec& spec, SourceConvertRun* run,
                          ModuleStatus* status) {
-  close_tables(&run->table, status->code != 0);
+  close_tables(&run->table);
   run->wcs.reset();
   run->table.columns.clear();
   module_finish_exit(spec.module, status);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frames/refgrid/refgrid_clock.h"
+#include "support/output/output_stream.h"
 
 namespace {
 
@@ -74,9 +75,11 @@ int write_output_file(const std::string& fname, const std::string& version,
                       const GrfTableValues& v, int verbose) {
   if (verbose >= 1) std::printf("\nWrite output (grid reference frame) data.\n");
   if (verbose == 2) std::printf("\n");
-  std::FILE* out = std::fopen(fname.c_str(), "w");
-  if (out == nullptr) {
+  skyweave::OutputStream out;
+  std::string reason;
+  if (!out.open(fname, &reason)) {
     std::printf("\n* * * E R R O R:  Can't open file %s\n", fname.c_str());
+    std::printf("%s\n", reason.c_str());
     return 0;
   }
   std::tm now{};
@@ -85,13 +88,14 @@ int write_output_file(const std::string& fname, const std::string& version,
   for (int line = 0; line < kGrfTableLines && ok; ++line) {
     const std::string text = grf_table_line(line, version, v, have_time ? &now : nullptr);
     if (verbose == 2 && line < kGrfTableLines - 1) std::printf("   %s", text.c_str());
-    ok = std::fputs(text.c_str(), out) != EOF;
+    ok = std::fputs(text.c_str(), out.get()) != EOF;
   }
-  // Buffered lines only reach the disk here, so a full disk shows up now.
-  if (std::fclose(out) == EOF) ok = false;
-  if (!ok) {
+  // Buffered lines only reach the disk at the commit, so a full disk shows
+  // up there; the table gets its name only when written whole.
+  if (!ok || !out.commit(&reason)) {
+    out.discard();
     std::printf("\n* * * E R R O R:  EOF/Write error in output file.\n");
-    std::remove(fname.c_str());
+    if (!reason.empty()) std::printf("%s\n", reason.c_str());
     return 0;
   }
   return 1;

@@ -39,8 +39,11 @@ std::string grf_table_line(int line, const std::string& version, const GrfTableV
                            const std::tm* now);
 
 // write_output_file: creates or replaces the file and writes the 19 lines
-// with the local time of writing. A file that cannot be written whole is
-// removed, so no half-written table is left for the next program.
-//   Result: 1 success, 0 failure (message printed)
+// with the local time of writing, under a temporary name that becomes the
+// file's only when all of it is written: no half-written table is left for
+// the next program, and an older file stays as it was. A file the run reads
+// (the multi-frame table, the namelist) is not replaced.
+//   Result: 1 success, 0 failure (message printed, followed by a line
+//           "<file>: <reason>")
 int write_output_file(const std::string& fname, const std::string& version,
                       const GrfTableValues& v, int verbose);

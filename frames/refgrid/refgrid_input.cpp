@@ -1,7 +1,9 @@
 #include "frames/refgrid/refgrid_input.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "support/table/tarn.h"
 #include "support/table/tbl_handle.h"
@@ -28,9 +30,22 @@ bool read_text(int h, int row, int col, std::size_t n, std::string* out) {
   return true;
 }
 
+// A cell that holds a value: neither blank nor the column's null text
+// (either would read as 0, a value no required cell may stand for).
+bool cell_given(int h, int row, int col) {
+  int status = 0;
+  const std::string text = tbl_colstr(h, row, col, &status);
+  if (status != TBL_OK || text.empty()) return false;
+  TblColInfo info{};
+  return tbl_colinfo(h, col, &info) != TBL_OK || info.null[0] == '\0' || text != info.null;
+}
+
 // Reads columns 1 to 11 of one row (image_id already read); on failure the
-// index of the column that failed.
+// index of the column that failed. Every cell is required.
 bool read_row(int h, int row, const int* col, FrameRecord* f, int* failed) {
+  for (int k = 0; k < kMultiFrameColumns; ++k) {
+    if (!cell_given(h, row, col[k])) return *failed = k, false;
+  }
   double* reals[] = {&f->crval1, &f->crval2, &f->crpix1, &f->crpix2,
                      &f->crota2, &f->cdelt1, &f->cdelt2};
   for (int k = 0; k < 7; ++k) {
@@ -54,6 +69,23 @@ void list_records(const FrameList& frames) {
     std::printf("\n         %6i    %10g %10g %8i %8i      %s      %s", f.image_id, f.cdelt1,
                 f.cdelt2, f.naxis1, f.naxis2, f.proj_type.c_str(), f.coorsys.c_str());
   std::printf("\n");
+}
+
+// Values no frame can have: a frame of no pixels (or a negative count)
+// would still move the grid, and a latitude beyond a pole is no position.
+bool values_possible(const FrameRecord& f, int row) {
+  const char* names[] = {"naxis1", "naxis2"};
+  const int values[] = {f.naxis1, f.naxis2};
+  for (int k = 0; k < 2; ++k) {
+    if (values[k] > 0) continue;
+    std::printf("\n* * * E R R O R:  Unexpected '%s' value found in input file:"
+                "\n                  %d (should be > 0); row = %d\n", names[k], values[k], row);
+    return false;
+  }
+  if (std::fabs(f.crval2) <= 90.0) return true;
+  std::printf("\n* * * E R R O R:  Unexpected 'crval2' value found in input file:"
+              "\n                  %g (should be within -90 to 90); row = %d\n", f.crval2, row);
+  return false;
 }
 
 // N_Images, or 0 (message printed) when it is missing or not above 0.
@@ -102,6 +134,7 @@ int read_input_table_data(int h, int n, int /*ncols*/, FrameList* frames) {
                   "\n                  parameter = %s; row = %d\n", kColumns[failed], row);
       return 0;
     }
+    if (!values_possible(f, row)) return 0;
     if (++rows > n) {
       std::printf("\n* * * E R R O R:  Too many rows in input file:"
                   "\n                  %d (should be %d).\n", rows, n);

@@ -9,6 +9,7 @@
 #include "frames/refgrid/refgrid_derive.h"
 #include "frames/refgrid/refgrid_input.h"
 #include "frames/refgrid/refgrid_namelist.h"
+#include "support/output/output_file.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ int run(int argc, const char* const* argv) {
     return kRefgridFailureStatus;
   }
   if (const int status = read_parameters(argc, argv, &p)) return status;
+  // The GRF table may replace neither of the files the run reads.
+  skyweave::record_input_file(p.input_table);
+  if (!refgrid_name_unset(p.namelist)) skyweave::record_input_file(p.namelist);
   refgrid_apply_defaults(&p);
   std::string ctype1, ctype2;
   // A name that neither refgrid nor the WCS library reads would give a grid
@@ -103,6 +107,8 @@ void refgrid_apply_defaults(RefgridParams* p) {
 }
 
 int refgrid_main(int argc, const char* const* argv) {
+  // An interrupted run leaves no GRF table it has not finished.
+  skyweave::install_output_cleanup();
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/module/module_kit.h"
+#include "support/output/output_stream.h"
 
 constexpr int kSpecgridName = 256;  // file-name buffers: 255 characters + NUL
 constexpr double kSpecgridVersion = 1.4;
@@ -129,10 +130,17 @@ void specgrid_read_fits(const std::string& name, int k, SpecgridExposure* exp,
 void specgrid_compute_params(int type, const std::vector<std::string>& names, double edge,
                              SpecgridSet* set, SpecgridSlit* slit, ModuleStatus* status);
 
-// Writes the set's table "<prefix>_off.tbl" (type 0) or "<prefix>_on.tbl"
-// (type 1). Codes: 0x110011 when it cannot be created or written.
+// The name of a set's table: "<prefix>_off.tbl" (type 0) or
+// "<prefix>_on.tbl" (type 1).
+std::string specgrid_table_name(int type, const char* prefix);
+
+// Writes the set's table into *out, opened here under its temporary name;
+// the caller commits it (both tables take their names only when both are
+// written). Codes: 0x110011 when it cannot be created (or names an input
+// of the run), the message followed by a line "<file>: <reason>".
 void specgrid_tbl_output(int type, const char* prefix, const SpecgridSet& set,
-                         const SpecgridSlit& slit, ModuleStatus* status);
+                         const SpecgridSlit& slit, skyweave::OutputStream* out,
+                         ModuleStatus* status);
 
 // CRPIX1 of a table from its NAXIS1: naxis1 / 2 + 1 when odd, (naxis1 + 1)
 // / 2 when even, in floating point (121 gives 61.5, 120 gives 60.5).

@@ -2,6 +2,7 @@
 // keywords, checked against the set's first exposure.
 #include <fitsio.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -48,6 +49,10 @@ bool read_size(fitsfile* f, long naxes[3]) {
 }
 
 bool check_size(const long naxes[3], int k, SpecgridExposure* exp, const ModuleStatus* status) {
+  // Sizes are ints from here on: a longer (or empty) axis is no exposure.
+  for (int a = 0; a < 3; ++a) {
+    if (naxes[a] < 1 || naxes[a] > INT_MAX) return false;
+  }
   if (k == 0) {
     exp->nx = static_cast<int>(naxes[0]);
     exp->ny = static_cast<int>(naxes[1]);
@@ -100,6 +105,10 @@ void read_header(fitsfile* f, const std::string& name, int k, SpecgridExposure* 
   static const char* const kSlit[] = {"RA_SLT", "DEC_SLT", "PA_SLT"};
   double slit[3];
   if (!read_doubles(f, kSlit, 3, slit)) return keyword_failure(name, status);
+  if (!(std::fabs(slit[1]) <= 90.0)) {
+    std::printf("read_data: DEC_SLT = %g of %s is outside -90 to 90 \n", slit[1], name.c_str());
+    return fail(status, kMsgBadParams);
+  }
   exp->ra_slt = slit[0];
   exp->colat_slt = 90.0 - slit[1];
   exp->pa_slt = slit[2];

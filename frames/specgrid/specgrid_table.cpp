@@ -71,13 +71,19 @@ double specgrid_crpix1(int naxis1) {
   return (naxis1 + 1) / 2.0;
 }
 
+std::string specgrid_table_name(int type, const char* prefix) {
+  return std::string(prefix) + (type == 0 ? "_off.tbl" : "_on.tbl");
+}
+
 void specgrid_tbl_output(int type, const char* prefix, const SpecgridSet& set,
-                         const SpecgridSlit& slit, ModuleStatus* status) {
+                         const SpecgridSlit& slit, skyweave::OutputStream* out,
+                         ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
-  const std::string name = std::string(prefix) + (type == 0 ? "_off.tbl" : "_on.tbl");
-  std::FILE* f = std::fopen(name.c_str(), "w");
-  if (f == nullptr) {
+  const std::string name = specgrid_table_name(type, prefix);
+  std::string reason;
+  if (!out->open(name, &reason)) {
     std::printf("Error in opening Output  Table File %s\n", name.c_str());
+    std::printf("%s\n", reason.c_str());
     status->code = module_code(kSpecgridFnCompute, kMsgFopen);
     return;
   }
@@ -85,13 +91,6 @@ void specgrid_tbl_output(int type, const char* prefix, const SpecgridSet& set,
   if (verbose) {
     std::printf("write xf yf zf %f %f %f\n", set.centre[0], set.centre[1], set.centre[2]);
   }
-  write_keywords(f, set);
-  for (int k = 0; k < set.input_n; ++k) write_row(f, k, set, slit, verbose);
-  const bool failed = std::ferror(f) != 0;
-  if (std::fclose(f) != 0 || failed) {
-    // A table cut short would pass for a whole one: remove it.
-    std::remove(name.c_str());
-    std::printf("Error in writing Output Table File %s\n", name.c_str());
-    status->code = module_code(kSpecgridFnCompute, kMsgFopen);
-  }
+  write_keywords(out->get(), set);
+  for (int k = 0; k < set.input_n; ++k) write_row(out->get(), k, set, slit, verbose);
 }

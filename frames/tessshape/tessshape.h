@@ -20,6 +20,11 @@ constexpr int kTessshapeName = 256;    // file-name buffers: 255 characters + NU
 constexpr int kTessshapePrefix = 260;  // output prefix: 259 characters + NUL
 constexpr double kTessshapeVersion = 2.5;
 
+// The output tables: the prefix followed by these.
+constexpr const char* kTessshapeGrfSuffix = "_grf.tbl";
+constexpr const char* kTessshapeTileSuffix = "_Tile.tbl";
+constexpr const char* kTessshapePlacementSuffix = "_Int_Img.tbl";
+
 // Options record. Keys, options and defaults of the fields the namelist
 // and command line set are their rows in tessshape_args.cpp.
 struct TessshapeOptions {
@@ -72,6 +77,11 @@ void tessshape_parse_args(int argc, char** argv, TessshapeOptions* opts, Tesssha
 void tessshape_usage();
 void tessshape_get_flist(TessshapeOptions* opts, TessshapeFiles* files, TessshapeLists* lists,
                          ModuleStatus* status);
+// tessshape_check_outputs: the step after the list step, before anything
+// is written: every output name (the three tables, the output lists) must
+// fit a 255-character name field, else the kit's naming check sets 0x200018.
+void tessshape_check_outputs(const TessshapeOptions* opts, const TessshapeFiles* files,
+                             ModuleStatus* status);
 // Reads GRF_IN, applies margin and pixel size, makes *grf and writes P_grf.tbl.
 void tessshape_grf_update(TessshapeOptions* opts, TessshapeFiles* files, ModuleStatus* status,
                           skyweave::WcsPtr* grf);

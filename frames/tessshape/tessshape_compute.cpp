@@ -2,59 +2,39 @@
 // of every frame into the placement table and the reduced output lists.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frames/tessshape/tessshape.h"
 #include "support/geometry/grf_out.h"
 #include "support/module/module_naming.h"
 #include "support/module/module_numbers.h"
+#include "support/output/output_stream.h"
 
 namespace {
 
 constexpr int kComputeFunction = 0x11;
 constexpr int kFrameNoOverlap = 0x1C;
 
-// An output text file, closed on every path; close() reports write errors.
-class OutFile {
- public:
-  OutFile() = default;
-  ~OutFile() { close(); }
-  OutFile(const OutFile&) = delete;
-  OutFile& operator=(const OutFile&) = delete;
-  bool open(const std::string& path) {
-    path_ = path;
-    f_ = std::fopen(path.c_str(), "w");
-    return f_ != nullptr;
-  }
-  std::FILE* get() const { return f_; }
-  const std::string& path() const { return path_; }
-  bool close() {
-    if (f_ == nullptr) return true;
-    const bool ok = std::ferror(f_) == 0;
-    const bool closed = std::fclose(f_) == 0;
-    f_ = nullptr;
-    return ok && closed;
-  }
+using skyweave::OutputStream;
 
- private:
-  std::FILE* f_ = nullptr;
-  std::string path_;
-};
-
-bool open_or_report(OutFile* f, const std::string& path, const char* what, ModuleStatus* s) {
-  if (f->open(path)) return true;
+bool open_or_report(OutputStream* f, const std::string& path, const char* what, ModuleStatus* s) {
+  std::string reason;
+  if (f->open(path, &reason)) return true;
   std::printf("Error in opening Output %s File %s\n", what, path.c_str());
+  std::printf("%s\n", reason.c_str());
   s->code = module_code(kComputeFunction, kMsgFopenFailed);
   return false;
 }
 
-// Closes a finished output; a failed write is reported like a failed open.
-bool close_or_report(OutFile* f, const char* what, ModuleStatus* s) {
-  if (f->close()) return true;
-  if (s->code == 0) {
-    std::printf("Error in opening Output %s File %s\n", what, f->path().c_str());
-    s->code = module_code(kComputeFunction, kMsgFopenFailed);
-  }
+// Gives a finished output its name; a failed write is reported like a
+// failed open, and the output is not left.
+bool commit_or_report(OutputStream* f, const char* what, ModuleStatus* s) {
+  std::string reason;
+  if (!f->active() || f->commit(&reason)) return true;
+  std::printf("Error in opening Output %s File %s\n", what, f->target().c_str());
+  std::printf("%s\n", reason.c_str());
+  s->code = module_code(kComputeFunction, kMsgFopenFailed);
   return false;
 }
 
@@ -64,19 +44,19 @@ void write_row(std::FILE* f, int id, int sx, int sy, int ox, int oy) {
 
 void write_tile_table(const TessshapeOptions* o, const TessshapeFiles* files, ModuleStatus* s,
                       const WorldCoor* grf) {
-  OutFile f;
+  OutputStream f;
   if (!open_or_report(&f, files->tile_table, "Tile Table", s)) return;
   const TileSet& t = o->tiles;
   write_tbl_hdr(f.get(), 1, t.count(), grf);
   for (int k = 0; k < t.count(); ++k) {
     write_row(f.get(), k + 1, t.width[k], t.height[k], t.x_offset[k], t.y_offset[k]);
   }
-  close_or_report(&f, "Tile Table", s);
+  commit_or_report(&f, "Tile Table", s);
 }
 
 // The output lists: one per input list given, named P_ + its base name.
 struct OutputLists {
-  OutFile images, uncs, masks1, masks2;
+  OutputStream images, uncs, masks1, masks2;
 };
 
 std::string list_out_name(const TessshapeOptions* o, const char* list) {
@@ -108,8 +88,8 @@ void list_frame(const TessshapeOptions* o, const TessshapeLists* l, int i, Outpu
 }
 
 // Every frame in list order: overlapping ones get a row and their names.
-void place_frames(TessshapeOptions* o, const TessshapeLists* l, OutFile* geom, OutputLists* out,
-                  ModuleStatus* s, const WorldCoor* grf) {
+void place_frames(TessshapeOptions* o, const TessshapeLists* l, OutputStream* geom,
+                  OutputLists* out, ModuleStatus* s, const WorldCoor* grf) {
   for (int i = 0; i < l->num_images; ++i) {
     const int code = tessshape_geom_trans(l->images[i].c_str(), o, grf, s->verbose);
     if ((code & 0xFFFF) == kFrameNoOverlap) continue;
@@ -123,12 +103,15 @@ void place_frames(TessshapeOptions* o, const TessshapeLists* l, OutFile* geom, O
   }
 }
 
-void close_outputs(OutFile* geom, OutputLists* out, ModuleStatus* s) {
-  close_or_report(geom, "Geometry Table", s);
-  close_or_report(&out->images, "image list", s);
-  close_or_report(&out->uncs, "image list", s);
-  close_or_report(&out->masks1, "mask1 list", s);
-  close_or_report(&out->masks2, "mask2 list", s);
+// The placement table and the lists take their names only after every
+// frame was placed: a run that fails or is ended leaves none of them.
+void commit_outputs(OutputStream* geom, OutputLists* out, ModuleStatus* s) {
+  const std::pair<OutputStream*, const char*> outputs[] = {
+      {geom, "Geometry Table"}, {&out->images, "image list"}, {&out->uncs, "image list"},
+      {&out->masks1, "mask1 list"}, {&out->masks2, "mask2 list"}};
+  for (const auto& [output, what] : outputs) {
+    if (!commit_or_report(output, what, s)) return;
+  }
 }
 
 }  // namespace
@@ -156,6 +139,23 @@ bool write_tbl_hdr(std::FILE* f, int kind, int count, const WorldCoor* grf) {
   return std::fprintf(f, "| int    | int  |  int |   int   |    int  |\n") > 0;
 }
 
+void tessshape_check_outputs(const TessshapeOptions* opts, const TessshapeFiles* files,
+                             ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  std::vector<std::string> names;
+  for (const char* suffix :
+       {kTessshapeGrfSuffix, kTessshapeTileSuffix, kTessshapePlacementSuffix}) {
+    names.push_back(std::string(opts->prefix) + suffix);
+  }
+  names.push_back(list_out_name(opts, files->image_list));
+  if (opts->unc_given) names.push_back(list_out_name(opts, files->unc_list));
+  if (opts->mask1_given) names.push_back(list_out_name(opts, files->mask1_list));
+  if (opts->mask2_given) names.push_back(list_out_name(opts, files->mask2_list));
+  for (const std::string& name : names) {
+    if (!module_check_output_name(tessshape_spec(), name, status)) return;
+  }
+}
+
 void tessshape_tile_geom(TessshapeOptions* opts, ModuleStatus* status, const WorldCoor* grf) {
   if (module_inherits_failure(status)) return;
   grf_tile_geom(module_double_to_int(grf->nxpix), module_double_to_int(grf->nypix),
@@ -165,18 +165,17 @@ void tessshape_tile_geom(TessshapeOptions* opts, ModuleStatus* status, const Wor
 void tessshape_compute_results(TessshapeOptions* opts, TessshapeFiles* files,
                                TessshapeLists* lists, ModuleStatus* status, WorldCoor* grf) {
   if (module_inherits_failure(status)) return;
-  files->tile_table = std::string(opts->prefix) + "_Tile.tbl";
-  files->geom_table = std::string(opts->prefix) + "_Int_Img.tbl";
+  files->tile_table = std::string(opts->prefix) + kTessshapeTileSuffix;
+  files->geom_table = std::string(opts->prefix) + kTessshapePlacementSuffix;
   tessshape_tile_geom(opts, status, grf);
   if (module_inherits_failure(status)) return;
   write_tile_table(opts, files, status, grf);
   if (module_inherits_failure(status)) return;
-  OutFile geom;
+  OutputStream geom;
   if (!open_or_report(&geom, files->geom_table, "Geometry Table", status)) return;
   write_tbl_hdr(geom.get(), 2, lists->num_images, grf);
   OutputLists out;
-  if (open_output_lists(opts, files, &out, status)) {
-    place_frames(opts, lists, &geom, &out, status, grf);
-  }
-  close_outputs(&geom, &out, status);
+  if (!open_output_lists(opts, files, &out, status)) return;
+  place_frames(opts, lists, &geom, &out, status, grf);
+  if (!module_inherits_failure(status)) commit_outputs(&geom, &out, status);
 }

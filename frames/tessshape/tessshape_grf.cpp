@@ -14,6 +14,6 @@ void tessshape_grf_update(TessshapeOptions* opts, TessshapeFiles* files, ModuleS
   request.rescale.ratio[0] = opts->ratio_1;
   request.rescale.ratio[1] = opts->ratio_2;
   request.margin = opts->margin;
-  const std::string grf_out = std::string(opts->prefix) + "_grf.tbl";
+  const std::string grf_out = std::string(opts->prefix) + kTessshapeGrfSuffix;
   grf_update(files->grf_in, grf_out.c_str(), request, grf_update_spec_tessshape(), status, grf);
 }

@@ -92,6 +92,7 @@ int tessshape_main(int argc, char** argv) {
   steps.parse_args = [&](ModuleStatus* s) { tessshape_parse_args(argc, argv, &opts, &files, s); };
   steps.work = {
       [&](ModuleStatus* s) { tessshape_get_flist(&opts, &files, &lists, s); },
+      [&](ModuleStatus* s) { tessshape_check_outputs(&opts, &files, s); },
       [&](ModuleStatus* s) { tessshape_grf_update(&opts, &files, s, &grf); },
       [&](ModuleStatus* s) { tessshape_compute_results(&opts, &files, &lists, s, grf.get()); },
   };

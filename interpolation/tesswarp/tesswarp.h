@@ -112,6 +112,15 @@ void tesswarp_parse_args(int argc, char** argv, TesswarpOptions* opts, TesswarpF
 void tesswarp_usage();
 void tesswarp_get_flist(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
                         TesswarpFrameNames* frame, ModuleStatus* status);
+// tesswarp_check_outputs: the step after the list step, before anything is
+// written: records the named input files (GRF, free-form table, area map,
+// gain image, lists and single images) as inputs of the run, so that no
+// output replaces one, and checks that every output name the run will
+// derive (output lists, and each frame's files) fits a 255-character name
+// field, so none is cut.
+//   status: 0x200018 (the kit's naming check) for a name that does not fit.
+void tesswarp_check_outputs(const TesswarpOptions* opts, const TesswarpFiles* files,
+                            const TesswarpLists* lists, ModuleStatus* status);
 void tesswarp_grf_update(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,
                          ModuleStatus* status, skyweave::WcsPtr* grf);
 void tesswarp_compute_results(TesswarpOptions* opts, TesswarpFiles* files, TesswarpLists* lists,

@@ -1,75 +1,92 @@
 // tesswarp's work steps: the GRF update and the per-frame driver, which
 // regrids every frame in input order, writes its files and lists it in the
 // geometry table and the output lists.
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "interpolation/methods/point_sampling.h"
 #include "interpolation/methods/tesswarp_methods.h"
 #include "interpolation/tesswarp/tesswarp_pix_area_map.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "interpolation/tesswarp/tesswarp_tables.h"
+#include "support/common/checked_size.h"
 #include "support/geometry/grf_spectral.h"
 #include "support/geometry/grf_update.h"
 #include "support/module/module_naming.h"
+#include "support/output/output_stream.h"
 #include "support/polygon/nanvalue.h"
 
 namespace {
 
 constexpr int code(int message) { return module_code(kTwFnCompute, message); }
 
-// The run's open text outputs, closed when the step ends.
+// The run's text outputs. They name the regridded files, so they take
+// their names last, after the frames (commit_tables): they never name a
+// file that was not written whole, and a run that is ended leaves none.
 struct RunTables {
-  std::FILE* geom = nullptr;
-  std::FILE* images = nullptr;
-  std::FILE* uncs = nullptr;
-  ~RunTables() {
-    for (std::FILE* f : {geom, images, uncs}) {
-      if (f != nullptr) std::fclose(f);
-    }
-  }
+  skyweave::OutputStream geom, images, uncs;
+  int listed = 0;  // frames recorded in them
 };
 
 void set_name(char* field, const std::string& name) {
   std::snprintf(field, kTesswarpName, "%s", name.c_str());
 }
 
-bool open_table(const char* path, const char* message, std::FILE** f, ModuleStatus* s) {
-  *f = std::fopen(path, "w");
-  if (*f != nullptr) return true;
+bool table_failed(const char* message, const char* path, const std::string& reason,
+                  ModuleStatus* s) {
   std::printf(message, path);
+  std::printf("%s\n", reason.c_str());
   s->code = code(kTwMsgFopen);
   return false;
 }
 
+bool open_table(const char* path, const char* message, skyweave::OutputStream* f,
+                ModuleStatus* s) {
+  std::string reason;
+  if (f->open(path, &reason)) return true;
+  return table_failed(message, path, reason, s);
+}
+
+constexpr const char* kGeomMessage = "Error in opening Output Geometry Table File %s\n";
+constexpr const char* kImagesMessage = "Error in opening Output Img list File %s\n";
+constexpr const char* kUncsMessage = "Error in opening Output Unc list File %s\n";
+
 bool open_tables(TesswarpOptions* o, TesswarpFiles* fl, const TesswarpLists* l, RunTables* t,
                  ModuleStatus* s) {
   if (fl->geomtbl[0] != '\0') {
-    if (!open_table(fl->geomtbl, "Error in opening Output Geometry Table File %s\n", &t->geom, s)) {
-      return false;
-    }
+    if (!open_table(fl->geomtbl, kGeomMessage, &t->geom, s)) return false;
     const std::string dir = module_dir_part(o->out_prefix);
     if (s->verbose) std::printf("dir [%s]\n", dir.c_str());
     std::fputs(tw_geometry_header(dir, tw_longest_output_name(o->out_prefix, l->images)).c_str(),
-               t->geom);
+               t->geom.get());
   }
   if (s->verbose) std::printf("image list is a fits %d\n", o->single_image);
   if (!o->single_image) {
-    set_name(fl->image_list_out,
-             module_output_name(o->out_prefix, "_", module_base_name(fl->image_list)));
-    if (!open_table(fl->image_list_out, "Error in opening Output Img list File %s\n", &t->images,
-                    s)) {
-      return false;
-    }
+    set_name(fl->image_list_out, tw_list_output_name(o, fl->image_list));
+    if (!open_table(fl->image_list_out, kImagesMessage, &t->images, s)) return false;
   }
   if (fl->unc_list[0] == '\0') return true;
   o->unc_present = 1;
   if (o->single_image) return true;
-  set_name(fl->unc_list_out,
-           module_output_name(o->out_prefix, "_", module_base_name(fl->unc_list)));
-  return open_table(fl->unc_list_out, "Error in opening Output Unc list File %s\n", &t->uncs, s);
+  set_name(fl->unc_list_out, tw_list_output_name(o, fl->unc_list));
+  return open_table(fl->unc_list_out, kUncsMessage, &t->uncs, s);
+}
+
+// The lists and the geometry table, once no frame is left to write.
+void commit_tables(RunTables* t, ModuleStatus* s) {
+  const std::pair<skyweave::OutputStream*, const char*> tables[] = {
+      {&t->images, kImagesMessage}, {&t->uncs, kUncsMessage}, {&t->geom, kGeomMessage}};
+  for (const auto& [table, message] : tables) {
+    std::string reason;
+    if (table->active() && !table->commit(&reason)) {
+      table_failed(message, table->target().c_str(), reason, s);
+      return;
+    }
+  }
 }
 
 // Reads an auxiliary image (gain, area map) as a frame with index -1 and
@@ -183,8 +200,16 @@ struct FrameOutputs {
 };
 
 bool allocate_outputs(const TesswarpOptions* o, FrameOutputs* out, ModuleStatus* s) {
-  const std::size_t n = static_cast<std::size_t>(o->image_x) * o->image_y;
   const char* message = "Error in allocating memory for output image \n";
+  // Every plane at once: more than the memory holds would only be killed
+  // half-way through filling them.
+  const std::size_t planes = 2 + (o->unc_present ? 1 : 0) + (o->interp_method > 2 ? 1 : 0);
+  std::size_t n = 0;
+  if (!skyweave::checked_array_size({o->image_x, o->image_y}, planes * sizeof(double), &n)) {
+    std::printf("%s", message);
+    s->code = code(kTwMsgMalloc);
+    return false;
+  }
   try {
     out->image.assign(n, 0.0);
     message = "Error in allocating memory for output uncertainty image \n";
@@ -251,10 +276,33 @@ void run_sed(TesswarpOptions* opts, RegridOptions* o, RegridFrame* fr, const Two
                 &out->unc, &out->covg, &out->bad_covg, grf, steps);
 }
 
-void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFrameNames* names,
-                const TwoPlaneRecord* rec, const std::vector<double>& image,
-                const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
-                WorldCoor** grf) {
+// Sizes that options and the frame ask of a method, checked before any
+// allocation: the refined frame of method 1 (F*NX x F*NY, whose sides are
+// ints further on) and the sample-point grid of method 3 (g x g).
+bool method_sizes_fit(const TesswarpOptions* o, const TesswarpFrameNames* fr,
+                      const std::vector<double>& unc, ModuleStatus* s) {
+  std::size_t count = 0;
+  bool fit = true;
+  if (o->interp_method == 1 && o->fineres >= 1) {
+    const long long fnx = static_cast<long long>(fr->nx) * o->fineres;
+    const long long fny = static_cast<long long>(fr->ny) * o->fineres;
+    const std::size_t planes = unc.empty() ? 1 : 2;
+    fit = fnx <= INT_MAX && fny <= INT_MAX &&
+          skyweave::checked_array_size({fnx, fny}, planes * sizeof(double), &count);
+  } else if (o->interp_method == 3) {
+    fit = skyweave::checked_array_size({o->grid_ratio, o->grid_ratio}, sizeof(SamplePoint),
+                                       &count);
+  }
+  if (fit) return true;
+  std::printf("Error in allocating memory for output image \n");
+  s->code = code(kTwMsgMalloc);
+  return false;
+}
+
+void call_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFrameNames* names,
+                 const TwoPlaneRecord* rec, const std::vector<double>& image,
+                 const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
+                 WorldCoor** grf) {
   RegridOptions o = tw_regrid_options(opts);
   o.freeflow_in = fl->freeflow_in;
   RegridFrame fr = tw_regrid_frame(names);
@@ -285,6 +333,19 @@ void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFr
   }
 }
 
+void run_method(TesswarpOptions* opts, const TesswarpFiles* fl, const TesswarpFrameNames* names,
+                const TwoPlaneRecord* rec, const std::vector<double>& image,
+                const std::vector<double>& unc, FrameOutputs* out, ModuleStatus* s,
+                WorldCoor** grf) {
+  if (!method_sizes_fit(opts, names, unc, s)) return;
+  try {
+    call_method(opts, fl, names, rec, image, unc, out, s, grf);
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory for output image \n");
+    s->code = code(kTwMsgMalloc);
+  }
+}
+
 // After a frame of the spectral method: the grid as read is the grid again
 // (the resampled one the method put in its place served this frame only,
 // and is freed here).
@@ -301,15 +362,16 @@ struct RunState {
 };
 
 void record_frame(const TesswarpOptions* o, const TesswarpFrameNames* fr, int i, RunTables* t) {
-  if (t->images != nullptr) std::fprintf(t->images, "%-s\n", fr->out_image);
-  if (t->geom != nullptr) {
+  if (t->images.active()) std::fprintf(t->images.get(), "%-s\n", fr->out_image);
+  if (t->geom.active()) {
     const std::string row = tw_geometry_row(i + 1, o->image_x, o->image_y,
                                             static_cast<int>(o->offset_x),
                                             static_cast<int>(o->offset_y),
                                             module_base_name(fr->out_image));
-    std::fputs(row.c_str(), t->geom);
+    std::fputs(row.c_str(), t->geom.get());
   }
-  if (t->uncs != nullptr) std::fprintf(t->uncs, "%-s\n", fr->out_unc);
+  if (t->uncs.active()) std::fprintf(t->uncs.get(), "%-s\n", fr->out_unc);
+  ++t->listed;
 }
 
 // One frame: geometry, input, corrections, method, output, tables.
@@ -424,4 +486,12 @@ void tesswarp_compute_results(TesswarpOptions* opts, TesswarpFiles* files, Tessw
   }
   const skyweave::WcsPtr own_grid_owner(own_grid);
   opts->gain.clear();
+  // After a failure the tables still list the frames finished before it;
+  // a run that finished none leaves no tables.
+  if (!module_inherits_failure(status)) {
+    commit_tables(&run.tables, status);
+  } else if (run.tables.listed > 0) {
+    ModuleStatus after_failure{0, status->verbose};
+    commit_tables(&run.tables, &after_failure);
+  }
 }

@@ -1,4 +1,6 @@
 // tesswarp's list files: images, uncertainties and the three mask lists.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,18 +14,17 @@ void set_name(char* field, const std::string& name) {
   std::snprintf(field, kTesswarpName, "%s", name.c_str());
 }
 
-// Opens `path` (it must exist even when it names a single FITS file) and
+// Checks that `path` can be read (also when it names a single FITS file) and
 // gives its names: the name itself for a single FITS file, else its lines.
 bool read_names(const char* path, bool* single, std::vector<std::string>* names,
                 ModuleStatus* status) {
   const ModuleSpec& spec = tesswarp_spec();
-  std::FILE* probe = std::fopen(path, "r");
-  if (probe == nullptr) {
+  // Tested without opening it: opening a pipe would wait for a writer.
+  if (access(path, R_OK) != 0) {
     std::printf(" get_list : cannot open file: %s\n", path);
     status->code = module_code(spec.list_function, kMsgFopenFailed);
     return false;
   }
-  std::fclose(probe);
   *single = spec.fits_name_is_single_image && module_is_fits_name(path);
   if (*single) {
     *names = {path};

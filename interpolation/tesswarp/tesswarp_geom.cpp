@@ -156,7 +156,7 @@ void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord
     return;
   }
   std::string header;
-  if (!geom_read_header(path, &header, status)) return;
+  if (!geom_read_header(path, &header, status, kTwMsgDims)) return;
   if (!apply_pointing(opts, path, &header, status)) return;
   if (!place_on_slit(opts, &header, status)) return;
   const skyweave::WcsPtr frame = geom_frame_wcs(header);

@@ -55,7 +55,7 @@ long regrid_row(const Interp1Input& in, const Interp1Output& out, int j, const C
       s = integrate_quad(lo.x[i], lo.y[i], lo.x[i + 1], lo.y[i + 1], hi.x[i + 1], hi.y[i + 1],
                          hi.x[i], hi.y[i], in.image, in.nx, in.ny, &a);
     }
-    out.covg[k] = in.fine >= 1 ? a * rx_ry / (in.fine * in.fine) : a * rx_ry;
+    out.covg[k] = in.fine >= 1 ? a * rx_ry / (static_cast<double>(in.fine) * in.fine) : a * rx_ry;
     out.image[k] = mean_or_blank(s, a);
     if (!iznand(out.image[k])) ++real;
     if (verbose) {

@@ -1,5 +1,6 @@
 // The regridded frame's files: interpolated image, coverage, bad coverage
 // and uncertainty image.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/common/fits_file.h"
 #include "support/module/module_naming.h"
+#include "support/output/fits_output.h"
+#include "support/output/output_file.h"
 
 namespace {
 
@@ -17,18 +20,11 @@ void set_name(char* field, const std::string& name) {
 }
 
 void build_names(TesswarpFrameNames* fr, const TesswarpOptions* o) {
-  const std::string base = module_base_name(fr->image);
-  set_name(fr->out_image, module_output_name(o->out_prefix, "_", base));
-  fr->out_covg[0] = fr->out_bad_covg[0] = '\0';
-  if (module_has_extension(base)) {
-    const std::string root = std::string(o->out_prefix) + "_" + module_root_name(base) + "_";
-    if (o->covg_suffix[0] != '\0') set_name(fr->out_covg, root + o->covg_suffix + ".fits");
-    if (o->interp_method >= 3 && o->bad_covg_suffix[0] != '\0') {
-      set_name(fr->out_bad_covg, root + o->bad_covg_suffix + ".fits");
-    }
-  }
-  const std::string unc_base = module_base_name(fr->unc[0] != '\0' ? fr->unc : fr->image);
-  set_name(fr->out_unc, module_output_name(o->out_prefix, "_unc_", unc_base));
+  const TwFrameOutputNames names = tw_frame_output_names(o, fr->image, fr->unc);
+  set_name(fr->out_image, names.image);
+  set_name(fr->out_covg, names.covg);
+  set_name(fr->out_bad_covg, names.bad_covg);
+  set_name(fr->out_unc, names.unc);
 }
 
 void delete_if_present(fitsfile* out, const char* key) {
@@ -50,37 +46,55 @@ void delete_sip(fitsfile* out, const char* prefix) {
   }
 }
 
+// A failed output: the step's message naming the file, then the reason
+// (the library's or the system's error text) on a line of its own.
+bool output_failed(const char* message, const char* name, const std::string& reason,
+                   int message_code, ModuleStatus* s) {
+  std::printf(message, name);
+  std::printf("%s\n", reason.c_str());
+  s->code = code(message_code);
+  return false;
+}
+
+std::string fits_reason(const char* name, int fits_status) {
+  return std::string(name) + ": " + skyweave::fits_status_text(fits_status);
+}
+
 // One output file: created as a BITPIX -32 image of the sub-image's size,
-// the header of `header_from`, the keywords of `kind`, the data.
+// the header of `header_from`, the keywords of `kind`, the data. It takes
+// its name only when all of it is written; after a failure nothing of it
+// is left.
 bool write_file(const char* name, fitsfile* header_from, TwOutputKind kind,
                 const TesswarpOptions* o, const WorldCoor* grf, const double* data,
                 const char* copy_message, ModuleStatus* s) {
-  int fits_status = 0;
-  skyweave::FitsFile out;
-  long axes[2] = {o->image_x, o->image_y};
-  if (fits_create_file(out.out(), module_fits_create_name(name).c_str(), &fits_status) != 0 ||
-      fits_create_img(out.get(), FLOAT_IMG, 2, axes, &fits_status) != 0) {
-    std::printf("Output: Error in creating %s\n", name);
-    s->code = code(kTwMsgFopen);
-    return false;
+  const char* create_message = "Output: Error in creating %s\n";
+  std::string reason;
+  skyweave::FitsOutput out;
+  if (!out.create(name, &reason)) {
+    return output_failed(create_message, name, reason, kTwMsgFopen, s);
   }
-  if (tw_copy_header(header_from, out.get()) != 0) {
-    std::printf(copy_message, name);
-    s->code = code(kTwMsgBadHeader);
-    return false;
+  int fits_status = 0;
+  long axes[2] = {o->image_x, o->image_y};
+  if (fits_create_img(out.get(), FLOAT_IMG, 2, axes, &fits_status) != 0) {
+    return output_failed(create_message, name, fits_reason(name, fits_status), kTwMsgFopen, s);
+  }
+  if ((fits_status = tw_copy_header(header_from, out.get())) != 0) {
+    return output_failed(copy_message, name, fits_reason(name, fits_status), kTwMsgBadHeader, s);
   }
   delete_keywords(out.get(), &fits_status);
-  if (tw_write_keywords(out.get(), kind, o, grf) != 0) {
-    std::printf("Output: Error in writing keyword for  %s\n", name);
-    s->code = code(kTwMsgKeywordWrite);
-    return false;
+  if ((fits_status = tw_write_keywords(out.get(), kind, o, grf)) != 0) {
+    return output_failed("Output: Error in writing keyword for  %s\n", name,
+                         fits_reason(name, fits_status), kTwMsgKeywordWrite, s);
   }
+  const char* data_message = "Output: Error in writing data for  %s\n";
   const LONGLONG n = static_cast<LONGLONG>(o->image_x) * o->image_y;
-  if (fits_write_img(out.get(), TDOUBLE, 1, n, const_cast<double*>(data), &fits_status) != 0 ||
-      out.close() != 0) {
-    std::printf("Output: Error in writing data for  %s\n", name);
-    s->code = code(kTwMsgKeywordWrite);
-    return false;
+  errno = 0;
+  if (fits_write_img(out.get(), TDOUBLE, 1, n, const_cast<double*>(data), &fits_status) != 0) {
+    return output_failed(data_message, name, fits_reason(name, fits_status), kTwMsgKeywordWrite,
+                         s);
+  }
+  if (!out.commit(&reason)) {
+    return output_failed(data_message, name, reason, kTwMsgKeywordWrite, s);
   }
   return true;
 }
@@ -109,7 +123,67 @@ bool write_uncertainty(const TesswarpFrameNames* fr, const TesswarpOptions* o, c
                     "Error in copying hdr for %s\n", s);
 }
 
+// Every file the run reads that no list names: no output may replace one.
+void record_named_inputs(const TesswarpFiles* f) {
+  for (const char* name : {f->grf_in, f->freeflow_in, f->cellspan_in, f->gain_in, f->image_list,
+                           f->unc_list, f->bmask_list, f->dmask_list, f->pmask_list}) {
+    if (name[0] != '\0') skyweave::record_input_file(name);
+  }
+}
+
+bool names_fit(const TwFrameOutputNames& n, ModuleStatus* s) {
+  const ModuleSpec& spec = tesswarp_spec();
+  for (const std::string* name : {&n.image, &n.covg, &n.bad_covg, &n.unc}) {
+    if (!module_check_output_name(spec, *name, s)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+TwFrameOutputNames tw_frame_output_names(const TesswarpOptions* o, const std::string& image,
+                                         const std::string& unc) {
+  TwFrameOutputNames names;
+  const std::string base = module_base_name(image);
+  names.image = module_output_name(o->out_prefix, "_", base);
+  if (module_has_extension(base)) {
+    const std::string root = std::string(o->out_prefix) + "_" + module_root_name(base) + "_";
+    if (o->covg_suffix[0] != '\0') names.covg = root + o->covg_suffix + ".fits";
+    if (o->interp_method >= 3 && o->bad_covg_suffix[0] != '\0') {
+      names.bad_covg = root + o->bad_covg_suffix + ".fits";
+    }
+  }
+  names.unc =
+      module_output_name(o->out_prefix, "_unc_", module_base_name(unc.empty() ? image : unc));
+  return names;
+}
+
+std::string tw_list_output_name(const TesswarpOptions* o, const char* list) {
+  return module_output_name(o->out_prefix, "_", module_base_name(list));
+}
+
+void tesswarp_check_outputs(const TesswarpOptions* opts, const TesswarpFiles* files,
+                            const TesswarpLists* lists, ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  record_named_inputs(files);
+  const ModuleSpec& spec = tesswarp_spec();
+  const bool uncs = files->unc_list[0] != '\0';
+  if (!opts->single_image) {
+    if (!module_check_output_name(spec, tw_list_output_name(opts, files->image_list), status)) {
+      return;
+    }
+    if (uncs &&
+        !module_check_output_name(spec, tw_list_output_name(opts, files->unc_list), status)) {
+      return;
+    }
+  }
+  for (int i = 0; i < lists->num_images; ++i) {
+    const std::string unc = !uncs ? "" : lists->uncs[opts->single_unc ? 0 : i];
+    TwFrameOutputNames names = tw_frame_output_names(opts, lists->images[i], unc);
+    if (!uncs) names.unc.clear();
+    if (!names_fit(names, status)) return;
+  }
+}
 
 int delete_keywords(fitsfile* out, int* status) {
   static const char* const kMatrix[] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1",

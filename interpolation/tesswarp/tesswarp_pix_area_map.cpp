@@ -2,6 +2,7 @@
 
 #include <fitsio.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -9,6 +10,7 @@
 
 #include "interpolation/methods/relative_pix_area.h"
 #include "support/common/fits_file.h"
+#include "support/output/fits_output.h"
 
 namespace {
 
@@ -73,32 +75,52 @@ int write_comments(fitsfile* out) {
   return st;
 }
 
-// Writes the map file. Result: 0, or a status code (message printed; the
-// file begun is removed).
+// A failure of the map file: the message naming it, then the reason (the
+// library's or the system's error text) on a line of its own.
+int write_failed(ModuleStatus* status, int code, const char* format, const char* name,
+                 const std::string& reason) {
+  fail(status, code, format, name);
+  std::printf("%s\n", reason.c_str());
+  return code;
+}
+
+std::string fits_reason(const char* name, int st) {
+  return std::string(name) + ": " + skyweave::fits_status_text(st);
+}
+
+// Writes the map file under a temporary name that becomes its own when the
+// file is complete, so a failure leaves no map and an older file of that
+// name as it was. Result: 0, or a status code (message printed).
 int write_map_file(fitsfile* in, const TesswarpOptions* opts, const TesswarpFrameNames* frame,
                    ModuleStatus* status) {
   const char* name = frame->out_image;
-  FitsFile out;
+  skyweave::FitsOutput out;
+  std::string reason;
+  if (!out.create(name, &reason)) {
+    return write_failed(status, kAreaMapCreateFailed, "Output: Error in creating %s\n", name,
+                        reason);
+  }
   int st = 0;
-  const std::string path = std::string("!") + name;
-  if (fits_create_file(out.out(), path.c_str(), &st) != 0)
-    return fail(status, kAreaMapCreateFailed, "Output: Error in creating %s\n", name);
   long naxes[2] = {frame->nx, frame->ny};
   if (fits_create_img(out.get(), DOUBLE_IMG, 2, naxes, &st) != 0 ||
-      copy_header_cards(in, out.get()) != 0) {
-    fail(status, kAreaMapCopyFailed, "Error in copying header for pix area map\n", name);
-  } else if (write_comments(out.get()) != 0) {
-    fail(status, kAreaMapWriteFailed, "Output: Error in writing keyword for  %s\n", name);
-  } else if (fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(frame->nx) * frame->ny,
-                            const_cast<double*>(opts->area_map.data()), &st) != 0 ||
-             out.close() != 0) {
-    fail(status, kAreaMapWriteFailed, "Output: Error in writing data for  %s\n", name);
+      (st = copy_header_cards(in, out.get())) != 0) {
+    return write_failed(status, kAreaMapCopyFailed, "Error in copying header for pix area map\n",
+                        name, fits_reason(name, st));
   }
-  if (status->code != 0) {  // no half-written map is left behind
-    out.close();
-    std::remove(name);
+  if ((st = write_comments(out.get())) != 0) {
+    return write_failed(status, kAreaMapWriteFailed, "Output: Error in writing keyword for  %s\n",
+                        name, fits_reason(name, st));
   }
-  return status->code;
+  const char* data_message = "Output: Error in writing data for  %s\n";
+  errno = 0;
+  if (fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(frame->nx) * frame->ny,
+                     const_cast<double*>(opts->area_map.data()), &st) != 0) {
+    return write_failed(status, kAreaMapWriteFailed, data_message, name, fits_reason(name, st));
+  }
+  if (!out.commit(&reason)) {
+    return write_failed(status, kAreaMapWriteFailed, data_message, name, reason);
+  }
+  return 0;
 }
 
 // Opens the image and reads its header string and size. Result: false with

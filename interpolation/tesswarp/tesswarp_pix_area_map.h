@@ -28,9 +28,12 @@ constexpr int kAreaMapWriteFailed = 0x1F0007;  // OUTPUT, BAD_KEYWORD_WRITE
 //           Hard errors set status->code (result 0): 0x140011 the image
 //           cannot be opened, 0x140015 its header (or image size) cannot be
 //           read, 0x140071 no memory, 0xF0011 the map file cannot be
-//           created, 0xF0015 the header cannot be copied into it, 0x1F0007
-//           its keywords or pixels cannot be written (a map file begun is
-//           removed again).
+//           created (or names an input of the run), 0xF0015 the header
+//           cannot be copied into it, 0x1F0007 its keywords or pixels cannot
+//           be written; the message is followed by a line "<file>: <the
+//           library's error text>". The file is written under a temporary
+//           name and takes its own only when complete: after a failure
+//           there is no map file, and an older one is left as it was.
 // The map file is a two-axis image of BITPIX -64 with the image's header
 // cards except its structural, scaling, blank, unit, range and checksum
 // keywords, and two COMMENT cards (module version, date).

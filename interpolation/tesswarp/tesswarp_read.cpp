@@ -1,11 +1,13 @@
 // Frame input: pixels, uncertainty image and bit masks of one frame.
 #include <fitsio.h>
 
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <vector>
 
 #include "interpolation/tesswarp/tesswarp_steps.h"
+#include "support/common/checked_size.h"
 #include "support/common/fits_file.h"
 #include "support/geometry/frame_pixels.h"
 #include "support/geometry/read_mask.h"
@@ -40,6 +42,12 @@ bool read_image(const TesswarpOptions* o, TesswarpFrameNames* fr, std::vector<do
     s->code = code(kTwMsgKeywordRead);
     return false;
   }
+  if (axes[0] > INT_MAX || axes[1] > INT_MAX || axes[2] > INT_MAX) {
+    std::printf("read_data: Error - %s has %ld x %ld x %ld pixels, more than %d on an axis\n",
+                fr->image, axes[0], axes[1], axes[2], INT_MAX);
+    s->code = code(kTwMsgDims);
+    return false;
+  }
   fr->nx = static_cast<int>(axes[0]);
   fr->ny = static_cast<int>(axes[1]);
   fr->nz = static_cast<int>(axes[2]);
@@ -51,8 +59,9 @@ bool read_image(const TesswarpOptions* o, TesswarpFrameNames* fr, std::vector<do
     s->code = code(kTwMsgDims);
     return false;
   }
-  const std::size_t n = static_cast<std::size_t>(axes[0]) * axes[1] * axes[2];
-  if (!allocate(image, n)) {
+  std::size_t n = 0;
+  if (!skyweave::checked_array_size({axes[0], axes[1], axes[2]}, sizeof(double), &n) ||
+      !allocate(image, n)) {
     std::printf("Error in allocating memory for image %s read\n", fr->image);
     s->code = code(kTwMsgMalloc);
     return false;

@@ -100,6 +100,7 @@ int tesswarp_main(int argc, char** argv) {
   steps.parse_args = [&](ModuleStatus* s) { tesswarp_parse_args(argc, argv, &opts, &files, s); };
   steps.work = {
       [&](ModuleStatus* s) { tesswarp_get_flist(&opts, &files, &lists, &frame, s); },
+      [&](ModuleStatus* s) { tesswarp_check_outputs(&opts, &files, &lists, s); },
       [&](ModuleStatus* s) {
         if (opts.grf_named) tesswarp_grf_update(&opts, &files, &lists, s, &grf);
       },

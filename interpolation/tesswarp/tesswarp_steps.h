@@ -12,6 +12,7 @@
 #include <fitsio.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "interpolation/methods/regrid_options.h"
@@ -152,13 +153,34 @@ struct TesswarpOutArrays {
   const double* bad_covg = nullptr;  // null: no bad-coverage file
 };
 
+// The names of one frame's output files; empty: the file is not written.
+struct TwFrameOutputNames {
+  std::string image, covg, bad_covg, unc;
+};
+
+// tw_frame_output_names: for input frame `image` and its uncertainty file
+// `unc` (empty: none): prefix "_" base; the coverage prefix "_" root "_"
+// suffix ".fits" and the bad coverage alike (method 3 and above), when the
+// suffix is given and the base name has a '.'; the uncertainty image
+// prefix "_unc_" and the base name of `unc` (of `image` when it is empty).
+TwFrameOutputNames tw_frame_output_names(const TesswarpOptions* o, const std::string& image,
+                                         const std::string& unc);
+
+// tw_list_output_name: an output list's name, prefix "_" and the base name
+// of the input list.
+std::string tw_list_output_name(const TesswarpOptions* o, const char* list);
+
 // tesswarp_output: writes the interpolated image and, as named, its
 // coverage, bad coverage and uncertainty image (BITPIX -32, NAXIS 2), each
 // with the input's header less its structural, scaling, CD, PC and SIP
 // cards, the GRF's world coordinates shifted to the sub-image and the
-// regridded-frame keywords. Sets frame->out_* names.
-//   status: 0x1F0011 open/create, 0x1F0015 header copy, 0x1F0007 keyword or
-//   data write.
+// regridded-frame keywords. Sets frame->out_* names. Each file is
+// written under a temporary name and takes its own name once complete; a
+// failure leaves nothing of the file it was writing (the files finished
+// before it stay).
+//   status: 0x1F0011 open/create (also an output naming an input of the
+//   run), 0x1F0015 header copy, 0x1F0007 keyword or data write; the
+//   message is followed by a line "<file>: <the library's error text>".
 void tesswarp_output(TesswarpFrameNames* frame, const TesswarpOptions* opts, ModuleStatus* status,
                      const WorldCoor* grf, const TesswarpOutArrays& arrays);
 

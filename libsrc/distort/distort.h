@@ -52,6 +52,16 @@ extern fitsfile* ffp_FITS_In;
 //   the order last read (0 before the first), as does every later table.
 int initdata_byheader(const char* fitsheader, DistCoeff* coeff);
 
+// sip_order_cards_in_range: checks every A_ORDER, B_ORDER, AP_ORDER and
+// BP_ORDER card of a header string (each card that starts with the key, so
+// a repeated card is checked too) before the header is handed to a library
+// that sizes its own tables by these orders. A value is read as a number
+// after its blanks and an opening quote; one that reads as a number
+// outside 0..9 prints the readers' "Error in keyword [%s]: order %ld
+// outside 0 to %d\n". A value that is no number is left to the readers.
+//   Result: true when every order card is in range (or there is none).
+bool sip_order_cards_in_range(const char* fitsheader);
+
 // initdata_byfile: the same through CFITSIO keyword reads on the current
 // header of a FITS file the caller has opened.
 //   Given:    ffp_FITS_In  the open file

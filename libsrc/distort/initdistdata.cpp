@@ -4,8 +4,11 @@
 // succeeds, so the caller's record is untouched whenever the result is 0 or
 // -1. An order outside 0..9 would address entries outside the 10 x 10
 // tables and is rejected.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "libsrc/distort/distort.h"
 #include "support/header/header_strings.h"
@@ -29,6 +32,20 @@ void sip_tables(DistCoeff* c, SipTable out[4]) {
 }
 
 void print_missing(const char* keyword) { std::printf("Error reading keyword [%s]\n", keyword); }
+
+// The number an order card holds, when it holds one: the text after "="
+// and its blanks (and an opening quote), read as a decimal number.
+bool card_order(const char* card, std::size_t length, double* order) {
+  const char* eq = static_cast<const char*>(std::memchr(card, '=', length));
+  if (eq == nullptr) return false;
+  std::string value(eq + 1, card + length);
+  std::size_t at = value.find_first_not_of(' ');
+  if (at == std::string::npos) return false;
+  if (value[at] == '\'') ++at;
+  char* end = nullptr;
+  *order = std::strtod(value.c_str() + at, &end);
+  return end != value.c_str() + at;
+}
 
 bool order_in_range(long order, const char* keyword) {
   if (order >= 0 && order <= kSipMaxOrder) return true;
@@ -123,6 +140,29 @@ int read_tables_from_file(fitsfile* f, DistCoeff* work, int* status) {
 }
 
 }  // namespace
+
+bool sip_order_cards_in_range(const char* fitsheader) {
+  if (fitsheader == nullptr) return true;
+  const char* keys[] = {"A_ORDER =", "B_ORDER =", "AP_ORDER=", "BP_ORDER="};
+  const std::size_t length = std::strlen(fitsheader);
+  for (std::size_t at = 0; at < length; at += kHeaderCardLength) {
+    const char* card = fitsheader + at;
+    const std::size_t card_length = std::min(kHeaderCardLength, length - at);
+    for (const char* key : keys) {
+      const std::size_t key_length = std::strlen(key);
+      if (card_length < key_length || std::strncmp(card, key, key_length) != 0) continue;
+      double order = 0.0;
+      if (!card_order(card, card_length, &order)) continue;
+      if (order > -1.0 && order < kSipMaxOrder + 1.0) continue;  // 0..9 once cut to int
+      const long shown = order > 1e9 ? 1000000000L : order < -1e9 ? -1000000000L
+                         : order != order ? -1L : static_cast<long>(order);
+      std::string name(key, std::strcspn(key, " ="));
+      order_in_range(shown, name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
 
 int initdata_byheader(const char* fitsheader, DistCoeff* coeff) {
   char ctype[kHeaderValueSize];

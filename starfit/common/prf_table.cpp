@@ -184,6 +184,7 @@ void PRF_ARRAY::Normalize() {
 }
 
 int PRF_ARRAY::Find(double x, double y) const {
+  if (boxes == nullptr) return -1;  // never loaded: no PRF anywhere
   for (int k = 0; k < count_; ++k) {
     if (boxes[k].inside_all(x, y)) return k;
   }

@@ -17,14 +17,14 @@
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/support/prf_maps.h"
+#include "tests/synth/prf_maps.h"
 
 namespace {
 
 using pixcore_test::captured_stdout;
 using starfit::PRF_ARRAY;
 using starfit_test::gaussian;
-using skyweave::testing::write_prf_map;
+using skyweave::synth::write_prf_map;
 
 class PrfTable : public starfit_test::StarfitTest {
  protected:
@@ -230,7 +230,7 @@ TEST_F(PrfTable, NoiseFiguresOfAGaussianPrf) {
   }
   double stored = 0.0;
   const std::string printed = captured_stdout([&] { stored = table->getNoisePixels(30, 30); });
-  EXPECT_NEAR(stored, grid, 1e-9 * grid);
+  EXPECT_NEAR(stored, grid, 1e-7 * grid);  // the image holds floats
   double shown_rms = 0.0, shown_stored = 0.0;
   int k = -1;
   ASSERT_EQ(std::sscanf(printed.c_str(), "Noise Pixels # %d = %lf or %lf\n", &k, &shown_rms, &shown_stored), 3)
@@ -257,6 +257,20 @@ TEST_F(PrfTable, NoiseFiguresOfAGaussianPrf) {
   EXPECT_EQ(table->getNoiseBoxY(30, 30), box(sigma_y));
   EXPECT_EQ(box(sigma_x), 5);
   EXPECT_EQ(box(sigma_y), 7);
+}
+
+TEST_F(PrfTable, NoiseBoxesOfAnEvenPrfStayWithinItsSamples) {
+  // 3 x 4 samples: the peak index sx*sy/2 = 6 is sample (0, 2), and the
+  // column above it leaves the array after one step; beyond it counts as 0.
+  std::vector<double> samples(12, 5.0);
+  samples[6] = 10.0;
+  const std::string map = write_prf_map(
+      dir, "map.tbl", map_keys("Number_PRF", "PRF_Filename_", {image("e.fits", 3, 4, samples)}, 64, 64),
+      {{1, 64, 64, 1, 1}});
+  auto table = load(with({"PRF_Map = " + map, "Normalization_Radius = 0.1"}, factors(1, 1)));
+  // No sample within reach is at a tenth of the peak, except past the top.
+  EXPECT_EQ(table->getNoiseBoxX(1, 1), 1 + 1 + 1);
+  EXPECT_EQ(table->getNoiseBoxY(1, 1), 2 + 2 + 1);
 }
 
 TEST_F(PrfTable, VarianceImagesAreCentredAndPaddedWithZero) {
@@ -294,6 +308,7 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
   const std::string p5 = image("p5.fits", 5, 5, std::vector<double>(25, 1.0));
   const std::string p7 = image("p7.fits", 7, 7, std::vector<double>(49, 1.0));
   const std::string dark = image("dark.fits", 9, 9, std::vector<double>(81, 0.0));
+  const std::string tiny = image("tiny.fits", 3, 3, std::vector<double>(9, 1.0));
   auto prf_map = [&](const std::string& name, const std::vector<std::string>& files, int prf,
                      std::vector<std::string> more = {}) {
     std::vector<std::string> keys = map_keys("Number_PRF", "PRF_Filename_", files, 64, 64);
@@ -303,6 +318,8 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
   const std::string sigma_map = prf_map("sigma.tbl", {p5}, 1, {"\\int HaveSigma = 1"});
   const std::string psf_map = write_prf_map(
       dir, "psf.tbl", map_keys("Number_PSF", "PSF_Filename_", {dark}, 64, 64), {{1, 64, 64, 1, 1}});
+  const std::string tiny_map = write_prf_map(
+      dir, "tiny.tbl", map_keys("Number_PSF", "PSF_Filename_", {tiny}, 64, 64), {{1, 64, 64, 1, 1}});
   struct Fatal {
     const char* name;
     std::vector<std::string> items;
@@ -323,6 +340,9 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
        false, "ERROR: STARFIT: PRF_ResampleY_Factor should be positive \n", 0x250049},
       {"PSF that sums to 0", with({"PSF_Map = " + psf_map}, factors(3, 3)), true,
        "ERROR: STARFIT: the pixels of the PSF sum to 0 or to no finite value: " + dark + "\n", 0xE005E},
+      // 3 samples at 5 per pixel would give a PRF of -1 samples.
+      {"PSF narrower than a pixel", with({"PSF_Map = " + tiny_map}, factors(5, 1)), true,
+       "ERROR: STARFIT: the PSF is smaller than one detector pixel: " + tiny + "\n", 0xE005E},
   };
   for (const Fatal& f : cases) {
     SCOPED_TRACE(f.name);

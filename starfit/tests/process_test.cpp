@@ -2,11 +2,13 @@
 // state, the echo, user mode, and the check of command-line options.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pixcore/namelist.h"
 #include "pixcore/output_list.h"
+#include "starfit/descriptors.h"
 #include "starfit/process.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/starfit_test_support.h"
@@ -104,6 +106,22 @@ TEST_F(RunParameters, UserModeFromTheBareOptionOrTheValue) {
     run_with(c.items, c.words);
     Process process = MakeProcess();
     EXPECT_EQ(USER_INPUT, c.user_input) << ::testing::PrintToString(c.items) << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(Descriptors, NameEveryParameterOnceInEachPlace) {
+  EXPECT_EQ(kDescriptorCount, 60);
+  std::set<std::string> keys, options, keywords;
+  for (int k = 0; k < kDescriptorCount; ++k) {
+    const std::string keyword = kAllDescriptors[k][2];
+    EXPECT_TRUE(keys.insert(kAllDescriptors[k][0]).second) << kAllDescriptors[k][0];
+    EXPECT_TRUE(options.insert(kAllDescriptors[k][1]).second) << kAllDescriptors[k][1];
+    EXPECT_TRUE(keywords.insert(keyword).second) << keyword;
+    EXPECT_EQ(keyword.rfind("SFT", 0), 0u) << keyword;
+    // Three keywords are longer than a FITS keyword: they are used as they stand.
+    if (keyword != "SFTSHIFTX " && keyword != "SFTSHIFTY " && keyword != "SFTANGDIST") {
+      EXPECT_LE(keyword.size(), 8u) << keyword;
+    }
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "starfit/tests/starfit_test_support.h"
 #include "tests/synth/fits_frames.h"
-#include "tests/support/prf_maps.h"
+#include "tests/synth/prf_maps.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/tarn_tables.h"
 #include "tests/synth/temp_dir.h"
@@ -60,7 +60,7 @@ class StarfitRun : public ::testing::Test {
     prf.nx = prf.ny = 5;
     prf.background = 1.0;
     skyweave::synth::write_frame(dir.file("prf.fits"), prf);
-    skyweave::testing::write_prf_map(dir, "prfmap.tbl",
+    skyweave::synth::write_prf_map(dir, "prfmap.tbl",
                                 {"\\int Number_PRF = 1", "\\char PRF_Filename_1 = " + dir.file("prf.fits"),
                                  "\\int ImageX = 16", "\\int ImageY = 16"},
                                 {{1, 16, 16, 1, 1}});
@@ -141,6 +141,11 @@ std::vector<BadInput> bad_inputs(const TempDir& dir) {
       {"user mode with tile_map", {{"InputType", "tile_map"}}, {"-ui"}, 0x26005F,
        "ERROR: STARFIT: user mode needs input type tile_link or image_list \n"},
       {"User_Input -1", {{"User_Input", "-1"}}, {}, 0x260049, "ERROR: STARFIT: User_Input should not be negative \n"},
+      // Every cell is parsed for the run, so a value that does not read ends it.
+      {"N_Masks abc", {{"N_Masks", "abc"}}, {}, 0x260049,
+       "ERROR: STARFIT: couldn't read an int from the value of N_Masks 'abc'\n"},
+      {"Marginal_Images_Number 99999999999", {{"Marginal_Images_Number", "99999999999"}}, {}, 0x260049,
+       "ERROR: STARFIT: the value of Marginal_Images_Number lies outside the range of an int '99999999999'\n"},
       {"PRF_ResampleX_Factor 0", {{"PRF_ResampleX_Factor", "0"}}, {}, 0x250049,
        "ERROR: STARFIT: PRF_ResampleX_Factor should be positive \n"},
       {"options starfit reads are known",
@@ -209,10 +214,7 @@ TEST_F(StarfitRun, BadInputEndsTheRunAndLosesNothing) {
   for (const BadInput& b : bad_inputs(dir)) expect_failure(b);
 }
 
-// Needs the class library to write tables under a temporary name that a
-// failed run removes; until then the table opened for writing replaces an
-// older one and stays behind, empty.
-TEST_F(StarfitRun, DISABLED_AFailureAfterTheTableIsOpenedLosesNothing) {
+TEST_F(StarfitRun, AFailureAfterTheTableIsOpenedLosesNothing) {
   for (const BadInput& b : late_failures(dir)) expect_failure(b);
 }
 

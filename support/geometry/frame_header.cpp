@@ -3,32 +3,65 @@
 
 #include <fitsio.h>
 
+#include <climits>
 #include <cstdio>
 
+#include "libsrc/distort/distort.h"
 #include "support/common/fits_file.h"
 #include "support/header/redefine_pointing.h"
+
+namespace {
+
+// Every axis of the image is 1 .. INT_MAX pixels long: pixel indices and
+// image sizes are ints further on, and a longer axis would wrap there.
+bool axes_in_range(fitsfile* file, const char* path, int size_message, ModuleStatus* status) {
+  int fits_status = 0, naxis = 0;
+  if (fits_get_img_dim(file, &naxis, &fits_status) != 0) return true;  // left to the header read
+  LONGLONG axes[3] = {1, 1, 1};
+  const int checked = naxis < 3 ? naxis : 3;
+  if (checked > 0 && fits_get_img_sizell(file, checked, axes, &fits_status) != 0) return true;
+  for (int k = 0; k < checked; ++k) {
+    if (axes[k] >= 1 && axes[k] <= INT_MAX) continue;
+    std::printf("geom_trans:Error - NAXIS%d = %lld of %s is outside 1 to %d\n", k + 1,
+                static_cast<long long>(axes[k]), path, INT_MAX);
+    status->code = module_code(kReadDataFunction, size_message);
+    return false;
+  }
+  return true;
+}
+
+// The open file's primary header as one string; false when it cannot be read.
+bool header_string(fitsfile* file, std::string* header) {
+  int fits_status = 0;
+  char* text = nullptr;
+  int nkeys = 0;
+  if (fits_hdr2str(file, 0, nullptr, 0, &text, &nkeys, &fits_status) != 0) return false;
+  header->assign(text);
+  int free_status = 0;
+  fits_free_memory(text, &free_status);
+  return true;
+}
+
+}  // namespace
 
 int geom_header_text(const char* path, std::string* header) {
   int fits_status = 0;
   skyweave::FitsFile file;
   if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) return 1;
-  char* text = nullptr;
-  int nkeys = 0;
-  if (fits_hdr2str(file.get(), 0, nullptr, 0, &text, &nkeys, &fits_status) != 0) return 2;
-  header->assign(text);
-  int free_status = 0;
-  fits_free_memory(text, &free_status);
-  return 0;
+  return header_string(file.get(), header) ? 0 : 2;
 }
 
-bool geom_read_header(const char* path, std::string* header, ModuleStatus* status) {
-  const int result = geom_header_text(path, header);
-  if (result == 1) {
+bool geom_read_header(const char* path, std::string* header, ModuleStatus* status,
+                      int size_message) {
+  int fits_status = 0;
+  skyweave::FitsFile file;
+  if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) {
     std::printf("geom_trans:Error in opening FITS File for %s\n", path);
     status->code = module_code(kReadDataFunction, kReadMsgFopenFailed);
     return false;
   }
-  if (result == 2) {
+  if (!axes_in_range(file.get(), path, size_message, status)) return false;
+  if (!header_string(file.get(), header)) {
     std::printf("geom_trans:Error in reading FITS File header for %s\n", path);
     status->code = module_code(kReadDataFunction, kReadMsgBadHeader);
     return false;
@@ -44,6 +77,8 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 }
 
 skyweave::WcsPtr geom_frame_wcs(const std::string& header) {
+  // libwcs sizes its own distortion tables by these orders without a bound.
+  if (!sip_order_cards_in_range(header.c_str())) return nullptr;
   skyweave::WcsPtr wcs(wcsinit(header.c_str()));
   if (wcs) wcs->distcode = 0;
   return wcs;

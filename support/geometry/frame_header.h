@@ -26,7 +26,12 @@ int geom_header_text(const char* path, std::string* header);
 //   Result: true; false with status->code set:
 //     0x140011  "geom_trans:Error in opening FITS File for %s\n"
 //     0x140015  "geom_trans:Error in reading FITS File header for %s\n"
-bool geom_read_header(const char* path, std::string* header, ModuleStatus* status);
+//     0x14 << 16 | size_message  an image axis (of the first three) outside
+//               1 .. INT_MAX: "geom_trans:Error - NAXIS%d = %lld of %s is
+//               outside 1 to 2147483647\n"; size_message is the module's
+//               size code (BAD_FITS_HDR, 0x15, by default)
+bool geom_read_header(const char* path, std::string* header, ModuleStatus* status,
+                      int size_message = kReadMsgBadHeader);
 
 // geom_redefine_pointing: applies the refined pointing of the header's own
 // refined keywords (redefine_pointing). A frame without them keeps its
@@ -39,5 +44,8 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 // geom_frame_wcs: the frame's world-coordinate record, wcsinit of the
 // header, with libwcs' own distortion switched off (a "-SIP" CTYPE would
 // make libwcs apply SIP itself; our two-plane transforms apply it).
+//   A header with an A_ORDER, B_ORDER, AP_ORDER or BP_ORDER card outside
+//   0..9 never reaches wcsinit: the distortion readers' message is printed
+//   and no record is made.
 //   Returns: the record, owned by the caller, or null.
 skyweave::WcsPtr geom_frame_wcs(const std::string& header);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/module/module_numbers.h"
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 #include "support/table/tbl_handle.h"
 
@@ -46,6 +47,7 @@ int open_grf_table(const char* path, int* nkeys, ModuleStatus* status) {
     return -1;
   }
   *nkeys = info->nkeys;
+  skyweave::record_input_file(path);  // no output of the run may replace it
   return h;
 }
 

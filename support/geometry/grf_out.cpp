@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "support/output/output_stream.h"
+
 namespace {
 
 void append(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -65,16 +67,14 @@ std::string grf_out_text(const GrfKeywords& kw, const GrfGrid& grid, const GrfOu
 bool grf_write_out(const char* path, const GrfKeywords& kw, const GrfGrid& grid,
                    const GrfOutLayout& layout, ModuleStatus* status) {
   const std::string text = grf_out_text(kw, grid, layout);
-  std::FILE* f = std::fopen(path, "w");
-  bool ok = f != nullptr;
-  if (ok) {
-    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) std::remove(path);
+  skyweave::OutputStream out;
+  std::string reason;
+  if (out.open(path, &reason)) {
+    std::fwrite(text.data(), 1, text.size(), out.get());
+    if (out.commit(&reason)) return true;
   }
-  if (!ok) {
-    std::printf(" read_grf_output table error: open ofile = %s\n", path);
-    status->code = module_code(kGrfFunction, kGrfMsgFopenFailed);
-  }
-  return ok;
+  std::printf(" read_grf_output table error: open ofile = %s\n", path);
+  std::printf("%s\n", reason.c_str());
+  status->code = module_code(kGrfFunction, kGrfMsgFopenFailed);
+  return false;
 }

@@ -29,9 +29,13 @@ std::string grf_date_time_text();
 // not 2000), and with slit_lines RA_SLT, DEC_SLT, ROT_SLT ("%f").
 std::string grf_out_text(const GrfKeywords& kw, const GrfGrid& grid, const GrfOutLayout& layout);
 
-// grf_write_out: creates or replaces `path` with grf_out_text.
-//   Result: true; false with status->code = 0x040011 and the message
-//           " read_grf_output table error: open ofile = %s\n" when the file
-//           cannot be created or written whole (a partial file is removed).
+// grf_write_out: creates or replaces `path` with grf_out_text, written
+// under a temporary name that becomes `path` only when the text is written
+// whole.
+//   Result: true; false with status->code = 0x040011, the message
+//           " read_grf_output table error: open ofile = %s\n" and a line
+//           "<path>: <reason>" when the file cannot be created (or names an
+//           input of the run) or written whole; an older file is left as it
+//           was.
 bool grf_write_out(const char* path, const GrfKeywords& kw, const GrfGrid& grid,
                    const GrfOutLayout& layout, ModuleStatus* status);

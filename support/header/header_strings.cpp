@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kCdFieldWidth = 20;  // columns 11 to 30 of a standard card
+
 // The card that holds a keyword: [card, end) is the card (cut short by the
 // string's end), value is the first column after the key's "=".
 struct CardMatch {
@@ -99,6 +101,28 @@ int write_value(const CardMatch& match, const char* text, std::size_t length) {
   return kReplaceDone;
 }
 
+// CD1_1, CD1_2, CD2_1, CD2_2: the matrix elements.
+bool is_cd_keyword(const char* keyword) {
+  return std::strlen(keyword) == 5 && std::strncmp(keyword, "CD", 2) == 0 &&
+         (keyword[2] == '1' || keyword[2] == '2') && keyword[3] == '_' &&
+         (keyword[4] == '1' || keyword[4] == '2');
+}
+
+// A matrix element (a few 1e-4 degrees) in the 20-character field with
+// every digit it needs: the shortest exponent form that reads back
+// exactly, or, when none fits, the one with the most digits that fits.
+int format_cd_value(double value, char* text, std::size_t size) {
+  int best = 1;
+  for (int digits = 1; digits <= 16; ++digits) {
+    char trial[64];
+    const int n = std::snprintf(trial, sizeof trial, "%.*E", digits, value);
+    if (n > kCdFieldWidth) break;  // more digits only make it longer
+    best = digits;
+    if (std::strtod(trial, nullptr) == value) break;
+  }
+  return std::snprintf(text, size, "%*.*E", kCdFieldWidth, best, value);
+}
+
 int replace_with_text(char* header, const char* text, std::size_t length,
                       const char* keyword) {
   CardMatch match;
@@ -134,7 +158,9 @@ int parse_int(const char* header, int* out, const char* keyword) {
 
 int replace_keyword(char* header, double value, const char* keyword) {
   char text[512];  // "%20.8f" of any finite double fits
-  const int n = std::snprintf(text, sizeof text, "%20.8f", value);
+  const int n = keyword != nullptr && is_cd_keyword(keyword)
+                    ? format_cd_value(value, text, sizeof text)
+                    : std::snprintf(text, sizeof text, "%20.8f", value);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) return kReplaceNoRoom;
   return replace_with_text(header, text, static_cast<std::size_t>(n), keyword);
 }

@@ -64,7 +64,11 @@ enum ReplaceKeywordResult {
                           // its card; the header is unchanged
 };
 
-// replace_keyword: overwrites a keyword's value with a number ("%20.8f").
+// replace_keyword: overwrites a keyword's value with a number ("%20.8f";
+// the CD matrix elements CD1_1, CD1_2, CD2_1 and CD2_2, whose values are a
+// few 1e-4 degrees, in a 20-character exponent form instead: the shortest
+// that reads back exactly, else the most digits the 20 characters hold,
+// e.g. "-2.7777777777778E-04").
 //   Given:    header   header string, edited in place (null: not found)
 //             value    the new value
 //             keyword  keyword name

@@ -2,7 +2,8 @@
 // coordinate record is built: the refined pointing that the pointing
 // refinement wrote into the same header, and the shift that keeps a moving
 // target at a fixed position. Both edit the string in place through
-// replace_keyword (values "%20.8f", see header_strings.h).
+// replace_keyword (values "%20.8f", CD matrix elements in full precision,
+// see header_strings.h).
 //
 // Result convention of both routines:
 //   0          every keyword was replaced

@@ -1,8 +1,12 @@
 #include "support/module/module_lists.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "support/output/output_file.h"
 
 bool module_is_fits_name(const char* name) {
   const char* dot = std::strrchr(name, '.');
@@ -42,8 +46,44 @@ std::vector<std::string> module_names_from_text(const ModuleSpec& spec, const st
   return names;
 }
 
+namespace {
+
+bool is_regular(const struct stat& st) { return S_ISREG(st.st_mode); }
+
+// Reads the whole of an open list file. Result: false when it is no
+// regular file or a read fails.
+bool read_list_text(std::FILE* f, std::string* text) {
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || !is_regular(st)) return false;
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text->append(chunk, got);
+  return std::ferror(f) == 0;
+}
+
+bool unreadable(const ModuleSpec& spec, const char* path, ModuleStatus* status) {
+  std::printf(" get_list : cannot read file: %s\n", path);
+  status->code = module_code(spec.list_function, kMsgCouldNotRead);
+  return false;
+}
+
+// The list and every file it names are inputs of the run: no output of the
+// run may replace them.
+void record_list_inputs(const char* path, const std::vector<std::string>& names) {
+  skyweave::record_input_file(path);
+  for (const std::string& name : names) {
+    if (!name.empty()) skyweave::record_input_file(name);
+  }
+}
+
+}  // namespace
+
 bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std::string>* names,
                       ModuleStatus* status) {
+  // A folder, pipe or device is no list. It is refused before it is opened,
+  // since opening a pipe waits for a writer.
+  struct stat st {};
+  if (stat(path, &st) == 0 && !is_regular(st)) return unreadable(spec, path, status);
   std::FILE* f = std::fopen(path, "r");
   if (f == nullptr) {
     std::printf(" get_list : cannot open file: %s\n", path);
@@ -52,12 +92,12 @@ bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std:
   }
   try {
     std::string text;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+    const bool read = read_list_text(f, &text);
     std::fclose(f);
     f = nullptr;
+    if (!read) return unreadable(spec, path, status);
     *names = module_names_from_text(spec, text);
+    record_list_inputs(path, *names);
   } catch (const std::bad_alloc&) {
     if (f != nullptr) std::fclose(f);
     std::printf("get_flist: Error: memory allocation error\n");

@@ -21,11 +21,16 @@ bool module_is_fits_name(const char* name);
 // last newline is a last line.
 std::vector<std::string> module_names_from_text(const ModuleSpec& spec, const std::string& text);
 
-// module_read_list: opens list file `path` and reads its names.
+// module_read_list: opens list file `path` and reads its names. The list
+// and the files it names are recorded as inputs of the run (support/output),
+// so that no output of the run replaces them.
 //   Result: true and *names filled; false with status->code set:
 //     list function | 0x11 and " get_list : cannot open file: %s\n" when it
-//     cannot be opened; list function | 0x71 and "get_flist: Error: memory
-//     allocation error\n" when memory runs out.
+//     cannot be opened; list function | 0x12 and " get_list : cannot read
+//     file: %s\n" when it is no regular file (a folder, a pipe, a device;
+//     refused before it is opened) or a read fails; list function | 0x71
+//     and "get_flist: Error: memory allocation error\n" when memory runs
+//     out.
 bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std::string>* names,
                       ModuleStatus* status);
 

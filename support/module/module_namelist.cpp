@@ -10,6 +10,7 @@
 
 #include "support/header/namelist_item.h"
 #include "support/module/module_numbers.h"
+#include "support/output/output_file.h"
 
 void module_namelist_name(const ModuleSpec& spec, int argc, char** argv, char* name,
                           std::size_t size) {
@@ -73,6 +74,7 @@ namespace {
 int read_namelist_text(const char* path, std::string* text) {
   std::FILE* f = std::fopen(path, "r");
   if (f == nullptr) return 1;
+  skyweave::record_input_file(path);  // no output of the run may replace it
   char chunk[4096];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text->append(chunk, got);

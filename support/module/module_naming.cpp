@@ -1,5 +1,9 @@
 #include "support/module/module_naming.h"
 
+#include <cstdio>
+
+#include "support/module/module_lists.h"
+
 std::string module_base_name(const std::string& name) {
   std::size_t cut = name.rfind('/');
   if (cut == std::string::npos) cut = name.rfind('\\');
@@ -26,6 +30,15 @@ std::string module_file_part(const std::string& name) {
 std::string module_output_name(const std::string& prefix, const std::string& joint,
                                const std::string& base) {
   return prefix + joint + base;
+}
+
+bool module_check_output_name(const ModuleSpec& spec, const std::string& name,
+                              ModuleStatus* status) {
+  if (name.size() <= kModuleNameMax) return true;
+  std::printf("%s: output name longer than %d characters: %s\n", spec.prefix,
+              static_cast<int>(kModuleNameMax), name.c_str());
+  status->code = module_code(spec.args_function, spec.syntax_message);
+  return false;
 }
 
 std::string module_fits_create_name(const std::string& name) { return "!" + name; }

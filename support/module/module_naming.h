@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/module/module_kit.h"
+
 // module_base_name: the name after its last '/' or, when it has none,
 // after its last '\'; the whole name when it has neither.
 std::string module_base_name(const std::string& name);
@@ -25,6 +27,18 @@ std::string module_file_part(const std::string& name);
 // module_output_name: prefix + joint + base ("interp" "_" "frame.fits").
 std::string module_output_name(const std::string& prefix, const std::string& joint,
                                const std::string& base);
+
+// module_check_output_name: a name the module derives for an output (its
+// prefix, a joint, an input's base name, a suffix) must fit the module's
+// name fields of kModuleNameMax (255) characters; a longer one would be
+// cut, and outputs cut alike would overwrite one another. A module checks
+// every name it will write before it writes the first.
+//   Result: true when `name` fits; otherwise false, with "<prefix>: output
+//           name longer than 255 characters: <name>\n" printed and the
+//           module's syntax code (args function << 16 | syntax message)
+//           set: the prefix given is too long for these inputs.
+bool module_check_output_name(const ModuleSpec& spec, const std::string& name,
+                              ModuleStatus* status);
 
 // module_fits_create_name: "!" + name: the FITS library replaces an
 // existing file of that name. The "!" never goes into lists or tables.

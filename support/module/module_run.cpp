@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
+
+#include "support/output/output_file.h"
 
 void module_print_banner(const ModuleSpec& spec) {
   std::printf("Pipeline Module %s Version %2.1f\n", spec.banner_name, spec.version);
@@ -15,19 +19,39 @@ void module_print_banner(const ModuleSpec& spec) {
 
 namespace {
 
-void run_always(const ModuleStep& step, ModuleStatus* status) {
-  if (step) step(status);
+constexpr int kExecFunction = 0x01;  // "EXEC" in every module's function table
+
+// The last line of defence against memory exhaustion: a step that meets
+// an allocation it cannot make, or a size no container can hold (outside
+// the size checks beside its own allocations), ends with MALLOC_FAILED in
+// the EXEC function, and the chain goes on to the error report and the
+// exit as for any failure.
+void run_step(const ModuleStep& step, ModuleStatus* status) {
+  if (!step) return;
+  try {
+    step(status);
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory\n");
+    status->code = module_code(kExecFunction, kMsgMallocFailed);
+  } catch (const std::length_error&) {  // a size beyond what can be addressed
+    std::printf("Error in allocating memory\n");
+    status->code = module_code(kExecFunction, kMsgMallocFailed);
+  }
 }
+
+void run_always(const ModuleStep& step, ModuleStatus* status) { run_step(step, status); }
 
 }  // namespace
 
 int module_run_chain(const ModuleSteps& steps, ModuleStatus* status) {
+  // An interrupted run removes the outputs it has not finished.
+  skyweave::install_output_cleanup();
   run_always(steps.init, status);
   run_always(steps.parse_namelist, status);
   run_always(steps.parse_args, status);
   for (const ModuleStep& step : steps.work) {
     if (module_inherits_failure(status)) break;
-    if (step) step(status);
+    run_step(step, status);
   }
   run_always(steps.error_handler, status);
   run_always(steps.exit_step, status);

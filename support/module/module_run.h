@@ -29,8 +29,10 @@ struct ModuleSteps {
 // calendar form and its newline, then "\n".
 void module_print_banner(const ModuleSpec& spec);
 
-// module_run_chain: runs `steps` over `status` as described at ModuleSteps.
-// Missing (empty) steps are passed over. Result: status->code afterwards.
+// module_run_chain: runs `steps` over `status` as described at ModuleSteps,
+// after install_output_cleanup (support/output), so that SIGINT, SIGTERM
+// and SIGHUP remove the outputs not yet complete. Missing (empty) steps are
+// passed over. Result: status->code afterwards.
 int module_run_chain(const ModuleSteps& steps, ModuleStatus* status);
 
 // module_decode: writes the name of `code` from `table` (its `unknown`

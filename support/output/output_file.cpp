@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 // Live temporaries. A signal handler walks this table, so every slot holds
 // its own heap copy of the path and is cleared before that copy is freed.
 constexpr int kSlots = 512;
+// Characters of the target's base name kept in the temporary's name.
+constexpr std::size_t kTempBaseMax = 200;
 std::atomic<char*> g_live[kSlots];
 
 int claim_slot(const std::string& path) {
@@ -93,14 +96,20 @@ void sync_folder(const std::string& folder) {
 struct FileId {
   dev_t dev;
   ino_t ino;
+  struct timespec changed;
 };
-std::vector<FileId> g_inputs;
+// Recorded inputs by device and inode; a run may read thousands of files.
+std::map<std::pair<dev_t, ino_t>, struct timespec> g_inputs;
 
 bool file_id(const std::string& path, FileId* id) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return false;
-  *id = FileId{st.st_dev, st.st_ino};
+  *id = FileId{st.st_dev, st.st_ino, st.st_ctim};
   return true;
+}
+
+bool same_change_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
@@ -127,13 +136,30 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 bool OutputFile::begin(const std::string& target, std::string* error) {
   discard();
+  if (is_recorded_input(target)) {
+    if (error != nullptr) *error = target + ": names an input of this run";
+    return false;
+  }
+  return reserve(target, false, error);
+}
+
+bool OutputFile::begin_update(const std::string& target, std::string* error) {
+  discard();
+  return reserve(target, true, error);
+}
+
+bool OutputFile::reserve(const std::string& target, bool keep_mode, std::string* error) {
   struct stat st {};
-  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     set_error(error, target);
     return false;
   }
-  std::string pattern = folder_of(target) + "/." + base_of(target) + ".tmpXXXXXX";
+  // The temporary's name must fit a folder entry (255 bytes) whenever the
+  // target's does, so a long base name is shortened in it.
+  const std::string base = base_of(target).substr(0, kTempBaseMax);
+  std::string pattern = folder_of(target) + "/." + base + ".tmpXXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
@@ -141,7 +167,7 @@ bool OutputFile::begin(const std::string& target, std::string* error) {
     set_error(error, target);
     return false;
   }
-  fchmod(fd, new_file_mode());
+  fchmod(fd, keep_mode && exists ? (st.st_mode & 07777) : new_file_mode());
   close(fd);
   ensure_atexit();
   target_ = target;
@@ -204,15 +230,14 @@ bool same_file(const std::string& a, const std::string& b) {
 
 void record_input_file(const std::string& path) {
   FileId id{};
-  if (file_id(path, &id)) g_inputs.push_back(id);
+  if (file_id(path, &id)) g_inputs[{id.dev, id.ino}] = id.changed;
 }
 
 bool is_recorded_input(const std::string& path) {
   FileId id{};
   if (!file_id(path, &id)) return false;
-  for (const FileId& in : g_inputs)
-    if (in.dev == id.dev && in.ino == id.ino) return true;
-  return false;
+  const auto in = g_inputs.find({id.dev, id.ino});
+  return in != g_inputs.end() && same_change_time(in->second, id.changed);
 }
 
 void forget_input_files() { g_inputs.clear(); }

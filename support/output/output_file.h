@@ -27,13 +27,21 @@ class OutputFile {
   OutputFile& operator=(OutputFile&& other) noexcept;
 
   // begin: reserves an empty temporary ".<base>.tmpXXXXXX" hidden in the
-  // target's folder, with the permissions a new file gets under the umask.
+  // target's folder (a base name of more than 200 characters shortened to
+  // its first 200), with the permissions a new file gets under the umask.
   // A file already open in this object is discarded first.
   //   Given:    target  the final name
   //   Returned: error   the reason when it fails (may be null)
   //   Result:   false when the folder has no room for the temporary (missing,
-  //             not writable, name too long) or the target is a folder
+  //             not writable, name too long), the target is a folder, or the
+  //             target is an input of this run (record_input_file): an
+  //             output never replaces what the run reads
   bool begin(const std::string& target, std::string* error = nullptr);
+
+  // begin_update: begin for an output that replaces an input of the run on
+  // purpose (an in-place update): the recorded-input check is not made and
+  // the temporary takes the permissions of the file it replaces.
+  bool begin_update(const std::string& target, std::string* error = nullptr);
 
   // commit: the temporary, closed by its writer, is flushed to disk and
   // renamed over the target. On failure the temporary is removed and the
@@ -51,6 +59,8 @@ class OutputFile {
   std::string fits_create_name() const { return "!" + temp_; }
 
  private:
+  bool reserve(const std::string& target, bool keep_mode, std::string* error);
+
   std::string target_;
   std::string temp_;
   int slot_ = -1;
@@ -69,8 +79,10 @@ void discard_all_outputs();
 // whatever links or relative paths lead to them.
 bool same_file(const std::string& a, const std::string& b);
 
-// Inputs opened for reading, by device and inode, so that a writer can
-// refuse an output that would replace one of them.
+// Inputs opened for reading, by device, inode and change time (so that a
+// later file that reuses a deleted input's inode is not taken for it), so
+// that a writer can refuse an output that would replace one of them. A
+// name that does not exist is not recorded.
 void record_input_file(const std::string& path);
 bool is_recorded_input(const std::string& path);
 void forget_input_files();

@@ -96,7 +96,9 @@ struct TblColInfo {
 //   Returned: *info points to the handle record (valid until tbl_close).
 //   Result:   the handle 0..9; -1 when the file cannot be opened (prints
 //             "Error in opening input file \n"), its header cannot be read,
-//             or all ten handles are in use; -2 memory exhausted.
+//             it is a fixed-length table without a names row (no record
+//             length: prints the same text), or all ten handles are in use;
+//             -2 memory exhausted.
 int tbl_open(const char *path, TblFileInfo **info);
 
 // tbl_close: closes the table (reader or writer) and frees its handle.
@@ -175,13 +177,17 @@ int tbl_type(int h, int col);
 // tbl_setcolval_f / _i / _s per own column with one value per input row
 // (deleted rows included); tbl_write; tbl_close on output and input.
 
-// tbl_openw: opens a table for writing. An empty path or a path of one
-// blank makes a temporary output: linked to an input, tbl_write replaces the
-// input's file with the new table (in-place update); unlinked, it is lost
-// at close.
-//   Result: the handle 0..9; -1 when the file cannot be created (prints
-//           "Error in opening output file \n") or all handles are in use;
-//           -2 memory exhausted.
+// tbl_openw: opens a table for writing. A named table is written under a
+// temporary name beside it and takes its name only when tbl_write has
+// written it whole: a table closed unwritten, a failed write or an
+// interrupted run leave an older file of that name untouched. An empty
+// path or a path of one blank makes a temporary output: linked to an
+// input, tbl_write replaces the input's file with the new table (in-place
+// update); unlinked, it is lost at close.
+//   Result: the handle 0..9; -1 when the file cannot be created, or names a
+//           file recorded as an input of the run (support/output; prints
+//           "Error in opening output file \n" and a line "<path>: <reason>"),
+//           or all handles are in use; -2 memory exhausted.
 int tbl_openw(const char *path);
 
 // tbl_link: links input table in to output out both ways; the input's
@@ -248,8 +254,9 @@ int tbl_setkey(int h, const char *name, const char *type, double value);
 int tbl_writhdr(int h);
 
 // tbl_write: checks the row counts, then writes the header and every data
-// row; a temporary output linked to an input then replaces the input's file
-// (written beside it and renamed over it, so a failure leaves it intact).
+// row and gives a named table its name; a temporary output linked to an
+// input then replaces the input's file (written beside it and renamed over
+// it, so a failure leaves it intact).
 //   Result: 0; -1 row-count mismatch ("Number of data rows is different in
 //           input (%d) and output table (%d)\n", nothing written), an own
 //           column without its values, a second write, or the file cannot

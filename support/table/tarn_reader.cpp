@@ -2,6 +2,7 @@
 // counts, cells as text, double or int, columns and keywords.
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,6 +97,26 @@ int scaled_value(const TblColumn &c, int type, char *text, void *out) {
   return vesk_scaling(type, &c.scale_i, &c.zero_i, &raw, out);
 }
 
+// Rows of a fixed-length table from the file size. Rows are as long as
+// the names row, so a table without one (record length 0) has no row
+// layout at all, and a row count beyond int cannot be addressed: both
+// refuse the table.
+bool fixed_row_count(TblStream *t, long long *rows) {
+  if (t->rec_bytes <= 0) {
+    tbl_set_error("Fixed-length table without a names row.");
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fileno(t->fp), &st) == 0) t->buffer_size = st.st_size;
+  *rows = (t->buffer_size - t->key_bytes) / t->rec_bytes;
+  if (*rows < 0) *rows = 0;
+  if (*rows > INT_MAX) {
+    tbl_set_error("Fixed-length table with more rows than can be counted.");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int tbl_open(const char *path, TblFileInfo **info) {
@@ -105,6 +126,12 @@ int tbl_open(const char *path, TblFileInfo **info) {
   int s = vesk_open(path, &ncols);
   if (s < 0) return s == TBL_NOMEM ? TBL_NOMEM : TBL_FAIL;
   TblStream *t = tbl_stream_record(s);
+  long long rows = 0;
+  if (fixed_form(*t) && !fixed_row_count(t, &rows)) {
+    vesk_close(s);
+    std::fputs("Error in opening input file \n", stdout);
+    return TBL_FAIL;
+  }
   TblFileInfo *f = tbl_handle_record(s);
   std::memset(f, 0, sizeof *f);
   copy_text(f->path, sizeof f->path, path);
@@ -115,10 +142,7 @@ int tbl_open(const char *path, TblFileInfo **info) {
   f->ncols = ncols;
   f->nkeys = static_cast<int>(t->keys.size());
   if (fixed_form(*t)) {
-    struct stat st {};
-    if (fstat(fileno(t->fp), &st) == 0) t->buffer_size = st.st_size;
-    long long rows = (t->buffer_size - t->key_bytes) / t->rec_bytes;
-    f->rows = rows > 0 ? static_cast<int>(rows) : 0;
+    f->rows = static_cast<int>(rows);
     t->vesk_add = -1;
   }
   if (info != nullptr) *info = f;

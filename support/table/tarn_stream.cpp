@@ -5,10 +5,12 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "support/table/tarn_format.h"
@@ -327,9 +329,18 @@ int vesk_open(const char *path, int *ncols) {
   if (g_mode == VESK_WRITE) {
     t.write_mode = true;
     t.tmp_output = path[0] == '\0' || std::strcmp(path, " ") == 0;
-    t.fp = t.tmp_output ? std::tmpfile() : std::fopen(path, "w");
+    // A named output is written under a temporary name beside it and gets
+    // its name only when tbl_write has written it whole.
+    std::string reason;
+    if (t.tmp_output) {
+      t.fp = std::tmpfile();
+    } else if (t.output.begin(path, &reason)) {
+      t.fp = std::fopen(t.output.temp_path().c_str(), "w");
+      if (t.fp == nullptr) reason = std::string(path) + ": " + std::strerror(errno);
+    }
     if (t.fp == nullptr) {
       std::fputs("Error in opening output file \n", stdout);
+      if (!reason.empty()) std::printf("%s\n", reason.c_str());
       reset_stream(&t);
       return TBL_FAIL;
     }
@@ -364,7 +375,6 @@ int vesk_close(int h) {
     return TBL_FAIL;
   }
   if (t.sink != nullptr && t.sink != t.fp) std::fclose(t.sink);
-  if (!t.sink_path.empty()) std::remove(t.sink_path.c_str());
   std::fclose(t.fp);
   reset_stream(&t);
   return TBL_OK;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 
 struct TblLayout;  // the writer's column layout of a written table
@@ -76,7 +77,10 @@ struct TblStream {
   bool link_broken = false;  // the linked input was closed
   std::shared_ptr<TblLayout> layout;  // set when the header is written
   FILE *sink = nullptr;     // where the table goes (fp, or a file beside the input)
-  std::string sink_path;    // path of a sink beside the input, removed unless renamed
+  // The temporary of a named output (fp writes it) or of the file that
+  // replaces a linked input (sink writes it): renamed over its target when
+  // the table is written, removed when the table is closed unwritten.
+  skyweave::OutputFile output;
 };
 
 // Library-wide records, indexed by handle (= stream index).

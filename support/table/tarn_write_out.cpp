@@ -1,9 +1,7 @@
 // Composing a written table: the column layout (widths wide enough for every
 // text and value, the header rows that positional reading needs), the
 // header, the data rows, and the in-place replacement of a linked input.
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -170,8 +168,10 @@ int write_header(int h, int in, const TblLayout &lay, FILE *out) {
   std::string line;
   if (in >= 0)
     for (const std::string &k : tbl_stream_record(in)->keylines) {
+      // Byte for byte: a keyword line may hold a NUL, which must not end
+      // the line early and join the next row to it.
       line = k + "\n";
-      std::fputs(line.c_str(), out);
+      std::fwrite(line.data(), 1, line.size(), out);
     }
   for (const TblKeyword &k : tbl_stream_record(h)->keys) {
     line = tbl_own_key_line(k) + "\n";
@@ -215,53 +215,50 @@ int write_rows(int h, int in, int nrows, const TblLayout &lay, FILE *out) {
   return TBL_OK;
 }
 
+// The file a temporary output linked to an input replaces: the input's
+// own file, links resolved.
+std::string input_target(int in) {
+  const std::string &input = tbl_stream_record(in)->path;
+  char *real = realpath(input.c_str(), nullptr);
+  std::string target = real ? real : input;
+  std::free(real);
+  return target;
+}
+
 // Where the table goes: the output file, or for a temporary output linked
 // to an input a new file beside the input that replaces it when complete.
 FILE *open_sink(int h, int in) {
   TblStream *t = tbl_stream_record(h);
   if (t->sink != nullptr) return t->sink;
   if (!t->tmp_output || in < 0) return t->sink = t->fp;
-  const std::string &input = tbl_stream_record(in)->path;
-  char *real = realpath(input.c_str(), nullptr);
-  std::string target = real ? real : input;
-  std::free(real);
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string pattern = dir + (slash == std::string::npos ? "/" : "") + ".tarn-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  t->sink = fdopen(fd, "w");
-  if (t->sink == nullptr) {
-    close(fd);
-    std::remove(buf.data());
-    return nullptr;
-  }
-  t->sink_path = buf.data();
+  if (!t->output.begin_update(input_target(in))) return nullptr;
+  t->sink = std::fopen(t->output.temp_path().c_str(), "w");
+  if (t->sink == nullptr) t->output.discard();
   return t->sink;
 }
 
 // Renames a finished sink over the linked input.
-int replace_input(int h, int in) {
+int replace_input(int h) {
   TblStream *t = tbl_stream_record(h);
-  const std::string &input = tbl_stream_record(in)->path;
-  char *real = realpath(input.c_str(), nullptr);
-  std::string target = real ? real : input;
-  std::free(real);
-  bool ok = std::fflush(t->sink) == 0 && fsync(fileno(t->sink)) == 0;
+  bool ok = std::fflush(t->sink) == 0;
   ok = (std::fclose(t->sink) == 0) && ok;
   t->sink = nullptr;
-  if (!ok || std::rename(t->sink_path.c_str(), target.c_str()) != 0) {
+  if (!ok || !t->output.commit()) {
     std::fputs("Error in opening input file for writing\n", stdout);
-    std::remove(t->sink_path.c_str());
-    t->sink_path.clear();
+    t->output.discard();
     return TBL_FAIL;
   }
-  t->sink_path.clear();
   return TBL_OK;
+}
+
+// Gives a named output its name once it is written whole.
+int commit_output(int h) {
+  TblStream *t = tbl_stream_record(h);
+  std::string reason;
+  if (!t->output.active() || t->output.commit(&reason)) return TBL_OK;
+  std::printf("%s\n", reason.c_str());
+  tbl_set_error(" ERROR on write");
+  return TBL_FAIL;
 }
 
 // Input linked to h: -1 none; -2 linked but no longer open.
@@ -343,12 +340,18 @@ int tbl_write(int h) {
       return TBL_FAIL;
     }
   if (!t->header_written && header_out(h, in, nrows) != TBL_OK) return TBL_FAIL;
-  if (write_rows(h, in, nrows, *t->layout, t->sink) != TBL_OK || std::fflush(t->sink) != 0 ||
-      std::ferror(t->sink)) {
+  errno = 0;
+  const bool rows = write_rows(h, in, nrows, *t->layout, t->sink) == TBL_OK;
+  const bool flushed = std::fflush(t->sink) == 0 && std::ferror(t->sink) == 0;
+  if (!rows || !flushed) {
+    // A write the system refused (a full disk) is named with its reason.
+    const char *path = tbl_handle_record(h)->path;
+    if (!flushed && path[0] != '\0')
+      std::printf("%s: %s\n", path, std::strerror(errno != 0 ? errno : EIO));
     tbl_set_error(" ERROR on write");
     return TBL_FAIL;
   }
   t->written = true;
-  if (t->sink != t->fp) return replace_input(h, in);
-  return TBL_OK;
+  if (t->sink != t->fp) return replace_input(h);
+  return commit_output(h);
 }

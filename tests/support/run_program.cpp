@@ -21,7 +21,7 @@ std::string env_or_default(const char* name, const char* fallback) {
 
 // Child side: wire stdin to /dev/null and stdout/stderr to the pipe, then exec.
 [[noreturn]] void exec_child(const std::string& path, const std::vector<std::string>& args,
-                             const std::string& cwd, int write_fd) {
+                             const std::string& cwd, int write_fd, unsigned time_limit_s) {
   int devnull = open("/dev/null", O_RDONLY);
   if (devnull >= 0) dup2(devnull, 0);
   dup2(write_fd, 1);
@@ -31,6 +31,7 @@ std::string env_or_default(const char* name, const char* fallback) {
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  if (time_limit_s > 0) alarm(time_limit_s);  // pending alarms survive execv
   execv(path.c_str(), argv.data());
   _exit(127);
 }
@@ -44,7 +45,7 @@ std::string program_path(const std::string& name) {
 std::string source_dir() { return env_or_default("SKYWEAVE_SOURCE_DIR", SKYWEAVE_DEFAULT_SOURCE_DIR); }
 
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args,
-                          const std::string& cwd) {
+                          const std::string& cwd, unsigned time_limit_s) {
   const std::string path = name.find('/') == std::string::npos ? program_path(name) : name;
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -52,7 +53,7 @@ ProgramResult run_program(const std::string& name, const std::vector<std::string
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     close(fds[0]);
-    exec_child(path, args, cwd, fds[1]);
+    exec_child(path, args, cwd, fds[1], time_limit_s);
   }
   close(fds[1]);
   ProgramResult result;

@@ -18,9 +18,11 @@ struct ProgramResult {
 std::string program_path(const std::string& name);
 
 // Runs program `name` with `args` in working folder `cwd` (empty: the
-// current one), standard input from /dev/null.
+// current one), standard input from /dev/null. A time limit of N > 0
+// seconds ends a run still going after N seconds of wall time with SIGALRM
+// (term_signal), so a test of a hang fails instead of hanging.
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args,
-                          const std::string& cwd = "");
+                          const std::string& cwd = "", unsigned time_limit_s = 0);
 
 // Source tree root ($SKYWEAVE_SOURCE_DIR), for shipped data files.
 std::string source_dir();

@@ -319,3 +319,51 @@ TEST(SipReaders, OpenAndCloseReportFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every order card is checked before a header goes to a library that sizes
+// tables by it: a value that reads as a number outside 0..9 (in any card of
+// the key, quoted or not) refuses the header; text that reads as no number,
+// and cards that only quote the key, are left alone.
+TEST(SipOrderCards, OrdersOutsideZeroToNineRefuseTheHeader) {
+  struct Case {
+    const char* name;
+    Cards cards;
+    bool accepted;
+    const char* message;
+  };
+  const std::string pad = raw_card("CRVAL1", "10.0");
+  const std::vector<Case> cases = {
+      {"orders 0 and 9", {raw_card("A_ORDER", "0"), raw_card("AP_ORDER", "9")}, true, ""},
+      {"9.5 is read as 9", {raw_card("BP_ORDER", "9.5")}, true, ""},
+      {"no number", {raw_card("B_ORDER", "'x'")}, true, ""},
+      {"quoted in a HISTORY card", {"HISTORY AP_ORDER= 12"}, true, ""},
+      {"AP_ORDER 12", {raw_card("AP_ORDER", "12")}, false,
+       "Error in keyword [AP_ORDER]: order 12 outside 0 to 9\n"},
+      {"quoted 12", {raw_card("BP_ORDER", "'12'")}, false,
+       "Error in keyword [BP_ORDER]: order 12 outside 0 to 9\n"},
+      {"exponent", {raw_card("A_ORDER", "1E9")}, false,
+       "Error in keyword [A_ORDER]: order 1000000000 outside 0 to 9\n"},
+      {"negative", {raw_card("B_ORDER", "-1")}, false,
+       "Error in keyword [B_ORDER]: order -1 outside 0 to 9\n"},
+      {"a second card", {raw_card("AP_ORDER", "3"), pad, raw_card("AP_ORDER", "40")}, false,
+       "Error in keyword [AP_ORDER]: order 40 outside 0 to 9\n"},
+      {"a short last card", {pad, "BP_ORDER= 15"}, false,
+       "Error in keyword [BP_ORDER]: order 15 outside 0 to 9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string header;  // every card but the last padded to 80 characters
+    for (std::size_t k = 0; k < c.cards.size(); ++k) {
+      std::string card = c.cards[k];
+      if (k + 1 < c.cards.size()) card.resize(80, ' ');
+      header += card;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sip_order_cards_in_range(header.c_str()), c.accepted);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+  }
+}
+
+}  // namespace

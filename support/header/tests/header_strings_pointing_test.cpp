@@ -129,7 +129,7 @@ TEST(RedefinePointing, CdFormReplacesPointingAndMatrix) {
   EXPECT_EQ(h.size(), length);
   EXPECT_EQ(h.substr(3 * 80, 80), value_card("CRVAL1", "150.12500000", "RA at reference pixel"));
   EXPECT_EQ(h.substr(4 * 80, 80), value_card("CRVAL2", "-33.25000000", "Dec at reference pixel"));
-  EXPECT_EQ(h.substr(5 * 80, 80), value_card("CD1_1", "-0.00033000"));
+  EXPECT_EQ(h.substr(5 * 80, 80), value_card("CD1_1", "-3.3E-04"));
   EXPECT_EQ(read(h, "CD1_2"), 0.00001);
   EXPECT_EQ(read(h, "CD2_1"), 0.00002);
   EXPECT_EQ(read(h, "CD2_2"), 0.00034);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,5 +234,39 @@ TEST(HeaderStrings, ReplaceIgnoresLookalikesAndRefusesOverlongValues) {
     const std::string text(68, 'y');
     ASSERT_EQ(replace_keyword_c(h.data(), text.c_str(), "CRVAL1"), kReplaceDone);
     EXPECT_EQ(h, header({card("CRVAL1  = '" + text + "'")}));
+  }
+}
+
+// The CD matrix elements keep every digit the 20-character field holds:
+// cut to 8 decimals, a 1e-4 degree scale kept only about five digits.
+TEST(HeaderStrings, CdElementsAreWrittenInFullPrecision) {
+  struct Case {
+    const char* keyword;
+    double value;
+    const char* text;  // the value field, columns 11 to 30
+  };
+  const Case cases[] = {
+      {"CD1_1", -1.0 / 3600.0, "-2.7777777777778E-04"},  // 14 digits: as many as fit
+      {"CD2_2", 1.0 / 3600.0, "2.77777777777778E-04"},    // 15 without the sign
+      {"CD1_2", 1.5e-5, "1.5E-05"},                      // the shortest exact text
+      {"CD2_1", 0.0, "0.0E+00"},
+      {"CD1_1", -3.0e-300, "-3.0E-300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string h = header({value_card(c.keyword, "1.0", "matrix"), value_card("CDELT1", "1.0")});
+    ASSERT_EQ(replace_keyword(h.data(), c.value, c.keyword), kReplaceDone);
+    EXPECT_EQ(card_at(h, 0), value_card(c.keyword, c.text, "matrix"));
+    double back = 0.0;
+    ASSERT_EQ(parse_double(h.c_str(), &back, c.keyword), 0);
+    if (std::strlen(c.text) < 20) {
+      EXPECT_EQ(back, c.value);
+    }
+    EXPECT_NEAR(back, c.value, std::fabs(c.value) * 1e-13);
+    // Other keywords keep their fixed-point form.
+    ASSERT_EQ(replace_keyword(h.data(), c.value, "CDELT1"), kReplaceDone);
+    char fixed[32];
+    std::snprintf(fixed, sizeof fixed, "%.8f", c.value);
+    EXPECT_EQ(card_at(h, 1), value_card("CDELT1", fixed));
   }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +65,29 @@ TEST(ModuleKit, ChainRunsSetUpAlwaysAndWorkOnlyWhileClean) {
     ModuleStatus status{7, 7};
     EXPECT_EQ(module_run_chain(steps, &status), c.final_code);
     EXPECT_EQ(calls, c.calls);
+  }
+}
+
+// Memory exhaustion inside a step (an allocation that fails, or a size no
+// container can hold) ends the work with MALLOC_FAILED of EXEC; the error
+// report and the exit still run and nothing escapes the chain.
+TEST(ModuleKit, ChainTurnsMemoryExhaustionIntoMallocFailed) {
+  const std::vector<std::function<void()>> throws = {
+      [] { throw std::bad_alloc(); },
+      [] { std::vector<double>(std::vector<double>().max_size() + 1); },
+  };
+  for (const auto& fail : throws) {
+    std::string calls;
+    ModuleSteps steps;
+    steps.work = {[&](ModuleStatus*) { calls += "w1 "; fail(); },
+                  [&](ModuleStatus*) { calls += "w2 "; }};
+    steps.error_handler = [&](ModuleStatus*) { calls += "h "; };
+    steps.exit_step = [&](ModuleStatus*) { calls += "x"; };
+    ModuleStatus status;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(module_run_chain(steps, &status), 0x010071);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in allocating memory\n");
+    EXPECT_EQ(calls, "w1 h x");
   }
 }
 

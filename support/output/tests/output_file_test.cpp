@@ -70,6 +70,17 @@ TEST(OutputFile, DiscardAndDestructionKeepTheOlderFile) {
   EXPECT_EQ(folder_names(tmp.path()), std::set<std::string>{"table.tbl"});
 }
 
+TEST(OutputFile, LongestNameAFolderHoldsCanBeWritten) {
+  TempDir tmp;
+  const std::string target = tmp.file(std::string(250, 'n') + ".fits");  // 255 characters
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.begin(target, &error)) << error;
+  write_text_file(out.temp_path(), "whole");
+  ASSERT_TRUE(out.commit(&error)) << error;
+  EXPECT_EQ(read_text_file(target), "whole");
+}
+
 TEST(OutputFile, RefusesMissingFolderAndFolderTarget) {
   TempDir tmp;
   OutputFile out;

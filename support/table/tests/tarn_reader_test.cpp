@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -386,4 +387,26 @@ TEST(TarnReaderRows, TwoTablesReadInterleaved) {
   EXPECT_STREQ(p, "1");
   tbl_colstr(b.h(), 0, 0, &status);
   EXPECT_STREQ(p, "10");
+}
+
+// A fixed-length table has rows only as long as its names row; without one
+// (the keyword line alone, or a names row cut before its line end) there is
+// no record length, and the open fails without taking a handle.
+TEST(TarnReaderOpen, FixedLengthTableWithoutNamesRowIsRefused) {
+  TempDir dir;
+  const char *texts[] = {"\\fixlen = T\n", "\\int N = 1\n\\fixlen = T\n\\ c\n",
+                         "\\fixlen = T\n|a  |b  |"};
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    testing::internal::CaptureStdout();
+    Table t(open_text(dir, "f.tbl", text));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in opening input file \n");
+    EXPECT_EQ(t.h(), -1);
+  }
+  // Every handle is still free.
+  std::vector<std::unique_ptr<Table>> open;
+  for (int k = 0; k < kTblMaxTables; ++k) {
+    open.push_back(std::make_unique<Table>(open_text(dir, "k" + std::to_string(k), "\\int A = 1\n")));
+    EXPECT_GE(open.back()->h(), 0);
+  }
 }

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 #include "support/table/tests/tarn_test_util.h"
+#include "tests/support/program_limits.h"
 
 using skyweave::synth::read_text_file;
 using skyweave::synth::TarnRow;
@@ -176,7 +178,58 @@ TEST(TarnWriter, RowCountMismatchWritesNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Number of data rows is different in input (5) and output table (4)\n");
   out.close();
-  EXPECT_EQ(read_text_file(path), "");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A named table takes its name only when written whole: before that, when
+// it is closed unwritten and when the write fails, an older file of that
+// name is untouched and no temporary stays in the folder; a file the run
+// reads is never replaced.
+TEST(TarnWriter, NamedTableAppearsOnlyWhenWritten) {
+  TempDir dir;
+  const std::string path = dir.file("out.tbl");
+  write_text_file(path, "older table\n");
+  int v[] = {7};
+  {
+    Table out(tbl_openw(path.c_str()));
+    add_col(out.h(), "a", "i", 3, 0);
+    tbl_setcolval_i(out.h(), 0, "i", 1, v);
+    ASSERT_EQ(tbl_writhdr(out.h()), 0);
+    EXPECT_EQ(read_text_file(path), "older table\n");
+  }
+  EXPECT_EQ(read_text_file(path), "older table\n");
+  {
+    Table out(tbl_openw(path.c_str()));
+    add_col(out.h(), "a", "i", 3, 0);
+    tbl_setcolval_i(out.h(), 0, "i", 1, v);
+    ASSERT_EQ(tbl_write(out.h()), 0);
+    EXPECT_EQ(read_text_file(path), "|a  |\n|int|\n 7   \n");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()), 1);
+
+  {
+    // A full disk (here a file-size limit) at the write: the older table stays.
+    std::vector<int> many(5000, 123456);
+    Table out(tbl_openw(path.c_str()));
+    add_col(out.h(), "a", "i", 8, 0);
+    tbl_setcolval_i(out.h(), 0, "i", static_cast<int>(many.size()), many.data());
+    skyweave::testing::ScopedFileSizeLimit limit(4096);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tbl_write(out.h()), TBL_FAIL);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), path + ": File too large\n");
+  }
+  EXPECT_EQ(read_text_file(path), "|a  |\n|int|\n 7   \n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()), 1);
+
+  skyweave::record_input_file(path);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(tbl_openw(path.c_str()), TBL_FAIL);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error in opening output file \n" + path + ": names an input of this run\n");
+  skyweave::forget_input_files();
+  EXPECT_EQ(read_text_file(path), "|a  |\n|int|\n 7   \n");
 }
 
 TEST(TarnWriter, LinkedCopyWithDroppedRowsAndColumns) {
@@ -429,4 +482,26 @@ TEST(TarnWriter, CopyOfAFixedLengthTableStaysFixedLength) {
     EXPECT_EQ(cell(back.h(), r, 1), cell(in.h(), r, 1));
     EXPECT_EQ(cell(back.h(), r, 2), names[r]);
   }
+}
+
+// A keyword line holding a NUL byte is copied whole: cut at the NUL, it
+// lost its line end and the names row joined it, so the copy read back
+// with other columns.
+TEST(TarnWriter, LinkedCopyKeepsKeywordLinesByteForByte) {
+  TempDir dir;
+  const std::string keyword_line("\\char A = x\0y", 13);
+  Table in(open_text(dir, "in.tbl", keyword_line + "\n|id |\n|int|\n 1\n 2\n"));
+  ASSERT_GE(in.h(), 0);
+  const std::string path = dir.file("copy.tbl");
+  Table out(tbl_openw(path.c_str()));
+  ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
+  ASSERT_EQ(tbl_write(out.h()), 0);
+  out.close();
+  const std::string text = read_text_file(path);
+  EXPECT_EQ(text.substr(0, keyword_line.size() + 1), keyword_line + "\n");
+  TblFileInfo *info = nullptr;
+  Table back(tbl_open(path.c_str(), &info));
+  ASSERT_GE(back.h(), 0);
+  EXPECT_EQ(info->ncols, 1);
+  EXPECT_EQ(rows_of(back.h()), 2);
 }

@@ -8,7 +8,7 @@
 
 #include "tests/synth/temp_dir.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 // One row: PRF number, region width and height, first column and row
 // (1-based, as the table holds them).
@@ -22,4 +22,4 @@ std::string write_prf_map(const synth::TempDir& dir, const std::string& name,
                           const std::vector<std::string>& keyword_lines,
                           const std::vector<PrfMapRow>& rows);
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

@@ -1,8 +1,8 @@
-#include "tests/support/prf_maps.h"
+#include "tests/synth/prf_maps.h"
 
 #include "tests/synth/tarn_tables.h"
 
-namespace skyweave::testing {
+namespace skyweave::synth {
 
 std::string write_prf_map(const synth::TempDir& dir, const std::string& name,
                           const std::vector<std::string>& keyword_lines,
@@ -20,4 +20,4 @@ std::string write_prf_map(const synth::TempDir& dir, const std::string& name,
   return synth::write_tarn_table(dir, name, spec);
 }
 
-}  // namespace skyweave::testing
+}  // namespace skyweave::synth

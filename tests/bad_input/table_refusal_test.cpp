@@ -1,0 +1,49 @@
+// A fixed-length table without a names row (the 12-byte "\fixlen = T"):
+// no record length, so no row can be addressed. Every program that reads a
+// table refuses it as a table that does not open.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/bad_input/refusal_fixture.h"
+#include "tests/synth/text_files.h"
+
+namespace {
+
+using bad_input::expect_refused;
+using bad_input::TempDir;
+using bad_input::Refusal;
+
+TEST(BadInputTables, FixedLengthTableWithoutNamesRowIsAnOpenError) {
+  TempDir dir;
+  bad_input::write_frame_inputs(dir, bad_input::small_frame());
+  bad_input::write_pixel_table(dir);
+  skyweave::synth::write_text_file(dir.file("fix.tbl"), "\\fixlen = T\n");
+  const std::string not_opened = "Error in opening input file \n";
+  const std::vector<Refusal> cases = {
+      {"refgrid multi-frame table", "refgrid", {"-i", "fix.tbl", "-o", "out.tbl"},
+       {not_opened, "* * * E R R O R:  Can't open file fix.tbl"}, {"out.tbl"}},
+      {"tesswarp grid table", "tesswarp", {"-id", "frame.fits", "-fi", "fix.tbl"},
+       {not_opened, " read_grf_input table error: open ifile = fix.tbl\n"},
+       {"interp_frame.fits"}},
+      {"tesswarp free-form table", "tesswarp",
+       {"-id", "frame.fits", "-fi", "grf.tbl", "-in", "5", "-ff", "fix.tbl"},
+       {not_opened, " read_ff_input table error: open ifile = fix.tbl\n"},
+       {"interp_frame.fits"}},
+      {"tessshape grid table", "tessshape", {"-i", "frames.lst", "-f", "fix.tbl"},
+       {not_opened, " read_grf_input table error: open ifile = fix.tbl\n"},
+       {"geom_grf.tbl", "geom_Tile.tbl", "geom_Int_Img.tbl"}},
+      {"planetosky reference frame", "planetosky",
+       {"-r", "fix.tbl", "-i", "src.tbl", "-o", "out.tbl"},
+       {not_opened, " read_rf_input table error: open ifile = fix.tbl\n"}, {"out.tbl"}},
+      {"planetosky source table", "planetosky",
+       {"-r", "grf.tbl", "-i", "fix.tbl", "-o", "out.tbl"},
+       {not_opened, " read_tbl_input table error: open ifile = fix.tbl\n"}, {"out.tbl"}},
+      {"skyflatten reference frame", "skyflatten",
+       {"-r", "fix.tbl", "-i", "src.tbl", "-o", "out.tbl"},
+       {not_opened, " read_rf_input table error: open ifile = fix.tbl\n"}, {"out.tbl"}},
+  };
+  for (const Refusal& c : cases) expect_refused(dir, c);
+}
+
+}  // namespace

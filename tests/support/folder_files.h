@@ -1,0 +1,26 @@
+// A folder's files and their bytes, for tests of what a run leaves behind:
+// taken before and after a failed or interrupted run, they show every new
+// name (a temporary included), every changed and every removed file.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace skyweave::testing {
+
+// Every file of a folder (hidden ones included, subfolders left out) and
+// its bytes; links are followed.
+using FolderFiles = std::map<std::string, std::string>;
+FolderFiles folder_files(const std::string& dir);
+
+// Adds a test failure for every name of `after` that is not in `before`,
+// every file whose bytes changed and every file that went, except the
+// `finished` names, which must be in `after` (outputs the run completed).
+void expect_folder_kept(const FolderFiles& before, FolderFiles after,
+                        const std::vector<std::string>& finished = {});
+
+// The names in `after` that are not in `before`.
+std::vector<std::string> new_names(const FolderFiles& before, const FolderFiles& after);
+
+}  // namespace skyweave::testing
