@@ -17,6 +17,7 @@
 #include "pixcore/object.h"
 #include "support/common/wcstools.h"
 #include "support/twoplane/twoplane.h"
+#include "support/twoplane/wcs_clone.h"
 
 namespace pixcore {
 class File;
@@ -32,6 +33,12 @@ inline constexpr int kZeroPixelSize = 0x420042;
 inline constexpr int kProjection = 0x45005C;
 inline constexpr int kFrameNumber = 0x42005E;
 }  // namespace geometry_code
+
+// Owner of a copy made by wcs_clone.
+struct WcsCloneDeleter {
+  void operator()(WorldCoor* w) const { wcs_clone_free(w); }
+};
+using WcsClonePtr = std::unique_ptr<WorldCoor, WcsCloneDeleter>;
 
 class TwoPlane_Transformation : public pixcore::object {
  public:
@@ -67,6 +74,9 @@ class TwoPlane_Transformation : public pixcore::object {
   double InversePixelRatioX() const { return inverse_x_; }
   double InversePixelRatioY() const { return inverse_y_; }
   const WorldCoor* GRF() const { return grf_.get(); }
+  // A GRF record of its own for a caller that outlives this object (the
+  // point-source table's sky coordinates); null when the copy fails.
+  WcsClonePtr CopyGRF() const { return WcsClonePtr(wcs_clone(grf_.get())); }
   const TwoPlaneRecord* SlotRecord(int k) const { return slots_[k]; }
   int MaxImages() const { return max_images_; }
   int RefinedPointing() const { return refined_pointing_; }

@@ -166,6 +166,17 @@ TEST_F(FrameGeometry, TheThreeFormsOfTheGrfGiveTheSameTransforms) {
   }
 }
 
+TEST_F(FrameGeometry, TheGrfCopyOutlivesTheGeometry) {
+  starfit::WcsClonePtr copy = geometry(grf_table("grf.tbl", false), {})->CopyGRF();
+  ASSERT_TRUE(copy);
+  const skyweave::WcsPtr grf = skyweave::synth::frame_wcs(grf_frame());
+  double ra = 0, dec = 0, expected_ra = 0, expected_dec = 0;
+  pix2wcs(copy.get(), 17.0, 321.5, &ra, &dec);
+  pix2wcs(grf.get(), 17.0, 321.5, &expected_ra, &expected_dec);
+  EXPECT_NEAR(ra, expected_ra, 1e-10);
+  EXPECT_NEAR(dec, expected_dec, 1e-10);
+}
+
 TEST_F(FrameGeometry, RefinedPointingMovesTheFrameFromItsFirstUse) {
   FrameDescription f = frame(FrameProjection::kTan, 0.0);
   FrameDescription refined = f;
