@@ -275,6 +275,46 @@ TEST_F(SourceChain, MovesAreCheckedInEveryFrameAndUndone) {
   EXPECT_EQ(s->flux, 10.0);
 }
 
+TEST_F(SourceChain, MoveAndFluxFormulas) {
+  use_prf(101, 5);
+  use_geometry();
+  auto s = source(5, 5, 8.0);
+  s->position = TwoDPoint(32.5, 30.5);
+  s->AcceptImage(64, 64, 0);
+  s->AcceptImage(64, 64, 1);
+  struct Case {
+    const char* name;
+    std::function<int(PointSource&)> move;
+    double x, y;
+  };
+  const std::vector<Case> cases = {
+      {"b position + a P", [](PointSource& p) { return p.ChangePosition(TwoDPoint(4.0, 2.0), 0.5, 1.0); },
+       34.5, 31.5},
+      {"f position + P", [](PointSource& p) { return p.Change(TwoDPoint(-1.0, 3.0), 1.0); }, 31.5, 33.5},
+      {"c position + (x0, y0)", [](PointSource& p) { return p.ChangePosition(3.25, 3.05, 0.9); },
+       32.5 * 0.9 + 3.25, 30.5 * 0.9 + 3.05},
+      {"perpendicular, side +1",
+       [](PointSource& p) { return p.ChangePositionPerpendicular(TwoDPoint(34.5, 31.5), 0.5, 1); },
+       32.5 + 0.5 * (31.5 - 30.5), 30.5 - 0.5 * (34.5 - 32.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s->position = TwoDPoint(32.5, 30.5);
+    ASSERT_EQ(c.move(*s), 0);
+    EXPECT_NEAR(s->position.x, c.x, 1e-12);
+    EXPECT_NEAR(s->position.y, c.y, 1e-12);
+    EXPECT_EQ(s->previous_position.x, 32.5);
+    TwoDPoint q(1.0, 1.0);
+    s->UpdatePosition(q, 2);
+    EXPECT_NEAR(q.x, 1.0 + (c.x - 32.5) / 2, 1e-12);
+  }
+  s->ChangeFlux(2.0, 3.0, 0.5);
+  EXPECT_EQ(s->flux, 10.0);
+  EXPECT_EQ(s->previous_flux, 8.0);
+  s->ChangeFlux(-30.0, 1.0);
+  EXPECT_EQ(s->flux, 5.0);
+}
+
 // The PRF between samples, written from the sample geometry: sample k's
 // centre lies at k + 0.5, the source at sample coordinate size / 2.
 double prf_between(const std::vector<double>& p, int n, double u, double v) {
@@ -315,6 +355,25 @@ TEST_F(SourceChain, ModelImagesSampleThePrfAtThePixelCentres) {
   for (size_t k = 0; k < before.size(); ++k) EXPECT_EQ(s->backupPSImage[k], before[k]);
   s->UndoPositionChange(1);
   EXPECT_EQ(s->PSImage, before);
+}
+
+TEST_F(SourceChain, PrfVarianceScalesWithTheSquareOfTheFlux) {
+  std::vector<double> variance = starfit_test::smooth_prf(51, 51);
+  for (double& v : variance) v *= 0.01;
+  prf = std::make_unique<MemoryPrf>(51, 51, 5, 5, starfit_test::smooth_prf(51, 51), variance);
+  PointSource::SetPRF_Array(prf.get());
+  auto s = source(5, 5, 3.0);
+  place(*s, 0, 20.5, 11.5);
+  place(*s, 1, 20.5, 11.5);
+  s->ComputeImage(0);
+  const double centre = variance[25 * 51 + 25];
+  EXPECT_NEAR(s->Sigma(1)[12], 9.0 * centre, 1e-15);
+  s->ChangeFlux(0.0, 2.0);
+  s->RefluxImage(1);
+  EXPECT_NEAR(s->Sigma(1)[12], 36.0 * centre, 1e-14);
+  EXPECT_NEAR(s->Image(1)[12], 6.0 * prf->samples()[25 * 51 + 25], 1e-14);
+  s->UndoFluxChange(1);
+  EXPECT_NEAR(s->Sigma(1)[12], 9.0 * centre, 1e-15);
 }
 
 TEST_F(SourceChain, DerivativesAreCentralDifferencesPerSample) {
