@@ -1,7 +1,7 @@
-// Shared pieces of starfit's tests: an in-process fixture that gives the
+// What starfit's tests share: an in-process fixture that gives the
 // class library starfit's identity, a namelist section and a command line;
-// float images with exact pixels; PRF map tables; the status code read
-// back from a run log.
+// images with exact pixels; Gaussian samples; the pattern of a fatal
+// report and the status code read back from a run log.
 #pragma once
 
 #include <string>
