@@ -85,6 +85,58 @@ std::string printed_pair_lines(const std::string& output) {
   return lines;
 }
 
+std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(file_text(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The debug files of the normal equations and the covariance of u unknown
+// frames: 3u + 1 column pointers, rows strictly rising in each column, no
+// X-Y entry, a symmetric matrix and a symmetric covariance.
+void check_debug_files(const skyweave::synth::TempDir& dir, int u) {
+  const int w = 3 * u;
+  const auto pointers = file_lines(dir.file("aimtune_colstr_array.txt"));
+  const auto entries = file_lines(dir.file("aimtune_matrix_coeffs.txt"));
+  ASSERT_EQ(pointers.size(), static_cast<std::size_t>(w + 1));
+  ASSERT_EQ(std::stoi(pointers.back()), static_cast<int>(entries.size()));
+  EXPECT_EQ(file_lines(dir.file("aimtune_RHS_coeffs.txt")).size(), static_cast<std::size_t>(w));
+  std::map<std::pair<int, int>, double> stored;
+  for (int c = 0; c < w; ++c) {
+    int previous = -1;
+    for (int e = std::stoi(pointers[static_cast<std::size_t>(c)]); e < std::stoi(pointers[static_cast<std::size_t>(c) + 1]); ++e) {
+      double value = 0;
+      int row = 0;
+      ASSERT_EQ(std::sscanf(entries[static_cast<std::size_t>(e)].c_str(), "%lf %d", &value, &row), 2);
+      EXPECT_GT(row, previous) << "column " << c;
+      EXPECT_FALSE(row % 3 != 0 && c % 3 != 0 && row % 3 != c % 3) << row << " " << c;
+      EXPECT_NE(value, 0.0);
+      stored[{row, c}] = value;
+      previous = row;
+    }
+  }
+  for (const auto& [at, value] : stored) {
+    const auto mirror = stored.find({at.second, at.first});
+    ASSERT_NE(mirror, stored.end()) << at.first << " " << at.second;
+    EXPECT_EQ(mirror->second, value);
+  }
+  const auto covariance = file_lines(dir.file("covariance_matrix.txt"));
+  ASSERT_EQ(covariance.size(), static_cast<std::size_t>(2 + w * w));
+  EXPECT_EQ(covariance[0], "Error-covariance matrix in offsets for all *CORRELATED* images:");
+  std::map<std::pair<int, int>, double> cov;
+  for (std::size_t l = 2; l < covariance.size(); ++l) {
+    int j = 0, k = 0;
+    double value = 0;
+    ASSERT_EQ(std::sscanf(covariance[l].c_str(), "CovA[%d][%d] = %lf", &j, &k, &value), 3) << covariance[l];
+    cov[{j, k}] = value;
+  }
+  for (const auto& [at, value] : cov) {
+    const std::pair<int, int> mirror(at.second, at.first);
+    EXPECT_NEAR(cov[mirror], value, 1.5e-6);
+  }
+}
+
 TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
   skyweave::synth::TempDir dir;
   mkdir(dir.file("codes").c_str(), 0755);
@@ -99,7 +151,7 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
   for (const auto& name : d.image_names) before.push_back(file_text(name));
 
   const auto result = skyweave::testing::run_program(
-      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-v"},
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-v", "-d"},
       dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.output;
   EXPECT_EQ(printed_pair_lines(result.output), expected);
@@ -113,6 +165,7 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
   for (std::size_t i = 0; i < d.image_names.size(); ++i) {
     EXPECT_EQ(file_text(d.image_names[i]), before[i]) << d.image_names[i];
   }
+  check_debug_files(dir, static_cast<int>(d.image_names.size()) - 1);
 }
 
 // The whole solution in process, on the dither's files.
