@@ -1,7 +1,7 @@
 // aimtune's source correlation on a 32 x 32 dither of frames with 100
 // sources each: the matcher against the loop over every source pair; and
 // the solution side (normal equations, sparse solve, covariance) on dithers
-// of 32 x 32 and 71 x 71 frames.
+// of 32 x 32 and 70 x 70 frames.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -169,13 +169,15 @@ void BM_SolutionSide(benchmark::State& state) {
     aimtune_compute_matrix(s.images, s.files, s.solution, &s.match, &s.status, &s.solver);
     aimtune_compute_tangentshifts(s.images, s.files, &s.solution, &s.match, &s.status, &s.solver);
     aimtune_compute_covariance(s.images, &s.solution, s.match, &s.status, &s.solver);
-    state.PauseTiming();
-    if (s.status.code != 0) state.SkipWithError("the solution failed");
+    if (s.status.code != 0) {
+      state.SkipWithError("the solution failed");
+      break;
+    }
     state.counters["matches"] = static_cast<double>(s.match.xa.size());
-    state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SolutionSide)->Arg(32)->Arg(71)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 70 x 70 is the largest square dither within the 5000-image limit.
+BENCHMARK(BM_SolutionSide)->Arg(32)->Arg(70)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
