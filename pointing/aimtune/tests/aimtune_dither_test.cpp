@@ -166,6 +166,51 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
     EXPECT_EQ(file_text(d.image_names[i]), before[i]) << d.image_names[i];
   }
   check_debug_files(dir, static_cast<int>(d.image_names.size()) - 1);
+
+  // Named with -fr, a frame listed twice is taken at its last entry.
+  skyweave::synth::write_text_file(dir.file("images.lst"), file_text(dir.file("images.lst")) + "d0.fits\n");
+  skyweave::synth::write_text_file(dir.file("tables.lst"), file_text(dir.file("tables.lst")) + "d0.tbl\n");
+  const auto named = skyweave::testing::run_program(
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-fr", "d0.fits"},
+      dir.path());
+  EXPECT_NE(named.output.find("Reference frame = d0.fits (number 10 in list)\n"), std::string::npos)
+      << named.output;
+}
+
+TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
+  skyweave::synth::TempDir dir;
+  mkdir(dir.file("codes").c_str(), 0755);
+  skyweave::synth::write_text_file(dir.file("codes/aimtune_errcodes.h"), aimtune_test::kCodeFile);
+  PointingDither dither;
+  dither.seed = 7;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
+  // The GRF frame covers the field; the absolute list holds every star.
+  char grf[600];
+  std::snprintf(grf, sizeof grf,
+                "\\char A = x\n\\char B = y\n\\real CRVAL1 = %.10f\n\\real CRVAL2 = %.10f\n"
+                "\\real CRPIX1 = 288.5\n\\real CRPIX2 = 288.5\n\\real CROTA2 = 0.0\n"
+                "\\real CDELT1 = -0.000277777777778\n\\real CDELT2 = 0.000277777777778\n"
+                "\\int NAXIS1 = 576\n\\int NAXIS2 = 576\n|a  |\n|int|\n 1  \n",
+                d.truth[4].ra, d.truth[4].dec);
+  skyweave::synth::write_text_file(dir.file("grf.tbl"), grf);
+  std::string list = "| RA | Dec | UncRA | UncDec | Flux_Density |\n";
+  for (std::size_t k = 0; k < d.stars.size(); ++k) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%.10f %.10f 0.0001 0.0001 %.4f\n", d.stars[k].first,
+                  d.stars[k].second, d.fluxes[k]);
+    list += line;
+  }
+  skyweave::synth::write_text_file(dir.file("abs.lst"), list);
+  const auto result = skyweave::testing::run_program(
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-f3", "grf.tbl", "-f4", "abs.lst",
+                  "-sr", "10", "-a", "codes", "-l", "run.log", "-v"},
+      dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.output;
+  for (std::size_t i = 0; i < d.seen.size(); ++i) {
+    const std::string line = "Number of absolute sources used in image " + std::to_string(i + 1) +
+                             " = " + std::to_string(d.seen[i].size()) + "\n";
+    EXPECT_NE(result.output.find(line), std::string::npos) << line;
+  }
 }
 
 // The whole solution in process, on the dither's files.
