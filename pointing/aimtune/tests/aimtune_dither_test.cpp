@@ -167,6 +167,12 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
   }
   check_debug_files(dir, static_cast<int>(d.image_names.size()) - 1);
 
+  // No two detections of the noisy field coincide within 0.0001".
+  const auto tiny = skyweave::testing::run_program(
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-sr", "0.0001"},
+      dir.path());
+  EXPECT_EQ(tiny.exit_status, 36) << tiny.output;
+
   // Named with -fr, a frame listed twice is taken at its last entry.
   skyweave::synth::write_text_file(dir.file("images.lst"), file_text(dir.file("images.lst")) + "d0.fits\n");
   skyweave::synth::write_text_file(dir.file("tables.lst"), file_text(dir.file("tables.lst")) + "d0.tbl\n");
@@ -226,9 +232,10 @@ struct Solved {
   AimtuneStatus status;
   std::string printed;
 
-  Solved(const DitherFrames& d, int use_apriori) {
+  Solved(const DitherFrames& d, int use_apriori, int only_translations = 0) {
     aimtune_init_constants(&params, &files, &status);
     params.use_apriori_unc = use_apriori;
+    params.only_refine_xy_translations = only_translations;
     images.image_count = static_cast<int>(d.image_names.size());
     files.image_names = d.image_names;
     files.table_names = d.table_names;
@@ -466,6 +473,40 @@ TEST(AimtuneDither, WithoutPriorsTheSolutionFindsTheInjectedPointingWithinFourSi
       EXPECT_NEAR(solved[e], truth[static_cast<std::size_t>(e)], 4 * sigma) << "unknown " << e;
     }
   }
+}
+
+// Frames 0, 1 and 7, 8 of the dither: two groups that share no pair.
+TEST(AimtuneDither, DisjointGroupsAreSingularWithoutPriorsAndSolvedWithThem) {
+  for (const bool priors : {false, true}) {
+    SCOPED_TRACE(priors);
+    skyweave::synth::TempDir dir;
+    mkdir(dir.file("codes").c_str(), 0755);
+    skyweave::synth::write_text_file(dir.file("codes/aimtune_errcodes.h"), aimtune_test::kCodeFile);
+    PointingDither dither = solve_dither(priors);
+    const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
+    skyweave::synth::write_text_file(dir.file("images.lst"), "d0.fits\nd1.fits\nd7.fits\nd8.fits\n");
+    skyweave::synth::write_text_file(dir.file("tables.lst"), "d0.tbl\nd1.tbl\nd7.tbl\nd8.tbl\n");
+    std::vector<std::string> before;
+    for (const auto& name : d.image_names) before.push_back(file_text(name));
+    const auto result = skyweave::testing::run_program(
+        "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log"}, dir.path());
+    EXPECT_EQ(result.exit_status, priors ? 0 : 38) << result.output;
+    EXPECT_EQ(result.output.find("Matrix is singular.") == std::string::npos, priors) << result.output;
+    for (std::size_t i = 0; i < d.image_names.size(); ++i) EXPECT_EQ(file_text(d.image_names[i]), before[i]);
+  }
+}
+
+TEST(AimtuneDither, OnlyTranslationsLeaveTheTwistsAtZero) {
+  skyweave::synth::TempDir dir;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, solve_dither(false));
+  const Solved s(d, 1, 1);
+  ASSERT_EQ(s.status.code, 0) << s.printed;
+  double largest_shift = 0;
+  for (int f = 0; f < 9; ++f) {
+    EXPECT_LT(std::fabs(s.solution.theta[static_cast<std::size_t>(f)]), 1e-30);
+    largest_shift = std::fmax(largest_shift, std::fabs(s.solution.x_shift[static_cast<std::size_t>(f)]));
+  }
+  EXPECT_GT(largest_shift, 0.1);
 }
 
 }  // namespace
