@@ -386,8 +386,8 @@ std::array<double, 3> injected(const DitherFrames& d, const Solved& s, int f) {
   const skyweave::WcsPtr plane = skyweave::synth::frame_wcs(d.header[static_cast<std::size_t>(ref)]);
   const double cx = s.solution.crval_x[static_cast<std::size_t>(f)], cy = s.solution.crval_y[static_cast<std::size_t>(f)];
   double n[9] = {}, r[3] = {};
-  for (double px = 8; px < 256; px += 50) {
-    for (double py = 8; py < 256; py += 50) {
+  for (double px = 8; px < 256; px += 120) {
+    for (double py = 8; py < 256; py += 120) {
       double ra = 0, dec = 0, xh = 0, yh = 0, xt = 0, yt = 0, qx = 0, qy = 0;
       int off = 0;
       skyweave::synth::frame_pixel_to_sky(header, px, py, &ra, &dec);
