@@ -23,6 +23,24 @@ double middle(const double* sorted, int m) {
   return (m % 2 == 1) ? sorted[i] : (sorted[i] + sorted[i - 1]) * 0.5;
 }
 
+// The absolute deviations of sorted values from `centre`, in ascending
+// order: the values below the centre, walked down, and those from it on,
+// walked up, are two ascending runs, merged. A NaN (sorted last) makes the
+// runs unordered, so then they are sorted whole.
+void sorted_deviations(const double* sorted, int n, double centre, double* dev) {
+  if (std::isnan(sorted[n - 1])) {
+    for (int k = 0; k < n; ++k) dev[k] = std::fabs(sorted[k] - centre);
+    std::sort(dev, dev + n, ascending);
+    return;
+  }
+  int up = static_cast<int>(std::lower_bound(sorted, sorted + n, centre) - sorted);
+  int down = up - 1;
+  for (int k = 0; k < n; ++k) {
+    const bool take_down = up >= n || (down >= 0 && centre - sorted[down] < sorted[up] - centre);
+    dev[k] = take_down ? centre - sorted[down--] : sorted[up++] - centre;
+  }
+}
+
 struct Moments {
   int count = 0;
   double sum = 0.0, squares = 0.0;
@@ -101,8 +119,7 @@ int GetMedianMAD(double* values, int n, int bias, double* median, double* mad,
     std::printf("memory allocation failed in Median_MAD\n");
     return 2;
   }
-  for (int k = 0; k < n; ++k) dev[static_cast<std::size_t>(k)] = std::fabs(values[k] - *median);
-  std::sort(dev.begin(), dev.begin() + n, ascending);
+  sorted_deviations(values, n, *median, dev.data());
   *mad = middle(dev.data(), m) * kMadScale;
   return 0;
 }

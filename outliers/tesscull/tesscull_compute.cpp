@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "outliers/common/stack_stats.h"
 #include "outliers/common/tile_overlap.h"
-#include "outliers/tesscull/tesscull.h"
+#include "outliers/tesscull/tesscull_kernel.h"
 #include "support/module/module_naming.h"
 
 namespace {
@@ -19,24 +18,6 @@ bool fail(ModuleStatus* s, int message) {
   s->code = module_code(kTcFnCompute, message);
   return false;
 }
-
-// What the run keeps from tile to tile.
-struct RunState {
-  StackSettings settings;
-  StackContext ctx;
-  StackScratch scratch;
-  std::vector<double> stack;
-  std::vector<int> counts;  // outliers per frame, never reset
-  long overlaps = 0;        // tile-frame overlaps over all tiles
-};
-
-// The tile being worked: the overlapping frames in list order and their parts.
-struct TileState {
-  std::vector<int> frames;
-  std::vector<TesscullPart> parts;
-  std::vector<int> row_parts;  // parts that cover the current row
-  int col0 = 1000000, col1 = -1000000, row0 = 1000000, row1 = -1000000;
-};
 
 void set_prefix_parts(TesscullParams* p) {
   p->prefix_dir = module_dir_part(p->prefix);
@@ -53,7 +34,7 @@ bool names_fit(const TesscullParams* p, const TesscullFrames* fr, ModuleStatus* 
 }
 
 // Frames that share pixels with tile t, with their parts' bounds.
-void find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t, TileState* ts,
+void find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t, TesscullTile* ts,
                    std::vector<TileImageOverlap>* overlaps, ModuleStatus* s) {
   ts->frames.clear();
   overlaps->clear();
@@ -71,7 +52,7 @@ void find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t, Til
 }
 
 bool read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
-                const std::vector<TileImageOverlap>& overlaps, TileState* ts, ModuleStatus* s) {
+                const std::vector<TileImageOverlap>& overlaps, TesscullTile* ts, ModuleStatus* s) {
   ts->parts.resize(ts->frames.size());
   ts->col0 = ts->row0 = 1000000;
   ts->col1 = ts->row1 = -1000000;
@@ -95,77 +76,8 @@ bool read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* 
   return true;
 }
 
-std::size_t index_in(const TesscullPart& part, int x, int y) {
-  return static_cast<std::size_t>(y - part.tile_row0) *
-             static_cast<std::size_t>(part.frame_window.width()) +
-         static_cast<std::size_t>(x - part.tile_col0);
-}
-
-// The stack at tile pixel (x, y), in list order, and the uncertainty floor.
-int gather(const TileState& ts, int x, bool use_unc, int y, std::vector<double>* stack,
-           double* floor) {
-  int n = 0;
-  *floor = kNoUncertaintyFloor;
-  for (int i : ts.row_parts) {
-    const TesscullPart& part = ts.parts[static_cast<std::size_t>(i)];
-    if (x < part.tile_col0 || x > part.tile_col1) continue;
-    const std::size_t at = index_in(part, x, y);
-    const float v = part.values[at];
-    if (std::isnan(v)) continue;
-    if (use_unc) {
-      const float u = part.uncs[at];
-      if (std::isnan(u)) continue;
-      if (u < *floor) *floor = u;
-    }
-    (*stack)[static_cast<std::size_t>(n++)] = v;
-  }
-  return n;
-}
-
-// Every covering frame's deviation at (x, y): 0 inside the thresholds.
-void judge(const TesscullParams* p, TileState* ts, int x, int y, double centre, double spread,
-           RunState* run) {
-  for (int i : ts->row_parts) {
-    TesscullPart& part = ts->parts[static_cast<std::size_t>(i)];
-    if (x < part.tile_col0 || x > part.tile_col1) continue;
-    const std::size_t at = index_in(part, x, y);
-    const double v = part.values[at];
-    if (std::isnan(v)) continue;
-    const bool outlier =
-        v > centre + p->top_threshold * spread || v < centre - p->bottom_threshold * spread;
-    if (!outlier) {
-      part.deviations[at] = 0.0f;
-      continue;
-    }
-    part.deviations[at] = static_cast<float>((v - centre) / spread);
-    ++run->counts[static_cast<std::size_t>(ts->frames[static_cast<std::size_t>(i)])];
-  }
-}
-
-bool work_pixels(const TesscullParams* p, TileState* ts, RunState* run, ModuleStatus* s) {
-  const bool use_unc = run->ctx.use_unc;
-  for (int y = ts->row0; y <= ts->row1; ++y) {
-    ts->row_parts.clear();
-    for (std::size_t i = 0; i < ts->parts.size(); ++i) {
-      const TesscullPart& part = ts->parts[i];
-      if (y >= part.tile_row0 && y <= part.tile_row1) ts->row_parts.push_back(static_cast<int>(i));
-    }
-    for (int x = ts->col0; x <= ts->col1; ++x) {
-      const int n = gather(*ts, x, use_unc, y, &run->stack, &run->ctx.unc_floor);
-      if (n < 3 || (n < p->min_pix_num && !use_unc)) continue;
-      double centre = 0.0, spread = 0.0;
-      GetPixStats(run->settings, run->ctx, s, run->stack.data(), n, &centre, &spread,
-                  &run->scratch);
-      if (module_inherits_failure(s)) return false;
-      if (spread == 0.0) continue;
-      judge(p, ts, x, y, centre, spread, run);
-    }
-  }
-  return true;
-}
-
 bool write_outputs(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
-                   TileState* ts, RunState* run, ModuleStatus* s) {
+                   TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
   for (std::size_t i = 0; i < ts->frames.size(); ++i) {
     const int k = ts->frames[i];
     const GeomFrame& g = fr->frames[static_cast<std::size_t>(k)];
@@ -186,7 +98,7 @@ bool write_outputs(TesscullParams* p, const TesscullFrames* fr, TesscullWorkName
 }
 
 bool work_tile(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names, int t,
-               TileState* ts, RunState* run, ModuleStatus* s) {
+               TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
   std::vector<TileImageOverlap> overlaps;
   find_overlaps(p, fr, t, ts, &overlaps, s);
   const int L = static_cast<int>(ts->frames.size());
@@ -195,7 +107,7 @@ bool work_tile(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* n
   if (L == 0) return true;
   if (!read_parts(p, fr, names, overlaps, ts, s)) return false;
   const bool worked = L >= 3 && (L >= p->min_pix_num || run->ctx.use_unc);
-  if (worked && !work_pixels(p, ts, run, s)) return false;
+  if (worked && !tesscull_judge_tile(ts, run, s)) return false;
   if (!write_outputs(p, fr, names, ts, run, s)) return false;
   const long pixels = static_cast<long>(ts->col1 - ts->col0 + 1) * (ts->row1 - ts->row0 + 1);
   std::printf("End tile = %d %ld \n", t + 1, pixels);
@@ -203,7 +115,7 @@ bool work_tile(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* n
   return true;
 }
 
-bool write_qa(const TesscullFiles* f, const RunState& run, ModuleStatus* s) {
+bool write_qa(const TesscullFiles* f, const TesscullRun& run, ModuleStatus* s) {
   int max_count = 0;
   long sum = 0;
   for (int c : run.counts) {
@@ -228,7 +140,7 @@ void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
   set_prefix_parts(params);
   if (!names_fit(params, frames, status)) return;
   const std::size_t count = frames->frames.size();
-  RunState run;
+  TesscullRun run;
   run.settings = StackSettings{params->thresh_option, params->top_threshold,
                                params->bottom_threshold, params->min_pix_num};
   run.ctx.use_unc = files->unc_in[0] != '\0';
@@ -241,7 +153,7 @@ void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
     fail(status, kMsgMallocFailed);
     return;
   }
-  TileState tile;
+  TesscullTile tile;
   for (int t = 0; t < params->tiles.count(); ++t) {
     if (status->verbose) {
       std::printf("tile # %d xoff yoff %d %d xsize ysize %d %d \n", t, params->tiles.x_offset[t],
