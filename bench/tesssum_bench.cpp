@@ -89,6 +89,7 @@ BENCHMARK(BM_KernelAllWeights)->Unit(benchmark::kMillisecond);
 struct RunCost {
   long long read_bytes = 0;  // rchar: bytes passed by read calls
   long peak_rss_kb = 0;
+  double cpu_seconds = 0.0;  // user and system time of the run
   int exit_status = -1;
 };
 
@@ -119,6 +120,8 @@ RunCost run_child(const std::string& cwd, const std::vector<std::string>& args) 
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   cost.peak_rss_kb = usage.ru_maxrss;
+  cost.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                     1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   cost.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return cost;
 }
@@ -148,10 +151,13 @@ void whole_run(benchmark::State& state, int tile) {
     }
   }
   RunCost cost;
+  double cpu = 0.0;
   for (auto _ : state) {
     cost = run_child(out.path(), args);
+    cpu += cost.cpu_seconds;
     if (cost.exit_status != 0) state.SkipWithError("tesssum failed");
   }
+  state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
   state.counters["read/input"] =
       static_cast<double>(cost.read_bytes) / static_cast<double>(input_bytes(set));
   state.counters["peak_RSS_MB"] = cost.peak_rss_kb / 1024.0;

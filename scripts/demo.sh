@@ -3,7 +3,9 @@
 # synthetic data set (12 distorted 256x256 frames with stars, noise,
 # uncertainty images and one cosmic-ray-like spike) and runs the mosaic
 # road on it: refgrid derives the grid reference frame, tesswarp regrids
-# every frame onto it with flux-conserving area overlap.
+# every frame onto it with flux-conserving area overlap, tesssum co-adds the
+# regridded frames into six tiles of the grid with inverse-variance weights,
+# coverage and uncertainty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -12,7 +14,7 @@ cd "$(dirname "$0")/.."
 bin=build/bin
 out=demo-output
 rm -rf "$out"
-mkdir -p "$out/warp"
+mkdir -p "$out/warp" "$out/sum"
 
 echo "== synthetic data set"
 "$bin/synthsky" "$out/data" 12
@@ -24,10 +26,24 @@ echo "== tesswarp: regridding onto the grid"
 "$bin/tesswarp" -id "$out/data/frames.lst" -iu "$out/data/uncs.lst" -fi "$out/grf.tbl" \
   -o "$out/warp/interp" -c cov -g "$out/warp/geom.tbl" > "$out/tesswarp.log"
 
+echo "== tesssum: co-addition into tiles"
+# The coverage list in the geometry table's row order (its last column names
+# the regridded frames), and tiles that cut the grid into 3 x 2.
+awk '!/^[|\\]/ && NF >= 6 { sub(/\.fits$/, "_cov.fits", $6); print dir $6 }' \
+  dir="$out/warp/" "$out/warp/geom.tbl" > "$out/sum/covs.lst"
+naxis() { awk -v key="$1" '$2 == key { print $4 }' "$out/grf.tbl"; }
+"$bin/tesssum" -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -u "$out/warp/interp_uncs.lst" -uu \
+  -c "$out/sum/covs.lst" -tu "$out/sum/unc_tiles.lst" -to "$out/sum/tiles.tbl" \
+  -ti "$out/sum/tiles.map" -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) \
+  -o "$out/sum/mosaic" > "$out/tesssum.log"
+
 echo
 echo "Inputs:              $(pwd)/$out/data"
 echo "Grid reference frame: $(pwd)/$out/grf.tbl"
 echo "Regridded frames, coverage and uncertainty: $(pwd)/$out/warp"
 echo "Geometry table:      $(pwd)/$out/warp/geom.tbl"
-echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log"
+echo "Tile table:          $(pwd)/$out/sum/tiles.tbl"
+echo "Tiles written:"
+sed 's/^/  /' "$out/sum/mosaic_Tiles_List"
+echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log"
 "$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/polygon/nanvalue.h"
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -48,7 +50,7 @@ long CoaddTile::add_rows(const CoaddWindow& w, const TileImageOverlap& o) {
     for (int x = 0; x < width; ++x) {
       const float value = v[x];
       const float sigma = kUnc ? s[x] : 1.0f;
-      if (std::isnan(value) || std::isnan(sigma) || sigma == 0.0f) continue;
+      if (iznanf(value) || iznanf(sigma) || sigma == 0.0f) continue;
       const double ct = (kCov ? static_cast<double>(c[x]) : 1.0) * t;
       const double ct_inv = ct / (static_cast<double>(sigma) * sigma);
       const std::size_t j = row + static_cast<std::size_t>(x);
@@ -129,7 +131,7 @@ CoverageStats CoaddTile::coverage_stats(std::vector<float>* scratch) const {
   CoverageStats st;
   for (double c : cov_) {
     const float v = static_cast<float>(c);
-    if (v == 0.0f || std::isnan(v)) continue;
+    if (v == 0.0f || iznanf(v)) continue;
     scratch->push_back(v);
     st.min = std::min(st.min, v);
     st.max = std::max(st.max, v);

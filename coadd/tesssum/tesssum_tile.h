@@ -27,12 +27,12 @@ bool tesssum_read_data(TesssumFrameData* data, const TesssumTileNames* names,
                        const GeomFrame& frame, const FrameWindowBounds& window,
                        ModuleStatus* status);
 
-// The windows of the frames over the tiles of one row of tiles. A frame
-// that reaches past the current tile to the right is read once for the
-// row: its rows within the row of tiles, its columns from the current tile
-// to its own (or the grid's) last one, kept until the row's last tile it
-// touches. Reading each file's rows once matters: a window's rows are read
-// off the disk whole, whatever columns it takes.
+// The windows of the frames over the tiles of one row of tiles. A frame is
+// read as whole rows (its rows within the row of tiles), so each read is
+// one contiguous piece of the file; a frame that reaches past the current
+// tile to the right is kept until the row's last tile it touches, so no row
+// of a file is read twice (rows come off the disk whole, whatever columns a
+// window takes).
 class TesssumRowWindows {
  public:
   // window: the frame's values over overlap `o` of tile k into *out (row

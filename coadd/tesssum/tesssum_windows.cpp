@@ -1,6 +1,4 @@
 // tesssum's frame windows over one row of tiles.
-#include <algorithm>
-
 #include "coadd/tesssum/tesssum_tile.h"
 
 namespace {
@@ -20,16 +18,12 @@ bool TesssumRowWindows::window(const TileSet& tiles, int k, int j, const GeomFra
   auto at = kept_.find(j);
   Kept* kept = at != kept_.end() ? &at->second : nullptr;
   if (kept == nullptr) {
-    FrameWindowBounds b{o.image_col0, o.image_col1, o.image_row0, o.image_row1};
+    // Whole rows: one contiguous read, and the rows are read off the disk
+    // whole in any case.
+    const FrameWindowBounds b{0, frame.nx - 1, o.image_row0, o.image_row1};
     const int frame_last = frame.x_offset + frame.nx - 1;
     const bool reaches_on = column + 1 < tiles.columns && frame_last > last_column(tiles, k);
-    if (reaches_on) {
-      const int grid_last = last_column(tiles, k - column + tiles.columns - 1);
-      b.col1 = std::min(frame.nx - 1, grid_last - frame.x_offset);
-      kept = &kept_[j];
-    } else {
-      kept = &single_;
-    }
+    kept = reaches_on ? &kept_[j] : &single_;
     kept->bounds = b;
     if (!tesssum_read_data(&kept->data, names, frame, b, status)) {
       kept_.erase(j);

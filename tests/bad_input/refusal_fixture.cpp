@@ -25,7 +25,7 @@ void expect_refused(const TempDir& dir, const Refusal& refusal) {
   SCOPED_TRACE(refusal.name);
   const skyweave::testing::ProgramResult r =
       skyweave::testing::run_program(refusal.program, refusal.args, dir.path(), kTimeLimitSeconds);
-  ASSERT_EQ(r.term_signal, 0) << "ended by signal " << r.term_signal << " (SIGALRM " << SIGALRM
+  ASSERT_EQ(r.term_signal, 0) << "ended by signal " << r.term_signal << " (SIGKILL " << SIGKILL
                               << ": still running after " << kTimeLimitSeconds << " s)\n"
                               << r.output;
   EXPECT_EQ(r.exit_status, refusal.exit_status) << r.output;

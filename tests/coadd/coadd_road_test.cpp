@@ -4,7 +4,6 @@
 // its own loops, in double, and every tile pixel agrees; the boxes of the
 // regridded-frame fixtures are those tesswarp gives the same frames.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "tests/synth/fits_readback.h"
 #include "tests/support/geometry/regridded_box.h"
 #include "tests/support/run_program.h"
+#include "tests/support/warp_outputs.h"
 #include "tests/support/tables/tarn_readback.h"
 #include "tests/synth/temp_dir.h"
 #include "tests/synth/text_files.h"
@@ -45,36 +45,32 @@ struct Road {
   int nx = 0, ny = 0;  // the grid
   std::vector<FitsImageData> images, uncs, covs;
   std::vector<std::array<int, 5>> rows;
-  std::string cov_list;
 
   Road() {
     synth_write_dataset(road_spec(), dir.file("data"));
     ProgramResult r = run_program("refgrid", {"-i", "data/frames.tbl", "-o", "grf.tbl"}, dir.path());
     EXPECT_EQ(r.exit_status, 0) << r.output;
-    mkdir(dir.file("warp").c_str(), 0755);
-    r = run_program("tesswarp", {"-id", "data/frames.lst", "-iu", "data/uncs.lst", "-fi",
-                                 "grf.tbl", "-o", "warp/interp", "-c", "cov", "-g",
-                                 "warp/geom.tbl"},
-                    dir.path());
+    r = skyweave::testing::run_tesswarp(dir, {"-id", "data/frames.lst", "-iu", "data/uncs.lst",
+                                              "-fi", "grf.tbl", "-o", "interp", "-c", "cov", "-g",
+                                              "geom.tbl"});
     EXPECT_EQ(r.exit_status, 0) << r.output;
     const auto grf = skyweave::testing::read_tarn_keywords(dir.file("grf.tbl"));
     nx = std::stoi(grf.at("NAXIS1"));
     ny = std::stoi(grf.at("NAXIS2"));
-    const auto geom = skyweave::testing::read_int_rows(dir.file("warp/geom.tbl"), 5);
-    rows = geom.rows;
-    std::string covs_text;
-    for (const std::string& name : geom.texts) {
-      const std::string root = name.substr(0, name.size() - 5);
-      images.push_back(read_fits_image(dir.file("warp/" + name)));
-      covs.push_back(read_fits_image(dir.file("warp/" + root + "_cov.fits")));
-      covs_text += "warp/" + root + "_cov.fits\n";
+    rows = skyweave::testing::read_int_rows(dir.file("geom.tbl"), 5).rows;
+    std::string covs_text, uncs_text;
+    for (int i = 0; i < road_spec().frames; ++i) {
+      const std::string root = synth_frame_name(i).substr(0, synth_frame_name(i).size() - 5);
+      const skyweave::testing::WarpOutputs out =
+          skyweave::testing::read_outputs(dir, root, synth_unc_name(i), false);
+      images.push_back(out.image);
+      uncs.push_back(out.unc);
+      covs.push_back(out.cov);
+      covs_text += "interp_" + root + "_cov.fits\n";
+      uncs_text += "interp_unc_" + synth_unc_name(i) + "\n";
     }
-    for (const std::string& unc : skyweave::synth::masked_date_lines(
-             skyweave::synth::read_text_file(dir.file("warp/interp_uncs.lst")))) {
-      uncs.push_back(read_fits_image(dir.file(unc)));
-    }
-    cov_list = dir.file("covs.lst");
-    skyweave::synth::write_text_file(cov_list, covs_text);
+    skyweave::synth::write_text_file(dir.file("covs.lst"), covs_text);
+    skyweave::synth::write_text_file(dir.file("uncs.lst"), uncs_text);
   }
 };
 
@@ -121,12 +117,12 @@ TEST(CoaddRoad, TilesAgreeWithAnIndependentCoAdd) {
   ASSERT_EQ(road.rows.size(), 8u);
   const std::vector<RunCase> cases = {
       {"-u -uu -c", Weights::kInverseVariance,
-       {"-u", "warp/interp_uncs.lst", "-uu", "-c", "covs.lst", "-tu", "unc_tiles.lst"}, true},
+       {"-u", "uncs.lst", "-uu", "-c", "covs.lst", "-tu", "unc_tiles.lst"}, true},
       {"-c", Weights::kCoverage, {"-c", "covs.lst"}, false},
       {"plain mean", Weights::kPlain, {}, false},
   };
   for (const RunCase& c : cases) {
-    std::vector<std::string> args = {"-f", "grf.tbl", "-g", "warp/geom.tbl", "-to", "t.tbl", "-ti",
+    std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti",
                                      "t.map", "-tx", std::to_string(road.nx / 3), "-ty",
                                      std::to_string(road.ny / 2)};
     args.insert(args.end(), c.options.begin(), c.options.end());

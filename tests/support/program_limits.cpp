@@ -63,13 +63,13 @@ LimitedResult run_program_limited(const std::string& name, const std::vector<std
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    if (limits.seconds > 0 && left.count() <= 0) {
       kill(pid, SIGKILL);
       result.timed_out = true;
       break;
     }
     pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (poll(&p, 1, limits.seconds > 0 ? static_cast<int>(left.count()) : -1) <= 0) continue;
     const ssize_t n = read(fds[0], buf, sizeof buf);
     if (n <= 0) break;
     result.output.append(buf, static_cast<std::size_t>(n));

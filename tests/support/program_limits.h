@@ -14,7 +14,8 @@
 namespace skyweave::testing {
 
 struct ProgramLimits {
-  // The run is killed (SIGKILL) when it has not ended after this long.
+  // The run is killed (SIGKILL) when it has not ended after this many
+  // seconds; 0: no limit.
   int seconds = 30;
   // RLIMIT_FSIZE of the program in bytes (< 0: none). SIGXFSZ is ignored,
   // so a write beyond it fails with EFBIG as on a full disk.

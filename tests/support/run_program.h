@@ -19,8 +19,8 @@ std::string program_path(const std::string& name);
 
 // Runs program `name` with `args` in working folder `cwd` (empty: the
 // current one), standard input from /dev/null. A time limit of N > 0
-// seconds ends a run still going after N seconds of wall time with SIGALRM
-// (term_signal), so a test of a hang fails instead of hanging.
+// seconds kills a run still going after N seconds of wall time (term_signal
+// SIGKILL), so a test of a hang fails instead of hanging.
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args,
                           const std::string& cwd = "", unsigned time_limit_s = 0);
 

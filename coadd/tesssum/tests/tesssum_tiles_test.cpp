@@ -18,6 +18,8 @@
 
 #include "support/common/wcstools.h"
 #include "tests/synth/fits_readback.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 #include "tests/support/python_check.h"
 #include "tests/synth/regridded_frames.h"
 #include "tests/support/run_program.h"
@@ -377,31 +379,28 @@ TEST(TesssumTiles, FailedTileWrite) {
   ASSERT_EQ(stat(dir.file("free_Tile_001_Image.fits").c_str(), &first), 0);
   ASSERT_EQ(stat(dir.file("free_Tile_002_Image.fits").c_str(), &second), 0);
   ASSERT_GT(second.st_size, first.st_size);
-  const long limit_kb = (first.st_size + 1023) / 1024;
-  ASSERT_LT(limit_kb * 1024, second.st_size);
+  // A limit between the two: the first tile is written whole, the second's
+  // image is cut in its last block.
   skyweave::synth::write_text_file(dir.file("lim_Tile_002_Image.fits"), "older");
   std::vector<std::string> limited = args;
   limited.back() = "lim";
   limited[5] = "lim.tbl";
-  std::vector<std::string> shell = {
-      "-c", "trap '' XFSZ; ulimit -f " + std::to_string(limit_kb) + "; exec \"$0\" \"$@\"",
-      skyweave::testing::program_path("tesssum")};
-  shell.insert(shell.end(), limited.begin(), limited.end());
-  const ProgramResult r = skyweave::testing::run_program("/bin/bash", shell, dir.path());
+  const skyweave::testing::FolderFiles before = skyweave::testing::folder_files(dir.path());
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = first.st_size + 1000;
+  const auto r = skyweave::testing::run_program_limited("tesssum", limited, dir.path(), limits);
   EXPECT_EQ(r.exit_status, 64) << r.output;
   EXPECT_NE(r.output.find("tesssum Error Message      0x0002: WRITE_DATA.\n"
                           "tesssum Error in Function  0x001f: OUTPUT.\n"),
             std::string::npos)
       << r.output;
-  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("lim_Tile_002_Image.fits")), "older");
+  EXPECT_NE(r.output.find("Error in writing tile file lim_Tile_002_Image.fits"), std::string::npos);
+  // Only the first tile's files are new; the older file of the failed one,
+  // and every other file, are as they were; no table, map or list names a
+  // tile of the run.
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()),
+                                        {"lim_Tile_001_Image.fits", "lim_Tile_001_Cov.fits"});
   EXPECT_EQ(read_fits_image(dir.file("lim_Tile_001_Cov.fits")).nx(), 500);
-  for (const char* absent : {"lim_Tile_002_Cov.fits", "lim.tbl", "lim_Tiles_List"}) {
-    std::FILE* f = std::fopen(dir.file(absent).c_str(), "r");
-    EXPECT_EQ(f, nullptr) << absent;
-    if (f != nullptr) std::fclose(f);
-  }
-  const std::string listing = skyweave::testing::run_program("/bin/ls", {"-A", dir.path()}).output;
-  EXPECT_EQ(listing.find(".tmp"), std::string::npos) << listing;
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+#include "starfit/point_source_table.h"
+
+#include <cstdio>
+#include <string>
+
+#include "pixcore/list_element.h"
+#include "pixcore/output_list.h"
+#include "pixcore/status.h"
+#include "starfit/status_codes.h"
+
+namespace starfit {
+
+using pixcore::ListElement;
+
+char const* OUT_COLUMN_LABEL[kOutColumns] = {
+    "srcid", "detid",   "N_PS",     "RA",       "delta_RA",    "Dec",        "delta_Dec",
+    "delta_RAD", "x",   "delta_x",  "y",        "delta_y",     "delta_xy",   "flux",
+    "delta_flux", "bckgrnd", "chi2/dof", "ps_chi2/dof", "status", "SNR", "nfunk",
+    "N_dof", "PRFPortion", "FitX", "FitY", "depth", "badim", "deblend"};
+
+char const OUT_COLUMN_DATATYPE[] = "iiidrdrrrrrrrrrrrririiriiiiciiiii";
+
+namespace {
+
+// Width of each column: a data cell takes w + 1 characters for int
+// columns, w + 2 for real and double columns, w for the text column.
+constexpr int kWidth[kOutColumns] = {6, 6, 6, 11, 8, 11, 8, 8, 9, 8, 9, 8, 8, 8,
+                                     10, 10, 10, 10, 7, 8, 6, 6, 9, 6, 6, 6, 6, 7};
+
+enum Column {
+  kRA = 3, kDeltaRAD = 7, kBackground = 15, kPsChi2 = 17, kSNR = 19, kNfunk = 20,
+  kFitX = 23, kFitY = 24, kBadim = 26,
+};
+
+bool is_real(char type) { return type == 'r' || type == 'd'; }
+
+// Appends an int cell labelled `label` to the echo.
+void echo_int(const std::string& label, int value) {
+  ListElement<int> cell(nullptr);
+  cell.set_label(label.c_str());
+  cell.set_value(value);
+  pixcore::object::Stat.list.Add(&cell, pixcore::kTypeInt);
+}
+
+void echo_double(const std::string& label, double value) {
+  ListElement<double> cell(nullptr);
+  cell.set_label(label.c_str());
+  cell.set_value(value);
+  pixcore::object::Stat.list.Add(&cell, pixcore::kTypeDouble);
+}
+
+std::string resolved_label(const char* head, int k) {
+  return std::string(head) + " " + std::to_string(k) + " " + "point sources";
+}
+
+}  // namespace
+
+MyTableOutputList::MyTableOutputList(char const** descriptor, char const** ra_dec,
+                                     char const** /*rho_max*/, short level, int n,
+                                     char const** labels, char const* types)
+    : object(descriptor, level), TableOutputList(descriptor, level, n, labels, types, 0) {
+  ListElement<int> ra_dec_cell(ra_dec);
+  char option[pixcore::kOptionSize];
+  pixcore::implementation::copy_text(option, sizeof option, ra_dec_cell.option);
+  CheckCommandLineOption(&radec_switch, option);
+  if (!radec_switch) {
+    // Only the namelist gives a value: the option is a bare switch.
+    ra_dec_cell.parse_namelist(Buffer, this);
+    ra_dec_cell.get_value(&radec_switch);
+  }
+}
+
+bool MyTableOutputList::Present(int column) const {
+  if (column >= kRA && column <= kDeltaRAD) return radec_switch != 0;
+  switch (column) {
+    case kBackground: return background_switch != 0;
+    case kPsChi2: return ps_chi2_switch != 0;
+    case kSNR: return snr_switch != 0;
+    case kNfunk: return Stat.debug != 0;
+    case kFitX:
+    case kFitY: return fit_area_switch != 0;
+    case kBadim: return badim_switch != 0;
+    default: return true;
+  }
+}
+
+void MyTableOutputList::WriteNameRow() {
+  for (int c = 0; c < kOutColumns; ++c) {
+    if (!Present(c)) continue;
+    const int width = kWidth[c] + (is_real(OUT_COLUMN_DATATYPE[c]) ? 1 : 0);
+    std::fprintf(stream, "|%-*s", width, OUT_COLUMN_LABEL[c]);
+  }
+  std::fprintf(stream, "|\n");
+}
+
+void MyTableOutputList::WriteTypeRow() {
+  for (int c = 0; c < kOutColumns; ++c) {
+    if (!Present(c)) continue;
+    const char type = OUT_COLUMN_DATATYPE[c];
+    const int blanks = kWidth[c] - (is_real(type) ? 0 : 1);
+    std::fprintf(stream, "|%c%*s", type, blanks, "");
+  }
+  std::fprintf(stream, "|\n");
+}
+
+void MyTableOutputList::WriteData() {
+  if (!HasName()) return;
+  if (stream == nullptr) {
+    Stat.PrintErrorMessage(this, "trying to write into file that isn't open", code::kTableNotOpen);
+    return;
+  }
+  Stat.PrintMessage("writing data in an tarn table");
+  std::fprintf(stream, "\\int Total_PS_Number = %d\n", row_count);
+  WriteNameRow();
+  WriteTypeRow();
+}
+
+void MyTableOutputList::AddStats(pixcore::File& qa) {
+  qa.object::Parse();
+  if (qa.filename != nullptr && qa.filename->have_value) {
+    qa.MakeEssential();
+    if (qa.Open("w") == 0) {
+      qa.WriteLine(("TotalNPointSource " + std::to_string(row_count)).c_str());
+    }
+  }
+  int total_good = 0;
+  AddSuccessStats(&total_good);
+  AddFailureStats(qa, total_good);
+  if (qa.Opened()) qa.WriteParameterList();
+}
+
+void MyTableOutputList::AddSuccessStats(int* total_good) {
+  if (Stat.verbose) {
+    echo_int("N_detection_SUCCEEDED_EXCEEDED(2)", stats.c2);
+    echo_int("N_detection_SUCCEEDED_CONVERGED(1)", stats.c1);
+  }
+  echo_int("Number of successful passive deblend detections", stats.pass_good_det);
+  echo_int("Number of other successful detections", stats.c1 + stats.c2);
+  int good = stats.pass_good_ps;
+  for (int k = 1; k <= max_number_ps; ++k) {
+    const int count = k - 1 < static_cast<int>(stats.good.size()) ? stats.good[k - 1] : 0;
+    echo_int(resolved_label("Number of other successful detections resolved into", k), count);
+    good += k * count;
+  }
+  echo_int("Number of successful fit point sources from passive deblend detections",
+           stats.pass_good_ps);
+  echo_int("Total successful point sources", good);
+  echo_int("Number of detections with no images left to fit", stats.c0);
+  echo_int("Number of detections with initialization failed", stats.cm4);
+  *total_good = good;
+}
+
+void MyTableOutputList::AddFailureStats(pixcore::File& qa, int total_good) {
+  if (Stat.verbose) {
+    echo_int("N_detection_CONVERGED(-1)", stats.cm1);
+    echo_int("N_detection_EXCEEDED_ITERATION_NUMBER(-2)", stats.cm2);
+    echo_int("N_detection_NO_MORE_DOF(-3)", stats.cm3);
+  }
+  echo_int("Number of failed passive deblend detections", stats.pass_bad_det);
+  echo_int("Number of other failed detections", stats.cm1 + stats.cm2 + stats.cm3);
+  const int failed = stats.cm1 + stats.cm2 + stats.cm3 + stats.pass_bad_det;
+  const int judged = failed + stats.c1 + stats.c2 + stats.pass_good_det;
+  if (judged > 0) {
+    const double percent = 100.0 * failed / judged;
+    echo_double("Percentage of failed detections", percent);
+    if (qa.Opened()) std::fprintf(qa.stream, "PercentFailedFit %f\n", percent);
+  }
+  int bad = stats.pass_bad_ps;
+  for (int k = 1; k <= max_number_ps; ++k) {
+    const int count = k - 1 < static_cast<int>(stats.bad.size()) ? stats.bad[k - 1] : 0;
+    echo_int(resolved_label("Number of other detections failed to resolve into", k), count);
+    bad += k * count;
+  }
+  echo_int("Number of failed to fit point sources from passive deblend detections",
+           stats.pass_bad_ps);
+  echo_int("Total failed point sources", bad);
+  if (total_good + bad > 0) {
+    const double average = stats.s_all / (total_good + bad);
+    echo_double("Average chi2", average);
+    if (qa.Opened()) std::fprintf(qa.stream, "AveChi2 %f\n", average);
+  }
+  if (total_good > 0) {
+    echo_double("Average chi2 for successfully fitted point source", stats.s_good / total_good);
+  }
+  if (bad > 0) echo_double("Average chi2 for failed point sources", stats.s_bad / bad);
+}
+
+}  // namespace starfit
