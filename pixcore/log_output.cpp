@@ -12,6 +12,7 @@
 #include "pixcore/error_codes.h"
 #include "pixcore/status.h"
 #include "support/output/output_file.h"
+#include "support/runlog/code_file.h"
 
 namespace pixcore {
 
@@ -21,11 +22,6 @@ std::string lower_case(const char* text) {
   std::string out = text == nullptr ? "" : text;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-// Reads the next word of at most 79 characters; false at the end of file.
-bool read_word(FILE* file, char (&word)[kCodeNameSize]) {
-  return std::fscanf(file, "%79s", word) == 1;
 }
 
 }  // namespace
@@ -130,26 +126,16 @@ int decode_message(int message_id, int function_id, char* message_name, char* fu
     implementation::copy_text(function_name, kCodeNameSize, "LOG_WRITER");
     return 1;
   }
-  bool have_function = false;
-  bool have_message = false;
-  char word[kCodeNameSize];
-  char name[kCodeNameSize];
-  char value_word[kCodeNameSize];
-  while (!have_message && read_word(table, word)) {
-    if (word[0] != '#') continue;
-    if (!read_word(table, name) || !read_word(table, value_word)) break;
-    const unsigned long value = std::strtoul(value_word, nullptr, 16);
-    if (!have_function && static_cast<int>(value >> 16) == function_id) {
-      implementation::copy_text(function_name, kCodeNameSize, name);
-      have_function = true;
-    }
-    if (have_function && value == static_cast<unsigned long>(message_id)) {
-      implementation::copy_text(message_name, kCodeNameSize, name);
-      have_message = true;
-    }
+  const skyweave::runlog::CodeNames names = skyweave::runlog::scan_code_names(
+      table, static_cast<unsigned>(message_id), static_cast<unsigned>(function_id));
+  if (names.have_function) {
+    implementation::copy_text(function_name, kCodeNameSize, names.function_name.c_str());
+  }
+  if (names.have_message) {
+    implementation::copy_text(message_name, kCodeNameSize, names.message_name.c_str());
   }
   std::fclose(table);
-  if (!have_function || !have_message) {
+  if (!names.have_function || !names.have_message) {
     std::printf("*** %s log_writer: Error in decoding error message.\n", program);
   }
   return 0;

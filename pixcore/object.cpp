@@ -9,6 +9,7 @@
 #include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
+#include "support/runlog/expand_envvar.h"
 
 namespace pixcore {
 
@@ -87,23 +88,6 @@ void parse_commandline(int argc, char** argv, int* flag, char const* name) {
 
 namespace {
 
-// One path component with every "$NAME" replaced by the variable's value;
-// an unset (or empty-named) variable keeps its "$NAME" text.
-std::string expand_component(const std::string& component) {
-  size_t dollar = component.find('$');
-  if (dollar == std::string::npos) return component;
-  std::string out = component.substr(0, dollar);
-  while (dollar != std::string::npos) {
-    const size_t next = component.find('$', dollar + 1);
-    const std::string name = component.substr(
-        dollar + 1, next == std::string::npos ? std::string::npos : next - dollar - 1);
-    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-    out += value != nullptr ? std::string(value) : "$" + name;
-    dollar = next;
-  }
-  return out;
-}
-
 // The components between backslashes, expanded. A component after the
 // first that follows two or more backslashes keeps one in front of it.
 std::vector<std::string> expanded_components(const std::string& path) {
@@ -117,7 +101,8 @@ std::vector<std::string> expanded_components(const std::string& path) {
     if (end == std::string::npos) end = path.size();
     std::string component = path.substr(i, end - i);
     if (!components.empty() && run >= 2) component = "\\" + component;
-    components.push_back(expand_component(component));
+    components.push_back(
+        skyweave::runlog::expand_variables(component, skyweave::runlog::PieceRule::kWholePiece));
     i = end;
   }
   return components;

@@ -1,0 +1,66 @@
+// Path expansion, the output gate and the exit step.
+#include <cstdio>
+#include <string>
+
+#include "pointing/aimtune/aimtune_codes.h"
+#include "pointing/aimtune/aimtune_steps.h"
+#include "support/runlog/expand_envvar.h"
+
+namespace {
+
+// Expands one slot in place; false (with the message) when the result does
+// not fit a slot.
+bool expand_slot(std::string* name, bool verbose_each) {
+  const std::string expanded =
+      skyweave::runlog::expand_envvar_string(*name, skyweave::runlog::PieceRule::kFirstWord);
+  if (expanded.size() > kAimtuneNameMax) {
+    std::printf("aimtune_expand_envvar: name longer than 255 characters: %s\n", expanded.c_str());
+    return false;
+  }
+  *name = expanded;
+  if (verbose_each) std::printf("aimtune_expand_envvar: %s\n", name->c_str());
+  return true;
+}
+
+}  // namespace
+
+void aimtune_expand_envvar(AimtuneFiles* files, AimtuneStatus* status) {
+  if (aimtune_inherits_failure(status)) return;
+  const bool v = status->verbose != 0;
+  bool ok = true;
+  for (std::string* name : {&files->namelist, &files->refined_table, &files->tangent_table,
+                            &files->reference_image}) {
+    if (!name->empty()) ok = expand_slot(name, v) && ok;
+  }
+  ok = expand_slot(&files->image_list, false) && ok;
+  ok = expand_slot(&files->table_list, false) && ok;
+  if (!files->grf_table.empty()) ok = expand_slot(&files->grf_table, false) && ok;
+  if (!files->absolute_list.empty()) ok = expand_slot(&files->absolute_list, false) && ok;
+  ok = expand_slot(&files->log, false) && ok;
+  if (!ok) {
+    status->code = aimtune_code::kOutOfRange;
+    return;
+  }
+  if (!v) return;
+  for (const std::string* name : {&files->image_list, &files->table_list, &files->grf_table,
+                                  &files->absolute_list}) {
+    if (!name->empty()) std::printf("aimtune_expand_envvar: %s\n", name->c_str());
+  }
+  std::printf("aimtune_expand_envvar: %s\n\n", files->log.c_str());
+}
+
+void aimtune_output(const AimtuneFiles& files, AimtuneImages* images, AimtuneStatus* status) {
+  if ((status->code & 0xFFFF) >= 0x40) return;
+  // The GRF frame the solution appends in absolute mode is no input image.
+  if (aimtune_absolute_mode(files) && images->image_count > 0) --images->image_count;
+}
+
+void aimtune_exit(AimtuneStatus* status) {
+  if ((status->code & 0xFFFF) >= 0x40) return;
+  if (status->qa_stream != nullptr) {
+    std::fclose(status->qa_stream);
+    status->qa_stream = nullptr;
+  }
+  if (!status->qa) std::remove(kAimtuneQaFile);
+  if (status->verbose) std::printf("aimtune_exit: Memory Deallocated.\n");
+}

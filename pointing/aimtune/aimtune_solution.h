@@ -1,0 +1,111 @@
+// The records of aimtune's solution side and its steps.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "libsrc/distort/distort.h"
+#include "pointing/aimtune/aimtune.h"
+#include "support/common/wcstools.h"
+#include "support/output/output_file.h"
+#include "support/solver/umfpack_owner.h"
+
+// The match record: pooled sources, matched sources of accepted pairs and
+// the pairs, the correlated flags and counts.
+struct AimtuneMatch {
+  std::vector<double> src_ra, src_dec, src_x, src_y, src_flux, src_dx, src_dy;
+  std::vector<double> xa, dxa, ya, dya, xb, dxb, yb, dyb;
+  std::vector<int> pair_a, pair_b, pair_nmatch, pair_first, pair_last;
+  int npairs = 0;
+  int ncorrelated = 0;
+  int nrefined = 0;
+  float percent_refined = 0.0f;
+  std::vector<int> nastrom = std::vector<int>(kAimtuneImageSlots, 0);
+  std::vector<std::string> correlated_flag = std::vector<std::string>(kAimtuneImageSlots, "F");
+};
+
+// The solution record (the parts built so far). Every image's record is
+// built with libwcs' own distortion off; a frame's SIP terms are applied
+// once, by `sip`, before its linear world coordinates.
+struct AimtuneSolution {
+  std::vector<skyweave::WcsPtr> wcs;
+  std::vector<DistCoeff> sip;
+  std::vector<char> has_sip;
+  int ref_index = 0;
+  std::vector<double> crval_x, crval_y;
+  // Solved twist [rad] and shifts [reference-plane px] per image, their
+  // standard errors and the covariance of the two shifts; 0 where unsolved.
+  std::vector<double> theta, x_shift, y_shift, err_theta, err_x_shift, err_y_shift, cov_xy;
+};
+
+// The solver record: the normal equations in compressed-column form, the
+// a-priori weights and the factorisation.
+struct AimtuneSolver {
+  skyweave::UmfpackSymbolic symbolic;
+  skyweave::UmfpackNumeric numeric;
+  double control[UMFPACK_CONTROL] = {};
+  double info[UMFPACK_INFO] = {};
+  std::vector<int> Ap, Ai;
+  std::vector<double> Ax, right_side;
+  std::vector<double> weight_x, weight_y, weight_t;
+  std::vector<int> slot_frame;  // image of each unknown frame, increasing
+  bool second_pass = false;
+};
+
+// The reference plane: the reference frame's undistorted tangent plane.
+inline WorldCoor* aimtune_ref_wcs(const AimtuneSolution& solution) {
+  return solution.wcs[static_cast<std::size_t>(solution.ref_index)].get();
+}
+
+// A debug file of the working folder, written whole or not at all.
+class AimtuneDumpFile {
+ public:
+  explicit AimtuneDumpFile(const std::string& name);
+  ~AimtuneDumpFile();
+  AimtuneDumpFile(const AimtuneDumpFile&) = delete;
+  AimtuneDumpFile& operator=(const AimtuneDumpFile&) = delete;
+  std::FILE* stream() const { return stream_; }  // null when it could not be made
+  void finish();
+
+ private:
+  skyweave::OutputFile output_;
+  std::FILE* stream_ = nullptr;
+};
+
+// Sky position of a source at detector pixel (x, y) of image i: its SIP
+// terms, then its linear world coordinates.
+void aimtune_pixel_to_sky(const AimtuneSolution& solution, int i, double x, double y,
+                          double* ra, double* dec);
+// Angle between two sky positions by the spherical law of cosines [deg].
+double aimtune_angle_deg(double ra1, double dec1, double ra2, double dec2);
+
+void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
+                             AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
+                             AimtuneMatch* match, AimtuneSolver* solver,
+                             AimtuneAbsolute* absolute, AimtuneStatus* status);
+void aimtune_apriori_weights(const AimtuneParams& params, AimtuneImages* images,
+                             const AimtuneFiles& files, const AimtuneSolution& solution,
+                             AimtuneSolver* solver, AimtuneStatus* status);
+void aimtune_compute_matrix(const AimtuneImages& images, const AimtuneFiles& files,
+                            const AimtuneSolution& solution, AimtuneMatch* match,
+                            AimtuneStatus* status, AimtuneSolver* solver);
+void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFiles& files,
+                                   AimtuneSolution* solution, AimtuneMatch* match,
+                                   AimtuneStatus* status, AimtuneSolver* solver);
+void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* solution,
+                                const AimtuneMatch& match, AimtuneStatus* status,
+                                AimtuneSolver* solver);
+void aimtune_read_fiducial_table(const AimtuneFiles& files, AimtuneTable* table,
+                                 AimtuneStatus* status);
+void aimtune_fiducial_img_setup(const AimtuneParams& params, AimtuneImages* images,
+                                const AimtuneFiles& files, AimtuneSolution* solution,
+                                AimtuneTable* table, AimtuneMatch* match,
+                                AimtuneAbsolute* absolute, AimtuneStatus* status);
+void aimtune_source_correlation(const AimtuneParams& params, const AimtuneImages& images,
+                                const AimtuneFiles& files, const AimtuneSolution& solution,
+                                AimtuneMatch* match, const AimtuneTable& table,
+                                AimtuneStatus* status);
+void aimtune_compute_reference(const AimtuneImages& images, AimtuneFiles* files,
+                               AimtuneSolution* solution, const AimtuneMatch& match,
+                               AimtuneStatus* status);

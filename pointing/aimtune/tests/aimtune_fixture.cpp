@@ -1,0 +1,84 @@
+#include "pointing/aimtune/tests/aimtune_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/text_files.h"
+
+namespace aimtune_test {
+
+using skyweave::synth::write_text_file;
+
+RunDir::RunDir(const std::string& code_file) {
+  if (!code_file.empty()) {
+    mkdir(dir_.file("codes").c_str(), 0755);
+    write_text_file(dir_.file("codes/aimtune_errcodes.h"), code_file);
+  }
+  // Two frames 10 pixels apart that share five stars.
+  skyweave::synth::FrameDescription frame;
+  frame.nx = 64;
+  frame.ny = 64;
+  const double star_x[] = {12, 50, 30, 20, 44}, star_y[] = {10, 15, 32, 50, 54};
+  std::vector<std::pair<double, double>>& sky = stars_;
+  for (int k = 0; k < 5; ++k) {
+    double ra = 0, dec = 0;
+    skyweave::synth::frame_pixel_to_sky(frame, star_x[k] + 5, star_y[k], &ra, &dec);
+    sky.emplace_back(ra, dec);
+  }
+  for (const char* name : {"a", "b"}) {
+    skyweave::synth::write_frame(dir_.file(std::string(name) + ".fits"), frame);
+    skyweave::synth::TarnTableSpec table;
+    table.columns = {{"x"}, {"y"}, {"flux"}, {"delta_x"}, {"delta_y"}};
+    for (int k = 0; k < 5; ++k) {
+      double x = 0, y = 0;
+      skyweave::synth::frame_sky_to_pixel(frame, sky[k].first, sky[k].second, &x, &y);
+      table.rows.push_back(skyweave::synth::TarnRow{std::to_string(x), std::to_string(y),
+                                                    std::to_string(100.0 * (k + 1)), "0.1",
+                                                    "0.1"});
+    }
+    skyweave::synth::write_tarn_table(dir_, std::string(name) + ".tbl", table);
+    frame.ra += 10.0 / 3600.0 / std::cos(frame.dec * 0.017453292519943295);
+  }
+  write_text_file(dir_.file("images.lst"), "a.fits\nb.fits\n");
+  write_text_file(dir_.file("tables.lst"), "a.tbl\nb.tbl\n");
+}
+
+skyweave::testing::ProgramResult RunDir::run(std::vector<std::string> args) const {
+  for (auto& a : args) {
+    for (std::size_t at = a.find("{D}"); at != std::string::npos; at = a.find("{D}")) {
+      a.replace(at, 3, dir_.path());
+    }
+  }
+  return skyweave::testing::run_program("aimtune", args, dir_.path());
+}
+
+std::string RunDir::log(const std::string& name) const {
+  std::ifstream in(dir_.file(name));
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void RunDir::write_absolute_list(const std::string& name, double dra) const {
+  std::string text = "| RA | Dec | UncRA | UncDec | Flux_Density |\n";
+  for (std::size_t k = 0; k < stars_.size(); ++k) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%.10f %.10f 0.0001 0.0001 %.1f\n", stars_[k].first + dra,
+                  stars_[k].second, 100.0 * static_cast<double>(k + 1));
+    text += line;
+  }
+  write_text_file(dir_.file(name), text);
+}
+
+bool RunDir::exists(const std::string& name) const {
+  struct stat info;
+  return stat(dir_.file(name).c_str(), &info) == 0;
+}
+
+}  // namespace aimtune_test

@@ -1,0 +1,44 @@
+// A working folder for whole aimtune runs: a message-code file the test
+// writes, small frames, their lists and source tables.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/synth/temp_dir.h"
+
+namespace aimtune_test {
+
+// A message-code file with names of the test's own.
+inline const char* kCodeFile =
+    "/* test names */\n"
+    "#define T_MAIN 0x000000\n#define T_READ 0x140000\n#define T_NAMELIST 0x1C0000\n"
+    "#define T_HEADER 0x200000\n#define T_ARGS 0x250000\n#define T_TABLES 0x270000\n"
+    "#define T_OK 0x0\n#define T_MISSING 0x40\n#define T_NOT_OPENED 0x46\n"
+    "#define T_RANGE 0x4E\n#define T_FITS_104 0x68\n#define T_AXIS 0x52\n"
+    "#define T_SHORT 0x55\n";
+
+class RunDir {
+ public:
+  // Writes codes/aimtune_errcodes.h (`code_file`; none when empty), the
+  // frames a.fits and b.fits, images.lst and tables.lst.
+  explicit RunDir(const std::string& code_file = kCodeFile);
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  const std::string& path() const { return dir_.path(); }
+  // Runs aimtune in the folder; "{D}" in an argument stands for the folder.
+  skyweave::testing::ProgramResult run(std::vector<std::string> args) const;
+  // The run log, "" when there is none.
+  std::string log(const std::string& name = "run.log") const;
+  bool exists(const std::string& name) const;
+  // The shared stars' sky positions [deg], as an absolute source list of
+  // lines "RA Dec UncRA UncDec Flux_Density", moved by `dra` degrees.
+  void write_absolute_list(const std::string& name, double dra = 0.0) const;
+
+ private:
+  skyweave::synth::TempDir dir_;
+  std::vector<std::pair<double, double>> stars_;
+};
+
+}  // namespace aimtune_test
