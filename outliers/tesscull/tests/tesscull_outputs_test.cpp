@@ -4,6 +4,8 @@
 // carries.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
+#include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/regridded_frames.h"
@@ -294,6 +297,45 @@ TEST(TesscullOutputs, Headers) {
   EXPECT_NE(bad.output.find("tesscull Error in Function  0x001d: COPY_HDR.\n"), std::string::npos);
   EXPECT_NE(bad.output.find("Error in writing out the output file ["), std::string::npos);
   EXPECT_FALSE(std::ifstream(dir.file("frame_3_second.fits")).good());
+}
+
+}  // namespace
+
+namespace {
+
+// A deviation image whose pixels cannot all be written (a file-size limit
+// between the two images' sizes, as on a full disk) stops the run with
+// WRITE_DATA in OUTPUT; the image written before it stays, the failed one
+// leaves no file and the older file of its name is kept.
+TEST(TesscullOutputs, FailedPixelWrite) {
+  TempDir dir;
+  PlacedFrame small, large;
+  small.nx = small.ny = 4;
+  small.values.assign(16, 1.0f);
+  large.nx = large.ny = 40;
+  large.values.assign(1600, 2.0f);
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(40, 40),
+                                       {small, large});
+  const std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl"};
+  ASSERT_EQ(skyweave::testing::run_program("tesscull", args, dir.path(), 20).exit_status, 0);
+  struct stat first {}, second {};
+  ASSERT_EQ(stat(dir.file("frame_1_outlier.fits").c_str(), &first), 0);
+  ASSERT_EQ(stat(dir.file("frame_2_outlier.fits").c_str(), &second), 0);
+  ASSERT_GT(second.st_size, first.st_size);
+  std::remove(dir.file("frame_1_outlier.fits").c_str());
+  skyweave::synth::write_text_file(dir.file("frame_2_outlier.fits"), "older");
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = first.st_size + 1000;
+  const auto r = skyweave::testing::run_program_limited("tesscull", args, dir.path(), limits);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("tesscull Error Message      0x0002: WRITE_DATA.\n"
+                          "tesscull Error in Function  0x001f: OUTPUT.\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("Error in writing out the output file [frame_2_outlier.fits]\n"),
+            std::string::npos);
+  EXPECT_EQ(read_fits_image(dir.file("frame_1_outlier.fits")).pixels.size(), 16u);
+  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("frame_2_outlier.fits")), "older");
 }
 
 }  // namespace

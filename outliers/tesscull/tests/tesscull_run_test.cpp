@@ -181,6 +181,14 @@ TEST(TesscullRun, CommandLine) {
       {"-boxx 4 without box mode stays", with({"-boxx", "4"}), 0, "", "", {},
        {}, {"Bumping"}},
       {"two -v leave verbose off", with({"-v", "-v"}), 0, "", "", {}, {}, {kEcho}},
+      {"the verbose echo", with({"-v", "-u", "uncs.lst", "-m", "3"}), 0, "", "",
+       {kEcho + "Input Namelist File = \t\n" + kEcho + "Ouput Image Prefix, length = \toutlier 7\n" +
+        kEcho + "GRF Input Table File = \tgrf.tbl\n" + kEcho +
+        "Image Geom Input Table File = \tgeom.tbl\n" + kEcho + "Threshold: Bottom = \t0 Top = 0\n" +
+        kEcho + "Min Pix Num = \t3 \n" + kEcho + "Thresh Option: \t 1 \n" + kEcho +
+        "Input TileMax_X  = 0.000000\n" + kEcho + "Input TileMax_Y  = 0.000000\n" + kEcho +
+        "med 0\n" + kEcho + "input Unc File names List = \tuncs.lst\n" + kEcho +
+        "Input TileMax_Y  = 0.000000\n" + kEcho + "I_Verbose = \t\t\t1\n"}},
       {"-mc without -to and -ti", with({"-mc"}), 64, "0x0014: REQ_ARGS_INCOMP",
        "0x0020: PARSE_ARGS", {kMissing}},
       {"-mc with -minc", with({"-mc", "-minc", "-to", "t.tbl", "-ti", "t.map"}), 64,
