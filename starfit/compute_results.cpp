@@ -3,6 +3,7 @@
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
+#include "starfit/common/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
 #include "starfit/run_state.h"
@@ -58,6 +59,9 @@ void ComputeResults(pixcore::TableInputList& /*detections*/, MyTableOutputList& 
   PRF_ARRAY prf(PRFResampleXLabel, PRFResampleYLabel, NormalizationRadiusLabel,
                 pixcore::kOptionalFatal);
   LoadPrfTable(prf, process);
+  TwoPlane_Transformation geometry(UseRefinedPointingLabel, MAX_N_Images);
+  geometry.InitializeGRF(GRFLabel);
+  geometry.ComputePixelRatio(image_list);
 }
 
 }  // namespace starfit

@@ -1,6 +1,6 @@
 // starfit's work: the set-up of the fitting and the loop over the
-// detections. Built so far: the frame counts, the two loop parameters and
-// the PRF table; the fitting engine, the frame geometry, the frame caches
+// detections. Built so far: the frame counts, the two loop parameters, the
+// PRF table and the frame geometry; the fitting engine, the frame caches
 // and the loop are not built yet.
 #pragma once
 

@@ -21,6 +21,12 @@ double GAIN_FOR_SNR = kDefaultGainForSnr;
 double AVGBKG_FOR_SNR = kDefaultAvgBkgForSnr;
 double READN_FOR_SNR = kDefaultReadnForSnr;
 
+int FIT_X = 0;
+int FIT_Y = 0;
+double MAX_SHIFT_X = 0.0;
+double MAX_SHIFT_Y = 0.0;
+int N_EDGE = 0;
+
 int N_Images = 0;
 int MAX_N_Images = 0;
 
@@ -41,6 +47,11 @@ void reset_run_state() {
   GAIN_FOR_SNR = kDefaultGainForSnr;
   AVGBKG_FOR_SNR = kDefaultAvgBkgForSnr;
   READN_FOR_SNR = kDefaultReadnForSnr;
+  FIT_X = 0;
+  FIT_Y = 0;
+  MAX_SHIFT_X = 0.0;
+  MAX_SHIFT_Y = 0.0;
+  N_EDGE = 0;
   N_Images = 0;
   MAX_N_Images = 0;
 }

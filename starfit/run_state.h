@@ -33,6 +33,15 @@ extern double GAIN_FOR_SNR;
 extern double AVGBKG_FOR_SNR;
 extern double READN_FOR_SNR;
 
+// The fitting engine's run-wide sizes: the global fitting area (0 when the
+// sizes come from the input rows), the allowed shifts of user mode and the
+// edge margin of a usable frame [frame px].
+extern int FIT_X;
+extern int FIT_Y;
+extern double MAX_SHIFT_X;
+extern double MAX_SHIFT_Y;
+extern int N_EDGE;
+
 // Frames selected for the current detection, and the most a detection may use.
 extern int N_Images;
 extern int MAX_N_Images;

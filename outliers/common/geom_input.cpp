@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kMsgOffsetMissing = 0x06;
-constexpr int kMsgMissingColumn = 0x08;
 constexpr int kMsgHeaderKept = 0x15;
 constexpr int kMsgNaxis = 0x16;
 constexpr int kMsgSizeDiffers = 0x1C;
@@ -32,7 +31,7 @@ struct Reader {
 
 void geom_printerr(Reader* r, const char* message) {
   std::printf("%s\n", message);
-  r->fail(kMsgMissingColumn);
+  r->fail(r->spec.missing_column_message);
 }
 
 bool find_columns(Reader* r, int h, int ncols, int at[kColumnCount]) {
@@ -101,6 +100,7 @@ bool read_table_rows(Reader* r, int h, const int at[kColumnCount], const std::st
     bool end = false;
     if (!read_row(r, h, k, at, cells, &end)) return end;
     GeomFrame f;
+    f.id = module_atoi(cells[kId].c_str());
     f.nx = module_atoi(cells[kImageX].c_str());
     f.ny = module_atoi(cells[kImageY].c_str());
     f.x_offset = module_atoi(cells[kOffsetX].c_str());
@@ -108,7 +108,7 @@ bool read_table_rows(Reader* r, int h, const int at[kColumnCount], const std::st
     const char* joint = r->spec.join_with_slash && !dir.empty() ? "/" : "";
     f.name = dir + joint + cells[kFilename];
     if (r->status->verbose) {
-      std::printf("%8d %6d %6d %9d %9d  [%s] \n", module_atoi(cells[kId].c_str()), f.nx, f.ny,
+      std::printf("%8d %6d %6d %9d %9d  [%s] \n", f.id, f.nx, f.ny,
                   f.x_offset, f.y_offset, cells[kFilename].c_str());
     }
     in->frames.push_back(f);
@@ -251,6 +251,7 @@ bool read_geom_input(const char* path, const ModuleSpec& kit, const GeomReaderSp
     spec.after_listing(static_cast<int>(in->frames.size()), status);
     if (module_inherits_failure(status)) return false;
   }
+  if (!spec.open_frames) return true;
   for (int k = 0; k < static_cast<int>(in->frames.size()); ++k) {
     if (!read_frame(&r, k, cd, in)) return false;
   }

@@ -22,6 +22,7 @@
 // y_offset + ny - 1 (0-based).
 struct GeomFrame {
   std::string name;
+  int id = 0;  // the table's id cell (0 for a list)
   int nx = 0, ny = 0;
   int x_offset = 0, y_offset = 0;
 };
@@ -50,6 +51,10 @@ struct GeomReaderSpec {
   // table error: Read Data\n").
   const char* col_info_text = " read_geom_input table error: Table col info \n";
   int row_message = 0x1E;
+  // Message code of missing required columns.
+  int missing_column_message = 0x08;
+  // The frames are opened and checked; false: the table or list alone.
+  bool open_frames = true;
   // A frame that will not open: message code and the printer of its line
   // (name, 0-based position, FITS status); null prints nothing.
   int open_message = 0x05;
@@ -80,7 +85,8 @@ struct GeomReaderSpec {
 //           (" read_geom_input table error: open ifile = %s\n")
 //     0x12  a list line longer than 255 characters
 //     spec.row_message  a column description or row cannot be read
-//     0x08  required columns missing (one "Missing Column" line each)
+//     spec.missing_column_message  required columns missing (one "Missing
+//           Column" line each, all checked)
 //     spec.open_message  a frame will not open
 //     0x15  the first frame's header cannot be kept
 //     0x16  NAXIS1 or NAXIS2 cannot be read

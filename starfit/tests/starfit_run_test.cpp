@@ -70,7 +70,8 @@ class StarfitRun : public ::testing::Test {
     return {{"ImageListName", dir.file("images.lst")}, {"InDetectList", dir.file("detections.tbl")},
             {"OutExtractList", table()},               {"InputType", "image_list"},
             {"PRF_Map", dir.file("prfmap.tbl")},       {"PRF_ResampleX_Factor", "1"},
-            {"PRF_ResampleY_Factor", "1"},             {"Ancillary_File_Path", kAncillary}};
+            {"PRF_ResampleY_Factor", "1"},             {"Ancillary_File_Path", kAncillary},
+            {"GRF_Filename", dir.file("f1.fits")}};
   }
 
   // The base items with some replaced, added, or removed (an empty value).
@@ -152,6 +153,9 @@ std::vector<BadInput> bad_inputs(const TempDir& dir) {
        {"-maxsx", "2.5", "-maxsy", "2.5", "-ang", "3", "-rhomax", "0.8", "-chi2_impr", "2", "-usephoterr", "1",
         "-gainsnr", "2", "-avgbkgsnr", "1", "-readnsnr", "1"},
        0x250040, kEndedAtThePrfTable, {}, {"is not known"}},
+      {"no GRF", {{"GRF_Filename", ""}}, {}, 0x450040, "ERROR: STARFIT: missing wcs_filename for radec \n"},
+      {"GRF extension in capitals", {{"GRF_Filename", dir.file("grf.FITS")}}, {}, 0x450047,
+       "ERROR: STARFIT: unrecognized file type for GRF file " + dir.file("grf.FITS") + "\n"},
       {"an unknown option", {kEndsAtThePrfTable}, {"-bogus", "1"}, 0x250040, kEndedAtThePrfTable,
        {"argument on the command line \"-bogus\" is not known\n"}},
   };

@@ -30,7 +30,26 @@ bool axes_in_range(fitsfile* file, const char* path, int size_message, ModuleSta
   return true;
 }
 
+// The open file's primary header as one string; false when it cannot be read.
+bool header_string(fitsfile* file, std::string* header) {
+  int fits_status = 0;
+  char* text = nullptr;
+  int nkeys = 0;
+  if (fits_hdr2str(file, 0, nullptr, 0, &text, &nkeys, &fits_status) != 0) return false;
+  header->assign(text);
+  int free_status = 0;
+  fits_free_memory(text, &free_status);
+  return true;
+}
+
 }  // namespace
+
+int geom_header_text(const char* path, std::string* header) {
+  int fits_status = 0;
+  skyweave::FitsFile file;
+  if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) return 1;
+  return header_string(file.get(), header) ? 0 : 2;
+}
 
 bool geom_read_header(const char* path, std::string* header, ModuleStatus* status,
                       int size_message) {
@@ -42,16 +61,11 @@ bool geom_read_header(const char* path, std::string* header, ModuleStatus* statu
     return false;
   }
   if (!axes_in_range(file.get(), path, size_message, status)) return false;
-  char* text = nullptr;
-  int nkeys = 0;
-  if (fits_hdr2str(file.get(), 0, nullptr, 0, &text, &nkeys, &fits_status) != 0) {
+  if (!header_string(file.get(), header)) {
     std::printf("geom_trans:Error in reading FITS File header for %s\n", path);
     status->code = module_code(kReadDataFunction, kReadMsgBadHeader);
     return false;
   }
-  header->assign(text);
-  int free_status = 0;
-  fits_free_memory(text, &free_status);
   return true;
 }
 

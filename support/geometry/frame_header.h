@@ -15,6 +15,11 @@ constexpr int kGeomMsgWcs = 0x09;
 constexpr int kReadMsgFopenFailed = 0x11;
 constexpr int kReadMsgBadHeader = 0x15;
 
+// geom_header_text: the silent core of geom_read_header, for callers that
+// report in their own terms.
+//   Result: 0; 1 the file cannot be opened; 2 its header cannot be read.
+int geom_header_text(const char* path, std::string* header);
+
 // geom_read_header: the whole primary header of a FITS file as one string
 // of 80-character cards (END card included), the file opened read-only and
 // closed again.

@@ -4,10 +4,10 @@
 
 namespace skyweave::synth {
 
-std::string write_prf_map(const TempDir& dir, const std::string& name,
+std::string write_prf_map(const synth::TempDir& dir, const std::string& name,
                           const std::vector<std::string>& keyword_lines,
                           const std::vector<PrfMapRow>& rows) {
-  TarnTableSpec spec;
+  synth::TarnTableSpec spec;
   spec.keyword_lines = keyword_lines;
   for (const char* column : {"PRFNum", "NAXIS1", "NAXIS2", "PRFPos1", "PRFPos2"}) {
     spec.columns.emplace_back(column, 8, "int");
@@ -17,7 +17,7 @@ std::string write_prf_map(const TempDir& dir, const std::string& name,
         std::to_string(r.prf), std::to_string(r.width), std::to_string(r.height),
         std::to_string(r.first_column), std::to_string(r.first_row)});
   }
-  return write_tarn_table(dir, name, spec);
+  return synth::write_tarn_table(dir, name, spec);
 }
 
 }  // namespace skyweave::synth

@@ -18,7 +18,7 @@ struct PrfMapRow {
 
 // Writes dir/name with the given keyword lines (whole lines, e.g.
 // "\\int Number_PRF = 1") and rows; returns its path.
-std::string write_prf_map(const TempDir& dir, const std::string& name,
+std::string write_prf_map(const synth::TempDir& dir, const std::string& name,
                           const std::vector<std::string>& keyword_lines,
                           const std::vector<PrfMapRow>& rows);
 

@@ -1,0 +1,76 @@
+// starfit's fitting engine: the working arrays of the selected frames and
+// the model operations every evaluation of a trial solution runs on them.
+//
+// Per frame slot (MAX_N_Images slots) the engine holds the useful pixels of
+// that frame: their values d, variances var, the model sums m and, when the
+// PRF table has uncertainties, the PRF-variance sums s; the weight of a
+// pixel is var, or var + s. A vertex is N sources side by side; each
+// reaches the useful pixels through its pixel maps. Nothing here allocates:
+// the arrays are made by Create and Allocate, the sources' images with the
+// chain.
+#pragma once
+
+#include <vector>
+
+#include "pixcore/object.h"
+
+namespace starfit {
+
+class PointSource;
+
+namespace fitting_code {
+inline constexpr int kMemory = 0x43004F;
+}  // namespace fitting_code
+
+class Fitting : public pixcore::object {
+ public:
+  Fitting() = default;
+  Fitting(const Fitting&) = delete;
+  Fitting& operator=(const Fitting&) = delete;
+
+  // The per-slot tables for MAX_N_Images slots, all empty; `variance`: the
+  // PRF table has uncertainties.
+  void Create(int variance);
+  // Room for n useful pixels in `slot` (d, var, m, and s).
+  void Allocate(int slot, int n);
+
+  void Add_PStoFit(const PointSource& s);
+  void Add_Sigma(const PointSource& s);
+  void Add_Background();
+  // The chi-square of a vertex over every useful pixel of every slot.
+  double ComputeChi2(PointSource* vertex);
+  // The analytic flux step of the direct source (and the background with
+  // Background_Fit); *value is lowered when the step does not raise it.
+  void direct_calculation(PointSource* vertex, double* value);
+  // g[i]: the chi-square's derivative by source i's flux, times that flux.
+  void Compute_dchi2_dflux(PointSource* vertex, double* g);
+  // The share of the vertex's model that falls on useful pixels.
+  void ComputePRFPortion(PointSource* vertex);
+
+  // One frame slot's useful pixels.
+  struct Slot {
+    int n = 0;
+    std::vector<double> d, var, m, s;
+  };
+  std::vector<Slot> slots;
+  int N = 1;                // sources of a vertex
+  int direct = 0;           // the direct source of a vertex
+  int dof = 0;              // degrees of freedom
+  int nfunk = 0;            // evaluations
+  double background = 0.0;  // B, one level for every frame
+  int Background_Fit = 0;
+  int have_variance = 0;
+  double prf_portion = 0.0;
+
+ private:
+  // m (and s, and B) of the vertex, leaving out source `skip` from m.
+  void BuildSums(const PointSource* vertex, int skip, bool with_background);
+  void ClearModels();
+  double Weight(const Slot& slot, int j) const {
+    return have_variance ? slot.var[j] + slot.s[j] : slot.var[j];
+  }
+  void PlainStep(PointSource& k, double* value);
+  void BackgroundStep(PointSource& k, double* value);
+};
+
+}  // namespace starfit
