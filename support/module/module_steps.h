@@ -34,7 +34,7 @@ struct ModuleArgs {
 };
 
 // The module's required-input check: false when the input is incomplete.
-// It runs after a syntax error unless the spec ends the step there, and
+// It runs after a syntax error unless syntax_error_ends_args ends the step, and
 // may adjust values and print its warnings when it passes.
 using ModuleArgsCheck = std::function<bool(const ModuleArgs&)>;
 
