@@ -1,9 +1,13 @@
 // aimtune's source correlation on a 32 x 32 dither of frames with 100
-// sources each: the matcher against the loop over every source pair.
+// sources each: the matcher against the loop over every source pair; and
+// the solution side (normal equations, sparse solve, covariance) on dithers
+// of 32 x 32 and 70 x 70 frames.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -102,6 +106,78 @@ void BM_CorrelationEveryPair(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CorrelationEveryPair)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The solution side on a side x side dither: every frame tied to its eight
+// neighbours by 30 matches each (about 117,000 matches at 32 x 32); the
+// matrix assembly, the factorisation and solution, and the 3U covariance
+// solves of one run.
+struct System {
+  AimtuneParams params;
+  AimtuneFiles files;
+  AimtuneImages images;
+  AimtuneMatch match;
+  AimtuneSolution solution;
+  AimtuneSolver solver;
+  AimtuneStatus status;
+};
+
+void make_system(int side, System* s) {
+  aimtune_init_constants(&s->params, &s->files, &s->status);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> where(0.0, kFramePx - kStepPx);
+  std::normal_distribution<double> noise(0.0, 0.05);
+  const int frames = side * side;
+  s->images.image_count = frames;
+  s->solution.ref_index = frames / 2;
+  for (int i = 0; i < frames; ++i) {
+    s->solution.crval_x.push_back((i % side) * kStepPx + kFramePx / 2);
+    s->solution.crval_y.push_back((i / side) * kStepPx + kFramePx / 2);
+    char c1[] = "RA---TAN", c2[] = "DEC--TAN";
+    s->solution.wcs.emplace_back(i != s->solution.ref_index ? nullptr
+        : wcskinit(256, 256, c1, c2, 128.5, 128.5, 150.0, 2.0, nullptr, -1 / 3600.0, 1 / 3600.0,
+                   0, 2000, 2000.0));
+    s->match.correlated_flag[static_cast<std::size_t>(i)] = "T";
+  }
+  auto& m = s->match;
+  for (int a = 0; a < frames; ++a) {
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 1}, std::pair{0, 1}, std::pair{1, 1}}) {
+      const int ax = a % side, ay = a / side, bx = ax + dx, by = ay + dy;
+      if (bx < 0 || bx >= side || by >= side) continue;
+      const int b = by * side + bx;
+      m.pair_a.push_back(std::min(a, b)), m.pair_b.push_back(std::max(a, b));
+      m.pair_first.push_back(static_cast<int>(m.xa.size()));
+      for (int k = 0; k < 30; ++k) {
+        const double x = std::max(ax, bx) * kStepPx + where(random), y = std::max(ay, by) * kStepPx + where(random);
+        m.xa.push_back(x + noise(random)), m.ya.push_back(y + noise(random));
+        m.xb.push_back(x + noise(random)), m.yb.push_back(y + noise(random));
+        for (auto* d : {&m.dxa, &m.dya, &m.dxb, &m.dyb}) d->push_back(0.05);
+      }
+      m.pair_nmatch.push_back(30);
+      m.pair_last.push_back(static_cast<int>(m.xa.size()) - 1);
+    }
+  }
+  m.npairs = static_cast<int>(m.pair_a.size());
+}
+
+void BM_SolutionSide(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    System s;
+    make_system(static_cast<int>(state.range(0)), &s);
+    state.ResumeTiming();
+    aimtune_apriori_weights(s.params, &s.images, s.files, s.solution, &s.solver, &s.status);
+    aimtune_compute_matrix(s.images, s.files, s.solution, &s.match, &s.status, &s.solver);
+    aimtune_compute_tangentshifts(s.images, s.files, &s.solution, &s.match, &s.status, &s.solver);
+    aimtune_compute_covariance(s.images, &s.solution, s.match, &s.status, &s.solver);
+    if (s.status.code != 0) {
+      state.SkipWithError("the solution failed");
+      break;
+    }
+    state.counters["matches"] = static_cast<double>(s.match.xa.size());
+  }
+}
+// 70 x 70 is the largest square dither within the 5000-image limit.
+BENCHMARK(BM_SolutionSide)->Arg(32)->Arg(70)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds Skyweave, makes a small
 # synthetic data set (12 distorted 256x256 frames with stars, noise,
-# uncertainty images and one cosmic-ray-like spike) and runs the mosaic
-# road on it: refgrid derives the grid reference frame, tesswarp regrids
-# every frame onto it with flux-conserving area overlap, tesssum co-adds the
-# regridded frames into six tiles of the grid with inverse-variance weights,
-# coverage and uncertainty, and tessjoin joins the image, coverage and
-# uncertainty tiles into the three final mosaics.
+# uncertainty images, one cosmic-ray-like spike and 20 single-pixel hits)
+# and runs the mosaic road on it: refgrid derives the grid reference frame,
+# tesswarp regrids every frame onto it with flux-conserving area overlap,
+# tesssum co-adds the regridded frames into six tiles of the grid with
+# inverse-variance weights, coverage and uncertainty, and tesscull compares
+# the regridded frames at every grid pixel and writes their deviation images;
+# tessjoin joins the image, coverage and uncertainty tiles into the three
+# final mosaics.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -15,7 +17,7 @@ cd "$(dirname "$0")/.."
 bin=build/bin
 out=demo-output
 rm -rf "$out"
-mkdir -p "$out/warp" "$out/sum"
+mkdir -p "$out/warp" "$out/cull" "$out/sum"
 
 echo "== synthetic data set"
 "$bin/synthsky" "$out/data" 12
@@ -38,6 +40,16 @@ naxis() { awk -v key="$1" '$2 == key { print $4 }' "$out/grf.tbl"; }
   -ti "$out/sum/tiles.map" -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) \
   -o "$out/sum/mosaic" > "$out/tesssum.log"
 
+echo "== tesscull: outliers of the regridded frames"
+# High outliers only: the hits are high, and a large lower threshold keeps
+# low outliers out of the later maps.
+sed 's|/warp/interp_\(frame_[0-9]*\)\.fits$|/cull/\1_dev.fits|' "$out/warp/interp_frames.lst" \
+  > "$out/cull/devs.lst"
+"$bin/tesscull" -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -u "$out/warp/interp_uncs.lst" \
+  -l "$out/cull/devs.lst" -st 5 -sb 100 -qa "$out/cull/qa.txt" > "$out/tesscull.log"
+echo "QA: $(tr '\n' ' ' < "$out/cull/qa.txt")"
+"$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/devs.lst" 5
+
 echo "== tessjoin: the image, coverage and uncertainty mosaics"
 # The coverage tiles are named like the image tiles of the tiles list.
 sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_tiles.lst"
@@ -57,13 +69,14 @@ echo "Grid reference frame: $(pwd)/$out/grf.tbl"
 echo "Regridded frames, coverage and uncertainty: $(pwd)/$out/warp"
 echo "Geometry table:      $(pwd)/$out/warp/geom.tbl"
 echo "Tile table:          $(pwd)/$out/sum/tiles.tbl"
+echo "Deviation images:    $(pwd)/$out/cull (listed in devs.lst)"
 echo "Tiles written:"
 sed 's/^/  /' "$out/sum/mosaic_Tiles_List"
 echo "Mosaic:              $(pwd)/$out/mosaic.fits"
 echo "Coverage mosaic:     $(pwd)/$out/mosaic_cov.fits"
 echo "Uncertainty mosaic:  $(pwd)/$out/mosaic_unc.fits"
-echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log," \
-  "$(pwd)/$out/tesssum.log, $(pwd)/$out/tessjoin.log"
+echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log,"
+echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tessjoin.log"
 echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
   "MEDCOV $(card "$out/mosaic.fits" MEDCOV)"
 "$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov

@@ -98,7 +98,58 @@ std::string synth_unc_name(int i) {
   return name;
 }
 
-std::vector<FrameDescription> synth_frames(const SynthSpec& spec) {
+namespace {
+
+// Frames whose pixel grid holds (ra, dec) at least 3 pixels inside.
+std::vector<int> covering(const std::vector<FrameDescription>& frames, double ra, double dec) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    double x = 0, y = 0;
+    const FrameDescription& f = frames[i];
+    if (!skyweave::synth::frame_sky_to_pixel(f, ra, dec, &x, &y)) continue;
+    if (x >= 4 && y >= 4 && x <= f.nx - 3 && y <= f.ny - 3) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+// Hits at seeded sky positions that four frames or more cover, spread over
+// those frames in turn, each on a pixel centre with nearly all its charge.
+void add_hits(const SynthSpec& spec, std::vector<FrameDescription>* frames,
+              std::vector<SynthHit>* hits) {
+  skyweave::synth::SeededRandom rng(spec.seed + 5000);
+  const double reach = 1.5 * spec.step_arcsec / 3600.0;
+  for (int tries = 0; static_cast<int>(hits->size()) < spec.hits && tries < 100 * spec.hits;
+       ++tries) {
+    const double dec = spec.dec + rng.uniform(-reach, reach);
+    const double ra = spec.ra + rng.uniform(-reach, reach) / std::cos(spec.dec * kDeg);
+    const std::vector<int> in = covering(*frames, ra, dec);
+    if (in.size() < 4) continue;
+    SynthHit h;
+    h.frame = in[hits->size() % in.size()];
+    FrameDescription& f = (*frames)[static_cast<std::size_t>(h.frame)];
+    skyweave::synth::frame_sky_to_pixel(f, ra, dec, &h.x, &h.y);
+    h.x = std::round(h.x);
+    h.y = std::round(h.y);
+    skyweave::synth::frame_pixel_to_sky(f, h.x, h.y, &h.ra, &h.dec);
+    f.stars.push_back(SyntheticStar{h.x, h.y, spec.hit_sigmas * spec.noise_sigma, 0.15});
+    hits->push_back(h);
+  }
+}
+
+}  // namespace
+
+std::string synth_hits_table(const std::vector<SynthHit>& hits) {
+  std::string text = "|" + cell("frame") + "|" + cell("x") + "|" + cell("y") + "|" + cell("ra") +
+                     "|" + cell("dec") + "|\n|" + cell("i") + "|" + cell("d") + "|" + cell("d") +
+                     "|" + cell("d") + "|" + cell("d") + "|\n";
+  for (const SynthHit& h : hits) {
+    text += " " + cell(std::to_string(h.frame + 1)) + " " + cell(real(h.x)) + " " +
+            cell(real(h.y)) + " " + cell(real(h.ra)) + " " + cell(real(h.dec)) + " \n";
+  }
+  return text;
+}
+
+std::vector<FrameDescription> synth_frames(const SynthSpec& spec, std::vector<SynthHit>* hits) {
   const std::vector<SkyStar> sky = sky_stars(spec);
   std::vector<FrameDescription> frames;
   for (int i = 0; i < spec.frames; ++i) {
@@ -110,6 +161,9 @@ std::vector<FrameDescription> synth_frames(const SynthSpec& spec) {
     }
     frames.push_back(f);
   }
+  std::vector<SynthHit> placed;
+  if (spec.hits > 0) add_hits(spec, &frames, &placed);
+  if (hits != nullptr) *hits = placed;
   return frames;
 }
 
@@ -140,7 +194,8 @@ std::string synth_multi_frame_table(const std::vector<FrameDescription>& frames)
 
 void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   std::filesystem::create_directories(dir);
-  const std::vector<FrameDescription> frames = synth_frames(spec);
+  std::vector<SynthHit> hits;
+  const std::vector<FrameDescription> frames = synth_frames(spec, &hits);
   std::vector<std::string> names, uncs;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     names.push_back(dir + "/" + synth_frame_name(static_cast<int>(i)));
@@ -151,6 +206,7 @@ void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   skyweave::synth::write_list_file(dir + "/frames.lst", names);
   skyweave::synth::write_list_file(dir + "/uncs.lst", uncs);
   skyweave::synth::write_text_file(dir + "/frames.tbl", synth_multi_frame_table(frames));
+  if (spec.hits > 0) skyweave::synth::write_text_file(dir + "/hits.tbl", synth_hits_table(hits));
 }
 
 std::string synth_grf_table(const SynthGrid& g) {

@@ -27,18 +27,35 @@ struct SynthSpec {
   double background = 100.0;
   double noise_sigma = 2.0;        // 0: noise-free
   int spike_frame = 4;             // 0-based frame with the spike; -1 none
+  int hits = 0;                    // single-pixel hits, each where >= 4 frames cover
+  double hit_sigmas = 30.0;        // a hit's height in units of noise_sigma
   std::uint64_t seed = 7;
 };
 
-// The frames' descriptions (world coordinates, SIP, stars, noise).
-std::vector<skyweave::synth::FrameDescription> synth_frames(const SynthSpec& spec);
+// One single-pixel hit: its frame (0-based), the FITS pixel whose centre it
+// sits on, and that centre's sky position [deg].
+struct SynthHit {
+  int frame = 0;
+  double x = 0.0, y = 0.0;
+  double ra = 0.0, dec = 0.0;
+};
+
+// The frames' descriptions (world coordinates, SIP, stars, noise), with
+// the hits of spec.hits when `hits` is given (and filled).
+std::vector<skyweave::synth::FrameDescription> synth_frames(const SynthSpec& spec,
+                                                            std::vector<SynthHit>* hits = nullptr);
+
+// The truth list of the hits: a table with the columns frame (from 1),
+// x, y (FITS pixels of the frame) and ra, dec [deg].
+std::string synth_hits_table(const std::vector<SynthHit>& hits);
 
 // The names of frame i (0-based) and of its uncertainty image.
 std::string synth_frame_name(int i);
 std::string synth_unc_name(int i);
 
 // Writes every frame and uncertainty image into dir, the lists frames.lst
-// and uncs.lst (names with dir), and the multi-frame table frames.tbl.
+// and uncs.lst (names with dir), the multi-frame table frames.tbl and, with
+// spec.hits, the truth list hits.tbl.
 // Throws std::runtime_error on a write error.
 void synth_write_dataset(const SynthSpec& spec, const std::string& dir);
 

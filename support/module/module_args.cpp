@@ -10,8 +10,19 @@
 namespace {
 
 bool rule_matches(const OptionRule& rule, const char* arg) {
-  if (rule.match == OptionMatch::kExact) return std::strcmp(arg, rule.word) == 0;
-  return std::strncmp(arg, rule.word, std::strlen(rule.word)) == 0;
+  const std::size_t word = std::strlen(rule.word);
+  switch (rule.match) {
+    case OptionMatch::kExact:
+      return std::strcmp(arg, rule.word) == 0;
+    case OptionMatch::kAtMost:
+      return std::strncmp(arg, rule.word, 2) == 0 && std::strlen(arg) <= word;
+    case OptionMatch::kCharAt:
+      return std::strncmp(arg, rule.word, 2) == 0 && std::strlen(arg) >= word &&
+             arg[word - 1] == rule.word[word - 1];
+    case OptionMatch::kPrefix:
+      break;
+  }
+  return std::strncmp(arg, rule.word, word) == 0;
 }
 
 const OptionRule* find_rule(const std::vector<OptionRule>& rules, const char* arg) {

@@ -10,6 +10,15 @@
 enum class OptionMatch {
   kPrefix,  // the argument begins with the rule's word ("-in" matches "-int")
   kExact,   // the argument is the rule's word
+  // Told by length: the argument begins with the word's first two
+  // characters and is no longer than the word ("-box" matches "-b",
+  // "-bo", "-box" and "-bxy").
+  kAtMost,
+  // Told by a later character: the argument begins with the word's first
+  // two characters, is at least as long as the word, and holds the word's
+  // last character at the same place ("-boxx" matches "-bqqx" and
+  // "-boxxy", not "-boxy").
+  kCharAt,
 };
 
 enum class OptionValue {

@@ -192,6 +192,17 @@ struct ModuleParam {
     p.match = OptionMatch::kExact;
     return p;
   }
+  // Options told by length or by a later character (OptionMatch).
+  constexpr ModuleParam at_most() const {
+    ModuleParam p = *this;
+    p.match = OptionMatch::kAtMost;
+    return p;
+  }
+  constexpr ModuleParam char_at() const {
+    ModuleParam p = *this;
+    p.match = OptionMatch::kCharAt;
+    return p;
+  }
   constexpr ModuleParam initially(int v) const { return initially(static_cast<double>(v)); }
   constexpr ModuleParam initially(double v) const {
     ModuleParam p = *this;

@@ -116,4 +116,54 @@ TEST(AimtunePlane, SipOnceAndTheUndistortedReferencePlane) {
   EXPECT_EQ(match.pair_last[5], static_cast<int>(match.xa.size()) - 1);
 }
 
+// Sources given in RA/Dec carry uncertainties in degrees: each becomes
+// pixels of its own image, then the reference plane's, whatever the scale
+// of the image it came from.
+TEST(AimtunePlane, DegreeUncertaintiesTakeEachImagesOwnScale) {
+  skyweave::synth::TempDir dir;
+  AimtuneParams params;
+  AimtuneFiles files;
+  AimtuneStatus status;
+  aimtune_init_constants(&params, &files, &status);
+  params.read_xy_extractions = 0;
+  AimtuneImages images;
+  images.image_count = 2;
+  FrameDescription fine, coarse;
+  fine.nx = fine.ny = 128;
+  coarse.nx = coarse.ny = 64;
+  coarse.cdelt1 = -2.0 / 3600.0, coarse.cdelt2 = 2.0 / 3600.0;
+  const double unc = 1e-4;  // [deg]
+  skyweave::synth::TarnTableSpec table;
+  table.columns = {{"RA"}, {"Dec"}, {"flux"}, {"delta_RA"}, {"delta_Dec"}};
+  for (int k = 0; k < 5; ++k) {
+    double ra = 0, dec = 0;
+    skyweave::synth::frame_pixel_to_sky(fine, 20.0 + 20 * k, 100.0 - 17 * k, &ra, &dec);
+    char r[40], d[40];
+    std::snprintf(r, sizeof r, "%.10f", ra);
+    std::snprintf(d, sizeof d, "%.10f", dec);
+    table.rows.push_back(skyweave::synth::TarnRow{r, d, std::to_string(100 + 10 * k), "0.0001", "0.0001"});
+  }
+  for (const auto& [name, frame] : {std::pair{"fine", fine}, std::pair{"coarse", coarse}}) {
+    skyweave::synth::write_frame(dir.file(std::string(name) + ".fits"), frame);
+    files.image_names.push_back(dir.file(std::string(name) + ".fits"));
+    files.table_names.push_back(skyweave::synth::write_tarn_table(dir, std::string(name) + ".tbl", table));
+  }
+  AimtuneSolution solution;
+  AimtuneTable sources;
+  AimtuneMatch match;
+  AimtuneAbsolute absolute;
+  AimtuneSolver solver;
+  testing::internal::CaptureStdout();
+  aimtune_compute_results(params, &images, &files, &solution, &sources, &match, &solver, &absolute,
+                          &status);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status.code, 0) << printed;
+  ASSERT_EQ(solution.ref_index, 1);  // the later of two equally connected images
+  ASSERT_EQ(match.dxa.size(), 5u);
+  const double want = unc * 3600.0 / 2.0;  // reference pixels of 2"
+  for (std::size_t h = 0; h < match.dxa.size(); ++h) {
+    for (double d : {match.dxa[h], match.dya[h], match.dxb[h], match.dyb[h]}) EXPECT_NEAR(d, want, 1e-3 * want);
+  }
+}
+
 }  // namespace

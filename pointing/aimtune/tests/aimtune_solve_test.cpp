@@ -277,6 +277,30 @@ TEST(AimtuneSolve, DisjointGroups) {
   }
 }
 
+// Absolute mode, second pass: frame 0 is the only frame paired with the
+// GRF frame, and all its matches sit on its reference point, so nothing
+// holds its twist and the factorisation meets an exactly zero pivot.
+TEST(AimtuneSolve, ASecondPassThatIsSingularTooFails) {
+  std::mt19937 random(9);
+  std::vector<std::array<double, 3>> truth(5, {0, 0, 0});
+  const std::vector<double> cx = {0, 30, 60, 90, 120}, cy = {0, 5, 10, 15, 20};
+  const Pair at_origin_1{0, 1, {{{0, 0, 0.1, 0.2}}, {{0, 0, -0.1, 0.1}}, {{0, 0, 0.05, -0.1}}}};
+  const Pair at_origin_4{0, 4, {{{0, 0, 0.1, -0.2}}, {{0, 0, 0.2, 0.1}}, {{0, 0, -0.05, 0.1}}}};
+  System s(5, 4, {at_origin_1, at_origin_4, observed(2, 3, truth, cx, cy, &random)});
+  s.files.grf_table = "grf.tbl", s.files.absolute_list = "abs.lst";
+  s.match.nastrom[0] = 3;
+  s.solve();
+  ASSERT_EQ(s.status.code, 1) << s.output;  // the driver goes back for a second pass
+  testing::internal::CaptureStdout();
+  aimtune_compute_matrix(s.images, s.files, s.solution, &s.match, &s.status, &s.solver);
+  aimtune_compute_tangentshifts(s.images, s.files, &s.solution, &s.match, &s.status, &s.solver);
+  s.output += testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.status.code, 0x230026) << s.output;
+  const std::size_t back = s.output.find("Going back and using frames which only have absolute point sources...\n");
+  ASSERT_NE(back, std::string::npos) << s.output;
+  EXPECT_NE(s.output.find("Matrix is singular.", back), std::string::npos) << s.output;
+}
+
 struct WeightRow {
   const char* what;
   int use_apriori;

@@ -237,6 +237,44 @@ TEST(ModuleKit, OptionRules) {
   }
 }
 
+// Options told by their length ("-b" .. "-box": a switch) and by a later
+// character (a longer "-b..." by its fifth character).
+TEST(ModuleKit, LengthAndLaterCharacterRules) {
+  struct Case {
+    std::vector<std::string> args;
+    bool syntax_error;
+    int flag, x, m;
+  };
+  const std::vector<Case> cases = {
+      {{"-b"}, false, 1, 0, 0},           {{"-bo"}, false, 1, 0, 0},
+      {{"-bzz"}, false, 1, 0, 0},         {{"-boxx", "5"}, false, 0, 5, 0},
+      {{"-bqqx", "6"}, false, 0, 6, 0},   {{"-boxxy", "7"}, false, 0, 7, 0},
+      {{"-boxm", "2"}, false, 0, 0, 2},   {{"-boxq", "5"}, true, 0, 0, 0},
+      {{"-boxx"}, true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int flag = 0, x = 0, m = 0;
+    const std::vector<OptionRule> rules = {
+        {"-box", OptionMatch::kAtMost, OptionValue::kSwitch, &flag},
+        {"-boxx", OptionMatch::kCharAt, OptionValue::kInt, &x},
+        {"-boxm", OptionMatch::kCharAt, OptionValue::kInt, &m},
+    };
+    std::vector<std::string> words = {"toy"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    testing::internal::CaptureStdout();
+    const ArgsScan scan =
+        module_scan_args(toy_spec(), static_cast<int>(argv.size()), argv.data(), rules);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(scan.syntax_error, c.syntax_error);
+    EXPECT_EQ(flag, c.flag);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(m, c.m);
+  }
+}
+
 struct ListCase {
   std::string text;
   ListLineEnd line_end;

@@ -1,0 +1,148 @@
+// tesscull's speed. Kernel: the stacks of one 256 x 256 tile gathered from
+// in-memory parts at depth 5, 10 and 20 and reduced by each statistic
+// (THRESH_OPTION 1, 2, 3) with the uncertainty floor, reported per stack
+// value and per grid pixel. Whole run: the program on 160 regridded
+// 512 x 512 frames over a 2048 x 2048 grid (depth about 10, cached in
+// $TMPDIR between runs) with -u, one tile and tiles of 1000 and 500 pixels;
+// reported per grid pixel, with the bytes read and written per input pixel
+// and the peak memory.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "outliers/tesscull/tesscull_kernel.h"
+#include "tests/synth/regridded_frames.h"
+#include "tests/synth/seeded_random.h"
+#include "tests/synth/temp_dir.h"
+
+namespace {
+
+constexpr int kTile = 256;
+
+TesscullTile make_tile(int depth) {
+  skyweave::synth::SeededRandom rng(9);
+  TesscullTile t;
+  for (int f = 0; f < depth; ++f) {
+    TesscullPart p;
+    p.frame_window = FrameWindowBounds{0, kTile - 1, 0, kTile - 1};
+    p.tile_col1 = p.tile_row1 = kTile - 1;
+    for (int i = 0; i < kTile * kTile; ++i) {
+      p.values.push_back(static_cast<float>(1000.0 + rng.gaussian()));
+      p.uncs.push_back(1.0f);
+    }
+    p.deviations.assign(p.values.size(), std::nanf(""));
+    t.frames.push_back(f);
+    t.parts.push_back(std::move(p));
+  }
+  t.col0 = t.row0 = 0;
+  t.col1 = t.row1 = kTile - 1;
+  return t;
+}
+
+void BM_Kernel(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  TesscullTile tile = make_tile(depth);
+  TesscullRun run;
+  run.settings.thresh_option = static_cast<int>(state.range(1));
+  run.settings.top = run.settings.bottom = 5.0;
+  run.ctx.use_unc = true;
+  run.stack.assign(static_cast<std::size_t>(depth), 0.0);
+  run.counts.assign(static_cast<std::size_t>(depth), 0);
+  ModuleStatus status{0, 0};
+  for (auto _ : state) {
+    if (!tesscull_judge_tile(&tile, &run, &status)) state.SkipWithError("statistics failed");
+    benchmark::DoNotOptimize(tile.parts[0].deviations.data());
+  }
+  const double pixels = static_cast<double>(state.iterations()) * kTile * kTile;
+  state.SetItemsProcessed(static_cast<long>(pixels) * depth);  // stack values
+  state.counters["ns/GRF_px"] =
+      benchmark::Counter(pixels * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Kernel)
+    ->ArgsProduct({{5, 10, 20}, {1, 2, 3}})
+    ->ArgNames({"depth", "thr"})
+    ->Unit(benchmark::kMillisecond);
+
+// What one run of the program cost, read from the process it ran in.
+struct RunCost {
+  long long read_bytes = 0, written_bytes = 0;  // rchar, wchar
+  long peak_rss_kb = 0;
+  int exit_status = -1;
+};
+
+RunCost run_child(const std::string& cwd, const std::vector<std::string>& args) {
+  const std::string path = TESSCULL_PROGRAM;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  RunCost cost;
+  siginfo_t info{};
+  waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);  // still readable
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    long long value = 0;
+    io >> value;
+    if (key == "rchar:") cost.read_bytes = value;
+    if (key == "wchar:") cost.written_bytes = value;
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  cost.peak_rss_kb = usage.ru_maxrss;
+  cost.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return cost;
+}
+
+void whole_run(benchmark::State& state, int tile) {
+  static const skyweave::synth::RegriddedSetSpec spec{};
+  static const skyweave::synth::RegriddedSet set = skyweave::synth::cached_regridded_set(spec);
+  skyweave::synth::TempDir out;
+  std::vector<std::string> args = {"-f", set.grf, "-g", set.geometry, "-u", set.unc_list,
+                                   "-sb", "5", "-st", "5", "-o", out.path() + "/cull"};
+  if (tile > 0) {
+    for (const char* axis : {"-tx", "-ty"}) {
+      args.push_back(axis);
+      args.push_back(std::to_string(tile));
+    }
+  }
+  RunCost cost;
+  for (auto _ : state) {
+    cost = run_child(out.path(), args);
+    if (cost.exit_status != 0) state.SkipWithError("tesscull failed");
+  }
+  const double grid = static_cast<double>(spec.grid) * static_cast<double>(spec.grid);
+  const double inputs = static_cast<double>(spec.frames) * spec.frame * spec.frame;
+  state.counters["us/GRF_px"] = benchmark::Counter(
+      grid * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["read_B/input_px"] = static_cast<double>(cost.read_bytes) / inputs;
+  state.counters["written_B/input_px"] = static_cast<double>(cost.written_bytes) / inputs;
+  state.counters["peak_RSS_MB"] = cost.peak_rss_kb / 1024.0;
+}
+
+void BM_WholeRunOneTile(benchmark::State& state) { whole_run(state, 0); }
+void BM_WholeRunTiles1000(benchmark::State& state) { whole_run(state, 1000); }
+void BM_WholeRunTiles500(benchmark::State& state) { whole_run(state, 500); }
+BENCHMARK(BM_WholeRunOneTile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WholeRunTiles1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WholeRunTiles500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

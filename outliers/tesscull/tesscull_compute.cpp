@@ -1,0 +1,165 @@
+// tesscull's work step: the tile loop. Each tile reads the parts of the
+// frames that overlap it, judges every pixel of the covered range against
+// the stack of the frames there and writes each frame's window of its
+// deviation image. Outlier counts run over all tiles.
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "outliers/common/tile_overlap.h"
+#include "outliers/tesscull/tesscull_kernel.h"
+#include "support/module/module_naming.h"
+
+namespace {
+
+bool fail(ModuleStatus* s, int message) {
+  s->code = module_code(kTcFnCompute, message);
+  return false;
+}
+
+void set_prefix_parts(TesscullParams* p) {
+  p->prefix_dir = module_dir_part(p->prefix);
+  p->prefix_base = module_file_part(p->prefix);
+}
+
+bool names_fit(const TesscullParams* p, const TesscullFrames* fr, ModuleStatus* s) {
+  for (int k = 0; k < static_cast<int>(fr->frames.size()); ++k) {
+    if (!module_check_output_name(tesscull_spec(), tesscull_output_name(p, fr, k), s)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Frames that share pixels with tile t, with their parts' bounds.
+void find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t, TesscullTile* ts,
+                   std::vector<TileImageOverlap>* overlaps, ModuleStatus* s) {
+  ts->frames.clear();
+  overlaps->clear();
+  const GrfRect tile = tile_rect(p->tiles, t);
+  for (int k = 0; k < static_cast<int>(fr->frames.size()); ++k) {
+    const GeomFrame& g = fr->frames[static_cast<std::size_t>(k)];
+    int flag = 0;
+    TileImageOverlap o;
+    get_tile_img_pixs_zeroed(s->verbose, tile, image_rect(g.x_offset, g.y_offset, g.nx, g.ny),
+                             &flag, &o);
+    if (!flag) continue;
+    ts->frames.push_back(k);
+    overlaps->push_back(o);
+  }
+}
+
+bool read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
+                const std::vector<TileImageOverlap>& overlaps, TesscullTile* ts, ModuleStatus* s) {
+  ts->parts.resize(ts->frames.size());
+  ts->col0 = ts->row0 = 1000000;
+  ts->col1 = ts->row1 = -1000000;
+  for (std::size_t i = 0; i < ts->frames.size(); ++i) {
+    const int k = ts->frames[i];
+    const TileImageOverlap& o = overlaps[i];
+    p->overlap = FrameWindowBounds{o.image_col0, o.image_col1, o.image_row0, o.image_row1};
+    names->frame = fr->frames[static_cast<std::size_t>(k)].name;
+    names->unc = fr->uncs.empty() ? "" : fr->uncs[static_cast<std::size_t>(k)];
+    TesscullPart& part = ts->parts[i];
+    if (!tesscull_read_data(&part, names, p, s, k)) return false;
+    part.tile_col0 = o.tile_col0;
+    part.tile_col1 = o.tile_col1;
+    part.tile_row0 = o.tile_row0;
+    part.tile_row1 = o.tile_row1;
+    ts->col0 = std::min(ts->col0, o.tile_col0);
+    ts->col1 = std::max(ts->col1, o.tile_col1);
+    ts->row0 = std::min(ts->row0, o.tile_row0);
+    ts->row1 = std::max(ts->row1, o.tile_row1);
+  }
+  return true;
+}
+
+bool write_outputs(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
+                   TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
+  for (std::size_t i = 0; i < ts->frames.size(); ++i) {
+    const int k = ts->frames[i];
+    const GeomFrame& g = fr->frames[static_cast<std::size_t>(k)];
+    names->frame = g.name;
+    names->output = tesscull_output_name(p, fr, k);
+    const int count = run->counts[static_cast<std::size_t>(k)];
+    if (s->verbose) {
+      std::printf("total masks = %d\n", count);
+      std::printf("in [%s] out [%s]\n", names->frame.c_str(), names->output.c_str());
+    }
+    if (!tesscull_output(count, k, p, names, s, ts->parts[i], g)) {
+      std::printf("Error in writing out the output file [%s]\n", names->output.c_str());
+      return false;
+    }
+    p->written[static_cast<std::size_t>(k)] = 1;
+  }
+  return true;
+}
+
+bool work_tile(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names, int t,
+               TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
+  std::vector<TileImageOverlap> overlaps;
+  find_overlaps(p, fr, t, ts, &overlaps, s);
+  const int L = static_cast<int>(ts->frames.size());
+  run->overlaps += L;
+  if (s->verbose) std::printf("nt %d nimgs %d\n", t, L);
+  if (L == 0) return true;
+  if (!read_parts(p, fr, names, overlaps, ts, s)) return false;
+  const bool worked = L >= 3 && (L >= p->min_pix_num || run->ctx.use_unc);
+  if (worked && !tesscull_judge_tile(ts, run, s)) return false;
+  if (!write_outputs(p, fr, names, ts, run, s)) return false;
+  const long pixels = static_cast<long>(ts->col1 - ts->col0 + 1) * (ts->row1 - ts->row0 + 1);
+  std::printf("End tile = %d %ld \n", t + 1, pixels);
+  std::fflush(stdout);
+  return true;
+}
+
+bool write_qa(const TesscullFiles* f, const TesscullRun& run, ModuleStatus* s) {
+  int max_count = 0;
+  long sum = 0;
+  for (int c : run.counts) {
+    max_count = std::max(max_count, c);
+    sum += c;
+  }
+  const long average = run.overlaps == 0 ? sum : sum / run.overlaps;
+  return tesscull_write_qa(f->qa_file, max_count, static_cast<int>(average), s);
+}
+
+}  // namespace
+
+void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
+                              TesscullFrames* frames, TesscullWorkNames* names,
+                              ModuleStatus* status, const WorldCoor*) {
+  if (module_inherits_failure(status)) return;
+  if (params->box_outlier != 0 || params->median_coadd > 0 || params->abs_min_coadd > 0) {
+    std::printf("tesscull_compute_results: box and co-addition modes are not available\n");
+    fail(status, kTcMsgParams);
+    return;
+  }
+  set_prefix_parts(params);
+  if (!names_fit(params, frames, status)) return;
+  const std::size_t count = frames->frames.size();
+  TesscullRun run;
+  run.settings = StackSettings{params->thresh_option, params->top_threshold,
+                               params->bottom_threshold, params->min_pix_num};
+  run.ctx.use_unc = files->unc_in[0] != '\0';
+  try {
+    run.stack.assign(count, 0.0);
+    run.counts.assign(count, 0);
+    params->written.assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory for PixArr\n");
+    fail(status, kMsgMallocFailed);
+    return;
+  }
+  TesscullTile tile;
+  for (int t = 0; t < params->tiles.count(); ++t) {
+    if (status->verbose) {
+      std::printf("tile # %d xoff yoff %d %d xsize ysize %d %d \n", t, params->tiles.x_offset[t],
+                  params->tiles.y_offset[t], params->tiles.width[t], params->tiles.height[t]);
+    }
+    if (!work_tile(params, frames, names, t, &tile, &run, status)) return;
+  }
+  if (params->qa != 0 && files->qa_file[0] != '\0') write_qa(files, run, status);
+}

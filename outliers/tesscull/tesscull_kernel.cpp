@@ -1,0 +1,77 @@
+#include "outliers/tesscull/tesscull_kernel.h"
+
+#include <cmath>
+
+namespace {
+
+std::size_t index_in(const TesscullPart& part, int x, int y) {
+  return static_cast<std::size_t>(y - part.tile_row0) *
+             static_cast<std::size_t>(part.frame_window.width()) +
+         static_cast<std::size_t>(x - part.tile_col0);
+}
+
+// The stack at tile pixel (x, y), in list order, and the uncertainty floor.
+int gather(const TesscullTile& ts, int x, bool use_unc, int y, std::vector<double>* stack,
+           double* floor) {
+  int n = 0;
+  *floor = kNoUncertaintyFloor;
+  for (int i : ts.row_parts) {
+    const TesscullPart& part = ts.parts[static_cast<std::size_t>(i)];
+    if (x < part.tile_col0 || x > part.tile_col1) continue;
+    const std::size_t at = index_in(part, x, y);
+    const float v = part.values[at];
+    if (std::isnan(v)) continue;
+    if (use_unc) {
+      const float u = part.uncs[at];
+      if (std::isnan(u)) continue;
+      if (u < *floor) *floor = u;
+    }
+    (*stack)[static_cast<std::size_t>(n++)] = v;
+  }
+  return n;
+}
+
+// Every covering frame's deviation at (x, y): 0 inside the thresholds.
+void judge(TesscullTile* ts, int x, int y, double centre, double spread,
+           TesscullRun* run) {
+  for (int i : ts->row_parts) {
+    TesscullPart& part = ts->parts[static_cast<std::size_t>(i)];
+    if (x < part.tile_col0 || x > part.tile_col1) continue;
+    const std::size_t at = index_in(part, x, y);
+    const double v = part.values[at];
+    if (std::isnan(v)) continue;
+    const bool outlier =
+        v > centre + run->settings.top * spread || v < centre - run->settings.bottom * spread;
+    if (!outlier) {
+      part.deviations[at] = 0.0f;
+      continue;
+    }
+    part.deviations[at] = static_cast<float>((v - centre) / spread);
+    ++run->counts[static_cast<std::size_t>(ts->frames[static_cast<std::size_t>(i)])];
+  }
+}
+
+}  // namespace
+
+bool tesscull_judge_tile(TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
+  const bool use_unc = run->ctx.use_unc;
+  for (int y = ts->row0; y <= ts->row1; ++y) {
+    ts->row_parts.clear();
+    for (std::size_t i = 0; i < ts->parts.size(); ++i) {
+      const TesscullPart& part = ts->parts[i];
+      if (y >= part.tile_row0 && y <= part.tile_row1) ts->row_parts.push_back(static_cast<int>(i));
+    }
+    for (int x = ts->col0; x <= ts->col1; ++x) {
+      const int n = gather(*ts, x, use_unc, y, &run->stack, &run->ctx.unc_floor);
+      if (n < 3 || (n < run->settings.min_pix_num && !use_unc)) continue;
+      double centre = 0.0, spread = 0.0;
+      GetPixStats(run->settings, run->ctx, s, run->stack.data(), n, &centre, &spread,
+                  &run->scratch);
+      if (module_inherits_failure(s)) return false;
+      if (spread == 0.0) continue;
+      judge(ts, x, y, centre, spread, run);
+    }
+  }
+  return true;
+}
+

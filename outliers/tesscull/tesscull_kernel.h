@@ -1,0 +1,34 @@
+// The pixel work of one tile: for every pixel of the covered range the
+// stack of the frames' values there (in list order, with the least
+// uncertainty as floor), its centre and spread, and each frame's deviation.
+// The covering frames of a row are found once per row, so each pixel tests
+// only those, by their column bounds.
+#pragma once
+
+#include <vector>
+
+#include "outliers/common/stack_stats.h"
+#include "outliers/tesscull/tesscull.h"
+
+// What the run keeps from tile to tile.
+struct TesscullRun {
+  StackSettings settings;
+  StackContext ctx;
+  StackScratch scratch;
+  std::vector<double> stack;
+  std::vector<int> counts;  // outliers per frame, never reset
+  long overlaps = 0;        // tile-frame overlaps over all tiles
+};
+
+// The tile being worked: the overlapping frames in list order and their parts.
+struct TesscullTile {
+  std::vector<int> frames;
+  std::vector<TesscullPart> parts;
+  std::vector<int> row_parts;  // parts that cover the current row
+  int col0 = 1000000, col1 = -1000000, row0 = 1000000, row1 = -1000000;
+};
+
+// tesscull_judge_tile: judges every pixel of ts's covered range into the
+// parts' deviations and raises run->counts of the frames with outliers.
+//   Result: true; false with the status of a failed statistic.
+bool tesscull_judge_tile(TesscullTile* ts, TesscullRun* run, ModuleStatus* s);

@@ -1,0 +1,177 @@
+// tesscull's parameters: one row each (namelist key, option, default and
+// usage line), the namelist and argument steps over them, tesscull's own
+// checks and its verbose echo.
+//
+// Options are told by their second character and some by a later one:
+// "-b", "-bo" and "-box" (at most four characters) turn box mode on, a
+// longer "-b..." is told by its fifth character; "-m" alone is MIN_PIX_NUM,
+// "-mc..." and "-mi..." the co-addition modes. A word that no row takes is
+// passed over silently when its second character is one of these options'.
+#include <cstdio>
+#include <cstring>
+
+#include "outliers/tesscull/tesscull.h"
+#include "support/module/module_params.h"
+#include "support/module/module_steps.h"
+
+namespace {
+
+using P = ModuleParam;
+using T = TesscullParams;
+using F = TesscullFiles;
+
+constexpr ModuleParam kRows[] = {
+    P::namelist_file("-n", module_field<&F::namelist>).required().usage("-n\tnamelist filename\n"),
+    P::value("GRF_IN", "-f", module_field<&F::grf_in>)
+        .required()
+        .usage("-f \tfilename defining the GRF input table \n"),
+    P::value("GEOM_IN", "-g", module_field<&F::geom_in>)
+        .required()
+        .usage("-g \tfilename defining the Geometry input table \n"),
+    P::value("UNC_FNAMES_IN", "-u", module_field<&F::unc_in>)
+        .usage("-u\tFilename containing the input Unc image file names\n"),
+    P::value("PREFIX", "-o", module_field<&T::prefix>)
+        .initially("outlier")
+        .usage("-o\tPrefix to be used with output file names\n"),
+    P::value("OUTPUT_FNAMES_LIST", "-l", module_field<&F::out_list>)
+        .marks(module_field<&T::output_names>)
+        .usage("-l\tList filename containing the output file names\n"),
+    P::value("QA_FILENAME", "-qa", module_field<&F::qa_file>)
+        .marks(module_field<&T::qa>)
+        .usage("-qa\tQA output filename \n"),
+    P::value("BOTTOM_THRESHOLD", "-sb", module_field<&T::bottom_threshold>)
+        .usage("-sb\tBottom Threshold  \n"),
+    P::value("TOP_THRESHOLD", "-st", module_field<&T::top_threshold>)
+        .usage("-st\tTop Threshold  \n"),
+    P::value("MIN_PIX_NUM", "-m", module_field<&T::min_pix_num>)
+        .exact()
+        .initially(4)
+        .usage("-m\tMinimum number of pixels required to perform the statistical analysis\n"),
+    P::value("THRESH_OPTION", "-th", module_field<&T::thresh_option>)
+        .initially(1)
+        .usage("-thr\toption to select the threshold computing scheme  \n"),
+    P::value("TILE_XSIZ", "-tx", module_field<&T::tile_xsiz>)
+        .usage("-tx\tMaximum tile size in x - direction \n"),
+    P::value("TILE_YSIZ", "-ty", module_field<&T::tile_ysiz>)
+        .usage("-ty\tMaximum tile size in y - direction \n"),
+    P::flag("BOX_OUTLIER", "-box", module_field<&T::box_outlier>)
+        .at_most()
+        .usage("-box\tturn on box outlier option\n"),
+    P::value("BOX_X", "-boxx", module_field<&T::box_x>)
+        .char_at()
+        .initially(3)
+        .usage("-boxx\tbox size in x - direction \n"),
+    P::value("BOX_Y", "-boxy", module_field<&T::box_y>)
+        .char_at()
+        .initially(3)
+        .usage("-boxy\tbox size in y - direction \n"),
+    P::value("BOX_MEDIAN_BIAS", "-boxm", module_field<&T::box_median_bias>)
+        .char_at()
+        .initially(1)
+        .usage("-boxm\tbox outlier median bias \n"),
+    P::flag("MEDIAN_COADD", "-mc", module_field<&T::median_coadd>)
+        .usage("-mc\tOption to generate Median Coadded file\n"),
+    P::flag("ABS_MIN_COADD", "-mi", module_field<&T::abs_min_coadd>)
+        .usage("-minc\toption to generate Absolute Mean Coadded file\n"),
+    P::value("TILE_TBL", "-to", module_field<&F::tile_tbl>)
+        .usage("-to\tTile output file. Required if '-mc' or '-minc' input\n"),
+    P::value("TILE_IMG", "-ti", module_field<&F::tile_img>)
+        .usage("-ti\tTile-Image output file. Required if '-mc' or '-minc' input\n"),
+    P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
+        .usage("-v\tputs the code in verbose mode\n\n"),
+};
+
+bool coadd_files_missing(const TesscullParams* p, const TesscullFiles* f) {
+  const bool files_missing = f->tile_img[0] == '\0' || f->tile_tbl[0] == '\0';
+  return (p->median_coadd > 0 || p->abs_min_coadd > 0) && files_missing;
+}
+
+void bump_box_sizes(TesscullParams* p) {
+  if (p->box_outlier == 0) return;
+  if (p->box_x % 2 == 0) {
+    std::printf("Warning: Box_X must be an odd integer. Bumping by 1\n");
+    ++p->box_x;
+  }
+  if (p->box_y % 2 == 0) {
+    std::printf("Warning: Box_Y must be an odd integer. Bumping by 1\n");
+    ++p->box_y;
+  }
+}
+
+void echo_tile_files(const TesscullFiles* f) {
+  std::printf("tesscull_parse_args: Tile Output Table File = \t%s\n", f->tile_tbl);
+  std::printf("tesscull_parse_args: Tile_Img Output File = \t%s\n", f->tile_img);
+}
+
+// The verbose echo, in tesscull's order (some lines depend on the mode).
+void echo(const TesscullParams* p, const TesscullFiles* f, const ModuleStatus* s) {
+  const char* w = "tesscull_parse_args: ";
+  std::printf("%sInput Namelist File = \t%s\n", w, f->namelist);
+  std::printf("%sOuput Image Prefix, length = \t%s %d\n", w, p->prefix,
+              static_cast<int>(std::strlen(p->prefix)));
+  std::printf("%sGRF Input Table File = \t%s\n", w, f->grf_in);
+  std::printf("%sImage Geom Input Table File = \t%s\n", w, f->geom_in);
+  std::printf("%sThreshold: Bottom = \t%g Top = %g\n", w, p->bottom_threshold, p->top_threshold);
+  std::printf("%sMin Pix Num = \t%d \n", w, p->min_pix_num);
+  std::printf("%sThresh Option: \t %d \n", w, p->thresh_option);
+  std::printf("%sInput TileMax_X  = %f\n", w, static_cast<double>(p->tile_xsiz));
+  std::printf("%sInput TileMax_Y  = %f\n", w, static_cast<double>(p->tile_ysiz));
+  std::printf("%smed %d\n", w, p->median_coadd);
+  if (p->median_coadd > 0) {
+    std::printf("%sMedian Coadded output desired\n", w);
+    echo_tile_files(f);
+  }
+  if (p->box_outlier != 0) {
+    std::printf("%sBox_X: \t %d \n", w, p->box_x);
+    std::printf("%sBox_Y: \t %d \n", w, p->box_y);
+    std::printf("%sBox Median Bias: \t %d \n", w, p->box_median_bias);
+  }
+  if (p->abs_min_coadd > 0) {
+    std::printf("%sMinimum absolute value  Coadded output desired\n", w);
+    echo_tile_files(f);
+  }
+  if (f->unc_in[0] != '\0') std::printf("%sinput Unc File names List = \t%s\n", w, f->unc_in);
+  if (f->out_list[0] != '\0') {
+    std::printf("%sOutput File names List = \t%s\n", w, f->out_list);
+    if (std::strcmp(p->prefix, "outlier") != 0) {
+      std::printf("Warning: Prefix value will be disregarded. Output file names in the list "
+                  "will be used.\n");
+    }
+  }
+  std::printf("%sInput TileMax_Y  = %f\n", w, static_cast<double>(p->tile_ysiz));
+  std::printf("%sI_Verbose = \t\t\t%d\n", w, s->verbose);
+}
+
+}  // namespace
+
+ModuleParams tesscull_param_rows() { return make_param_table(kRows); }
+
+void tesscull_parse_namelist(int argc, char** argv, TesscullParams* params, TesscullFiles* files,
+                             ModuleStatus* status) {
+  const bool box_section = params->box_section != 0 && params->namelist_flag != 0;
+  module_read_namelist(tesscull_spec(), module_records(params, files, status), argc, argv, status,
+                       box_section ? "&TESSBOXCULLIN" : nullptr);
+}
+
+void tesscull_parse_args(int argc, char** argv, TesscullParams* params, TesscullFiles* files,
+                         ModuleStatus* status) {
+  const ModuleSpec& spec = tesscull_spec();
+  bool passed = false;
+  auto complete = [&](const ModuleArgs& a) {
+    const bool named = a.seen("-n") || (a.seen("-f") && a.seen("-g"));
+    passed = named && !coadd_files_missing(params, files);
+    return passed;
+  };
+  // The rows carry no echo lines: tesscull's echo follows its own checks.
+  module_parse_args(spec, module_records(params, files, status), argc, argv, complete, status);
+  if (!passed) return;
+  if (params->median_coadd > 0 && params->abs_min_coadd > 0) {
+    std::printf("Error in command line arguments; only one kind of Coadd can be generated at "
+                "one time\n");
+    tesscull_usage();
+    status->code = module_code(spec.args_function, spec.syntax_message);
+    return;
+  }
+  bump_box_sizes(params);
+  if (status->verbose) echo(params, files, status);
+}

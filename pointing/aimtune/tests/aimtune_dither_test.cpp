@@ -1,0 +1,512 @@
+// A 3 x 3 dither of 256-pixel TAN-SIP frames with seeded pointing errors
+// and centroid noise: the pairs of a whole run against the test's own
+// matching of its star list, and, in process, the solution against the
+// test's own dense least squares and the injected pointing errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pointing/aimtune/aimtune_solution.h"
+#include "pointing/aimtune/tests/aimtune_fixture.h"
+#include "support/solver/dense_solver.h"
+#include "tests/support/run_program.h"
+#include "tests/synth/pointing_dither.h"
+#include "tests/synth/text_files.h"
+
+namespace {
+
+using skyweave::synth::DitherFrames;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::PointingDither;
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kNoisePx = 0.05;
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The pairs a matcher must accept: stars in both tables whose sky positions
+// by the two headers lie within the search radius (the fixture's stars are
+// too far apart to be confused), in the order of the frame pairs.
+std::string expected_pair_lines(const DitherFrames& d, double radius_arcsec, std::vector<int>* links) {
+  const int n = static_cast<int>(d.header.size());
+  links->assign(static_cast<std::size_t>(n), 0);
+  auto sky = [&](int f, int star) {
+    double x = 0, y = 0, ra = 0, dec = 0;
+    skyweave::synth::frame_sky_to_pixel(d.truth[static_cast<std::size_t>(f)], d.stars[static_cast<std::size_t>(star)].first,
+                                        d.stars[static_cast<std::size_t>(star)].second, &x, &y);
+    skyweave::synth::frame_pixel_to_sky(d.header[static_cast<std::size_t>(f)], x, y, &ra, &dec);
+    return std::pair{ra, dec};
+  };
+  std::string lines;
+  int pair = 0;
+  for (int a = 0; a < n; ++a) {
+    for (int b = a + 1; b < n; ++b) {
+      int count = 0;
+      for (int s : d.seen[static_cast<std::size_t>(a)]) {
+        for (int t : d.seen[static_cast<std::size_t>(b)]) {
+          if (s != t) continue;
+          const auto [ra1, dec1] = sky(a, s);
+          const auto [ra2, dec2] = sky(b, s);
+          const double dra = (ra1 - ra2) * std::cos(dec1 * kDegToRad);
+          if (std::hypot(dra, dec1 - dec2) * 3600.0 < radius_arcsec) ++count;
+        }
+      }
+      if (count < 2) continue;
+      ++(*links)[static_cast<std::size_t>(a)], ++(*links)[static_cast<std::size_t>(b)];
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "aimtune_source_correlation: image pair %d: (%d,%d) num. correlated sources=%d\n",
+                    ++pair, a + 1, b + 1, count);
+      lines += line;
+    }
+  }
+  return lines;
+}
+
+std::string printed_pair_lines(const std::string& output) {
+  std::string lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("aimtune_source_correlation: image pair ") == 0) lines += line + "\n";
+  }
+  return lines;
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(file_text(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The debug files of the normal equations and the covariance of u unknown
+// frames: 3u + 1 column pointers, rows strictly rising in each column, no
+// X-Y entry, a symmetric matrix and a symmetric covariance.
+void check_debug_files(const skyweave::synth::TempDir& dir, int u) {
+  const int w = 3 * u;
+  const auto pointers = file_lines(dir.file("aimtune_colstr_array.txt"));
+  const auto entries = file_lines(dir.file("aimtune_matrix_coeffs.txt"));
+  ASSERT_EQ(pointers.size(), static_cast<std::size_t>(w + 1));
+  ASSERT_EQ(std::stoi(pointers.back()), static_cast<int>(entries.size()));
+  EXPECT_EQ(file_lines(dir.file("aimtune_RHS_coeffs.txt")).size(), static_cast<std::size_t>(w));
+  std::map<std::pair<int, int>, double> stored;
+  for (int c = 0; c < w; ++c) {
+    int previous = -1;
+    for (int e = std::stoi(pointers[static_cast<std::size_t>(c)]); e < std::stoi(pointers[static_cast<std::size_t>(c) + 1]); ++e) {
+      double value = 0;
+      int row = 0;
+      ASSERT_EQ(std::sscanf(entries[static_cast<std::size_t>(e)].c_str(), "%lf %d", &value, &row), 2);
+      EXPECT_GT(row, previous) << "column " << c;
+      EXPECT_FALSE(row % 3 != 0 && c % 3 != 0 && row % 3 != c % 3) << row << " " << c;
+      EXPECT_NE(value, 0.0);
+      stored[{row, c}] = value;
+      previous = row;
+    }
+  }
+  for (const auto& [at, value] : stored) {
+    const auto mirror = stored.find({at.second, at.first});
+    ASSERT_NE(mirror, stored.end()) << at.first << " " << at.second;
+    EXPECT_EQ(mirror->second, value);
+  }
+  const auto covariance = file_lines(dir.file("covariance_matrix.txt"));
+  ASSERT_EQ(covariance.size(), static_cast<std::size_t>(2 + w * w));
+  EXPECT_EQ(covariance[0], "Error-covariance matrix in offsets for all *CORRELATED* images:");
+  std::map<std::pair<int, int>, double> cov;
+  for (std::size_t l = 2; l < covariance.size(); ++l) {
+    int j = 0, k = 0;
+    double value = 0;
+    ASSERT_EQ(std::sscanf(covariance[l].c_str(), "CovA[%d][%d] = %lf", &j, &k, &value), 3) << covariance[l];
+    cov[{j, k}] = value;
+  }
+  for (const auto& [at, value] : cov) {
+    const std::pair<int, int> mirror(at.second, at.first);
+    EXPECT_NEAR(cov[mirror], value, 1.5e-6);
+  }
+}
+
+TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
+  skyweave::synth::TempDir dir;
+  mkdir(dir.file("codes").c_str(), 0755);
+  skyweave::synth::write_text_file(dir.file("codes/aimtune_errcodes.h"), aimtune_test::kCodeFile);
+  PointingDither dither;
+  dither.seed = 7;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
+  std::vector<int> links;
+  const std::string expected = expected_pair_lines(d, 5.0, &links);
+  ASSERT_NE(expected, "");
+  std::vector<std::string> before;
+  for (const auto& name : d.image_names) before.push_back(file_text(name));
+
+  const auto result = skyweave::testing::run_program(
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-v", "-d"},
+      dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_EQ(printed_pair_lines(result.output), expected);
+  int ref = 0;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (links[i] >= links[static_cast<std::size_t>(ref)]) ref = static_cast<int>(i);
+  }
+  char line[120];
+  std::snprintf(line, sizeof line, "Reference frame = d%d.fits (number %d in list)\n", ref, ref + 1);
+  EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+  for (std::size_t i = 0; i < d.image_names.size(); ++i) {
+    EXPECT_EQ(file_text(d.image_names[i]), before[i]) << d.image_names[i];
+  }
+  check_debug_files(dir, static_cast<int>(d.image_names.size()) - 1);
+
+  // No two detections of the noisy field coincide within 0.0001".
+  const auto tiny = skyweave::testing::run_program(
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-sr", "0.0001"},
+      dir.path());
+  EXPECT_EQ(tiny.exit_status, 36) << tiny.output;
+
+  // Named with -fr, a frame listed twice is taken at its last entry.
+  skyweave::synth::write_text_file(dir.file("images.lst"), file_text(dir.file("images.lst")) + "d0.fits\n");
+  skyweave::synth::write_text_file(dir.file("tables.lst"), file_text(dir.file("tables.lst")) + "d0.tbl\n");
+  const auto named = skyweave::testing::run_program(
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-fr", "d0.fits"},
+      dir.path());
+  EXPECT_NE(named.output.find("Reference frame = d0.fits (number 10 in list)\n"), std::string::npos)
+      << named.output;
+}
+
+TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
+  skyweave::synth::TempDir dir;
+  mkdir(dir.file("codes").c_str(), 0755);
+  skyweave::synth::write_text_file(dir.file("codes/aimtune_errcodes.h"), aimtune_test::kCodeFile);
+  PointingDither dither;
+  dither.seed = 7;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
+  // The GRF frame covers the field; the absolute list holds every star.
+  char grf[600];
+  std::snprintf(grf, sizeof grf,
+                "\\char A = x\n\\char B = y\n\\real CRVAL1 = %.10f\n\\real CRVAL2 = %.10f\n"
+                "\\real CRPIX1 = 288.5\n\\real CRPIX2 = 288.5\n\\real CROTA2 = 0.0\n"
+                "\\real CDELT1 = -0.000277777777778\n\\real CDELT2 = 0.000277777777778\n"
+                "\\int NAXIS1 = 576\n\\int NAXIS2 = 576\n|a  |\n|int|\n 1  \n",
+                d.truth[4].ra, d.truth[4].dec);
+  skyweave::synth::write_text_file(dir.file("grf.tbl"), grf);
+  std::string list = "| RA | Dec | UncRA | UncDec | Flux_Density |\n";
+  for (std::size_t k = 0; k < d.stars.size(); ++k) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%.10f %.10f 0.0001 0.0001 %.4f\n", d.stars[k].first,
+                  d.stars[k].second, d.fluxes[k]);
+    list += line;
+  }
+  skyweave::synth::write_text_file(dir.file("abs.lst"), list);
+  const auto result = skyweave::testing::run_program(
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-f3", "grf.tbl", "-f4", "abs.lst",
+                  "-sr", "10", "-a", "codes", "-l", "run.log", "-v"},
+      dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.output;
+  for (std::size_t i = 0; i < d.seen.size(); ++i) {
+    const std::string line = "Number of absolute sources used in image " + std::to_string(i + 1) +
+                             " = " + std::to_string(d.seen[i].size()) + "\n";
+    EXPECT_NE(result.output.find(line), std::string::npos) << line;
+  }
+}
+
+// The whole solution in process, on the dither's files.
+struct Solved {
+  AimtuneParams params;
+  AimtuneFiles files;
+  AimtuneImages images;
+  AimtuneSolution solution;
+  AimtuneTable table;
+  AimtuneMatch match;
+  AimtuneAbsolute absolute;
+  AimtuneSolver solver;
+  AimtuneStatus status;
+  std::string printed;
+
+  Solved(const DitherFrames& d, int use_apriori, int only_translations = 0) {
+    aimtune_init_constants(&params, &files, &status);
+    params.use_apriori_unc = use_apriori;
+    params.only_refine_xy_translations = only_translations;
+    images.image_count = static_cast<int>(d.image_names.size());
+    files.image_names = d.image_names;
+    files.table_names = d.table_names;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < images.image_count; ++i) aimtune_read_image(i, files, &images, &status);
+    aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver,
+                            &absolute, &status);
+    printed = testing::internal::GetCapturedStdout();
+  }
+};
+
+// The test's own least squares over the reference-plane matches: rows of
+// J (two per match: x, then y) by the 3U unknowns (twist, X, Y of each
+// frame but the reference, in list order), their variances V and residuals.
+struct Design {
+  int u = 0;
+  std::vector<int> slot;  // unknown of each frame, -1 for the reference
+  std::vector<std::vector<double>> rows;
+  std::vector<double> variance, residual;
+  std::vector<std::array<int, 3>> sides;  // per row: frame A, frame B, axis
+};
+
+Design design(const Solved& s) {
+  Design g;
+  const int n = s.images.image_count;
+  for (int f = 0; f < n; ++f) g.slot.push_back(f == s.solution.ref_index ? -1 : g.u++);
+  const auto& m = s.match;
+  for (int p = 0; p < m.npairs; ++p) {
+    const int a = m.pair_a[static_cast<std::size_t>(p)], b = m.pair_b[static_cast<std::size_t>(p)];
+    for (int h = m.pair_first[static_cast<std::size_t>(p)]; h <= m.pair_last[static_cast<std::size_t>(p)]; ++h) {
+      const auto k = static_cast<std::size_t>(h);
+      for (int axis = 0; axis < 2; ++axis) {
+        std::vector<double> row(static_cast<std::size_t>(3 * g.u), 0.0);
+        for (int side = 0; side < 2; ++side) {
+          const int f = side == 0 ? a : b, k3 = g.slot[static_cast<std::size_t>(f)];
+          if (k3 < 0) continue;
+          const double sign = side == 0 ? 1 : -1;
+          const double x = side == 0 ? m.xa[k] : m.xb[k], y = side == 0 ? m.ya[k] : m.yb[k];
+          const double cx = s.solution.crval_x[static_cast<std::size_t>(f)];
+          const double cy = s.solution.crval_y[static_cast<std::size_t>(f)];
+          row[static_cast<std::size_t>(3 * k3)] = axis == 0 ? -sign * (y - cy) : sign * (x - cx);
+          row[static_cast<std::size_t>(3 * k3 + 1 + axis)] = sign;
+        }
+        g.rows.push_back(row);
+        g.variance.push_back(axis == 0 ? m.dxa[k] * m.dxa[k] + m.dxb[k] * m.dxb[k]
+                                       : m.dya[k] * m.dya[k] + m.dyb[k] * m.dyb[k]);
+        g.residual.push_back(axis == 0 ? m.xa[k] - m.xb[k] : m.ya[k] - m.yb[k]);
+        g.sides.push_back({a, b, axis});
+      }
+    }
+  }
+  return g;
+}
+
+// J^T V^-1 J plus the priors (once per accepted pair holding the frame),
+// column-major, and the right side -J^T V^-1 r.
+void normal_equations(const Solved& s, const Design& g, const std::vector<std::array<double, 3>>& prior,
+                      std::vector<double>* n, std::vector<double>* r) {
+  const auto w = static_cast<std::size_t>(3 * g.u);
+  n->assign(w * w, 0.0);
+  r->assign(w, 0.0);
+  for (std::size_t q = 0; q < g.rows.size(); ++q) {
+    for (std::size_t i = 0; i < w; ++i) {
+      (*r)[i] -= g.rows[q][i] * g.residual[q] / g.variance[q];
+      for (std::size_t j = 0; j < w; ++j) (*n)[j * w + i] += g.rows[q][i] * g.rows[q][j] / g.variance[q];
+    }
+  }
+  for (int p = 0; p < s.match.npairs; ++p) {
+    for (int f : {s.match.pair_a[static_cast<std::size_t>(p)], s.match.pair_b[static_cast<std::size_t>(p)]}) {
+      const int k = g.slot[static_cast<std::size_t>(f)];
+      if (k < 0) continue;
+      for (std::size_t e = 0; e < 3; ++e) {
+        const std::size_t d = static_cast<std::size_t>(3 * k) + e;
+        (*n)[d * w + d] += prior[static_cast<std::size_t>(f)][e];
+      }
+    }
+  }
+}
+
+// Solves N x = r and replaces N by its inverse.
+std::vector<double> dense_solve(int w, std::vector<double>* n, const std::vector<double>& r) {
+  std::vector<int> pivots(static_cast<std::size_t>(w));
+  std::vector<double> x = r, work(static_cast<std::size_t>(w));
+  int info = 0;
+  dgefa(n->data(), w, w, pivots.data(), &info);
+  EXPECT_EQ(info, 0);
+  dgesld(n->data(), w, w, pivots.data(), x.data());
+  dgei(n->data(), w, w, pivots.data(), work.data());
+  return x;
+}
+
+PointingDither solve_dither(bool priors) {
+  PointingDither d;
+  d.seed = 11;
+  d.centroid_noise_px = kNoisePx;
+  if (priors) {
+    d.extra_cards = {skyweave::synth::fits_card("CRDER1", 1.0 / 3600.0),
+                     skyweave::synth::fits_card("CRDER2", 1.0 / 3600.0),
+                     skyweave::synth::fits_card("UNCRTPA", 0.1)};
+  }
+  return d;
+}
+
+TEST(AimtuneDither, SolutionAndCovarianceEqualTheDenseLeastSquaresWithPriors) {
+  skyweave::synth::TempDir dir;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, solve_dither(true));
+  const Solved s(d, 1);
+  ASSERT_EQ(s.status.code, 0) << s.printed;
+  const Design g = design(s);
+  ASSERT_EQ(g.u, 8);
+  // Priors of CRDER1 = CRDER2 = 1", UNCRTPA = 0.1 deg, in reference pixels
+  // (1" each) and radians.
+  const double scale = std::fabs(aimtune_ref_wcs(s.solution)->xinc) * 3600.0;
+  const std::array<double, 3> weights = {1 / std::pow(0.1 * kDegToRad, 2), scale * scale, scale * scale};
+  std::vector<double> n, r;
+  normal_equations(s, g, std::vector<std::array<double, 3>>(9, weights), &n, &r);
+  const int w = 3 * g.u;
+  const std::vector<double> x = dense_solve(w, &n, r);
+  auto inverse = [&](int i, int j) { return n[static_cast<std::size_t>(j * w + i)]; };
+  for (int f = 0; f < 9; ++f) {
+    SCOPED_TRACE(f);
+    const auto i = static_cast<std::size_t>(f);
+    const int k = g.slot[i];
+    if (k < 0) {
+      EXPECT_EQ(s.solution.x_shift[i], 0.0);
+      continue;
+    }
+    const double solved[3] = {s.solution.theta[i], s.solution.x_shift[i], s.solution.y_shift[i]};
+    const double errors[3] = {s.solution.err_theta[i], s.solution.err_x_shift[i], s.solution.err_y_shift[i]};
+    for (int e = 0; e < 3; ++e) {
+      const double want = x[static_cast<std::size_t>(3 * k + e)];
+      EXPECT_NEAR(solved[e], want, 1e-9 * std::fabs(want));
+      const double sigma = std::sqrt(inverse(3 * k + e, 3 * k + e));
+      EXPECT_NEAR(errors[e], sigma, 1e-6 * sigma);
+    }
+    const double cov = inverse(3 * k + 1, 3 * k + 2);
+    EXPECT_NEAR(s.solution.cov_xy[i], cov, 1e-6 * std::sqrt(inverse(3 * k + 1, 3 * k + 1) * inverse(3 * k + 2, 3 * k + 2)));
+  }
+}
+
+// The correction of frame f that the solution should find: it carries the
+// reference-plane position of a detector point by f's header to where the
+// reference frame's header puts the same sky point, fitted over the frame.
+std::array<double, 3> injected(const DitherFrames& d, const Solved& s, int f) {
+  const auto& header = d.header[static_cast<std::size_t>(f)];
+  const auto& truth = d.truth[static_cast<std::size_t>(f)];
+  const int ref = s.solution.ref_index;
+  const skyweave::WcsPtr plane = skyweave::synth::frame_wcs(d.header[static_cast<std::size_t>(ref)]);
+  const double cx = s.solution.crval_x[static_cast<std::size_t>(f)], cy = s.solution.crval_y[static_cast<std::size_t>(f)];
+  double n[9] = {}, r[3] = {};
+  for (double px = 8; px < 256; px += 120) {
+    for (double py = 8; py < 256; py += 120) {
+      double ra = 0, dec = 0, xh = 0, yh = 0, xt = 0, yt = 0, qx = 0, qy = 0;
+      int off = 0;
+      skyweave::synth::frame_pixel_to_sky(header, px, py, &ra, &dec);
+      wcs2pix(plane.get(), ra, dec, &xh, &yh, &off);
+      skyweave::synth::frame_pixel_to_sky(truth, px, py, &ra, &dec);
+      skyweave::synth::frame_sky_to_pixel(d.truth[static_cast<std::size_t>(ref)], ra, dec, &qx, &qy);
+      skyweave::synth::frame_pixel_to_sky(d.header[static_cast<std::size_t>(ref)], qx, qy, &ra, &dec);
+      wcs2pix(plane.get(), ra, dec, &xt, &yt, &off);
+      const double jx[3] = {-(yh - cy), 1, 0}, jy[3] = {xh - cx, 0, 1};
+      for (int i = 0; i < 3; ++i) {
+        r[i] += jx[i] * (xt - xh) + jy[i] * (yt - yh);
+        for (int j = 0; j < 3; ++j) n[j * 3 + i] += jx[i] * jx[j] + jy[i] * jy[j];
+      }
+    }
+  }
+  int pivots[3], info = 0;
+  dgefa(n, 3, 3, pivots, &info);
+  dgesld(n, 3, 3, pivots, r);
+  return {r[0], r[1], r[2]};
+}
+
+// The star of a reference-plane position: the nearest one.
+int star_at(const DitherFrames& d, const WorldCoor* plane, double x, double y) {
+  int best = -1;
+  double nearest = 1e30;
+  for (std::size_t k = 0; k < d.stars.size(); ++k) {
+    double sx = 0, sy = 0;
+    int off = 0;
+    wcs2pix(const_cast<WorldCoor*>(plane), d.stars[k].first, d.stars[k].second, &sx, &sy, &off);
+    const double gap = std::hypot(sx - x, sy - y);
+    if (gap < nearest) nearest = gap, best = static_cast<int>(k);
+  }
+  return best;
+}
+
+TEST(AimtuneDither, WithoutPriorsTheSolutionFindsTheInjectedPointingWithinFourSigma) {
+  skyweave::synth::TempDir dir;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, solve_dither(false));
+  const Solved s(d, 1);
+  ASSERT_EQ(s.status.code, 0) << s.printed;
+  const Design g = design(s);
+  std::vector<double> n, r;
+  normal_equations(s, g, std::vector<std::array<double, 3>>(9, {0, 0, 0}), &n, &r);
+  const int w = 3 * g.u;
+  dense_solve(w, &n, r);
+  // Each detection enters every match it is part of: the rows' noise is
+  // correlated. Sum, per detection and axis, the rows of V^-1 J it enters
+  // (with their signs), so that J^T V^-1 Sigma V^-1 J = sum of g g^T sigma^2.
+  const skyweave::WcsPtr plane = skyweave::synth::frame_wcs(d.header[static_cast<std::size_t>(s.solution.ref_index)]);
+  std::map<std::array<int, 3>, std::vector<double>> detections;
+  for (std::size_t q = 0; q < g.rows.size(); ++q) {
+    const std::size_t h = q / 2;
+    const int star = star_at(d, plane.get(), s.match.xa[h], s.match.ya[h]);
+    for (int side = 0; side < 2; ++side) {
+      auto& sum = detections[{g.sides[q][side], star, g.sides[q][2]}];
+      sum.resize(static_cast<std::size_t>(w), 0.0);
+      for (int i = 0; i < w; ++i) sum[static_cast<std::size_t>(i)] += (side == 0 ? 1 : -1) * g.rows[q][static_cast<std::size_t>(i)] / g.variance[q];
+    }
+  }
+  std::vector<double> middle(static_cast<std::size_t>(w * w), 0.0);
+  for (const auto& [key, sum] : detections) {
+    for (int i = 0; i < w; ++i) {
+      for (int j = 0; j < w; ++j) middle[static_cast<std::size_t>(j * w + i)] += sum[static_cast<std::size_t>(i)] * sum[static_cast<std::size_t>(j)] * kNoisePx * kNoisePx;
+    }
+  }
+  auto sandwich = [&](int i) {
+    double v = 0;
+    for (int a = 0; a < w; ++a) {
+      for (int b = 0; b < w; ++b) v += n[static_cast<std::size_t>(a * w + i)] * middle[static_cast<std::size_t>(b * w + a)] * n[static_cast<std::size_t>(i * w + b)];
+    }
+    return std::sqrt(v);
+  };
+  for (int f = 0; f < 9; ++f) {
+    const int k = g.slot[static_cast<std::size_t>(f)];
+    if (k < 0) continue;
+    SCOPED_TRACE(f);
+    const auto truth = injected(d, s, f);
+    const auto i = static_cast<std::size_t>(f);
+    const double solved[3] = {s.solution.theta[i], s.solution.x_shift[i], s.solution.y_shift[i]};
+    for (int e = 0; e < 3; ++e) {
+      const double sigma = sandwich(3 * k + e);
+      EXPECT_GT(sigma, 0.0);
+      EXPECT_NEAR(solved[e], truth[static_cast<std::size_t>(e)], 4 * sigma) << "unknown " << e;
+    }
+  }
+}
+
+// Frames 0, 1 and 7, 8 of the dither: two groups that share no pair.
+TEST(AimtuneDither, DisjointGroupsAreSingularWithoutPriorsAndSolvedWithThem) {
+  for (const bool priors : {false, true}) {
+    SCOPED_TRACE(priors);
+    skyweave::synth::TempDir dir;
+    mkdir(dir.file("codes").c_str(), 0755);
+    skyweave::synth::write_text_file(dir.file("codes/aimtune_errcodes.h"), aimtune_test::kCodeFile);
+    PointingDither dither = solve_dither(priors);
+    const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
+    skyweave::synth::write_text_file(dir.file("images.lst"), "d0.fits\nd1.fits\nd7.fits\nd8.fits\n");
+    skyweave::synth::write_text_file(dir.file("tables.lst"), "d0.tbl\nd1.tbl\nd7.tbl\nd8.tbl\n");
+    std::vector<std::string> before;
+    for (const auto& name : d.image_names) before.push_back(file_text(name));
+    const auto result = skyweave::testing::run_program(
+        "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log"}, dir.path());
+    EXPECT_EQ(result.exit_status, priors ? 0 : 38) << result.output;
+    EXPECT_EQ(result.output.find("Matrix is singular.") == std::string::npos, priors) << result.output;
+    for (std::size_t i = 0; i < d.image_names.size(); ++i) EXPECT_EQ(file_text(d.image_names[i]), before[i]);
+  }
+}
+
+TEST(AimtuneDither, OnlyTranslationsLeaveTheTwistsAtZero) {
+  skyweave::synth::TempDir dir;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, solve_dither(false));
+  const Solved s(d, 1, 1);
+  ASSERT_EQ(s.status.code, 0) << s.printed;
+  double largest_shift = 0;
+  for (int f = 0; f < 9; ++f) {
+    EXPECT_LT(std::fabs(s.solution.theta[static_cast<std::size_t>(f)]), 1e-30);
+    largest_shift = std::fmax(largest_shift, std::fabs(s.solution.x_shift[static_cast<std::size_t>(f)]));
+  }
+  EXPECT_GT(largest_shift, 0.1);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// How many injected hits the outlier detector found: for each hit of the
+// truth list, the deviation image of its frame at the pixel that holds the
+// hit's sky position.
+#pragma once
+
+#include <string>
+
+struct HitCount {
+  int hits = 0;      // rows of the truth list
+  int imaged = 0;    // hits whose position lies on their deviation image
+  int found = 0;     // of those, deviation above the limit
+};
+
+// count_found_hits: reads the truth list (synthsky's hits.tbl) and the list
+// of deviation images (entry k belongs to frame k + 1).
+// Throws std::runtime_error when a list, table or image cannot be read.
+HitCount count_found_hits(const std::string& hits_table, const std::string& deviation_list,
+                          double limit);

@@ -1,0 +1,24 @@
+// hitcheck: how many injected hits show a deviation above a limit.
+//   hitcheck <hits.tbl> <deviation image list> [limit, default 5]
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "tools/hitcheck.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::printf("usage: hitcheck <hits.tbl> <deviation image list> [limit]\n");
+    return 64;
+  }
+  const double limit = argc > 3 ? std::atof(argv[3]) : 5.0;
+  try {
+    const HitCount c = count_found_hits(argv[1], argv[2], limit);
+    std::printf("Injected hits: %d, on their deviation image: %d, with a deviation above %g: %d\n",
+                c.hits, c.imaged, limit, c.found);
+  } catch (const std::exception& e) {
+    std::printf("hitcheck: %s\n", e.what());
+    return 64;
+  }
+  return 0;
+}
