@@ -7,16 +7,12 @@
 // its frame, uncertainty and coverage files, and its peak memory.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/program_cost.h"
 #include "coadd/tesssum/tesssum_kernel.h"
 #include "tests/synth/regridded_frames.h"
 #include "tests/synth/seeded_random.h"
@@ -85,47 +81,6 @@ void BM_KernelAllWeights(benchmark::State& state) { kernel(state, true); }
 BENCHMARK(BM_KernelPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelAllWeights)->Unit(benchmark::kMillisecond);
 
-// What one run of the program cost, read from the process it ran in.
-struct RunCost {
-  long long read_bytes = 0;  // rchar: bytes passed by read calls
-  long peak_rss_kb = 0;
-  double cpu_seconds = 0.0;  // user and system time of the run
-  int exit_status = -1;
-};
-
-RunCost run_child(const std::string& cwd, const std::vector<std::string>& args) {
-  const std::string path = TESSSUM_PROGRAM;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  RunCost cost;
-  siginfo_t info{};
-  waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);  // still readable
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    long long value = 0;
-    io >> value;
-    if (key == "rchar:") cost.read_bytes = value;
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  cost.peak_rss_kb = usage.ru_maxrss;
-  cost.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                     1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  cost.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return cost;
-}
-
 long long input_bytes(const skyweave::synth::RegriddedSet& set) {
   long long total = 0;
   for (const auto* names : {&set.frames, &set.uncs, &set.covs}) {
@@ -153,7 +108,7 @@ void whole_run(benchmark::State& state, int tile) {
   RunCost cost;
   double cpu = 0.0;
   for (auto _ : state) {
-    cost = run_child(out.path(), args);
+    cost = run_child(TESSSUM_PROGRAM, out.path(), args);
     cpu += cost.cpu_seconds;
     if (cost.exit_status != 0) state.SkipWithError("tesssum failed");
   }

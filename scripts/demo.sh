@@ -6,7 +6,9 @@
 # tesswarp regrids every frame onto it with flux-conserving area overlap,
 # tesssum co-adds the regridded frames into six tiles of the grid with
 # inverse-variance weights, coverage and uncertainty, and tesscull compares
-# the regridded frames at every grid pixel and writes their deviation images.
+# the regridded frames at every grid pixel and writes their deviation images;
+# tessjoin joins the image, coverage and uncertainty tiles into the three
+# final mosaics.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -48,6 +50,19 @@ sed 's|/warp/interp_\(frame_[0-9]*\)\.fits$|/cull/\1_dev.fits|' "$out/warp/inter
 echo "QA: $(tr '\n' ' ' < "$out/cull/qa.txt")"
 "$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/devs.lst" 5
 
+echo "== tessjoin: the image, coverage and uncertainty mosaics"
+# The coverage tiles are named like the image tiles of the tiles list.
+sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_tiles.lst"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum/tiles.tbl" -c "$out/sum/cov_tiles.lst" \
+  -o "$out/mosaic.fits" > "$out/tessjoin.log"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum/cov_tiles.lst" -o "$out/mosaic_cov.fits" \
+  >> "$out/tessjoin.log"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum/unc_tiles.lst" -o "$out/mosaic_unc.fits" \
+  >> "$out/tessjoin.log"
+
+# A keyword's value from a FITS header (80-character cards, no line ends).
+card() { head -c 28800 "$1" | fold -w 80 | sed -n "s/^$2 *= *\([^ /]*\).*/\1/p" | head -n 1; }
+
 echo
 echo "Inputs:              $(pwd)/$out/data"
 echo "Grid reference frame: $(pwd)/$out/grf.tbl"
@@ -57,6 +72,11 @@ echo "Tile table:          $(pwd)/$out/sum/tiles.tbl"
 echo "Deviation images:    $(pwd)/$out/cull (listed in devs.lst)"
 echo "Tiles written:"
 sed 's/^/  /' "$out/sum/mosaic_Tiles_List"
+echo "Mosaic:              $(pwd)/$out/mosaic.fits"
+echo "Coverage mosaic:     $(pwd)/$out/mosaic_cov.fits"
+echo "Uncertainty mosaic:  $(pwd)/$out/mosaic_unc.fits"
 echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log,"
-echo "                     $(pwd)/$out/tesscull.log"
+echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tessjoin.log"
+echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
+  "MEDCOV $(card "$out/mosaic.fits" MEDCOV)"
 "$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov

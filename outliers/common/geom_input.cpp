@@ -204,6 +204,9 @@ bool frame_size(Reader* r, fitsfile* f, int k, bool from_table, GeomFrame* frame
 
 bool read_frame(Reader* r, int k, double cd[4], GeomInput* in) {
   GeomFrame& frame = in->frames[static_cast<std::size_t>(k)];
+  if (r->status->verbose && r->spec.opening_line != nullptr) {
+    std::printf(r->spec.opening_line, frame.name.c_str());
+  }
   skyweave::FitsFile f;
   int st = 0;
   if (fits_open_file(f.out(), frame.name.c_str(), READONLY, &st) != 0) {
@@ -234,7 +237,7 @@ bool read_geom_input(const char* path, const ModuleSpec& kit, const GeomReaderSp
   if (module_inherits_failure(status)) return false;
   *in = GeomInput{};
   Reader r{spec, status};
-  if (status->verbose) std::printf(" geom_updat_table: GEOM input filename = %s\n", path);
+  if (status->verbose && spec.input_line != nullptr) std::printf(spec.input_line, path);
   std::FILE* probe = std::fopen(path, "r");
   if (probe == nullptr) {
     std::printf(" read_geom_input table error: open ifile = %s\n", path);

@@ -36,6 +36,11 @@ struct GeomInput {
 // Where the modules' readers differ.
 struct GeomReaderSpec {
   int function = 0x05;            // READ_GEOM
+  // Verbose: the line naming GEOM_IN (printf, the path its argument), and
+  // the line printed before each frame is opened (the frame's name); null
+  // prints nothing.
+  const char* input_line = " geom_updat_table: GEOM input filename = %s\n";
+  const char* opening_line = nullptr;
   // Frame path: OUTPUT_DIR + "/" + filename, or OUTPUT_DIR + filename.
   bool join_with_slash = false;
   const char* id_column = "image_id";  // "Tile_id" for tile tables

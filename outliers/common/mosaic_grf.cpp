@@ -23,7 +23,8 @@ bool projection_known(const GrfKeywords& kw, const WorldCoor* wcs) {
 
 }  // namespace
 
-skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status) {
+skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status,
+                                 bool print_cd) {
   if (module_inherits_failure(status)) return nullptr;
   if (status->verbose) std::printf(" grf_updat_table: GRF input filename = %s\n", path);
   GrfKeywords kw;
@@ -35,6 +36,6 @@ skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* s
   skyweave::WcsPtr wcs = grf_make_wcs(kw, grid, 0.0);
   if (!wcs || !projection_known(kw, wcs.get())) return unusable(path, status);
   for (int i = 0; i < 4; ++i) cd[i] = wcs->cd[i];
-  if (status->verbose) std::printf("wcs %f %f %f %f\n", cd[0], cd[1], cd[2], cd[3]);
+  if (status->verbose && print_cd) std::printf("wcs %f %f %f %f\n", cd[0], cd[1], cd[2], cd[3]);
   return wcs;
 }

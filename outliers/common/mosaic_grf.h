@@ -12,7 +12,8 @@ constexpr int kGrfMsgIncorrectParams = 0x19;
 //   Given:    path     the GRF table
 //             status   verbose: " grf_updat_table: GRF input filename =
 //                      %s\n", " Number of keywords = %d\n", the dump and
-//                      "wcs %f %f %f %f\n" with the matrix
+//                      "wcs %f %f %f %f\n" with the matrix (when
+//                      print_cd)
 //   Returned: cd[4]    CD1_1, CD1_2, CD2_1, CD2_2 of the record [deg/px]
 //   Result:   the record; null with status->code set:
 //             0x040011, 0x040006  as grf_read_keywords reports them
@@ -22,4 +23,5 @@ constexpr int kGrfMsgIncorrectParams = 0x19;
 //                       axes have a projection libwcs does not know: "GRF
 //                       table %s does not define a usable grid\n"
 //   Returns at once (null) when status->code is non-zero on entry.
-skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status);
+skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status,
+                                 bool print_cd = true);

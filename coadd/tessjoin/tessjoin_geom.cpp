@@ -1,0 +1,88 @@
+// tessjoin's GRF, tile-input and coverage-list steps: the shared readers
+// in tile mode, the first tile's BITPIX and PRODTYPE, and the coverage
+// tiles named in the order of the tiles.
+#include <cstdio>
+#include <cstring>
+
+#include "coadd/tessjoin/tessjoin.h"
+#include "support/module/module_lists.h"
+
+namespace {
+
+constexpr int kFnGeom = 0x05;
+constexpr int kMsgProdtype = 0x16;
+constexpr int kMsgBitpix = 0x1B;
+
+void report_open_failure(const char* name, int index, int) {
+  std::printf("Error in opening Fits file [%s] for image %d\n", name, index);
+}
+
+// The first tile chooses the mode (its BITPIX) and says whether the tiles
+// are coverage tiles (its PRODTYPE).
+void first_tile_keywords(TessjoinParams* p, fitsfile* f, ModuleStatus* s) {
+  int st = 0;
+  if (fits_read_key(f, TINT, "BITPIX", &p->bitpix, nullptr, &st) != 0) {
+    s->code = module_code(kFnGeom, kMsgBitpix);
+    return;
+  }
+  char prodtype[FLEN_VALUE] = "";
+  fits_read_key(f, TSTRING, "PRODTYPE", prodtype, nullptr, &st);
+  if (st != 0 && st != KEY_NO_EXIST) {
+    s->code = module_code(kFnGeom, kMsgProdtype);
+    return;
+  }
+  if (st == 0 && std::strstr(prodtype, "COVERAGE") != nullptr) p->coverage_tiles = 1;
+}
+
+}  // namespace
+
+skyweave::WcsPtr tessjoin_grf_read(TessjoinFiles* files, ModuleStatus* status) {
+  double cd[4] = {0, 0, 0, 0};
+  return mosaic_grf_read(files->grf_in, cd, status, false);
+}
+
+void tessjoin_read_geom(TessjoinParams* params, TessjoinFiles* files, TessjoinTiles* tiles,
+                        ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  GeomReaderSpec spec;
+  spec.id_column = "Tile_id";
+  spec.input_line = " read_geom_table: GEOM input filename = %s\n";
+  spec.opening_line = "reading image header [%s]\n";
+  spec.offset_keys[0] = "OFFSET_X";
+  spec.offset_keys[1] = "OFFSET_Y";
+  spec.offset_missing_text[0] = "Keyword OFFSET_X not found in image header\n";
+  spec.offset_missing_text[1] = "Keyword OFFSET_Y not found in image header\n";
+  spec.read_first_cd = false;
+  spec.col_info_text = " read_geom_input table error: Read Col info\n";
+  spec.row_message = 0x1A;
+  spec.open_message = 0x05;
+  spec.report_open_failure = report_open_failure;
+  spec.frame_keywords = [&](int k, fitsfile* f, const GeomFrame&, ModuleStatus* s) {
+    if (k == 0) first_tile_keywords(params, f, s);
+  };
+  double unused_cd[4] = {0, 0, 0, 0};
+  GeomInput in;
+  if (!read_geom_input(files->geom_in, tessjoin_spec(), spec, unused_cd, &in, status)) return;
+  tiles->tiles = std::move(in.frames);
+}
+
+// Read only for image tiles: coverage tiles are their own statistics.
+void tessjoin_get_flist(TessjoinParams* params, TessjoinFiles* files, TessjoinTiles* tiles,
+                        ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  if (!params->coverage_list || params->coverage_tiles || files->covg_in[0] == '\0') return;
+  if (status->verbose) {
+    std::printf(" get_list: file containing Coverage images fits names %s\n", files->covg_in);
+  }
+  if (!module_read_list(tessjoin_spec(), files->covg_in, &tiles->covs, status)) return;
+  if (tiles->covs.size() != tiles->tiles.size()) {
+    std::printf("Num of files in the Coverage file %s does not match with with number of "
+                "images\n", files->covg_in);
+    status->code = module_code(tessjoin_spec().list_function, kMsgMismatch);
+    return;
+  }
+  if (!status->verbose) return;
+  for (std::size_t i = 0; i < tiles->covs.size(); ++i) {
+    std::printf("i %d Cov image[%s]\n", static_cast<int>(i), tiles->covs[i].c_str());
+  }
+}

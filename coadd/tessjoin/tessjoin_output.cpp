@@ -1,0 +1,130 @@
+// tessjoin's mosaic writer: the template tile's whole header, in its card
+// order, corrected to the GRF (size, reference point, projection), with
+// the GRF's rotation and scale recorded as COMMENT cards only, so the sky
+// mapping rests on the CD cards the tile writers put there. The file is
+// written under a temporary name and takes its name only when complete.
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "coadd/tessjoin/tessjoin.h"
+#include "support/common/fits_file.h"
+#include "support/output/fits_output.h"
+
+namespace {
+
+bool fail(ModuleStatus* s, int message) {
+  s->code = module_code(kTjFnOutput, message);
+  return false;
+}
+
+std::string date_text() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  std::string t = local != nullptr ? std::asctime(local) : "";
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+
+// Steps 5 to 10 of the header: false at the first card that fails.
+bool correct_header(fitsfile* f, const TessjoinParams* p, const WorldCoor* grf) {
+  int st = 0;
+  for (const char* key : {"CROTA2", "CDELT1", "CDELT2", "OFFSET_X", "OFFSET_Y", "MINCOV",
+                          "MAXCOV", "MEDCOV"}) {
+    fits_delete_key(f, key, &st);
+    if (st == KEY_NO_EXIST) st = 0;
+    if (st != 0) return false;
+  }
+  char text[FLEN_COMMENT];
+  std::snprintf(text, sizeof text, "TESSJOIN Module Version %2.1f image created", kTessjoinVersion);
+  fits_write_comment(f, text, &st);
+  fits_write_comment(f, date_text().c_str(), &st);
+  int nx = static_cast<int>(grf->nxpix), ny = static_cast<int>(grf->nypix);
+  int bitpix = p->bitpix;
+  fits_update_key(f, TINT, "NAXIS1", &nx, " Axis Length", &st);
+  fits_update_key(f, TINT, "NAXIS2", &ny, " Axis Length", &st);
+  fits_update_key(f, TINT, "BITPIX", &bitpix, "Bits per pixel- floating point", &st);
+  auto update_double = [&](const char* key, double v, const char* comment) {
+    fits_update_key(f, TDOUBLE, key, &v, comment, &st);
+  };
+  auto update_string = [&](const char* key, const char* v, const char* comment) {
+    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, &st);
+  };
+  update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
+  update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
+  update_double("CRPIX1", grf->xrefpix, "Reference pixel along axis 1");
+  update_double("CRPIX2", grf->yrefpix, "Reference pixel along axis 2");
+  update_string("CTYPE1", grf->ctype[0], "RA projection type");
+  update_string("CTYPE2", grf->ctype[1], "DEC projection type");
+  std::snprintf(text, sizeof text, "CROTA2 = %f /[deg] Orientation of axis 2 (W of N, +=CW)",
+                grf->rot);
+  fits_write_comment(f, text, &st);
+  std::snprintf(text, sizeof text, "CDELT1 = %f /[deg/pix] Scale for axis 1", grf->xinc);
+  fits_write_comment(f, text, &st);
+  std::snprintf(text, sizeof text, "CDELT2 = %f /[deg/pix] Scale for axis 2", grf->yinc);
+  fits_write_comment(f, text, &st);
+  if (p->coverage_list || p->coverage_tiles) {
+    float stats[3] = {p->mincov, p->maxcov, p->medcov};
+    fits_update_key(f, TFLOAT, "MINCOV", &stats[0], "Minimum coverage in AOR", &st);
+    fits_update_key(f, TFLOAT, "MAXCOV", &stats[1], "Maximum coverage in AOR", &st);
+    fits_update_key(f, TFLOAT, "MEDCOV", &stats[2], "Median  coverage in AOR", &st);
+  }
+  // The data unit follows the corrected size and BITPIX.
+  fits_set_hdustruc(f, &st);
+  return st == 0;
+}
+
+// The FITS library converts to the file's BITPIX and fails a value that
+// does not fit it.
+bool write_pixels(fitsfile* f, const TessjoinMosaic& m) {
+  if (m.unrepresentable) return false;
+  int st = 0;
+  const LONGLONG n = static_cast<LONGLONG>(m.nx) * m.ny;
+  if (m.float_mode) {
+    fits_write_img(f, TFLOAT, 1, n, const_cast<float*>(m.values.data()), &st);
+  } else {
+    fits_write_img(f, TLONGLONG, 1, n, const_cast<std::int64_t*>(m.sums.data()), &st);
+  }
+  return st == 0;
+}
+
+}  // namespace
+
+void tessjoin_output(const TessjoinNames* names, const TessjoinParams* params,
+                     ModuleStatus* status, const WorldCoor* grf, const TessjoinMosaic& mosaic) {
+  if (module_inherits_failure(status)) return;
+  const std::string target = names->output.substr(names->output.empty() ? 0 : 1);
+  if (status->verbose) {
+    std::printf("in file[%s]\n", names->template_tile.c_str());
+    std::printf("outfile[%s]\n", names->output.c_str());
+  }
+  skyweave::FitsFile source;
+  int st = 0;
+  if (names->template_tile.empty() ||
+      fits_open_file(source.out(), names->template_tile.c_str(), READONLY, &st) != 0) {
+    std::printf("Output: Error in opening input image [%s]\n", names->template_tile.c_str());
+    fail(status, kTjMsgOpen);
+    return;
+  }
+  skyweave::FitsOutput out;
+  std::string error;
+  if (target.empty() || !out.create(target, &error)) {
+    std::printf("Output: Error in creating output image [%s]\n",
+                error.empty() ? names->output.c_str() : error.c_str());
+    fail(status, kTjMsgOpen);
+    return;
+  }
+  if (fits_copy_header(source.get(), out.get(), &st) != 0) {
+    fail(status, kTjMsgHeaderCopy);
+    return;
+  }
+  if (!correct_header(out.get(), params, grf)) {
+    fail(status, kTjMsgKeyword);
+    return;
+  }
+  if (!write_pixels(out.get(), mosaic) || !out.commit(&error)) {
+    std::printf("Error in writing output image\n");
+    if (!error.empty()) std::printf("%s\n", error.c_str());
+    fail(status, kTjMsgWriteData);
+  }
+}

@@ -1,0 +1,76 @@
+// tessjoin's tile reader and the coverage statistics of a joined mosaic.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "coadd/tessjoin/tessjoin.h"
+#include "support/common/fits_file.h"
+
+namespace {
+
+bool fail(ModuleStatus* s, int message) {
+  s->code = module_code(kTjFnReadData, message);
+  return false;
+}
+
+long image_pixels(fitsfile* f, int* st) {
+  int naxis = 0;
+  long axes[9] = {0};
+  fits_get_img_dim(f, &naxis, st);
+  if (*st != 0 || naxis < 1 || naxis > 9) return 0;
+  fits_get_img_size(f, naxis, axes, st);
+  long n = 1;
+  for (int i = 0; i < naxis; ++i) n *= axes[i];
+  return *st == 0 ? n : 0;
+}
+
+}  // namespace
+
+bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, long count,
+                        ModuleStatus* status) {
+  if (module_inherits_failure(status)) return false;
+  if (status->verbose) std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
+  skyweave::FitsFile f;
+  int st = 0;
+  if (fits_open_file(f.out(), path.c_str(), READONLY, &st) != 0) return fail(status, kTjMsgRead);
+  // A file holding fewer pixels than its tile claims cannot fill it.
+  if (image_pixels(f.get(), &st) < count || st != 0) return fail(status, kTjMsgRead);
+  try {
+    pixels->assign(static_cast<std::size_t>(count), 0.0f);
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory for image %s read\n", path.c_str());
+    return fail(status, kMsgMallocFailed);
+  }
+  int anynul = 0;
+  if (count > 0) {
+    fits_read_img(f.get(), TFLOAT, 1, count, nullptr, pixels->data(), &anynul, &st);
+  }
+  if (st != 0 || f.close() != 0) return fail(status, kTjMsgRead);
+  return true;
+}
+
+CoverageStats coverage_stats(std::vector<float>* buffer) {
+  CoverageStats stats;
+  std::vector<float>& v = *buffer;
+  const auto end = std::remove_if(v.begin(), v.end(),
+                                  [](float x) { return x == 0.0f || std::isnan(x); });
+  v.erase(end, v.end());
+  for (float x : v) {
+    stats.min = std::min(stats.min, x);
+    stats.max = std::max(stats.max, x);
+  }
+  const std::size_t m = v.size();
+  if (m == 0) return stats;
+  // Only the middle order statistics are needed, not a full sort.
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(m / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  const float b = *mid;
+  if (m % 2 == 1) {
+    stats.median = b;
+  } else {
+    const float a = *std::max_element(v.begin(), mid);
+    stats.median = (a + b) * 0.5f;
+  }
+  return stats;
+}

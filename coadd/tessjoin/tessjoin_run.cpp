@@ -1,0 +1,96 @@
+// tessjoin's run chain, code tables, defaults, error report and exit.
+#include <cstdio>
+
+#include "coadd/tessjoin/tessjoin.h"
+#include "outliers/common/mosaic_codes.h"
+#include "support/module/module_steps.h"
+#include "support/output/output_file.h"
+
+namespace {
+
+const std::vector<CodeName>& function_rows() {
+  static const std::vector<CodeName> rows =
+      mosaic_function_rows({{0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  return rows;
+}
+
+const std::vector<CodeName>& message_rows() {
+  static const std::vector<CodeName> rows = mosaic_message_rows({
+      {0x09, "UNMATCHED NUMBER OF FILES"},
+      {0x1A, "TABLE_READ"},
+      {0x1D, nullptr},
+      {0x1E, "WRITE_DATA"},
+      {0x1F, "IMAGE_OUT_OF_GRF"},
+  });
+  return rows;
+}
+
+ModuleSpec make_spec() {
+  ModuleSpec s;
+  s.prefix = "tessjoin";
+  s.banner_name = "TESSJOIN";
+  s.version = kTessjoinVersion;
+  s.section = "&TESSJOININ";
+  s.section_compare_length = 0;
+  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
+  s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.params = tessjoin_param_rows();
+  s.syntax_error_ends_args = true;
+  s.long_list_line = LongListLine::kRefuse;
+  s.fits_name_is_single_image = false;
+  return s;
+}
+
+}  // namespace
+
+const ModuleSpec& tessjoin_spec() {
+  static const ModuleSpec spec = make_spec();
+  return spec;
+}
+
+MODULE_NAMED_STEPS(tessjoin, tessjoin_spec())
+
+void tessjoin_init_const(TessjoinFiles* files, TessjoinParams* params, TessjoinTiles* tiles,
+                         TessjoinNames* names, ModuleStatus* status) {
+  *files = TessjoinFiles{};
+  *params = TessjoinParams{};
+  *tiles = TessjoinTiles{};
+  *names = TessjoinNames{};
+  *status = ModuleStatus{0, 0};
+  module_set_defaults(tessjoin_spec().params, module_records(params, files, status));
+}
+
+void tessjoin_exit(TessjoinTiles* tiles, ModuleStatus* status, skyweave::WcsPtr* grf) {
+  *tiles = TessjoinTiles{};
+  grf->reset();
+  module_finish_exit(tessjoin_spec(), status);
+}
+
+int tessjoin_main(int argc, char** argv) {
+  skyweave::install_output_cleanup();
+  module_print_banner(tessjoin_spec());
+  TessjoinFiles files;
+  TessjoinParams params;
+  TessjoinTiles tiles;
+  TessjoinNames names;
+  ModuleStatus status;
+  skyweave::WcsPtr grf;
+  ModuleSteps steps;
+  steps.init = [&](ModuleStatus* s) { tessjoin_init_const(&files, &params, &tiles, &names, s); };
+  steps.parse_namelist = [&](ModuleStatus* s) {
+    tessjoin_parse_namelist(argc, argv, &params, &files, s);
+  };
+  steps.parse_args = [&](ModuleStatus* s) { tessjoin_parse_args(argc, argv, &params, &files, s); };
+  steps.work = {
+      [&](ModuleStatus* s) { grf = tessjoin_grf_read(&files, s); },
+      [&](ModuleStatus* s) { tessjoin_read_geom(&params, &files, &tiles, s); },
+      [&](ModuleStatus* s) { tessjoin_get_flist(&params, &files, &tiles, s); },
+      [&](ModuleStatus* s) {
+        tessjoin_compute_results(&params, &files, &tiles, &names, s, grf.get());
+      },
+  };
+  steps.error_handler = [&](ModuleStatus* s) { tessjoin_error_handler(s); };
+  steps.exit_step = [&](ModuleStatus* s) { tessjoin_exit(&tiles, s, &grf); };
+  module_run_chain(steps, &status);
+  return module_print_exit_code(&status);
+}

@@ -1,0 +1,45 @@
+// The co-addition road's fixture: dithered SIP frames with uncertainty
+// images, the grid refgrid derives for them and tesswarp's regridded
+// frames, uncertainty and coverage images read back; and an independent
+// weighted co-addition of those files, in double, to check the co-added
+// tiles and the mosaics against.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/temp_dir.h"
+#include "tools/synthsky.h"
+
+namespace skyweave::testing {
+
+// 8 dithered 64-pixel frames with 30 stars and noise, no spike.
+SynthSpec road_spec();
+
+// The regridded frames of one tesswarp run, as files and geometry rows.
+// In dir: data/ (the frames), grf.tbl, geom.tbl, interp_* (tesswarp's
+// files), covs.lst and uncs.lst (the regridded coverage and uncertainty
+// images, geometry order).
+struct Road {
+  synth::TempDir dir;
+  int nx = 0, ny = 0;  // the grid
+  std::vector<synth::FitsImageData> images, uncs, covs;
+  std::vector<std::array<int, 5>> rows;  // id, nx, ny, x offset, y offset
+
+  explicit Road(const SynthSpec& spec = road_spec());
+};
+
+enum class Weights { kInverseVariance, kCoverage, kPlain };
+
+// The co-added image, coverage and uncertainty of GRF pixel (x, y) (0-based),
+// from the regridded files in geometry order: sum(v w)/sum(w), sum(c) and
+// 1/sqrt(sum(w)), with w = c/s^2, c or 1; NaN, 0, NaN where no frame gives
+// a sample.
+std::array<double, 3> co_add(const Road& road, Weights weights, int x, int y);
+
+// Equal within 2e-6 relative, or both NaN.
+bool agrees(double actual, double expected);
+
+}  // namespace skyweave::testing
