@@ -14,6 +14,11 @@
 
 #include "pixcore/object.h"
 
+namespace pixcore {
+class FitsInputImage;
+class SigmaMask;
+}  // namespace pixcore
+
 namespace starfit {
 
 class PointSource;
@@ -33,6 +38,24 @@ class Fitting : public pixcore::object {
   void Create(int variance);
   // Room for n useful pixels in `slot` (d, var, m, and s).
   void Allocate(int slot, int n);
+
+  // One frame's pixels and uncertainties (nx x ny, row by row, x fastest).
+  struct FrameView {
+    const float* image;
+    const float* sigma;
+    int nx;
+    int ny;
+  };
+  // Fills slot r with the frame's useful pixels (inside the frame, inside
+  // some fitting area of the chain, positive uncertainty), each once, in
+  // order of first appearance; sets the chain's pixel maps for slot r and
+  // adds each source's flux estimate and maximum in this frame. Slot 0
+  // starts a detection's degrees of freedom, every slot adds its count.
+  // Returns the count (0: the frame is not used). The chain's frame
+  // positions and borders for slot r must be set (AcceptImage).
+  int CopyData(const FrameView& frame, PointSource* head, int r);
+  // The same from a read frame and its uncertainty image; -d reports the count.
+  int CopyData(pixcore::FitsInputImage& image, pixcore::SigmaMask& sigma, PointSource* head, int r);
 
   void Add_PStoFit(const PointSource& s);
   void Add_Sigma(const PointSource& s);
@@ -70,6 +93,20 @@ class Fitting : public pixcore::object {
     return have_variance ? slot.var[j] + slot.s[j] : slot.var[j];
   }
   void PlainStep(PointSource& k, double* value);
+  void PrepareList(const PointSource* head, const FrameView& frame);
+  void ListArea(PointSource& s, const FrameView& frame, int slot);
+  void MapArea(PointSource& s, const FrameView& frame, int slot) const;
+  void ListPixel(int index);
+  bool Listed(int index) const;
+
+  // The frame being copied: its useful pixels' indices in list order, and
+  // over the frame each pixel's list position, valid where its stamp is
+  // the current one. The stamps are never cleared: every frame copied
+  // takes a new stamp, which makes all older entries stale at once.
+  std::vector<int> indices_;
+  std::vector<int> position_of_;
+  std::vector<unsigned long long> stamp_of_;
+  unsigned long long stamp_ = 0;
   void BackgroundStep(PointSource& k, double* value);
 };
 
