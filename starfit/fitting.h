@@ -27,6 +27,9 @@ namespace fitting_code {
 inline constexpr int kMemory = 0x43004F;
 }  // namespace fitting_code
 
+// The first map entry of a frame excluded for a source.
+inline constexpr int kExcludedFrameMark = -1000;
+
 class Fitting : public pixcore::object {
  public:
   Fitting() = default;
@@ -67,6 +70,14 @@ class Fitting : public pixcore::object {
   void direct_calculation(PointSource* vertex, double* value);
   // g[i]: the chi-square's derivative by source i's flux, times that flux.
   void Compute_dchi2_dflux(PointSource* vertex, double* g);
+  // Each source's chi-square over its own fitting area, per degree of
+  // freedom left after 3 per source (and the background).
+  void ComputeFinalChi2(PointSource* vertex);
+  // The same leaving out, source by source, every frame whose chi-square
+  // per pixel exceeds Chi_Outlier_Threshold times that of the source's best
+  // frame (the best above 0.01): its map entries become -1, the first
+  // kExcludedFrameMark, and the source's excluded-frame count grows.
+  void ComputeFinalChi2_with_outliers(PointSource* vertex);
   // The share of the vertex's model that falls on useful pixels.
   void ComputePRFPortion(PointSource* vertex);
 
@@ -84,6 +95,7 @@ class Fitting : public pixcore::object {
   int Background_Fit = 0;
   int have_variance = 0;
   double prf_portion = 0.0;
+  double Chi_Outlier_Threshold = 0.0;  // 0: no outlier frames
 
  private:
   // m (and s, and B) of the vertex, leaving out source `skip` from m.
@@ -93,6 +105,10 @@ class Fitting : public pixcore::object {
     return have_variance ? slot.var[j] + slot.s[j] : slot.var[j];
   }
   void PlainStep(PointSource& k, double* value);
+  int FreeParameters() const;
+  // Chi-square and pixel count of one source's area in one slot.
+  void AreaChi2(const PointSource& s, int slot, double* chi2, int* count) const;
+  void ExcludeFrame(PointSource& s, int slot);
   void PrepareList(const PointSource* head, const FrameView& frame);
   void ListArea(PointSource& s, const FrameView& frame, int slot);
   void MapArea(PointSource& s, const FrameView& frame, int slot) const;
