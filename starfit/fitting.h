@@ -78,6 +78,12 @@ class Fitting : public pixcore::object {
   // frame (the best above 0.01): its map entries become -1, the first
   // kExcludedFrameMark, and the source's excluded-frame count grows.
   void ComputeFinalChi2_with_outliers(PointSource* vertex);
+  // For each of the chain's N sources, from the Fisher matrix of its GRF
+  // position and flux over its useful pixels (data variances alone):
+  // delta_x, delta_y into previous_position, delta_flux into
+  // previous_flux, and the signed square root of the position covariance
+  // into cross_uncertainty. Needs the model and derivative images.
+  void ComputeUncertainties(PointSource* head);
   // The share of the vertex's model that falls on useful pixels.
   void ComputePRFPortion(PointSource* vertex);
 
