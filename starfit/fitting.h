@@ -12,10 +12,12 @@
 
 #include <vector>
 
+#include "pixcore/list_element.h"
 #include "pixcore/object.h"
 
 namespace pixcore {
 class FitsInputImage;
+class OutputList;
 class SigmaMask;
 }  // namespace pixcore
 
@@ -32,9 +34,23 @@ inline constexpr int kExcludedFrameMark = -1000;
 
 class Fitting : public pixcore::object {
  public:
-  Fitting() = default;
+  // The cells under the program's own names.
+  Fitting();
+  // Ten descriptors; Random_Fit and Background_Fit are read here.
+  Fitting(char const** fit_x, char const** fit_y, char const** max_ps, char const** chi,
+          char const** n_edge, char const** random, char const** back, char const** chi_out,
+          char const** shift_x, char const** shift_y);
   Fitting(const Fitting&) = delete;
   Fitting& operator=(const Fitting&) = delete;
+
+  // Every cell from the namelist, then the command line, with its checks;
+  // sets FIT_X, FIT_Y, MAX_SHIFT_X, MAX_SHIFT_Y and N_EDGE.
+  void Parse() override;
+  // Areas, the shifts in user mode, Max_Number_PS, both thresholds, N_Edge.
+  void AddParameterToOutputList(pixcore::OutputList* list) override;
+  void AddParameterToOutputList() override;
+  int getX() const { return fitting_area_x.value; }
+  int getY() const { return fitting_area_y.value; }
 
   // The per-slot tables for MAX_N_Images slots, all empty; `variance`: the
   // PRF table has uncertainties.
@@ -87,6 +103,16 @@ class Fitting : public pixcore::object {
   // The share of the vertex's model that falls on useful pixels.
   void ComputePRFPortion(PointSource* vertex);
 
+  pixcore::ListElement<int> fitting_area_x;
+  pixcore::ListElement<int> fitting_area_y;
+  pixcore::ListElement<double> max_shift_x;
+  pixcore::ListElement<double> max_shift_y;
+  pixcore::ListElement<int> n_edge_cell;
+  pixcore::ListElement<int> max_number_ps;
+  pixcore::ListElement<double> chi_threshold;
+  pixcore::ListElement<double> chi_outlier_threshold;
+  int Random_Fit = 0;
+
   // One frame slot's useful pixels.
   struct Slot {
     int n = 0;
@@ -111,6 +137,12 @@ class Fitting : public pixcore::object {
     return have_variance ? slot.var[j] + slot.s[j] : slot.var[j];
   }
   void PlainStep(PointSource& k, double* value);
+  int ReadSwitch(char const** descriptor);
+  void ParseArea(pixcore::ListElement<int>& cell, const char* axis, int* global);
+  void ParseShift(pixcore::ListElement<double>& cell, int area, double* global);
+  void ParseMaxNumberPS();
+  void ParseChiThresholds();
+  void ParseNEdge();
   int FreeParameters() const;
   // Chi-square and pixel count of one source's area in one slot.
   void AreaChi2(const PointSource& s, int slot, double* chi2, int* count) const;
