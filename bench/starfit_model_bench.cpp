@@ -3,6 +3,9 @@
 // every frame, the model sums and the chi-square, for `sources` sources of
 // FitX x FitX pixels (one pixel apart) in `depth` frames, on a PRF of 101
 // samples at resample factor 5. No allocation inside the timed loop.
+// BM_CopyData/<FitX>/<depth>: one detection's frame copies, a blend of two
+// sources whose FitX x FitX areas overlap by half, from `depth` frames of
+// 256 x 256 pixels.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -68,5 +71,34 @@ void BM_Evaluation(benchmark::State& state) {
   state.counters["useful_px"] = static_cast<double>(fit * fit * depth * sources);
 }
 BENCHMARK(BM_Evaluation)->ArgsProduct({{5, 9}, {5, 10, 20}, {1, 2}});
+
+void BM_CopyData(benchmark::State& state) {
+  const int fit = static_cast<int>(state.range(0)), depth = static_cast<int>(state.range(1));
+  starfit_test::MemoryPrf prf(101, 101, 5, 5, starfit_test::smooth_prf(101, 101));
+  MAX_N_Images = N_Images = depth;
+  PointSource::SetPRF_Array(&prf);
+  Fitting engine;
+  engine.Create(0);
+  PointSource head, second;
+  for (PointSource* s : {&head, &second}) {
+    s->FitX = s->FitY = fit;
+    s->Allocate();
+  }
+  head.next = &second;
+  const std::vector<float> image(256 * 256, 10.0f), sigma(256 * 256, 2.0f);
+  for (int i = 0; i < depth; ++i) {
+    starfit_test::place(head, i, 120.3 + 0.01 * i, 130.6);
+    starfit_test::place(second, i, 120.3 + fit / 2 + 0.01 * i, 130.6);
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < depth; ++i) {
+      engine.CopyData(Fitting::FrameView{image.data(), sigma.data(), 256, 256}, &head, i);
+    }
+    benchmark::DoNotOptimize(engine.dof);
+  }
+  head.next = nullptr;
+  PointSource::SetPRF_Array(nullptr);
+}
+BENCHMARK(BM_CopyData)->ArgsProduct({{5, 9}, {5, 10, 20}});
 
 }  // namespace

@@ -12,7 +12,14 @@
 
 #include <vector>
 
+#include "pixcore/list_element.h"
 #include "pixcore/object.h"
+
+namespace pixcore {
+class FitsInputImage;
+class OutputList;
+class SigmaMask;
+}  // namespace pixcore
 
 namespace starfit {
 
@@ -22,17 +29,52 @@ namespace fitting_code {
 inline constexpr int kMemory = 0x43004F;
 }  // namespace fitting_code
 
+// The first map entry of a frame excluded for a source.
+inline constexpr int kExcludedFrameMark = -1000;
+
 class Fitting : public pixcore::object {
  public:
-  Fitting() = default;
+  // The cells under the program's own names.
+  Fitting();
+  // Ten descriptors; Random_Fit and Background_Fit are read here.
+  Fitting(char const** fit_x, char const** fit_y, char const** max_ps, char const** chi,
+          char const** n_edge, char const** random, char const** back, char const** chi_out,
+          char const** shift_x, char const** shift_y);
   Fitting(const Fitting&) = delete;
   Fitting& operator=(const Fitting&) = delete;
+
+  // Every cell from the namelist, then the command line, with its checks;
+  // sets FIT_X, FIT_Y, MAX_SHIFT_X, MAX_SHIFT_Y and N_EDGE.
+  void Parse() override;
+  // Areas, the shifts in user mode, Max_Number_PS, both thresholds, N_Edge.
+  void AddParameterToOutputList(pixcore::OutputList* list) override;
+  void AddParameterToOutputList() override;
+  int getX() const { return fitting_area_x.value; }
+  int getY() const { return fitting_area_y.value; }
 
   // The per-slot tables for MAX_N_Images slots, all empty; `variance`: the
   // PRF table has uncertainties.
   void Create(int variance);
   // Room for n useful pixels in `slot` (d, var, m, and s).
   void Allocate(int slot, int n);
+
+  // One frame's pixels and uncertainties (nx x ny, row by row, x fastest).
+  struct FrameView {
+    const float* image;
+    const float* sigma;
+    int nx;
+    int ny;
+  };
+  // Fills slot r with the frame's useful pixels (inside the frame, inside
+  // some fitting area of the chain, positive uncertainty), each once, in
+  // order of first appearance; sets the chain's pixel maps for slot r and
+  // adds each source's flux estimate and maximum in this frame. Slot 0
+  // starts a detection's degrees of freedom, every slot adds its count.
+  // Returns the count (0: the frame is not used). The chain's frame
+  // positions and borders for slot r must be set (AcceptImage).
+  int CopyData(const FrameView& frame, PointSource* head, int r);
+  // The same from a read frame and its uncertainty image; -d reports the count.
+  int CopyData(pixcore::FitsInputImage& image, pixcore::SigmaMask& sigma, PointSource* head, int r);
 
   void Add_PStoFit(const PointSource& s);
   void Add_Sigma(const PointSource& s);
@@ -44,8 +86,32 @@ class Fitting : public pixcore::object {
   void direct_calculation(PointSource* vertex, double* value);
   // g[i]: the chi-square's derivative by source i's flux, times that flux.
   void Compute_dchi2_dflux(PointSource* vertex, double* g);
+  // Each source's chi-square over its own fitting area, per degree of
+  // freedom left after 3 per source (and the background).
+  void ComputeFinalChi2(PointSource* vertex);
+  // The same leaving out, source by source, every frame whose chi-square
+  // per pixel exceeds Chi_Outlier_Threshold times that of the source's best
+  // frame (the best above 0.01): its map entries become -1, the first
+  // kExcludedFrameMark, and the source's excluded-frame count grows.
+  void ComputeFinalChi2_with_outliers(PointSource* vertex);
+  // For each of the chain's N sources, from the Fisher matrix of its GRF
+  // position and flux over its useful pixels (data variances alone):
+  // delta_x, delta_y into previous_position, delta_flux into
+  // previous_flux, and the signed square root of the position covariance
+  // into cross_uncertainty. Needs the model and derivative images.
+  void ComputeUncertainties(PointSource* head);
   // The share of the vertex's model that falls on useful pixels.
   void ComputePRFPortion(PointSource* vertex);
+
+  pixcore::ListElement<int> fitting_area_x;
+  pixcore::ListElement<int> fitting_area_y;
+  pixcore::ListElement<double> max_shift_x;
+  pixcore::ListElement<double> max_shift_y;
+  pixcore::ListElement<int> n_edge_cell;
+  pixcore::ListElement<int> max_number_ps;
+  pixcore::ListElement<double> chi_threshold;
+  pixcore::ListElement<double> chi_outlier_threshold;
+  int Random_Fit = 0;
 
   // One frame slot's useful pixels.
   struct Slot {
@@ -61,6 +127,7 @@ class Fitting : public pixcore::object {
   int Background_Fit = 0;
   int have_variance = 0;
   double prf_portion = 0.0;
+  double Chi_Outlier_Threshold = 0.0;  // 0: no outlier frames
 
  private:
   // m (and s, and B) of the vertex, leaving out source `skip` from m.
@@ -70,6 +137,30 @@ class Fitting : public pixcore::object {
     return have_variance ? slot.var[j] + slot.s[j] : slot.var[j];
   }
   void PlainStep(PointSource& k, double* value);
+  int ReadSwitch(char const** descriptor);
+  void ParseArea(pixcore::ListElement<int>& cell, const char* axis, int* global);
+  void ParseShift(pixcore::ListElement<double>& cell, int area, double* global);
+  void ParseMaxNumberPS();
+  void ParseChiThresholds();
+  void ParseNEdge();
+  int FreeParameters() const;
+  // Chi-square and pixel count of one source's area in one slot.
+  void AreaChi2(const PointSource& s, int slot, double* chi2, int* count) const;
+  void ExcludeFrame(PointSource& s, int slot);
+  void PrepareList(const PointSource* head, const FrameView& frame);
+  void ListArea(PointSource& s, const FrameView& frame, int slot);
+  void MapArea(PointSource& s, const FrameView& frame, int slot) const;
+  void ListPixel(int index);
+  bool Listed(int index) const;
+
+  // The frame being copied: its useful pixels' indices in list order, and
+  // over the frame each pixel's list position, valid where its stamp is
+  // the current one. The stamps are never cleared: every frame copied
+  // takes a new stamp, which makes all older entries stale at once.
+  std::vector<int> indices_;
+  std::vector<int> position_of_;
+  std::vector<unsigned long long> stamp_of_;
+  unsigned long long stamp_ = 0;
   void BackgroundStep(PointSource& k, double* value);
 };
 
