@@ -75,6 +75,7 @@ int starfit_main(int argc, char** argv) {
 
   delete Gain_Correction_Image;
   Gain_Correction_Image = nullptr;
+  FreeUserList();
   object::Stat.Exit();
   return 0;
 }
