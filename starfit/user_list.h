@@ -20,6 +20,7 @@ struct UserListOrder {
   std::vector<int> bin_start;
   std::vector<double> bin_min_dec, bin_max_dec;
   std::vector<int> bin_of_place;
+  std::vector<double> cos_dec;  // per row, for the search's cheap rejection
 };
 
 // Sorts n rows by Dec, then each bin by RA; `angular_distance` in arcsec.

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
+#include <cmath>
 #include <vector>
 
 #include "support/common/wcstools.h"
+#include "tests/synth/seeded_random.h"
 
 namespace starfit {
 namespace {
@@ -90,14 +91,16 @@ TEST(FindUserGroup, NeighboursFindEachOtherPastAFarBinCloser) {
 }
 
 TEST(FindUserGroup, ClusteredPositionsMatchABruteForceSearch) {
-  std::mt19937 random(31);
-  std::uniform_real_distribution<double> centre(-0.01, 0.01), scatter(-1.5 / 3600, 1.5 / 3600);
+  skyweave::synth::SeededRandom random(31);
+  auto centre = [&] { return random.uniform(-0.01, 0.01); };
+  auto scatter = [&] { return random.uniform(-1.5 / 3600, 1.5 / 3600); };
   std::vector<double> ra, dec;
   for (int cluster = 0; cluster < 30; ++cluster) {
-    const double ra0 = 150.0 + centre(random), dec0 = 2.0 + centre(random);
+    // A third of the clusters straddle RA 0.
+    const double ra0 = (cluster % 3 == 0 ? 0.0 : 150.0) + centre(), dec0 = 2.0 + centre();
     for (int i = 0; i < 10; ++i) {
-      ra.push_back(ra0 + scatter(random));
-      dec.push_back(dec0 + scatter(random));
+      ra.push_back(std::fmod(ra0 + scatter() + 360.0, 360.0));
+      dec.push_back(dec0 + scatter());
     }
   }
   const double distance = 1.2;
