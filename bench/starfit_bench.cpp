@@ -2,6 +2,8 @@
 // positions with one PRF over the whole detector, or 16 PRFs each on one
 // tile of a 4 x 4 grid (the last PRF the furthest scan). BM_ReadPrf: a
 // 301 x 301 PRF table read from its map and image and normalised.
+// BM_GroupUserList: 10^5 user positions over a square degree sorted and
+// every neighbour group searched (Angular_Distance 2").
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include "starfit/common/prf_table.h"
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
+#include "starfit/user_list.h"
 #include "tests/synth/fits_frames.h"
 #include "tests/synth/prf_maps.h"
 #include "tests/synth/seeded_random.h"
@@ -112,6 +115,26 @@ void BM_ReadPrf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadPrf)->Unit(benchmark::kMillisecond);
+
+void BM_GroupUserList(benchmark::State& state) {
+  const int n = 100000;
+  const double distance = 2.0;
+  skyweave::synth::SeededRandom random(31);
+  std::vector<double> ra(n), dec(n);
+  for (int i = 0; i < n; ++i) {
+    ra[i] = random.uniform(150.0, 151.0);
+    dec[i] = random.uniform(2.0, 3.0);
+  }
+  for (auto _ : state) {
+    const starfit::UserListOrder order = starfit::SortUserList(ra.data(), dec.data(), n, distance);
+    size_t members = 0;
+    for (int r = 0; r < n; ++r) {
+      members += starfit::FindUserGroup(order, ra.data(), dec.data(), r, distance).size();
+    }
+    benchmark::DoNotOptimize(members);
+  }
+}
+BENCHMARK(BM_GroupUserList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

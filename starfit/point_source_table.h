@@ -47,6 +47,11 @@ class MyTableOutputList : public pixcore::TableOutputList {
   MyTableOutputList(char const** descriptor, char const** ra_dec, char const** rho_max,
                     short level, int n, char const** labels, char const* types);
 
+  // The flux conversion factor from the first frame of the image list:
+  // the pixel area [deg^2] times the microjansky per square degree of its
+  // BUNIT; 1.0 (with a warning) for a missing or unknown unit. Echoed with
+  // the output flux units.
+  void FindConversionFactor(pixcore::File& image_list);
   // The statistics into the echo (and the qa file, when named: it then
   // becomes required, starts with "TotalNPointSource %d" and ends with the
   // whole echo).

@@ -62,7 +62,8 @@ int starfit_main(int argc, char** argv) {
   ReadInputTable(detections, table, GRFLabel);
   CheckTileColumn(tile_map, detection_map);
   ReadInputFiles(image_list, sigma_list, pmask);
-  // Not built yet: the flux conversion factor and the bad-source masks.
+  table.FindConversionFactor(image_list);
+  // Not built yet: the bad-source masks.
   ComputeResults(detections, table, image_list, sigma_list, tile_map, detection_map, pmask,
                  process);
 
@@ -75,6 +76,7 @@ int starfit_main(int argc, char** argv) {
 
   delete Gain_Correction_Image;
   Gain_Correction_Image = nullptr;
+  FreeUserList();
   object::Stat.Exit();
   return 0;
 }
