@@ -86,8 +86,9 @@ std::vector<std::string> lines_of(const std::string& path) {
 
 // What an interrupted (or, had the signal come late, finished) run left:
 // the files of the first `done` frames, each file committed when complete;
-// every new FITS name verifies; the lists and the geometry table exist only
-// when the run finished, and then list every frame, each one verified.
+// every new FITS name verifies; the lists and the geometry table exist when
+// the run finished (and may when the signal came after their commit), and
+// then list every frame, each one verified.
 void expect_only_complete_outputs(const TempDir& dir, const FolderFiles& before, int done,
                                   bool finished) {
   for (int i = 0; i < done; ++i) {
@@ -106,12 +107,18 @@ void expect_only_complete_outputs(const TempDir& dir, const FolderFiles& before,
       EXPECT_TRUE(passes_fitsverify(dir.file(name)));
     }
   }
+  // The tables are committed after the last frame: a signal landing between
+  // that and the process's end leaves them, complete.
   const std::vector<std::string> tables = {"geom.tbl", "interp_frames.lst", "interp_uncs.lst"};
+  bool any_table = false;
   for (const std::string& table : tables) {
     const bool exists = std::find(added.begin(), added.end(), table) != added.end();
-    EXPECT_EQ(exists, finished) << table;
+    if (finished) {
+      EXPECT_TRUE(exists) << table;
+    }
+    any_table = any_table || exists;
   }
-  if (!finished) return;
+  if (!any_table) return;
   const skyweave::testing::TarnIntRows geom =
       skyweave::testing::read_int_rows(dir.file("geom.tbl"), 5);
   EXPECT_EQ(geom.rows.size(), static_cast<std::size_t>(kFrames));
