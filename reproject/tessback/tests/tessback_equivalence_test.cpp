@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -136,6 +137,12 @@ TEST(TessbackEquivalence, RepairEqualsRegriddingWithoutTheRejectedPixels) {
     EXPECT_EQ(neither, 0u);
     EXPECT_GT(differing, 20u);
     EXPECT_GE(took_second * 100, differing * 99) << took_second << " of " << differing;
+  }
+  if (std::system("command -v fitsverify >/dev/null 2>&1") == 0) {
+    for (const auto& set : names) {
+      const std::string command = "fitsverify -q " + d.file(set[0]) + " >/dev/null 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0) << set[0];
+    }
   }
   // Every hit is gone from the image, the one with a blank uncertainty too.
   const auto repaired = read_fits_image(d.file("reinterp_a.fits")).pixels;
