@@ -47,7 +47,9 @@ struct FrameSet {
   std::vector<int> rejected_blank;  // further input pixels (x on row 3) blank and rejected
 };
 
-void write_set(const TempDir& d, const FrameSet& s) {
+void write_files(const TempDir& d, const FrameSet& s, const std::string& image,
+                 const std::string& regridded_name, const std::string& coverage,
+                 const std::string& rmask) {
   FrameDescription input;
   input.nx = input.ny = kN;
   input.crpix1 = (kN + 1) / 2.0 + s.shift;
@@ -59,17 +61,21 @@ void write_set(const TempDir& d, const FrameSet& s) {
     pixels[at(i, 3)] = NAN;
     mask[at(i, 3)] = 1.0f;
   }
-  write_float_image(d.file("a.fits"), input, pixels);
-  write_float_image(d.file("ma.fits"), input, mask);
+  write_float_image(d.file(image), input, pixels);
+  write_float_image(d.file(rmask), input, mask);
   FrameDescription out = skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kN, kN), 0,
                                                           0, kN, kN);
   for (const std::string& c : s.regridded_cards) out.extra_cards.push_back(c);
   std::vector<float> regridded(kN * kN, kValue);
   regridded[at(3, 3)] = kHit;
-  write_float_image(d.file("ra.fits"), out, regridded);
+  write_float_image(d.file(regridded_name), out, regridded);
   FrameDescription cov = out;
   cov.nx = s.coverage_nx;
-  write_float_image(d.file("ca.fits"), cov, std::vector<float>(s.coverage_nx * kN, 1.0f));
+  write_float_image(d.file(coverage), cov, std::vector<float>(s.coverage_nx * kN, 1.0f));
+}
+
+void write_set(const TempDir& d, const FrameSet& s) {
+  write_files(d, s, "a.fits", "ra.fits", "ca.fits", "ma.fits");
   write_list_file(d.file("images.lst"), {"a.fits"});
   write_list_file(d.file("regrid.lst"), {"ra.fits"});
   write_list_file(d.file("cov.lst"), {"ca.fits"});
@@ -242,6 +248,51 @@ TEST(TessbackRepair, OutputsCarryTheRegriddedHeaderAndAreListed) {
   std::filesystem::remove(d.file("out/fix_a_covg.fits"));
   expect_code(run(d, {"-o", "out/fix", "-co", ""}), 0);
   EXPECT_FALSE(std::filesystem::exists(d.file("out/fix_a_covg.fits")));
+}
+
+TEST(TessbackRepair, SecondFrameTakesTheSinglePmaskAndItsOwnNames) {
+  TempDir d;
+  FrameSet half;
+  half.shift = 0.5;
+  write_files(d, half, "a.fits", "ra.fits", "ca.fits", "ma.fits");
+  write_files(d, half, "b", "rb.fits", "cb.fits", "mb.fits");
+  FrameDescription plane;
+  plane.nx = plane.ny = kN;
+  std::vector<float> pmask(kN * kN, 0.0f);
+  pmask[at(4, 3)] = 4.0f;
+  write_float_image(d.file("pmask.fits"), plane, pmask);
+  write_list_file(d.file("images.lst"), {"a.fits", "b"});
+  write_list_file(d.file("regrid.lst"), {"ra.fits", "rb.fits"});
+  write_list_file(d.file("cov.lst"), {"ca.fits", "cb.fits"});
+  write_list_file(d.file("rmask.lst"), {"ma.fits", "mb.fits"});
+  expect_code(run(d, {"-p", "pmask.fits", "-fp", "4"}), 0);
+  // In both frames the regridded pixel (3, 3) lies half on the rejected hit
+  // and half on the input pixel that the fatal bit blanks: nothing is left.
+  for (const char* name : {"reinterp_a.fits", "reinterp_b"}) {
+    SCOPED_TRACE(name);
+    const auto image = read_fits_image(d.file(name));
+    EXPECT_NEAR(image.pixels[at(2, 3)], kValue, 1e-5);
+    EXPECT_TRUE(std::isnan(image.pixels[at(3, 3)]));
+  }
+  EXPECT_TRUE(std::filesystem::exists(d.file("reinterp_a_covg.fits")));
+  // A base name without "." gets no coverage map, and never a's.
+  std::size_t maps = 0;
+  for (const auto& e : std::filesystem::directory_iterator(d.path())) {
+    maps += e.path().filename().string().find("covg") != std::string::npos;
+  }
+  EXPECT_EQ(maps, 1u);
+}
+
+TEST(TessbackRepair, OutputNameOverItsSlotStopsBeforeAnythingIsWritten) {
+  TempDir d;
+  write_set(d, FrameSet{});
+  const std::string prefix(250, 'p');
+  const ProgramResult r = run(d, {"-o", prefix});
+  expect_code(r, 0x1F0011);
+  EXPECT_NE(r.output.find("Output: Error in creating !" + prefix), std::string::npos);
+  for (const auto& e : std::filesystem::directory_iterator(d.path())) {
+    EXPECT_NE(e.path().filename().string().rfind("ppp", 0), 0u) << e.path();
+  }
 }
 
 }  // namespace
