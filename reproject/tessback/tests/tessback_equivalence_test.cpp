@@ -144,6 +144,25 @@ TEST(TessbackEquivalence, RepairEqualsRegriddingWithoutTheRejectedPixels) {
       EXPECT_EQ(std::system(command.c_str()), 0) << set[0];
     }
   }
+  // Flux bookkeeping: the integral of image times coverage falls by the
+  // rejected input values times the pixel-area ratio (blank pixels add 0).
+  auto integral = [&d](const char* image, const char* cov) {
+    const auto v = read_fits_image(d.file(image)).pixels;
+    const auto c = read_fits_image(d.file(cov)).pixels;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      if (!std::isnan(v[k]) && !std::isnan(c[k])) sum += v[k] * c[k];
+    }
+    return sum;
+  };
+  double rejected = 0.0;
+  for (std::size_t k = 0; k < f.image.size(); ++k) {
+    if (f.mask[k] == kRejectBit && !std::isnan(f.image[k])) rejected += f.image[k];
+  }
+  const double before = integral("one_a.fits", "one_a_cov.fits");
+  const double after = integral("reinterp_a.fits", "reinterp_a_covg.fits");
+  const double ratio = 1.0 / (1.2 * 1.2);
+  EXPECT_NEAR(before - after, ratio * rejected, 1e-6 * before);
   // Every hit is gone from the image, the one with a blank uncertainty too.
   const auto repaired = read_fits_image(d.file("reinterp_a.fits")).pixels;
   for (double v : repaired) {
