@@ -14,18 +14,26 @@
 
 #include "reproject/tessback/tessback.h"
 #include "tests/support/run_program.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/regridded_frames.h"
 #include "tests/synth/tarn_tables.h"
 #include "tests/synth/temp_dir.h"
 #include "tests/synth/text_files.h"
 
 namespace {
 
+using skyweave::synth::fits_card;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::grf_grid;
 using skyweave::synth::NamelistItems;
 using skyweave::synth::pipeline_namelist;
 using skyweave::synth::TarnColumnSpec;
 using skyweave::synth::TarnRow;
 using skyweave::synth::TarnTableSpec;
 using skyweave::synth::TempDir;
+using skyweave::synth::regridded_frame;
+using skyweave::synth::write_float_image;
+using skyweave::synth::write_frame;
 using skyweave::synth::write_list_file;
 using skyweave::synth::write_tarn_table;
 using skyweave::synth::write_text_file;
@@ -83,9 +91,31 @@ TEST(TessbackRun, WithoutArgumentsPrintsUsageOnceAndEndsWith64) {
   EXPECT_EQ(out.substr(out.size() - 13), "exit code 64\n");
 }
 
+// A small input frame, its regridded frame, coverage map and rejection
+// mask, so that a complete set-up runs through the frame loop.
+void write_frame_set(const TempDir& d, const std::string& image, const std::string& regridded,
+                     const std::string& coverage, const std::string& rmask) {
+  FrameDescription input;
+  input.nx = input.ny = 8;
+  input.background = 1.0;
+  write_frame(d.file(image), input);
+  FrameDescription grid = grf_grid(8, 8);
+  FrameDescription out = regridded_frame(grid, 0, 0, 8, 8);
+  out.extra_cards.push_back(fits_card("INT_MTHD", 1));
+  write_float_image(d.file(regridded), out, std::vector<float>(64, 1.0f));
+  write_float_image(d.file(coverage), out, std::vector<float>(64, 1.0f));
+  write_float_image(d.file("u" + image), out, std::vector<float>(64, 0.5f));
+  FrameDescription mask = input;
+  mask.bitpix = 16;
+  mask.background = 0.0;
+  write_frame(d.file(rmask), mask);
+}
+
 // Two frames with every required list; rows change what they need.
 struct Fixture {
   explicit Fixture(const TempDir& d) : dir(d) {
+    write_frame_set(d, "a.fits", "ra.fits", "ca.fits", "ma.fits");
+    write_frame_set(d, "b.fits", "rb.fits", "cb.fits", "mb.fits");
     write_list_file(d.file("images.lst"), {"a.fits", "b.fits"});
     write_list_file(d.file("regrid.lst"), {"ra.fits", "rb.fits"});
     write_list_file(d.file("cov.lst"), {"ca.fits", "cb.fits"});

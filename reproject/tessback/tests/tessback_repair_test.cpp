@@ -1,0 +1,298 @@
+// tessback's frame loop through the built program: small frames whose
+// regridded frame shares (or half-shares) the input's pixel grid, so that
+// each repaired value is known by hand; the refusals of the regridded
+// frame's keywords; and the outputs' names and headers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/regridded_frames.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
+
+namespace {
+
+using skyweave::synth::find_card;
+using skyweave::synth::fits_card;
+using skyweave::synth::FrameDescription;
+using skyweave::synth::read_fits_image;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_float_image;
+using skyweave::synth::write_list_file;
+using skyweave::testing::ProgramResult;
+using skyweave::testing::run_program;
+
+constexpr int kN = 8;
+constexpr float kValue = 2.0f;
+constexpr float kHit = 1000.0f;
+
+std::size_t at(int i, int j) { return static_cast<std::size_t>(j) * kN + i; }
+
+// One input frame (value kValue, a hit at (3, 3)) and its regridded frame;
+// the input is shifted by `shift` pixels along x against the regridded grid.
+struct FrameSet {
+  double shift = 0.0;
+  std::vector<std::string> regridded_cards = {fits_card("INT_MTHD", 1)};
+  long coverage_nx = kN;
+  bool reject = true;            // the hit carries the rejection bit
+  std::vector<int> rejected_blank;  // further input pixels (x on row 3) blank and rejected
+};
+
+void write_files(const TempDir& d, const FrameSet& s, const std::string& image,
+                 const std::string& regridded_name, const std::string& coverage,
+                 const std::string& rmask) {
+  FrameDescription input;
+  input.nx = input.ny = kN;
+  input.crpix1 = (kN + 1) / 2.0 + s.shift;
+  std::vector<float> pixels(kN * kN, kValue), mask(kN * kN, 0.0f);
+  pixels[at(3, 3)] = kHit;
+  mask[at(3, 3)] = s.reject ? 1.0f : 0.0f;
+  mask[at(5, 5)] = 2.0f;  // another bit: stays
+  for (int i : s.rejected_blank) {
+    pixels[at(i, 3)] = NAN;
+    mask[at(i, 3)] = 1.0f;
+  }
+  write_float_image(d.file(image), input, pixels);
+  write_float_image(d.file(rmask), input, mask);
+  FrameDescription out = skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kN, kN), 0,
+                                                          0, kN, kN);
+  for (const std::string& c : s.regridded_cards) out.extra_cards.push_back(c);
+  std::vector<float> regridded(kN * kN, kValue);
+  regridded[at(3, 3)] = kHit;
+  write_float_image(d.file(regridded_name), out, regridded);
+  FrameDescription cov = out;
+  cov.nx = s.coverage_nx;
+  write_float_image(d.file(coverage), cov, std::vector<float>(s.coverage_nx * kN, 1.0f));
+}
+
+void write_set(const TempDir& d, const FrameSet& s) {
+  write_files(d, s, "a.fits", "ra.fits", "ca.fits", "ma.fits");
+  write_list_file(d.file("images.lst"), {"a.fits"});
+  write_list_file(d.file("regrid.lst"), {"ra.fits"});
+  write_list_file(d.file("cov.lst"), {"ca.fits"});
+  write_list_file(d.file("rmask.lst"), {"ma.fits"});
+}
+
+ProgramResult run(const TempDir& d, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "cov.lst",
+                                   "-ri", "rmask.lst", "-rm", "1"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return run_program("tessback", args, d.path(), 20);
+}
+
+void expect_code(const ProgramResult& r, int code) {
+  if (code == 0) {
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    return;
+  }
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  char msg[64], fn[64];
+  std::snprintf(msg, sizeof msg, "Error Message      0x%04x", code & 0xFFFF);
+  std::snprintf(fn, sizeof fn, "Error in Function  0x%04x", (code >> 16) & 0xFFFF);
+  EXPECT_NE(r.output.find(msg), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(fn), std::string::npos) << r.output;
+}
+
+TEST(TessbackRepair, UntouchedFrameIsWrittenAsItsInputs) {
+  TempDir d;
+  FrameSet s;
+  s.reject = false;
+  write_set(d, s);
+  expect_code(run(d), 0);
+  const auto image = read_fits_image(d.file("reinterp_a.fits"));
+  const auto regridded = read_fits_image(d.file("ra.fits"));
+  EXPECT_EQ(image.pixels, regridded.pixels);
+  EXPECT_EQ(read_fits_image(d.file("reinterp_a_covg.fits")).pixels,
+            read_fits_image(d.file("ca.fits")).pixels);
+}
+
+TEST(TessbackRepair, RejectedHitLeavesOnlyThePixelsItTouched) {
+  struct Case {
+    const char* what;
+    double shift;
+    std::vector<int> blank;
+    std::vector<int> columns;  // regridded columns of row 3 that change
+    double value, coverage;    // their repaired values (NaN value: blank)
+  };
+  const Case cases[] = {
+      {"same grid: the pixel under the hit is left without input", 0.0, {}, {3}, NAN, 0.0},
+      {"half a pixel off: each half-covered pixel keeps the valid half", 0.5, {}, {2, 3},
+       kValue, 0.5},
+      {"half off, the other halves blank and rejected", 0.5, {2, 4}, {2, 3}, NAN, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    FrameSet s;
+    s.shift = c.shift;
+    s.rejected_blank = c.blank;
+    write_set(d, s);
+    expect_code(run(d), 0);
+    const auto image = read_fits_image(d.file("reinterp_a.fits"));
+    const auto cov = read_fits_image(d.file("reinterp_a_covg.fits"));
+    const auto regridded = read_fits_image(d.file("ra.fits"));
+    for (int j = 0; j < kN; ++j) {
+      for (int i = 0; i < kN; ++i) {
+        const std::size_t k = at(i, j);
+        const bool changed = j == 3 && std::find(c.columns.begin(), c.columns.end(), i) !=
+                                           c.columns.end();
+        if (!changed) {
+          EXPECT_EQ(image.pixels[k], regridded.pixels[k]) << i << " " << j;
+          EXPECT_EQ(cov.pixels[k], 1.0) << i << " " << j;
+          continue;
+        }
+        if (std::isnan(c.value)) {
+          EXPECT_TRUE(std::isnan(image.pixels[k])) << i;
+        } else {
+          EXPECT_NEAR(image.pixels[k], c.value, 1e-5) << i;
+        }
+        EXPECT_NEAR(cov.pixels[k], c.coverage, 1e-6) << i;
+      }
+    }
+  }
+}
+
+TEST(TessbackRepair, RegriddedFrameKeywordsDecideWhetherItCanBeRepaired) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> cards;
+    int code;
+  };
+  const Case cases[] = {
+      {"FLUXCONS 0", {fits_card("FLUXCONS", 0), fits_card("INT_MTHD", 1)}, 0x13001A},
+      {"method 3", {fits_card("INT_MTHD", 3)}, 0x13001A},
+      {"method 5", {fits_card("INT_MTHD", 5)}, 0x13001A},
+      {"method 6", {fits_card("INT_MTHD", 6)}, 0x13001A},
+      {"FINERES 2", {fits_card("INT_MTHD", 1), fits_card("FINERES", 2)}, 0x13001A},
+      {"FINERES 0", {fits_card("INT_MTHD", 1), fits_card("FINERES", 0)}, 0},
+      {"method 4 without MAXBADPX", {fits_card("INT_MTHD", 4), fits_card("ALPHA", -0.5)},
+       0x130006},
+      {"no INT_MTHD", {}, 0x130006},
+      {"REST_RA without REST_DEC", {fits_card("INT_MTHD", 1), fits_card("REST_RA", 150.0)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    FrameSet s;
+    s.regridded_cards = c.cards;
+    write_set(d, s);
+    const ProgramResult r = run(d);
+    expect_code(r, c.code);
+    EXPECT_EQ(std::filesystem::exists(d.file("reinterp_a.fits")), c.code == 0);
+  }
+}
+
+TEST(TessbackRepair, RefinedWithoutRefinedKeywordsUsesTheHeadersPointing) {
+  TempDir d;
+  FrameSet s;
+  write_set(d, s);
+  // REFINED is 0 in the fixture's regridded frame; make it 1.
+  s.regridded_cards.push_back(fits_card("REFINED", 1));
+  FrameDescription out = skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kN, kN), 0,
+                                                          0, kN, kN);
+  out.omit_keywords = {"REFINED"};
+  for (const std::string& c : s.regridded_cards) out.extra_cards.push_back(c);
+  std::vector<float> regridded(kN * kN, kValue);
+  regridded[at(3, 3)] = kHit;
+  write_float_image(d.file("ra.fits"), out, regridded);
+  expect_code(run(d), 0);
+}
+
+TEST(TessbackRepair, CoverageMapOfAnotherSizeWritesNothing) {
+  TempDir d;
+  FrameSet s;
+  s.coverage_nx = kN + 1;
+  write_set(d, s);
+  const ProgramResult r = run(d);
+  expect_code(r, 0x14001C);
+  EXPECT_NE(r.output.find("read_data: ca.fits differs in size from the interpolated image\n"),
+            std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(d.file("reinterp_a.fits")));
+}
+
+TEST(TessbackRepair, OutputsCarryTheRegriddedHeaderAndAreListed) {
+  TempDir d;
+  write_set(d, FrameSet{});
+  std::filesystem::create_directory(d.file("out"));
+  expect_code(run(d, {"-o", "out/fix", "-l", "out.lst"}), 0);
+  const auto image = read_fits_image(d.file("out/fix_a.fits"));
+  const auto cov = read_fits_image(d.file("out/fix_a_covg.fits"));
+  EXPECT_EQ(image.bitpix, -32);
+  EXPECT_TRUE(find_card(image.cards, "INT_MTHD").has_value());
+  EXPECT_TRUE(find_card(image.cards, "TWRPOFFX").has_value());
+  auto has = [](const std::vector<std::string>& cards, const std::string& text) {
+    for (const std::string& c : cards) {
+      if (c.find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(image.cards, "COMMENT TESSBACK Module Version 3.3 image created"));
+  EXPECT_TRUE(has(cov.cards, "COMMENT TESSBACK Module Version 3.3 Coverage image created"));
+  EXPECT_EQ(skyweave::synth::keyword_string(cov.cards, "BUNIT").value_or("?"), "");
+  EXPECT_TRUE(has(cov.cards, "Pixel Area"));
+  EXPECT_FALSE(has(image.cards, "BUNIT"));
+  std::ifstream list(d.file("out.lst"));
+  std::string line;
+  std::getline(list, line);
+  EXPECT_EQ(line, "out/fix_a.fits");
+  // A second run replaces the first's files; an empty suffix writes no map.
+  std::filesystem::remove(d.file("out/fix_a_covg.fits"));
+  expect_code(run(d, {"-o", "out/fix", "-co", ""}), 0);
+  EXPECT_FALSE(std::filesystem::exists(d.file("out/fix_a_covg.fits")));
+}
+
+TEST(TessbackRepair, SecondFrameTakesTheSinglePmaskAndItsOwnNames) {
+  TempDir d;
+  FrameSet half;
+  half.shift = 0.5;
+  write_files(d, half, "a.fits", "ra.fits", "ca.fits", "ma.fits");
+  write_files(d, half, "b", "rb.fits", "cb.fits", "mb.fits");
+  FrameDescription plane;
+  plane.nx = plane.ny = kN;
+  std::vector<float> pmask(kN * kN, 0.0f);
+  pmask[at(4, 3)] = 4.0f;
+  write_float_image(d.file("pmask.fits"), plane, pmask);
+  write_list_file(d.file("images.lst"), {"a.fits", "b"});
+  write_list_file(d.file("regrid.lst"), {"ra.fits", "rb.fits"});
+  write_list_file(d.file("cov.lst"), {"ca.fits", "cb.fits"});
+  write_list_file(d.file("rmask.lst"), {"ma.fits", "mb.fits"});
+  expect_code(run(d, {"-p", "pmask.fits", "-fp", "4"}), 0);
+  // In both frames the regridded pixel (3, 3) lies half on the rejected hit
+  // and half on the input pixel that the fatal bit blanks: nothing is left.
+  for (const char* name : {"reinterp_a.fits", "reinterp_b"}) {
+    SCOPED_TRACE(name);
+    const auto image = read_fits_image(d.file(name));
+    EXPECT_NEAR(image.pixels[at(2, 3)], kValue, 1e-5);
+    EXPECT_TRUE(std::isnan(image.pixels[at(3, 3)]));
+  }
+  EXPECT_TRUE(std::filesystem::exists(d.file("reinterp_a_covg.fits")));
+  // A base name without "." gets no coverage map, and never a's.
+  std::size_t maps = 0;
+  for (const auto& e : std::filesystem::directory_iterator(d.path())) {
+    maps += e.path().filename().string().find("covg") != std::string::npos;
+  }
+  EXPECT_EQ(maps, 1u);
+}
+
+TEST(TessbackRepair, OutputNameOverItsSlotStopsBeforeAnythingIsWritten) {
+  TempDir d;
+  write_set(d, FrameSet{});
+  const std::string prefix(250, 'p');
+  const ProgramResult r = run(d, {"-o", prefix});
+  expect_code(r, 0x1F0011);
+  EXPECT_NE(r.output.find("Output: Error in creating !" + prefix), std::string::npos);
+  for (const auto& e : std::filesystem::directory_iterator(d.path())) {
+    EXPECT_NE(e.path().filename().string().rfind("ppp", 0), 0u) << e.path();
+  }
+}
+
+}  // namespace
