@@ -70,6 +70,11 @@ void tessveto_parse_args(int argc, char** argv, TessvetoParams* params, Tessveto
                          ModuleStatus* status);
 void tessveto_get_flist(TessvetoParams* params, const TessvetoFiles* files, TessvetoLists* lists,
                         ModuleStatus* status);
+// tessveto_compute_results: the back-projection of the outliers into
+// rejection masks is not built yet; a run that passes its set-up stops here
+// with COMPUTE_RESULTS / INCRT_PARAMS rather than end as a success that
+// wrote no mask.
+void tessveto_compute_results(ModuleStatus* status);
 void tessveto_error_handler(ModuleStatus* status);
 void tessveto_exit(TessvetoLists* lists, ModuleStatus* status);
 void tessveto_usage();

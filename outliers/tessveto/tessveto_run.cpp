@@ -1,4 +1,6 @@
 // tessveto's run chain, code tables, defaults and exit.
+#include <cstdio>
+
 #include "outliers/common/mosaic_codes.h"
 #include "outliers/tessveto/tessveto.h"
 #include "support/module/module_steps.h"
@@ -82,6 +84,12 @@ void tessveto_exit(TessvetoLists* lists, ModuleStatus* status) {
   module_finish_exit(tessveto_spec(), status);
 }
 
+void tessveto_compute_results(ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  std::printf("tessveto_compute_results: the back-projection of outliers is not available\n");
+  status->code = module_code(0x11, 0x19);
+}
+
 int tessveto_main(int argc, char** argv) {
   skyweave::install_output_cleanup();
   module_print_banner(tessveto_spec());
@@ -97,6 +105,7 @@ int tessveto_main(int argc, char** argv) {
   steps.parse_args = [&](ModuleStatus* s) { tessveto_parse_args(argc, argv, &params, &files, s); };
   steps.work = {
       [&](ModuleStatus* s) { tessveto_get_flist(&params, &files, &lists, s); },
+      [&](ModuleStatus* s) { tessveto_compute_results(s); },
   };
   steps.error_handler = [&](ModuleStatus* s) { tessveto_error_handler(s); };
   steps.exit_step = [&](ModuleStatus* s) { tessveto_exit(&lists, s); };
