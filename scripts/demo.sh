@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 bin=build/bin
 out=demo-output
 rm -rf "$out"
-mkdir -p "$out/warp" "$out/cull" "$out/sum"
+mkdir -p "$out/warp" "$out/cull" "$out/sum" "$out/noise"
 
 echo "== synthetic data set"
 "$bin/synthsky" "$out/data" 12
@@ -63,6 +63,20 @@ sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_ti
 # A keyword's value from a FITS header (80-character cards, no line ends).
 card() { head -c 28800 "$1" | fold -w 80 | sed -n "s/^$2 *= *\([^ /]*\).*/\1/p" | head -n 1; }
 
+echo "== noisegauge: noise and signal-to-noise images"
+# The data scale (Sn) in boxes: 32 x 32 on one input frame (injected noise
+# sigma 2), five boxes a side on the mosaic, whose sides must be whole
+# multiples of the box.
+ng() { "$bin/noisegauge" -den 2 -a build/ancillary "$@" >> "$out/noisegauge.log"; }
+: > "$out/noisegauge.log"
+first=$(head -n 1 "$out/data/frames.lst")
+ng -sx 32 -sy 32 -i "$first" -o "$out/noise/frame_snr.fits" -on "$out/noise/frame_noise.fits"
+"$bin/noisecheck" "$out/noise/frame_noise.fits"
+mx=$(card "$out/mosaic.fits" NAXIS1) my=$(card "$out/mosaic.fits" NAXIS2)
+ng -sx $(( mx / 5 )) -sy $(( my / 5 )) -i "$out/mosaic.fits" \
+  -o "$out/mosaic_snr.fits" -on "$out/mosaic_noise.fits"
+"$bin/noisecheck" "$out/mosaic_noise.fits" "$out/mosaic_snr.fits" "$out/data/stars.tbl"
+
 echo
 echo "Inputs:              $(pwd)/$out/data"
 echo "Grid reference frame: $(pwd)/$out/grf.tbl"
@@ -75,8 +89,9 @@ sed 's/^/  /' "$out/sum/mosaic_Tiles_List"
 echo "Mosaic:              $(pwd)/$out/mosaic.fits"
 echo "Coverage mosaic:     $(pwd)/$out/mosaic_cov.fits"
 echo "Uncertainty mosaic:  $(pwd)/$out/mosaic_unc.fits"
+echo "Noise and S/N of the mosaic: $(pwd)/$out/mosaic_noise.fits, $(pwd)/$out/mosaic_snr.fits"
 echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log,"
-echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tessjoin.log"
+echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tessjoin.log, $(pwd)/$out/noisegauge.log"
 echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
   "MEDCOV $(card "$out/mosaic.fits" MEDCOV)"
 "$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov

@@ -149,6 +149,15 @@ std::string synth_hits_table(const std::vector<SynthHit>& hits) {
   return text;
 }
 
+std::string synth_stars_table(const SynthSpec& spec) {
+  std::string text = "|" + cell("ra") + "|" + cell("dec") + "|" + cell("flux") + "|\n|" +
+                     cell("d") + "|" + cell("d") + "|" + cell("d") + "|\n";
+  for (const SkyStar& s : sky_stars(spec)) {
+    text += " " + cell(real(s.ra)) + " " + cell(real(s.dec)) + " " + cell(real(s.flux)) + " \n";
+  }
+  return text;
+}
+
 std::vector<FrameDescription> synth_frames(const SynthSpec& spec, std::vector<SynthHit>* hits) {
   const std::vector<SkyStar> sky = sky_stars(spec);
   std::vector<FrameDescription> frames;
@@ -207,6 +216,7 @@ void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   skyweave::synth::write_list_file(dir + "/uncs.lst", uncs);
   skyweave::synth::write_text_file(dir + "/frames.tbl", synth_multi_frame_table(frames));
   if (spec.hits > 0) skyweave::synth::write_text_file(dir + "/hits.tbl", synth_hits_table(hits));
+  skyweave::synth::write_text_file(dir + "/stars.tbl", synth_stars_table(spec));
 }
 
 std::string synth_grf_table(const SynthGrid& g) {

@@ -49,13 +49,17 @@ std::vector<skyweave::synth::FrameDescription> synth_frames(const SynthSpec& spe
 // x, y (FITS pixels of the frame) and ra, dec [deg].
 std::string synth_hits_table(const std::vector<SynthHit>& hits);
 
+// The truth list of the sky stars: a table with the columns ra, dec [deg]
+// and flux (the injected flux of each star in every frame that holds it).
+std::string synth_stars_table(const SynthSpec& spec);
+
 // The names of frame i (0-based) and of its uncertainty image.
 std::string synth_frame_name(int i);
 std::string synth_unc_name(int i);
 
 // Writes every frame and uncertainty image into dir, the lists frames.lst
-// and uncs.lst (names with dir), the multi-frame table frames.tbl and, with
-// spec.hits, the truth list hits.tbl.
+// and uncs.lst (names with dir), the multi-frame table frames.tbl, the star
+// list stars.tbl and, with spec.hits, the truth list hits.tbl.
 // Throws std::runtime_error on a write error.
 void synth_write_dataset(const SynthSpec& spec, const std::string& dir);
 

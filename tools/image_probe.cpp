@@ -1,0 +1,73 @@
+#include "tools/image_probe.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "support/common/fits_file.h"
+#include "support/common/wcstools.h"
+
+namespace {
+
+void open_image(const std::string& path, skyweave::FitsFile* f, long* nx, long* ny) {
+  int st = 0;
+  long axes[2] = {0, 0};
+  if (fits_open_file(f->out(), path.c_str(), READONLY, &st) != 0 ||
+      fits_get_img_size(f->get(), 2, axes, &st) != 0) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  *nx = axes[0];
+  *ny = axes[1];
+}
+
+}  // namespace
+
+double image_value_at(const std::string& path, double ra, double dec, bool* on_image) {
+  skyweave::FitsFile f;
+  long nx = 0, ny = 0;
+  open_image(path, &f, &nx, &ny);
+  int st = 0;
+  char* header = nullptr;
+  int cards = 0;
+  if (fits_hdr2str(f.get(), 0, nullptr, 0, &header, &cards, &st) != 0) {
+    throw std::runtime_error("cannot read the header of " + path);
+  }
+  skyweave::WcsPtr wcs(wcsinit(header));
+  fits_free_memory(header, &st);
+  if (!wcs) throw std::runtime_error("no world coordinates in " + path);
+  double x = 0, y = 0;
+  int off = 0;
+  wcs2pix(wcs.get(), ra, dec, &x, &y, &off);
+  const long ix = std::lround(x), iy = std::lround(y);  // FITS pixel holding the position
+  *on_image = off == 0 && ix >= 1 && iy >= 1 && ix <= nx && iy <= ny;
+  if (!*on_image) return std::nan("");
+  long first[2] = {ix, iy};
+  float value = 0.0f;
+  if (fits_read_pix(f.get(), TFLOAT, first, 1, nullptr, &value, nullptr, &st) != 0) {
+    throw std::runtime_error("cannot read the pixels of " + path);
+  }
+  return value;
+}
+
+double image_median(const std::string& path) {
+  skyweave::FitsFile f;
+  long nx = 0, ny = 0;
+  open_image(path, &f, &nx, &ny);
+  std::vector<float> pixels(static_cast<std::size_t>(nx * ny));
+  long first[2] = {1, 1};
+  int st = 0;
+  if (fits_read_pix(f.get(), TFLOAT, first, nx * ny, nullptr, pixels.data(), nullptr, &st) != 0) {
+    throw std::runtime_error("cannot read the pixels of " + path);
+  }
+  const auto blank = [](float v) { return !std::isfinite(v); };
+  pixels.erase(std::remove_if(pixels.begin(), pixels.end(), blank), pixels.end());
+  if (pixels.empty()) return std::nan("");
+  const std::size_t mid = pixels.size() / 2;
+  std::nth_element(pixels.begin(), pixels.begin() + mid, pixels.end());
+  if (pixels.size() % 2 == 1) return pixels[mid];
+  const float lower = *std::max_element(pixels.begin(), pixels.begin() + mid);
+  return 0.5 * (static_cast<double>(lower) + pixels[mid]);
+}

@@ -1,0 +1,15 @@
+// Reading back single values of an image for the main job's checks: the
+// pixel under a sky position, and the median of the finite pixels.
+#pragma once
+
+#include <string>
+
+// image_value_at: the pixel of the image at `path` that holds (ra, dec)
+// [deg] through its header's world coordinates; NaN with *on_image false
+// when the position falls off the image.
+// Throws std::runtime_error when the image or its WCS cannot be read.
+double image_value_at(const std::string& path, double ra, double dec, bool* on_image);
+
+// image_median: the median of the finite pixels of the image's first plane
+// (NaN when none is finite). Throws std::runtime_error on a read error.
+double image_median(const std::string& path);
