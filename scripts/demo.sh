@@ -72,6 +72,7 @@ ng() { "$bin/noisegauge" -den 2 -a build/ancillary "$@" >> "$out/noisegauge.log"
 first=$(head -n 1 "$out/data/frames.lst")
 ng -sx 32 -sy 32 -i "$first" -o "$out/noise/frame_snr.fits" -on "$out/noise/frame_noise.fits"
 "$bin/noisecheck" "$out/noise/frame_noise.fits"
+echo "(the frames' injected noise sigma: 2)"
 mx=$(card "$out/mosaic.fits" NAXIS1) my=$(card "$out/mosaic.fits" NAXIS2)
 ng -sx $(( mx / 5 )) -sy $(( my / 5 )) -i "$out/mosaic.fits" \
   -o "$out/mosaic_snr.fits" -on "$out/mosaic_noise.fits"
