@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/common/wcstools.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/regridded_frames.h"
@@ -227,6 +228,107 @@ TEST(TesspaircullRun, CommandLine) {
         << r.output;
     EXPECT_NE(r.output.find("Usage:\n\nRequired arguments:\n-n\tnamelist filename\n"),
               std::string::npos);
+  }
+}
+
+// Four row tiles: each image is written right after its last overlapping
+// tile; an image beyond the GRF is never read and gets no output.
+TEST(TesspaircullRun, ImagesHeldFromFirstToLastTile) {
+  TempDir dir;
+  std::vector<PlacedFrame> frames;
+  for (const auto& off : {std::pair<int, int>{0, 0}, {2, 6}, {40, 40}}) {
+    PlacedFrame f;
+    f.x_offset = off.first;
+    f.y_offset = off.second;
+    f.nx = f.ny = kSide;
+    f.values.assign(kSide * kSide, 0.0f);
+    frames.push_back(f);
+  }
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(16, 16), frames);
+  const ProgramResult r = pair_cull(dir, {"-mi", "1", "-tx", "16", "-ty", "4"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  auto at = [&](const std::string& text) {
+    const std::size_t p = r.output.find(text);
+    EXPECT_NE(p, std::string::npos) << text << "\n" << r.output;
+    return p;
+  };
+  // Image 1 covers rows 0..7 (tiles 1-2), image 2 rows 6..13 (tiles 2-4).
+  const std::size_t first = at("file [frame_1_dualoutlier.fits] written for 0");
+  const std::size_t second = at("file [frame_2_dualoutlier.fits] written for 1");
+  EXPECT_LT(at("End tile = 1 "), first);
+  EXPECT_LT(first, at("End tile = 2 "));
+  EXPECT_LT(at("End tile = 3 "), second);
+  EXPECT_LT(second, at("End tile = 4 "));
+  EXPECT_TRUE(exists(dir.file("frame_2_dualoutlier.fits")));
+  EXPECT_FALSE(exists(dir.file("frame_3_dualoutlier.fits")));
+}
+
+// The world position of a pixel of an image, from its header by libwcs.
+void sky_of(const std::string& path, double x, double y, double* ra, double* dec) {
+  std::string header;
+  for (const std::string& card : skyweave::synth::read_fits_cards(path)) header += card;
+  header += std::string("END") + std::string(77, ' ');
+  skyweave::WcsPtr wcs(wcsinit(header.c_str()));
+  ASSERT_TRUE(wcs) << path;
+  pix2wcs(wcs.get(), x, y, ra, dec);
+}
+
+// tesscull then tesspaircull on a rotated grid: each dual-outlier image
+// keeps its deviation image's CD matrix, so both place their corners on
+// the same sky; the pointing flags come along.
+TEST(TesspaircullOutputs, KeepsTheDeviationImagesWcs) {
+  TempDir dir;
+  std::vector<PlacedFrame> frames;
+  for (int k = 0; k < 3; ++k) {
+    PlacedFrame f;
+    f.x_offset = 4 * k;
+    f.y_offset = 3 * k;
+    f.nx = 20;
+    f.ny = 16;
+    for (int i = 0; i < 20 * 16; ++i) {
+      f.values.push_back(100.0f + static_cast<float>((i * 7 + k * 3) % 5));
+    }
+    f.uncs.assign(f.values.size(), 1.0f);
+    f.extra_cards = {skyweave::synth::fits_card("REST_RA", 150.0, "restored RA"),
+                     skyweave::synth::fits_card("REST_DEC", 2.0, "restored Dec")};
+    frames.push_back(f);
+  }
+  frames[1].values[100] += 80.0f;
+  const RegriddedSet set = skyweave::synth::write_placed_frames(
+      dir.path(), skyweave::synth::grf_grid(40, 30, 1.0, 30.0), frames);
+  std::string devs, pairs;
+  for (int k = 1; k <= 3; ++k) {
+    devs += dir.file("dev_" + std::to_string(k) + ".fits") + "\n";
+    pairs += dir.file("pair_" + std::to_string(k) + ".fits") + "\n";
+  }
+  skyweave::synth::write_text_file(dir.file("devs.lst"), devs);
+  skyweave::synth::write_text_file(dir.file("pairs.lst"), pairs);
+  const ProgramResult culled = run_program(
+      "tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-u", "uncs.lst", "-l", "devs.lst"},
+      dir.path(), 30);
+  ASSERT_EQ(culled.exit_status, 0) << culled.output;
+  const ProgramResult r = run_program(
+      "tesspaircull", {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l", "pairs.lst"},
+      dir.path(), 30);
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    const std::string dev = dir.file("dev_" + std::to_string(k) + ".fits");
+    const std::string pair = dir.file("pair_" + std::to_string(k) + ".fits");
+    const FitsImageData out = read_fits_image(pair);
+    EXPECT_TRUE(skyweave::synth::find_card(out.cards, "CD1_2").has_value());
+    for (const char* flag : {"REFINED", "REST_RA", "REST_DEC"}) {
+      EXPECT_EQ(skyweave::synth::find_card(out.cards, flag),
+                skyweave::synth::find_card(read_fits_image(dev).cards, flag))
+          << flag;
+    }
+    for (const auto& corner : {std::pair<double, double>{1, 1}, {20, 1}, {1, 16}, {20, 16}}) {
+      double ra_dev = 0, dec_dev = 0, ra_pair = 0, dec_pair = 0;
+      sky_of(dev, corner.first, corner.second, &ra_dev, &dec_dev);
+      sky_of(pair, corner.first, corner.second, &ra_pair, &dec_pair);
+      EXPECT_NEAR(ra_pair, ra_dev, 1e-10);
+      EXPECT_NEAR(dec_pair, dec_dev, 1e-10);
+    }
   }
 }
 
