@@ -96,40 +96,57 @@ bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomF
     y1 = std::max(y1, o.range.tile_row1);
   }
   const bool use_image = p->max_outl_image > 0, use_frac = !std::isnan(p->max_outl_frac);
-  std::vector<std::pair<TesspaircullHeld*, long>> hits;
-  hits.reserve(overlaps.size());
+  // Per row, the images that cover it and the element of their first
+  // covered column, so the pixel loop tests columns only.
+  struct Active {
+    const float* values;
+    float* output;
+    int* negated;
+    int col0, col1;
+    long row_base;
+  };
+  std::vector<Active> active;
+  active.reserve(overlaps.size());
+  std::vector<std::pair<const Active*, long>> hits(overlaps.size());
   for (int y = y0; y <= y1; ++y) {
+    active.clear();
+    for (const TesspaircullOverlap& o : overlaps) {
+      const TileImageOverlap& r = o.range;
+      if (y < r.tile_row0 || y > r.tile_row1) continue;
+      const GeomFrame& g = images[static_cast<std::size_t>(o.image)];
+      TesspaircullHeld* h = held[static_cast<std::size_t>(o.image)];
+      const long row_base =
+          static_cast<long>(y - r.tile_row0 + r.image_row0) * g.nx + r.image_col0 - r.tile_col0;
+      const long first = row_base + r.tile_col0, last = row_base + r.tile_col1;
+      if (first < 0 || last >= static_cast<long>(g.nx) * g.ny) {
+        std::printf("Array out of bound for image %d\n", o.image);
+        return fail(s, kTpMsgOutOfBounds);
+      }
+      active.push_back({h->values.data(), h->output.data(), &h->negated, r.tile_col0, r.tile_col1,
+                        row_base});
+    }
     for (int x = x0; x <= x1; ++x) {
-      int v = 0;
-      hits.clear();
-      for (const TesspaircullOverlap& o : overlaps) {
-        const TileImageOverlap& r = o.range;
-        if (x < r.tile_col0 || x > r.tile_col1 || y < r.tile_row0 || y > r.tile_row1) continue;
-        const GeomFrame& g = images[static_cast<std::size_t>(o.image)];
-        const long m = static_cast<long>(y - r.tile_row0 + r.image_row0) * g.nx +
-                       (x - r.tile_col0 + r.image_col0);
-        if (m < 0 || m >= static_cast<long>(g.nx) * g.ny) {
-          std::printf("Array out of bound for image %d\n", o.image);
-          return fail(s, kTpMsgOutOfBounds);
-        }
-        TesspaircullHeld* h = held[static_cast<std::size_t>(o.image)];
-        const float w = h->values[static_cast<std::size_t>(m)];
+      int v = 0, n = 0;
+      for (const Active& a : active) {
+        if (x < a.col0 || x > a.col1) continue;
+        const long m = a.row_base + x;
+        const float w = a.values[m];
         if (std::isnan(w)) continue;
         ++v;
-        if (w > 0) hits.emplace_back(h, m);
+        if (w > 0) hits[static_cast<std::size_t>(n++)] = {&a, m};
       }
-      const int n = static_cast<int>(hits.size());
       if (n == 0 || (use_image && n > p->max_outl_image) ||
           (use_frac && static_cast<double>(n) / v > p->max_outl_frac)) {
         continue;
       }
-      for (auto& hit : hits) {
+      for (int i = 0; i < n; ++i) {
+        const Active& a = *hits[static_cast<std::size_t>(i)].first;
+        float& out = a.output[hits[static_cast<std::size_t>(i)].second];
         std::uint32_t bits;
-        float& out = hit.first->output[static_cast<std::size_t>(hit.second)];
         std::memcpy(&bits, &out, sizeof bits);
         bits ^= 0x80000000u;
         std::memcpy(&out, &bits, sizeof bits);
-        ++hit.first->negated;
+        ++*a.negated;
       }
     }
   }
