@@ -44,7 +44,9 @@ TesspaircullTileOverlaps overlap_pass(const TesspaircullParams* p,
 std::vector<int> last_tiles(const TesspaircullTileOverlaps& tiles, std::size_t count) {
   std::vector<int> last(count, -1);
   for (std::size_t t = 0; t < tiles.size(); ++t) {
-    for (const TesspaircullOverlap& o : tiles[t]) last[static_cast<std::size_t>(o.image)] = static_cast<int>(t);
+    for (const TesspaircullOverlap& o : tiles[t]) {
+      last[static_cast<std::size_t>(o.image)] = static_cast<int>(t);
+    }
   }
   return last;
 }
@@ -177,7 +179,9 @@ void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages
     }
     if (!overlaps.empty()) {
       int last_row = -1000000;
-      for (const TesspaircullOverlap& o : overlaps) last_row = std::max(last_row, o.range.tile_row1);
+      for (const TesspaircullOverlap& o : overlaps) {
+        last_row = std::max(last_row, o.range.tile_row1);
+      }
       end_offset = static_cast<long>(params->tiles.width[static_cast<std::size_t>(t)]) * last_row;
     }
     std::printf("End tile = %d %ld \n", t + 1, end_offset);

@@ -61,7 +61,9 @@ void tesspaircull_tile_geom(TesspaircullParams* params, ModuleStatus* status,
 bool tesspaircull_read_data(std::vector<float>* pixels, const std::string& name,
                             ModuleStatus* status, long count) {
   if (module_inherits_failure(status)) return false;
-  if (status->verbose) std::printf("read_data: Reading input data from FITS file %s\n", name.c_str());
+  if (status->verbose) {
+    std::printf("read_data: Reading input data from FITS file %s\n", name.c_str());
+  }
   skyweave::FitsFile f;
   int st = 0, anynul = 0;
   float nan = std::numeric_limits<float>::quiet_NaN();

@@ -90,7 +90,8 @@ void tesspaircull_parse_args(int argc, char** argv, TesspaircullParams* params,
   const ModuleSpec& spec = tesspaircull_spec();
   // A limit of 0 or less is off, so a negative MAX_OUTL_IMAGE is no limit.
   auto complete = [&](const ModuleArgs& a) {
-    const bool named = a.seen("-n") || (a.seen("-f") && a.seen("-g") && limit_word_given(argc, argv));
+    const bool named =
+        a.seen("-n") || (a.seen("-f") && a.seen("-g") && limit_word_given(argc, argv));
     return named && (!std::isnan(params->max_outl_frac) || params->max_outl_image > 0);
   };
   module_parse_args(spec, module_records(params, files, status), argc, argv, complete, status);

@@ -16,6 +16,7 @@
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/regridded_frames.h"
+#include "tests/synth/seeded_random.h"
 #include "tests/synth/temp_dir.h"
 #include "tests/synth/text_files.h"
 
@@ -330,6 +331,74 @@ TEST(TesspaircullOutputs, KeepsTheDeviationImagesWcs) {
       EXPECT_NEAR(dec_pair, dec_dev, 1e-10);
     }
   }
+}
+
+// tesscull over ten dithered frames with single-frame hits, then
+// tesspaircull -mi 1: the test places every deviation image on the grid,
+// counts p and v itself and predicts the sign of every output pixel.
+TEST(TesspaircullOutputs, MatchesAnIndependentPrediction) {
+  TempDir dir;
+  skyweave::synth::SeededRandom rng(123);
+  constexpr int kFrames = 10, kN = 24;
+  std::vector<PlacedFrame> frames;
+  std::string devs, pairs;
+  for (int k = 0; k < kFrames; ++k) {
+    PlacedFrame f;
+    f.x_offset = (k * 7) % 20;
+    f.y_offset = (k * 5) % 14;
+    f.nx = f.ny = kN;
+    for (int i = 0; i < kN * kN; ++i) f.values.push_back(static_cast<float>(50.0 + rng.gaussian()));
+    f.uncs.assign(f.values.size(), 1.0f);
+    f.values[static_cast<std::size_t>((10 + k % 3) * kN + 11 - k % 4)] += 60.0f;  // the hit
+    frames.push_back(f);
+    devs += dir.file("dev_" + std::to_string(k + 1) + ".fits") + "\n";
+    pairs += dir.file("pair_" + std::to_string(k + 1) + ".fits") + "\n";
+  }
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(48, 40), frames);
+  skyweave::synth::write_text_file(dir.file("devs.lst"), devs);
+  skyweave::synth::write_text_file(dir.file("pairs.lst"), pairs);
+  ASSERT_EQ(run_program("tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-u", "uncs.lst", "-l",
+                                     "devs.lst", "-sb", "5", "-st", "5"},
+                        dir.path(), 30)
+                .exit_status,
+            0);
+  const ProgramResult r = run_program(
+      "tesspaircull", {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l", "pairs.lst", "-tx",
+                       "20", "-ty", "20"},
+      dir.path(), 30);
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  std::vector<FitsImageData> dev;
+  std::vector<int> p(48 * 40, 0);
+  for (int k = 0; k < kFrames; ++k) {
+    dev.push_back(read_fits_image(dir.file("dev_" + std::to_string(k + 1) + ".fits")));
+    for (int i = 0; i < kN * kN; ++i) {
+      const int g = (i / kN + frames[k].y_offset) * 48 + i % kN + frames[k].x_offset;
+      if (dev.back().pixels[static_cast<std::size_t>(i)] > 0) ++p[static_cast<std::size_t>(g)];
+    }
+  }
+  int hits_detected = 0;
+  for (int k = 0; k < kFrames; ++k) {
+    SCOPED_TRACE(k + 1);
+    const FitsImageData out = read_fits_image(dir.file("pair_" + std::to_string(k + 1) + ".fits"));
+    long negated = 0;
+    for (int i = 0; i < kN * kN; ++i) {
+      const int g = (i / kN + frames[k].y_offset) * 48 + i % kN + frames[k].x_offset;
+      const float v = static_cast<float>(
+          dev[static_cast<std::size_t>(k)].pixels[static_cast<std::size_t>(i)]);
+      const bool flip = v > 0 && p[static_cast<std::size_t>(g)] == 1;
+      negated += flip ? 1 : 0;
+      EXPECT_EQ(bits_of(static_cast<float>(out.pixels[static_cast<std::size_t>(i)])),
+                bits_of(v) ^ (flip ? 0x80000000u : 0u))
+          << i;
+    }
+    EXPECT_EQ(keyword_long(out.cards, "NOUTLIER"), negated);
+    const std::size_t hit = static_cast<std::size_t>((10 + k % 3) * kN + 11 - k % 4);
+    if (dev[static_cast<std::size_t>(k)].pixels[hit] > 0) {
+      ++hits_detected;
+      EXPECT_LT(out.pixels[hit], 0.0);
+    }
+  }
+  EXPECT_GE(hits_detected, kFrames / 2);
 }
 
 }  // namespace
