@@ -6,7 +6,8 @@
 # tesswarp regrids every frame onto it with flux-conserving area overlap,
 # tesssum co-adds the regridded frames into six tiles of the grid with
 # inverse-variance weights, coverage and uncertainty, and tesscull compares
-# the regridded frames at every grid pixel and writes their deviation images.
+# the regridded frames at every grid pixel and writes their deviation images;
+# tesspaircull negates the detections that no other frame shares.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -48,6 +49,13 @@ sed 's|/warp/interp_\(frame_[0-9]*\)\.fits$|/cull/\1_dev.fits|' "$out/warp/inter
 echo "QA: $(tr '\n' ' ' < "$out/cull/qa.txt")"
 "$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/devs.lst" 5
 
+echo "== tesspaircull: dual outliers, detections no other frame shares"
+sed 's|_dev\.fits$|_dual.fits|' "$out/cull/devs.lst" > "$out/cull/duals.lst"
+"$bin/tesspaircull" -f "$out/grf.tbl" -g "$out/cull/devs.lst" -mi 1 -l "$out/cull/duals.lst" \
+  > "$out/tesspaircull.log"
+echo "Dual outliers: $(awk '/^total masks = /{n += $4} END {print n + 0}' "$out/tesspaircull.log")"
+"$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/duals.lst" 5
+
 echo
 echo "Inputs:              $(pwd)/$out/data"
 echo "Grid reference frame: $(pwd)/$out/grf.tbl"
@@ -55,8 +63,9 @@ echo "Regridded frames, coverage and uncertainty: $(pwd)/$out/warp"
 echo "Geometry table:      $(pwd)/$out/warp/geom.tbl"
 echo "Tile table:          $(pwd)/$out/sum/tiles.tbl"
 echo "Deviation images:    $(pwd)/$out/cull (listed in devs.lst)"
+echo "Dual-outlier images: $(pwd)/$out/cull (listed in duals.lst)"
 echo "Tiles written:"
 sed 's/^/  /' "$out/sum/mosaic_Tiles_List"
 echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log,"
-echo "                     $(pwd)/$out/tesscull.log"
+echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tesspaircull.log"
 "$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov
