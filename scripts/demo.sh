@@ -7,8 +7,9 @@
 # tesssum co-adds the regridded frames into six tiles of the grid with
 # inverse-variance weights, coverage and uncertainty, and tesscull compares
 # the regridded frames at every grid pixel and writes their deviation images;
-# tessjoin joins the image, coverage and uncertainty tiles into the three
-# final mosaics.
+# tesspaircull negates the detections that no other frame shares; tessjoin
+# joins the image, coverage and uncertainty tiles into the three final
+# mosaics, and noisegauge measures the noise of a frame and of the mosaic.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -50,6 +51,13 @@ sed 's|/warp/interp_\(frame_[0-9]*\)\.fits$|/cull/\1_dev.fits|' "$out/warp/inter
 echo "QA: $(tr '\n' ' ' < "$out/cull/qa.txt")"
 "$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/devs.lst" 5
 
+echo "== tesspaircull: dual outliers, detections no other frame shares"
+sed 's|_dev\.fits$|_dual.fits|' "$out/cull/devs.lst" > "$out/cull/duals.lst"
+"$bin/tesspaircull" -f "$out/grf.tbl" -g "$out/cull/devs.lst" -mi 1 -l "$out/cull/duals.lst" \
+  > "$out/tesspaircull.log"
+echo "Dual outliers: $(awk '/^total masks = /{n += $4} END {print n + 0}' "$out/tesspaircull.log")"
+"$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/duals.lst" 5
+
 echo "== tessjoin: the image, coverage and uncertainty mosaics"
 # The coverage tiles are named like the image tiles of the tiles list.
 sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_tiles.lst"
@@ -85,6 +93,7 @@ echo "Regridded frames, coverage and uncertainty: $(pwd)/$out/warp"
 echo "Geometry table:      $(pwd)/$out/warp/geom.tbl"
 echo "Tile table:          $(pwd)/$out/sum/tiles.tbl"
 echo "Deviation images:    $(pwd)/$out/cull (listed in devs.lst)"
+echo "Dual-outlier images: $(pwd)/$out/cull (listed in duals.lst)"
 echo "Tiles written:"
 sed 's/^/  /' "$out/sum/mosaic_Tiles_List"
 echo "Mosaic:              $(pwd)/$out/mosaic.fits"
@@ -92,7 +101,8 @@ echo "Coverage mosaic:     $(pwd)/$out/mosaic_cov.fits"
 echo "Uncertainty mosaic:  $(pwd)/$out/mosaic_unc.fits"
 echo "Noise and S/N of the mosaic: $(pwd)/$out/mosaic_noise.fits, $(pwd)/$out/mosaic_snr.fits"
 echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log,"
-echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tessjoin.log, $(pwd)/$out/noisegauge.log"
+echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tesspaircull.log, $(pwd)/$out/tessjoin.log,"
+echo "                     $(pwd)/$out/noisegauge.log"
 echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
   "MEDCOV $(card "$out/mosaic.fits" MEDCOV)"
 "$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov

@@ -60,6 +60,7 @@ HitCount count_found_hits(const std::string& hits_table, const std::string& devi
     if (!on_image) continue;
     ++count.imaged;
     if (d > limit) ++count.found;
+    if (d < 0) ++count.negated;
   }
   return count;
 }

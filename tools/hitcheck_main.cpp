@@ -1,4 +1,5 @@
-// hitcheck: how many injected hits show a deviation above a limit.
+// hitcheck: how many injected hits show a deviation above a limit, and how
+// many a negative value (given dual-outlier images, the hits negated).
 //   hitcheck <hits.tbl> <deviation image list> [limit, default 5]
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,9 @@ int main(int argc, char** argv) {
   const double limit = argc > 3 ? std::atof(argv[3]) : 5.0;
   try {
     const HitCount c = count_found_hits(argv[1], argv[2], limit);
-    std::printf("Injected hits: %d, on their deviation image: %d, with a deviation above %g: %d\n",
-                c.hits, c.imaged, limit, c.found);
+    std::printf("Injected hits: %d, on their deviation image: %d, with a deviation above %g: %d, "
+                "negative: %d\n",
+                c.hits, c.imaged, limit, c.found, c.negated);
   } catch (const std::exception& e) {
     std::printf("hitcheck: %s\n", e.what());
     return 64;

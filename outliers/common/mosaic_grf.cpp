@@ -35,6 +35,7 @@ skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* s
   if (!grf_grid_usable(grid)) return unusable(path, status);
   skyweave::WcsPtr wcs = grf_make_wcs(kw, grid, 0.0);
   if (!wcs || !projection_known(kw, wcs.get())) return unusable(path, status);
+  if (cd == nullptr) return wcs;
   for (int i = 0; i < 4; ++i) cd[i] = wcs->cd[i];
   if (status->verbose && print_cd) std::printf("wcs %f %f %f %f\n", cd[0], cd[1], cd[2], cd[3]);
   return wcs;

@@ -14,7 +14,8 @@ constexpr int kGrfMsgIncorrectParams = 0x19;
 //                      %s\n", " Number of keywords = %d\n", the dump and
 //                      "wcs %f %f %f %f\n" with the matrix (when
 //                      print_cd)
-//   Returned: cd[4]    CD1_1, CD1_2, CD2_1, CD2_2 of the record [deg/px]
+//   Returned: cd[4]    CD1_1, CD1_2, CD2_1, CD2_2 of the record [deg/px];
+//                      null: no copy and no "wcs" line
 //   Result:   the record; null with status->code set:
 //             0x040011, 0x040006  as grf_read_keywords reports them
 //             0x040019  the table gives no usable grid (a size below 1, an

@@ -1,0 +1,189 @@
+// tesspaircull's work step. The overlap pass stores, per tile, the images
+// it overlaps with their ranges, so the pixel loop asks no overlap
+// question. The thinning pass holds each image from its first to its last
+// overlapping tile, then writes and frees it: every image is read once and
+// written once, whatever the tiling.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "outliers/tesspaircull/tesspaircull.h"
+#include "support/module/module_naming.h"
+
+namespace {
+
+bool fail(ModuleStatus* s, int message) {
+  s->code = module_code(kTpFnCompute, message);
+  return false;
+}
+
+TesspaircullTileOverlaps overlap_pass(const TesspaircullParams* p,
+                                      const std::vector<GeomFrame>& images, int verbose) {
+  TesspaircullTileOverlaps tiles(static_cast<std::size_t>(p->tiles.count()));
+  for (int t = 0; t < p->tiles.count(); ++t) {
+    const GrfRect tile = tile_rect(p->tiles, t);
+    for (int j = 0; j < static_cast<int>(images.size()); ++j) {
+      const GeomFrame& g = images[static_cast<std::size_t>(j)];
+      int flag = 0;
+      TesspaircullOverlap o;
+      o.image = j;
+      get_tile_img_pixs(0, tile, image_rect(g.x_offset, g.y_offset, g.nx, g.ny), &flag, &o.range);
+      if (flag == 0) continue;
+      if (verbose) std::printf(" %d image found for %d\n", j, t);
+      tiles[static_cast<std::size_t>(t)].push_back(o);
+    }
+  }
+  return tiles;
+}
+
+// The last tile overlapping each image, -1 for none.
+std::vector<int> last_tiles(const TesspaircullTileOverlaps& tiles, std::size_t count) {
+  std::vector<int> last(count, -1);
+  for (std::size_t t = 0; t < tiles.size(); ++t) {
+    for (const TesspaircullOverlap& o : tiles[t]) {
+      last[static_cast<std::size_t>(o.image)] = static_cast<int>(t);
+    }
+  }
+  return last;
+}
+
+bool load(const TesspaircullImages* in, int j, std::unique_ptr<TesspaircullHeld>* held,
+          ModuleStatus* s) {
+  const GeomFrame& g = in->images[static_cast<std::size_t>(j)];
+  try {
+    *held = std::make_unique<TesspaircullHeld>();
+    if (!tesspaircull_read_data(&(*held)->values, g.name, s, static_cast<long>(g.nx) * g.ny)) {
+      return false;
+    }
+    (*held)->output = (*held)->values;
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory for input Images %d\n", j);
+    return fail(s, kMsgMallocFailed);
+  }
+  return true;
+}
+
+bool release(const TesspaircullParams* p, const TesspaircullImages* in, int j,
+             std::unique_ptr<TesspaircullHeld>* held, ModuleStatus* s) {
+  std::printf("total masks = %d\n", (*held)->negated);
+  if (s->verbose) std::printf("total masks = %d\n", (*held)->negated);
+  const std::string out = tesspaircull_output_name(p, in, j);
+  if (s->verbose) {
+    std::printf("in [%s] out [%s]\n", in->images[static_cast<std::size_t>(j)].name.c_str(),
+                out.c_str());
+  }
+  const bool ok =
+      tesspaircull_output(**held, p, in->images[static_cast<std::size_t>(j)].name, out, s);
+  std::printf("file [%s] written for %d stat %d\n", out.c_str(), j, s->code);
+  held->reset();
+  if (ok) return true;
+  std::printf("Error in writing out the output file [%s]\n", out.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomFrame>& images,
+                            const std::vector<TesspaircullOverlap>& overlaps,
+                            std::vector<TesspaircullHeld*>& held, ModuleStatus* s) {
+  int x0 = 1000000, x1 = -1000000, y0 = 1000000, y1 = -1000000;
+  for (const TesspaircullOverlap& o : overlaps) {
+    x0 = std::min(x0, o.range.tile_col0);
+    x1 = std::max(x1, o.range.tile_col1);
+    y0 = std::min(y0, o.range.tile_row0);
+    y1 = std::max(y1, o.range.tile_row1);
+  }
+  const bool use_image = p->max_outl_image > 0, use_frac = !std::isnan(p->max_outl_frac);
+  // Per row, the images that cover it and the element of their first
+  // covered column, so the pixel loop tests columns only.
+  struct Active {
+    const float* values;
+    float* output;
+    int* negated;
+    int col0, col1;
+    long row_base;
+  };
+  std::vector<Active> active;
+  active.reserve(overlaps.size());
+  std::vector<std::pair<const Active*, long>> hits(overlaps.size());
+  for (int y = y0; y <= y1; ++y) {
+    active.clear();
+    for (const TesspaircullOverlap& o : overlaps) {
+      const TileImageOverlap& r = o.range;
+      if (y < r.tile_row0 || y > r.tile_row1) continue;
+      const GeomFrame& g = images[static_cast<std::size_t>(o.image)];
+      TesspaircullHeld* h = held[static_cast<std::size_t>(o.image)];
+      const long row_base =
+          static_cast<long>(y - r.tile_row0 + r.image_row0) * g.nx + r.image_col0 - r.tile_col0;
+      const long first = row_base + r.tile_col0, last = row_base + r.tile_col1;
+      if (first < 0 || last >= static_cast<long>(g.nx) * g.ny) {
+        std::printf("Array out of bound for image %d\n", o.image);
+        return fail(s, kTpMsgOutOfBounds);
+      }
+      active.push_back({h->values.data(), h->output.data(), &h->negated, r.tile_col0, r.tile_col1,
+                        row_base});
+    }
+    for (int x = x0; x <= x1; ++x) {
+      int v = 0, n = 0;
+      for (const Active& a : active) {
+        if (x < a.col0 || x > a.col1) continue;
+        const long m = a.row_base + x;
+        const float w = a.values[m];
+        if (std::isnan(w)) continue;
+        ++v;
+        if (w > 0) hits[static_cast<std::size_t>(n++)] = {&a, m};
+      }
+      if (n == 0 || (use_image && n > p->max_outl_image) ||
+          (use_frac && static_cast<double>(n) / v > p->max_outl_frac)) {
+        continue;
+      }
+      for (int i = 0; i < n; ++i) {
+        const Active& a = *hits[static_cast<std::size_t>(i)].first;
+        float& out = a.output[hits[static_cast<std::size_t>(i)].second];
+        std::uint32_t bits;
+        std::memcpy(&bits, &out, sizeof bits);
+        bits ^= 0x80000000u;
+        std::memcpy(&out, &bits, sizeof bits);
+        ++*a.negated;
+      }
+    }
+  }
+  return true;
+}
+
+void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages* images,
+                                  ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  const std::size_t n = images->images.size();
+  const TesspaircullTileOverlaps tiles = overlap_pass(params, images->images, status->verbose);
+  const std::vector<int> last = last_tiles(tiles, n);
+  std::vector<std::unique_ptr<TesspaircullHeld>> owned(n);
+  std::vector<TesspaircullHeld*> held(n, nullptr);
+  long end_offset = 0;  // the tile-relative element of the last row scanned
+  for (int t = 0; t < params->tiles.count(); ++t) {
+    const auto& overlaps = tiles[static_cast<std::size_t>(t)];
+    for (const TesspaircullOverlap& o : overlaps) {
+      auto& slot = owned[static_cast<std::size_t>(o.image)];
+      if (!slot && !load(images, o.image, &slot, status)) return;
+      held[static_cast<std::size_t>(o.image)] = slot.get();
+    }
+    if (!tesspaircull_thin_tile(params, images->images, overlaps, held, status)) return;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!owned[j] || last[j] != t) continue;
+      held[j] = nullptr;
+      if (!release(params, images, static_cast<int>(j), &owned[j], status)) return;
+    }
+    if (!overlaps.empty()) {
+      int last_row = -1000000;
+      for (const TesspaircullOverlap& o : overlaps) {
+        last_row = std::max(last_row, o.range.tile_row1);
+      }
+      end_offset = static_cast<long>(params->tiles.width[static_cast<std::size_t>(t)]) * last_row;
+    }
+    std::printf("End tile = %d %ld \n", t + 1, end_offset);
+  }
+}
