@@ -1,9 +1,6 @@
 // The base decode tables and how a module's differences apply to them.
 #include "outliers/common/mosaic_codes.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
 const CodeName kBaseFunctions[] = {
@@ -43,30 +40,16 @@ const CodeName kBaseMessages[] = {
     {0x71, "MALLOC_FAILED"},
 };
 
-template <std::size_t N>
-std::vector<CodeName> apply(const CodeName (&base)[N], std::initializer_list<CodeChange> changes) {
-  std::vector<CodeName> rows(std::begin(base), std::end(base));
-  for (const CodeChange& c : changes) {
-    auto at = std::find_if(rows.begin(), rows.end(),
-                           [&](const CodeName& r) { return r.code == c.code; });
-    if (at != rows.end()) rows.erase(at);
-    if (c.name != nullptr) rows.push_back(CodeName{c.code, c.name});
-  }
-  std::sort(rows.begin(), rows.end(),
-            [](const CodeName& a, const CodeName& b) { return a.code < b.code; });
-  return rows;
-}
-
 }  // namespace
 
 std::vector<CodeName> mosaic_function_rows(std::initializer_list<CodeChange> changes) {
-  return apply(kBaseFunctions, changes);
+  return code_rows_with_changes(kBaseFunctions, changes);
 }
 
 std::vector<CodeName> mosaic_message_rows(std::initializer_list<CodeChange> changes) {
-  return apply(kBaseMessages, changes);
+  return code_rows_with_changes(kBaseMessages, changes);
 }
 
 CodeTable mosaic_code_table(const std::vector<CodeName>& rows, const char* unknown) {
-  return CodeTable{rows.data(), rows.size(), unknown};
+  return code_table_of(rows, unknown);
 }

@@ -6,14 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "support/module/module_kit.h"
-
-// A difference to a base table: a new or renamed row, or (name null) a
-// row the module does not have.
-struct CodeChange {
-  int code;
-  const char* name;
-};
+#include "support/module/module_codes.h"
 
 // The rows of the base table with `changes` applied, in code order.
 std::vector<CodeName> mosaic_function_rows(std::initializer_list<CodeChange> changes);

@@ -1,8 +1,11 @@
 #include "support/module/run_frame_codes.h"
 
+#include "support/module/module_codes.h"
+
 namespace {
 
-// Function codes: the four re-projection modules share one table.
+// Function codes: the four re-projection modules share one table; seamlevel
+// and the offset twins state their differences to it.
 constexpr CodeName kReprojectFunctions[] = {
     {0x00, "No function"},     {0x01, "EXEC"},          {0x02, "INIT_CONSTANTS"},
     {0x03, "INIT"},            {0x04, "GRF_UPDATE"},    {0x05, "READ_MASK"},
@@ -14,24 +17,7 @@ constexpr CodeName kReprojectFunctions[] = {
     {0x20, "PARSE_ARGS"},
 };
 
-constexpr CodeName kSeamlevelFunctions[] = {
-    {0x00, "No function"},    {0x01, "EXEC"},           {0x02, "INIT_CONSTANTS"},
-    {0x03, "INIT"},           {0x05, "READ_GEOM"},      {0x06, "GET_FLIST"},
-    {0x11, "COMPUTE_RESULTS"}, {0x14, "READ_DATA"},     {0x16, "INIT_ALLOCATE"},
-    {0x18, "KEYWORDS"},       {0x1B, "FILEN_KEYWORDS"}, {0x1C, "NAMELIST"},
-    {0x1E, "OUTPUT_MAGS"},    {0x1F, "OUTPUT"},         {0x20, "PARSE_ARGS"},
-};
-
-constexpr CodeName kOffsetFunctions[] = {
-    {0x00, "No function"},     {0x01, "EXEC"},          {0x02, "INIT_CONSTANTS"},
-    {0x03, "INIT"},            {0x04, "GRF_UPDATE"},    {0x05, "READ_TABLE"},
-    {0x06, "GET_FLIST"},       {0x0A, "INNER_PROD"},    {0x0B, "SSORTP"},
-    {0x11, "COMPUTE_RESULTS"}, {0x14, "READ_DATA"},     {0x16, "INIT_ALLOCATE"},
-    {0x17, "TILE_GEOM"},       {0x18, "KEYWORDS"},      {0x1B, "FILEN_KEYWORDS"},
-    {0x1C, "NAMELIST"},        {0x1D, "OUTPUT_FLUXES"}, {0x1E, "OUTPUT_MAGS"},
-    {0x1F, "OUTPUT"},          {0x20, "PARSE_ARGS"},
-};
-
+// Message codes: tessback's table, and the others' differences to it.
 constexpr CodeName kTessbackMessages[] = {
     {0x00, "No Exceptions"},
     {0x02, "WRITE_DATA"},
@@ -60,113 +46,6 @@ constexpr CodeName kTessbackMessages[] = {
     {0x71, "MALLOC_FAILED"},
 };
 
-constexpr CodeName kTesscarveMessages[] = {
-    {0x00, "No Exceptions"},
-    {0x02, "WRITE_DATA"},
-    {0x03, "NOT_A_NUMBER"},
-    {0x04, "REDEFINE_POINTING"},
-    {0x05, "PROJECTION_FAILS"},
-    {0x06, "MISSING_KEYWORD"},
-    {0x07, "BAD_KEYWORD_WRITE"},
-    {0x08, "TWO_PLANE_ERROR"},
-    {0x09, "WCS_IMG"},
-    {0x10, "WCS_REF"},
-    {0x11, "FOPEN_FAILED"},
-    {0x12, "COULDNOTREAD"},
-    {0x13, "NO_ARGS"},
-    {0x14, "REQ_ARGS_INCOMP"},
-    {0x15, "BAD_FITS_HDR"},
-    {0x16, "BAD_KEYWORD_READ"},
-    {0x17, "INCRT_ARRAY"},
-    {0x18, "CL_ARGS_INCRT"},
-    {0x19, "INCRT_PARAMS"},
-    {0x1A, "WRONG_PIX_INP"},
-    {0x1B, "BIT_ERROR"},
-    {0x1C, "UNMATCHED DIMS IN INPUT FITS FILES"},
-    {0x1E, "MISSING_COLUMN in input GRFS "},
-    {0x1F, "TABLE_READ"},
-    {0x71, "MALLOC_FAILED"},
-};
-
-// tesscast and tesswarpflag.
-constexpr CodeName kCastMessages[] = {
-    {0x00, "No Exceptions"},
-    {0x02, "WRITE_DATA"},
-    {0x03, "NOT_A_NUMBER"},
-    {0x04, "UNMATCHED NUMBER OF FILES"},
-    {0x05, "PROJECTION_FAILS"},
-    {0x06, "MISSING_KEYWORD"},
-    {0x07, "BAD_KEYWORD_WRITE"},
-    {0x08, "TWO_PLANE_ERROR"},
-    {0x09, "WCS_IMG"},
-    {0x10, "WCS_REF"},
-    {0x11, "FOPEN_FAILED"},
-    {0x12, "COULDNOTREAD"},
-    {0x13, "NO_ARGS"},
-    {0x14, "REQ_ARGS_INCOMP"},
-    {0x15, "BAD_FITS_HDR"},
-    {0x16, "BAD_KEYWORD_READ"},
-    {0x17, "INCRT_ARRAY"},
-    {0x18, "CL_ARGS_INCRT"},
-    {0x19, "INCRT_PARAMS"},
-    {0x1A, "WRONG_PIX_INP"},
-    {0x1B, "BIT_ERROR"},
-    {0x1C, "UNMATCHED DIMS IN INPUT FITS FILES"},
-    {0x1E, "MISSING_COLUMN in input GRFS "},
-    {0x71, "MALLOC_FAILED"},
-};
-
-constexpr CodeName kSeamlevelMessages[] = {
-    {0x00, "No Exceptions"},
-    {0x03, "NOT_A_NUMBER"},
-    {0x04, "UNMATCHED NUMBER OF FILES"},
-    {0x05, "FITSOPEN_FAILED"},
-    {0x06, "MISSING_KEYWORD"},
-    {0x07, "BAD_KEYWORD_WRITE"},
-    {0x09, "UNMATCHED NUMBER OF FILES"},
-    {0x11, "FOPEN_FAILED"},
-    {0x12, "COULDNOTREAD"},
-    {0x13, "NO_ARGS"},
-    {0x14, "REQ_ARGS_INCOMP"},
-    {0x15, "BAD_FITS_HDR"},
-    {0x16, "BAD_KEYWORD_READ"},
-    {0x17, "INCRT_ARRAY"},
-    {0x18, "CL_ARGS_INCRT"},
-    {0x19, "INCRT_PARAMS"},
-    {0x1A, "BAD_HDR_READ"},
-    {0x1B, "BIT_ERROR"},
-    {0x1C, "UNMATCHED DIMS IN INPUT FITS FILES"},
-    {0x1D, "DISCONNECTED_IMAGE"},
-    {0x1E, "UNSUCCESSFUL_SOLUTION"},
-    {0x1F, "WRITE_DATA"},
-    {0x71, "MALLOC_FAILED"},
-};
-
-// offsetpeel and offsetpile.
-constexpr CodeName kOffsetMessages[] = {
-    {0x00, "No Exceptions"},
-    {0x02, "WRITE_DATA"},
-    {0x03, "NOT_A_NUMBER"},
-    {0x06, "MISSING_KEYWORD"},
-    {0x07, "WRONG PIXEL SIZE INPUT"},
-    {0x09, "DATA_READ"},
-    {0x10, "HDR_READ"},
-    {0x11, "FOPEN_FAILED"},
-    {0x12, "COULDNOTREAD"},
-    {0x13, "NO_ARGS"},
-    {0x14, "REQ_ARGS_INCOMP"},
-    {0x15, "BAD_FITS_HDR"},
-    {0x16, "BAD_KEYWORD_READ"},
-    {0x17, "INCRT_ARRAY"},
-    {0x18, "CL_ARGS_INCRT"},
-    {0x19, "INCRT_PARAMS"},
-    {0x1A, "BAD_HDR_READ"},
-    {0x1C, "PROJECTION_FAILS"},
-    {0x1D, "UNMATCHED_LIST"},
-    {0x20, "FITSOPEN_FAILED"},
-    {0x71, "MALLOC_FAILED"},
-};
-
 constexpr const char* kUnknownFunction = "Unknown function.";
 constexpr const char* kUnknownMessage = "Unknown error";
 
@@ -179,22 +58,45 @@ FrameModuleNames names(const char* prefix, const char* banner, double version,
 
 const FrameModuleNames& frame_module_names(FrameModule m) {
   static const CodeTable reproject = make_code_table(kReprojectFunctions, kUnknownFunction);
-  static const CodeTable offset = make_code_table(kOffsetFunctions, kUnknownFunction);
+  static const std::vector<CodeName> seamlevel_functions = code_rows_with_changes(
+      kReprojectFunctions, {{0x04, nullptr}, {0x05, "READ_GEOM"}, {0x08, nullptr},
+                            {0x0A, nullptr}, {0x0B, nullptr}, {0x13, nullptr}, {0x17, nullptr},
+                            {0x1D, nullptr}});
+  static const std::vector<CodeName> offset_functions = code_rows_with_changes(
+      kReprojectFunctions,
+      {{0x05, "READ_TABLE"}, {0x08, nullptr}, {0x13, nullptr}, {0x17, "TILE_GEOM"}});
+  static const std::vector<CodeName> tesscarve_messages = code_rows_with_changes(
+      kTessbackMessages, {{0x04, "REDEFINE_POINTING"}, {0x1A, "WRONG_PIX_INP"}});
+  // tesscast and tesswarpflag.
+  static const std::vector<CodeName> cast_messages =
+      code_rows_with_changes(kTessbackMessages, {{0x1A, "WRONG_PIX_INP"}, {0x1F, nullptr}});
+  static const std::vector<CodeName> seamlevel_messages = code_rows_with_changes(
+      kTessbackMessages,
+      {{0x02, nullptr}, {0x05, "FITSOPEN_FAILED"}, {0x08, nullptr},
+       {0x09, "UNMATCHED NUMBER OF FILES"}, {0x10, nullptr}, {0x1A, "BAD_HDR_READ"},
+       {0x1D, "DISCONNECTED_IMAGE"}, {0x1E, "UNSUCCESSFUL_SOLUTION"}, {0x1F, "WRITE_DATA"}});
+  // offsetpeel and offsetpile.
+  static const std::vector<CodeName> offset_messages = code_rows_with_changes(
+      kTessbackMessages,
+      {{0x04, nullptr}, {0x05, nullptr}, {0x07, "WRONG PIXEL SIZE INPUT"}, {0x08, nullptr},
+       {0x09, "DATA_READ"}, {0x10, "HDR_READ"}, {0x1A, "BAD_HDR_READ"}, {0x1B, nullptr},
+       {0x1C, "PROJECTION_FAILS"}, {0x1D, "UNMATCHED_LIST"}, {0x1E, nullptr}, {0x1F, nullptr},
+       {0x20, "FITSOPEN_FAILED"}});
+  static const CodeTable offset = code_table_of(offset_functions, kUnknownFunction);
   static const FrameModuleNames all[] = {
       names("tessback", "TESSBACK", 3.3, reproject,
             make_code_table(kTessbackMessages, kUnknownMessage)),
       names("tesscarve", "TESSCARVE", 2.6, reproject,
-            make_code_table(kTesscarveMessages, kUnknownMessage)),
-      names("tesscast", "TESSCAST", 3.1, reproject,
-            make_code_table(kCastMessages, kUnknownMessage)),
+            code_table_of(tesscarve_messages, kUnknownMessage)),
+      names("tesscast", "TESSCAST", 3.1, reproject, code_table_of(cast_messages, kUnknownMessage)),
       names("tesswarpflag", "TESSWARPFLAG", 2.1, reproject,
-            make_code_table(kCastMessages, kUnknownMessage)),
-      names("seamlvl", "SEAMLEVEL", 2.3, make_code_table(kSeamlevelFunctions, kUnknownFunction),
-            make_code_table(kSeamlevelMessages, kUnknownMessage)),
+            code_table_of(cast_messages, kUnknownMessage)),
+      names("seamlvl", "SEAMLEVEL", 2.3, code_table_of(seamlevel_functions, kUnknownFunction),
+            code_table_of(seamlevel_messages, kUnknownMessage)),
       names("offsetpeel", "OFFSETPEEL", 1.2, offset,
-            make_code_table(kOffsetMessages, kUnknownMessage)),
+            code_table_of(offset_messages, kUnknownMessage)),
       names("offsetpile", "OFFSETPILE", 1.1, offset,
-            make_code_table(kOffsetMessages, kUnknownMessage)),
+            code_table_of(offset_messages, kUnknownMessage)),
   };
   return all[static_cast<int>(m)];
 }
