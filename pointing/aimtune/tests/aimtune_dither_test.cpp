@@ -1,10 +1,12 @@
 // A 3 x 3 dither of 256-pixel TAN-SIP frames with seeded pointing errors
 // and centroid noise: the pairs of a whole run against the test's own
 // matching of its star list, and, in process, the solution against the
-// test's own dense least squares and the injected pointing errors.
+// test's own dense least squares and the injected pointing errors, also in
+// absolute mode when only part of the frames reach the absolute list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pointing/aimtune/aimtune_solution.h"
@@ -183,14 +186,10 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
       << named.output;
 }
 
-TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
-  skyweave::synth::TempDir dir;
-  mkdir(dir.file("codes").c_str(), 0755);
-  skyweave::synth::write_text_file(dir.file("codes/aimtune_errcodes.h"), aimtune_test::kCodeFile);
-  PointingDither dither;
-  dither.seed = 7;
-  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
-  // The GRF frame covers the field; the absolute list holds every star.
+// grf.tbl, a GRF frame of 1" pixels over the whole field, and abs.lst, the
+// true sky positions of the given stars.
+void write_absolute_inputs(const skyweave::synth::TempDir& dir, const DitherFrames& d,
+                           const std::vector<int>& stars) {
   char grf[600];
   std::snprintf(grf, sizeof grf,
                 "\\char A = x\n\\char B = y\n\\real CRVAL1 = %.10f\n\\real CRVAL2 = %.10f\n"
@@ -200,13 +199,26 @@ TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
                 d.truth[4].ra, d.truth[4].dec);
   skyweave::synth::write_text_file(dir.file("grf.tbl"), grf);
   std::string list = "| RA | Dec | UncRA | UncDec | Flux_Density |\n";
-  for (std::size_t k = 0; k < d.stars.size(); ++k) {
+  for (const int star : stars) {
+    const auto k = static_cast<std::size_t>(star);
     char line[160];
     std::snprintf(line, sizeof line, "%.10f %.10f 0.0001 0.0001 %.4f\n", d.stars[k].first,
                   d.stars[k].second, d.fluxes[k]);
     list += line;
   }
   skyweave::synth::write_text_file(dir.file("abs.lst"), list);
+}
+
+TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
+  skyweave::synth::TempDir dir;
+  mkdir(dir.file("codes").c_str(), 0755);
+  skyweave::synth::write_text_file(dir.file("codes/aimtune_errcodes.h"), aimtune_test::kCodeFile);
+  PointingDither dither;
+  dither.seed = 7;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
+  std::vector<int> every_star(d.stars.size());
+  for (std::size_t k = 0; k < every_star.size(); ++k) every_star[k] = static_cast<int>(k);
+  write_absolute_inputs(dir, d, every_star);
   const auto result = skyweave::testing::run_program(
       "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-f3", "grf.tbl", "-f4", "abs.lst",
                   "-sr", "10", "-a", "codes", "-l", "run.log", "-v"},
@@ -219,8 +231,11 @@ TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
   }
 }
 
-// The whole solution in process, on the dither's files.
+// The whole solution in process, on the dither's files: all frames, or the
+// listed ones (`frames`, dither indices in list order), in absolute mode
+// when a GRF table and an absolute list are named.
 struct Solved {
+  std::vector<int> frames;
   AimtuneParams params;
   AimtuneFiles files;
   AimtuneImages images;
@@ -232,15 +247,25 @@ struct Solved {
   AimtuneStatus status;
   std::string printed;
 
-  Solved(const DitherFrames& d, int use_apriori, int only_translations = 0) {
+  Solved(const DitherFrames& d, int use_apriori, int only_translations = 0,
+         std::vector<int> subset = {}, const std::string& grf_table = "",
+         const std::string& absolute_list = "")
+      : frames(std::move(subset)) {
     aimtune_init_constants(&params, &files, &status);
     params.use_apriori_unc = use_apriori;
     params.only_refine_xy_translations = only_translations;
-    images.image_count = static_cast<int>(d.image_names.size());
-    files.image_names = d.image_names;
-    files.table_names = d.table_names;
+    if (frames.empty()) {
+      for (std::size_t f = 0; f < d.image_names.size(); ++f) frames.push_back(static_cast<int>(f));
+    }
+    images.image_count = static_cast<int>(frames.size());
+    for (const int f : frames) {
+      files.image_names.push_back(d.image_names[static_cast<std::size_t>(f)]);
+      files.table_names.push_back(d.table_names[static_cast<std::size_t>(f)]);
+    }
+    files.grf_table = grf_table, files.absolute_list = absolute_list;
     testing::internal::CaptureStdout();
     for (int i = 0; i < images.image_count; ++i) aimtune_read_image(i, files, &images, &status);
+    if (aimtune_absolute_mode(files)) aimtune_read_absolute_list(files, &absolute, &status);
     aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver,
                             &absolute, &status);
     printed = testing::internal::GetCapturedStdout();
@@ -249,7 +274,8 @@ struct Solved {
 
 // The test's own least squares over the reference-plane matches: rows of
 // J (two per match: x, then y) by the 3U unknowns (twist, X, Y of each
-// frame but the reference, in list order), their variances V and residuals.
+// refined frame but the reference, in list order), their variances V and
+// residuals. Pairs holding a frame that is neither are left out.
 struct Design {
   int u = 0;
   std::vector<int> slot;  // unknown of each frame, -1 for the reference
@@ -261,10 +287,15 @@ struct Design {
 Design design(const Solved& s) {
   Design g;
   const int n = s.images.image_count;
-  for (int f = 0; f < n; ++f) g.slot.push_back(f == s.solution.ref_index ? -1 : g.u++);
   const auto& m = s.match;
+  for (int f = 0; f < n; ++f) {
+    const bool refined = f != s.solution.ref_index && m.correlated_flag[static_cast<std::size_t>(f)] == "T";
+    g.slot.push_back(refined ? g.u++ : -1);
+  }
+  auto in_system = [&](int f) { return f == s.solution.ref_index || g.slot[static_cast<std::size_t>(f)] >= 0; };
   for (int p = 0; p < m.npairs; ++p) {
     const int a = m.pair_a[static_cast<std::size_t>(p)], b = m.pair_b[static_cast<std::size_t>(p)];
+    if (!in_system(a) || !in_system(b)) continue;
     for (int h = m.pair_first[static_cast<std::size_t>(p)]; h <= m.pair_last[static_cast<std::size_t>(p)]; ++h) {
       const auto k = static_cast<std::size_t>(h);
       for (int axis = 0; axis < 2; ++axis) {
@@ -376,30 +407,40 @@ TEST(AimtuneDither, SolutionAndCovarianceEqualTheDenseLeastSquaresWithPriors) {
   }
 }
 
-// The correction of frame f that the solution should find: it carries the
-// reference-plane position of a detector point by f's header to where the
-// reference frame's header puts the same sky point, fitted over the frame.
-std::array<double, 3> injected(const DitherFrames& d, const Solved& s, int f) {
-  const auto& header = d.header[static_cast<std::size_t>(f)];
-  const auto& truth = d.truth[static_cast<std::size_t>(f)];
-  const int ref = s.solution.ref_index;
-  const skyweave::WcsPtr plane = skyweave::synth::frame_wcs(d.header[static_cast<std::size_t>(ref)]);
-  const double cx = s.solution.crval_x[static_cast<std::size_t>(f)], cy = s.solution.crval_y[static_cast<std::size_t>(f)];
+// The correction of image i that the solution should find: it carries the
+// reference-plane position of a detector point by i's header to where the
+// reference's header puts the same sky point, fitted over the frame. The
+// reference is a dither frame, or the GRF frame (absolute mode), whose
+// header is its truth.
+std::array<double, 3> injected(const DitherFrames& d, const Solved& s, int i) {
+  const auto f = static_cast<std::size_t>(s.frames[static_cast<std::size_t>(i)]);
+  const auto& header = d.header[f];
+  const auto& truth = d.truth[f];
+  const auto ref = static_cast<std::size_t>(s.solution.ref_index);
+  const bool grf_reference = aimtune_absolute_mode(s.files);
+  WorldCoor* plane = aimtune_ref_wcs(s.solution);
+  auto claimed_by_reference = [&](double* ra, double* dec) {
+    if (grf_reference) return;
+    const auto r = static_cast<std::size_t>(s.frames[ref]);
+    double qx = 0, qy = 0;
+    skyweave::synth::frame_sky_to_pixel(d.truth[r], *ra, *dec, &qx, &qy);
+    skyweave::synth::frame_pixel_to_sky(d.header[r], qx, qy, ra, dec);
+  };
+  const double cx = s.solution.crval_x[static_cast<std::size_t>(i)], cy = s.solution.crval_y[static_cast<std::size_t>(i)];
   double n[9] = {}, r[3] = {};
   for (double px = 8; px < 256; px += 120) {
     for (double py = 8; py < 256; py += 120) {
-      double ra = 0, dec = 0, xh = 0, yh = 0, xt = 0, yt = 0, qx = 0, qy = 0;
+      double ra = 0, dec = 0, xh = 0, yh = 0, xt = 0, yt = 0;
       int off = 0;
       skyweave::synth::frame_pixel_to_sky(header, px, py, &ra, &dec);
-      wcs2pix(plane.get(), ra, dec, &xh, &yh, &off);
+      wcs2pix(plane, ra, dec, &xh, &yh, &off);
       skyweave::synth::frame_pixel_to_sky(truth, px, py, &ra, &dec);
-      skyweave::synth::frame_sky_to_pixel(d.truth[static_cast<std::size_t>(ref)], ra, dec, &qx, &qy);
-      skyweave::synth::frame_pixel_to_sky(d.header[static_cast<std::size_t>(ref)], qx, qy, &ra, &dec);
-      wcs2pix(plane.get(), ra, dec, &xt, &yt, &off);
+      claimed_by_reference(&ra, &dec);
+      wcs2pix(plane, ra, dec, &xt, &yt, &off);
       const double jx[3] = {-(yh - cy), 1, 0}, jy[3] = {xh - cx, 0, 1};
-      for (int i = 0; i < 3; ++i) {
-        r[i] += jx[i] * (xt - xh) + jy[i] * (yt - yh);
-        for (int j = 0; j < 3; ++j) n[j * 3 + i] += jx[i] * jx[j] + jy[i] * jy[j];
+      for (int k = 0; k < 3; ++k) {
+        r[k] += jx[k] * (xt - xh) + jy[k] * (yt - yh);
+        for (int j = 0; j < 3; ++j) n[j * 3 + k] += jx[k] * jx[j] + jy[k] * jy[j];
       }
     }
   }
@@ -423,24 +464,25 @@ int star_at(const DitherFrames& d, const WorldCoor* plane, double x, double y) {
   return best;
 }
 
-TEST(AimtuneDither, WithoutPriorsTheSolutionFindsTheInjectedPointingWithinFourSigma) {
-  skyweave::synth::TempDir dir;
-  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, solve_dither(false));
-  const Solved s(d, 1);
-  ASSERT_EQ(s.status.code, 0) << s.printed;
+// Checks every refined frame's solution without priors against the injected
+// pointing, within 4 sigma. Sigma is the sandwich covariance: each detection
+// enters every match it is part of, so the rows' noise is correlated. Sum,
+// per detection and axis, the rows of V^-1 J it enters (with their signs),
+// so that J^T V^-1 Sigma V^-1 J = sum of g g^T sigma^2; a detection's sigma
+// is `noise_px` of its image (0 for exact positions).
+void expect_injected_within_four_sigma(const DitherFrames& d, const Solved& s,
+                                       const std::vector<double>& noise_px) {
   const Design g = design(s);
+  ASSERT_GT(g.u, 0);
   std::vector<double> n, r;
-  normal_equations(s, g, std::vector<std::array<double, 3>>(9, {0, 0, 0}), &n, &r);
+  normal_equations(s, g, std::vector<std::array<double, 3>>(noise_px.size(), {0, 0, 0}), &n, &r);
   const int w = 3 * g.u;
   dense_solve(w, &n, r);
-  // Each detection enters every match it is part of: the rows' noise is
-  // correlated. Sum, per detection and axis, the rows of V^-1 J it enters
-  // (with their signs), so that J^T V^-1 Sigma V^-1 J = sum of g g^T sigma^2.
-  const skyweave::WcsPtr plane = skyweave::synth::frame_wcs(d.header[static_cast<std::size_t>(s.solution.ref_index)]);
+  const WorldCoor* plane = aimtune_ref_wcs(s.solution);
   std::map<std::array<int, 3>, std::vector<double>> detections;
   for (std::size_t q = 0; q < g.rows.size(); ++q) {
     const std::size_t h = q / 2;
-    const int star = star_at(d, plane.get(), s.match.xa[h], s.match.ya[h]);
+    const int star = star_at(d, plane, s.match.xa[h], s.match.ya[h]);
     for (int side = 0; side < 2; ++side) {
       auto& sum = detections[{g.sides[q][side], star, g.sides[q][2]}];
       sum.resize(static_cast<std::size_t>(w), 0.0);
@@ -449,8 +491,9 @@ TEST(AimtuneDither, WithoutPriorsTheSolutionFindsTheInjectedPointingWithinFourSi
   }
   std::vector<double> middle(static_cast<std::size_t>(w * w), 0.0);
   for (const auto& [key, sum] : detections) {
+    const double noise = noise_px[static_cast<std::size_t>(key[0])];
     for (int i = 0; i < w; ++i) {
-      for (int j = 0; j < w; ++j) middle[static_cast<std::size_t>(j * w + i)] += sum[static_cast<std::size_t>(i)] * sum[static_cast<std::size_t>(j)] * kNoisePx * kNoisePx;
+      for (int j = 0; j < w; ++j) middle[static_cast<std::size_t>(j * w + i)] += sum[static_cast<std::size_t>(i)] * sum[static_cast<std::size_t>(j)] * noise * noise;
     }
   }
   auto sandwich = [&](int i) {
@@ -460,7 +503,7 @@ TEST(AimtuneDither, WithoutPriorsTheSolutionFindsTheInjectedPointingWithinFourSi
     }
     return std::sqrt(v);
   };
-  for (int f = 0; f < 9; ++f) {
+  for (int f = 0; f < s.images.image_count; ++f) {
     const int k = g.slot[static_cast<std::size_t>(f)];
     if (k < 0) continue;
     SCOPED_TRACE(f);
@@ -473,6 +516,43 @@ TEST(AimtuneDither, WithoutPriorsTheSolutionFindsTheInjectedPointingWithinFourSi
       EXPECT_NEAR(solved[e], truth[static_cast<std::size_t>(e)], 4 * sigma) << "unknown " << e;
     }
   }
+}
+
+TEST(AimtuneDither, WithoutPriorsTheSolutionFindsTheInjectedPointingWithinFourSigma) {
+  skyweave::synth::TempDir dir;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, solve_dither(false));
+  const Solved s(d, 1);
+  ASSERT_EQ(s.status.code, 0) << s.printed;
+  expect_injected_within_four_sigma(d, s, std::vector<double>(9, kNoisePx));
+}
+
+// Frames 0, 1 and 7, 8 without priors, the absolute list holding the stars
+// of frames 0 and 1 only: the first pass is singular, the second refines
+// frames 0 and 1 against the GRF frame and leaves 7 and 8 unrefined.
+TEST(AimtuneDither, AbsoluteModeSolvesTheGroupTheAbsoluteListCovers) {
+  skyweave::synth::TempDir dir;
+  const DitherFrames d = skyweave::synth::write_pointing_dither(dir, solve_dither(false));
+  std::vector<int> covered = d.seen[0];
+  covered.insert(covered.end(), d.seen[1].begin(), d.seen[1].end());
+  std::sort(covered.begin(), covered.end());
+  covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+  write_absolute_inputs(dir, d, covered);
+  const Solved s(d, 1, 0, {0, 1, 7, 8}, dir.file("grf.tbl"), dir.file("abs.lst"));
+  ASSERT_EQ(s.status.code, 0) << s.printed;
+  EXPECT_NE(s.printed.find("Going back and using frames which only have absolute point sources...\n"),
+            std::string::npos) << s.printed;
+  ASSERT_EQ(s.solution.ref_index, 4);
+  const std::vector<std::string> flags = {"T", "T", "F", "F"};
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.match.correlated_flag[i], flags[i]);
+    if (flags[i] == "F") {
+      EXPECT_EQ(s.solution.theta[i], 0.0);
+      EXPECT_EQ(s.solution.x_shift[i], 0.0);
+      EXPECT_EQ(s.solution.y_shift[i], 0.0);
+    }
+  }
+  expect_injected_within_four_sigma(d, s, {kNoisePx, kNoisePx, kNoisePx, kNoisePx, 0.0});
 }
 
 // Frames 0, 1 and 7, 8 of the dither: two groups that share no pair.
