@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "interpolation/tesswarp/tesswarp_steps.h"
+#include "interpolation/methods/area_overlap.h"
 #include "reproject/tessback/tessback_frame.h"
 #include "tests/synth/fits_frames.h"
 

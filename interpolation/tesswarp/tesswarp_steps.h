@@ -1,5 +1,5 @@
 // tesswarp's per-frame work: geometry, frame input, area-overlap
-// regridding (method 1) and the output files. The per-frame driver
+// regridding (method 1, from the methods library) and the output files. The per-frame driver
 // (tesswarp_compute_results) calls them in this order.
 //
 // Pixel conventions (support/common/pixel_convention.h): the two-plane
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "interpolation/methods/area_overlap.h"
 #include "interpolation/methods/regrid_options.h"
 #include "interpolation/tesswarp/tesswarp.h"
 #include "support/twoplane/twoplane.h"
@@ -75,44 +76,6 @@ void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord
 //                     0x140071 allocation; read_mask's codes
 void tesswarp_read_data(std::vector<double>* image, std::vector<double>* unc,
                         TesswarpFrameNames* frame, TesswarpOptions* opts, ModuleStatus* status);
-
-// The frame and its uncertainty as method 1 sees them.
-struct Interp1Input {
-  int nx = 0, ny = 0;                  // grid of the arrays (refined when F >= 1)
-  int fine = 0;                        // FINERES F; corners are scaled by F when >= 1
-  const double* image = nullptr;
-  const double* unc = nullptr;         // null: no uncertainty images
-};
-
-// The output sub-image of method 1.
-struct Interp1Output {
-  int image_x = 0, image_y = 0;
-  const double* xe = nullptr;          // image_x + 1 GRF edge x [FITS px]
-  const double* ye = nullptr;          // image_y + 1 GRF edge y [FITS px]
-  double* image = nullptr;             // image_x*image_y, pre-filled NaN
-  double* unc = nullptr;               // same, or null
-  double* covg = nullptr;              // same, pre-filled 0
-};
-
-// interp1_kernel: area-overlap regridding of one frame.
-//   Every output pixel takes the overlap-weighted mean of the non-blank
-//   input pixels under its quadrilateral (the four corners mapped through
-//   plane2_to_plane1_transform) and coverage = overlap area * rx * ry / F^2.
-//   Each corner of a row is transformed once ((ImageX+1)*(ImageY+1)
-//   transforms); a pixel with a corner that cannot be mapped (result other
-//   than 0 or 1) keeps its pre-fill. No allocation per pixel.
-//   Returned: the number of non-blank output pixels.
-long interp1_kernel(const TwoPlaneRecord* rec, const Interp1Input& in, const Interp1Output& out,
-                    int verbose);
-
-// do_interp_1: method 1 over the methods' records (the driver's entry).
-//   Given:    opts (fineres, unc_present, sub-image and edge arrays), frame
-//             (nx, ny of the input frame), status (verbose only), rec, the
-//             input image and uncertainty (or the refined ones)
-//   Returned: out, out_unc, covg as interp1_kernel gives them.
-void do_interp_1(const RegridOptions* opts, const ModuleStatus* status, const RegridFrame* frame,
-                 const TwoPlaneRecord* rec, const double* image, const double* unc, double* out,
-                 double* out_unc, double* covg);
 
 // tw_regrid_options: the methods' record of the current frame, from the
 // run's options: the method's parameters (method, drizzle factor, grid

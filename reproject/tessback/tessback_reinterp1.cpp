@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "interpolation/methods/corner_row.h"
 #include "reproject/tessback/tessback_frame.h"
 #include "support/common/pixel_convention.h"
 #include "support/polygon/overlap.h"
@@ -15,17 +16,14 @@ namespace {
 
 namespace px = skyweave::pixel;
 
-bool mapped(int r) { return r == kTwoPlaneOnImage || r == kTwoPlaneOffImage; }
-
 // The four corners of pixel (i, j), mapped by `to` and made continuous.
-template <typename Transform>
-bool map_corners(int i, int j, const TwoPlaneRecord* rec, Transform to, double x[4],
+bool map_corners(int i, int j, const TwoPlaneRecord* rec, TwoPlaneTransform to, double x[4],
                  double y[4]) {
   static const double kDx[4] = {0.5, 1.5, 1.5, 0.5};
   static const double kDy[4] = {0.5, 0.5, 1.5, 1.5};
   for (int c = 0; c < 4; ++c) {
     double u = 0.0, v = 0.0;
-    if (!mapped(to(i + kDx[c], j + kDy[c], &u, &v, rec))) return false;
+    if (!corner_mapped(to(i + kDx[c], j + kDy[c], &u, &v, rec))) return false;
     x[c] = px::fits_to_continuous(u);
     y[c] = px::fits_to_continuous(v);
   }
@@ -42,22 +40,18 @@ double mean_or_blank(double sum, double area) {
 // Corners of one grid line of pixels mapped onto the other plane.
 struct CornerLine {
   int row = -1;  // the grid line held (FITS y = row + 0.5)
-  std::vector<double> x, y;
-  std::vector<char> ok;
+  CornerRow corners;
 };
 
-template <typename Transform>
-void map_line(const TwoPlaneRecord* rec, Transform to, int w, int row, CornerLine* line) {
+void map_line(const TwoPlaneRecord* rec, TwoPlaneTransform to, int w, int row,
+              CornerLine* line) {
+  const std::size_t n = static_cast<std::size_t>(w) + 1;
   line->row = row;
-  line->x.resize(static_cast<std::size_t>(w) + 1);
-  line->y.resize(line->x.size());
-  line->ok.resize(line->x.size());
-  for (int m = 0; m <= w; ++m) {
-    double u = 0.0, v = 0.0;
-    line->ok[m] = mapped(to(m + 0.5, row + 0.5, &u, &v, rec)) ? 1 : 0;
-    line->x[m] = px::fits_to_continuous(u);
-    line->y[m] = px::fits_to_continuous(v);
-  }
+  line->corners.x.resize(n);
+  line->corners.y.resize(n);
+  line->corners.ok.resize(n);
+  const auto pixel_edge = [](int m) { return m + 0.5; };
+  map_corner_row(rec, to, w + 1, pixel_edge, row + 0.5, 1.0, &line->corners);
 }
 
 // The corners of pixel m between lines lo and hi; false: one is not mapped.
@@ -66,7 +60,7 @@ bool line_corners(const CornerLine& lo, const CornerLine& hi, int m, double x[4]
                             static_cast<std::size_t>(m) + 1, static_cast<std::size_t>(m)};
   bool ok = true;
   for (int q = 0; q < 4; ++q) {
-    const CornerLine& line = q < 2 ? lo : hi;
+    const CornerRow& line = q < 2 ? lo.corners : hi.corners;
     ok = ok && line.ok[c[q]];
     x[q] = line.x[c[q]];
     y[q] = line.y[c[q]];
@@ -75,8 +69,7 @@ bool line_corners(const CornerLine& lo, const CornerLine& hi, int m, double x[4]
 }
 
 // Makes lo hold line n and hi line n + 1, keeping what is already mapped.
-template <typename Transform>
-void lines_for_row(const TwoPlaneRecord* rec, Transform to, int w, int n, CornerLine* lo,
+void lines_for_row(const TwoPlaneRecord* rec, TwoPlaneTransform to, int w, int n, CornerLine* lo,
                    CornerLine* hi) {
   if (lo->row != n) {
     if (hi->row == n) {

@@ -5,34 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "interpolation/tesswarp/tesswarp_steps.h"
-#include "support/common/pixel_convention.h"
+#include "interpolation/methods/area_overlap.h"
+#include "interpolation/methods/corner_row.h"
 #include "support/polygon/nanvalue.h"
 #include "support/polygon/overlap.h"
 
 namespace {
-
-namespace px = skyweave::pixel;
-
-// One row of output-pixel corners mapped into the input, in overlap-library
-// coordinates (scaled by F on a refined input).
-struct CornerRow {
-  std::vector<double> x, y;
-  std::vector<char> ok;  // transform result 0 or 1
-
-  explicit CornerRow(int n) : x(n), y(n), ok(n) {}
-};
-
-void map_row(const TwoPlaneRecord* rec, const double* xe, int n, double ye, double scale,
-             CornerRow* row) {
-  for (int i = 0; i < n; ++i) {
-    double x1 = 0.0, y1 = 0.0;
-    const int r = plane2_to_plane1_transform(xe[i], ye, &x1, &y1, rec);
-    row->ok[i] = (r == kTwoPlaneOnImage || r == kTwoPlaneOffImage) ? 1 : 0;
-    row->x[i] = px::fits_to_continuous(x1) * scale;
-    row->y[i] = px::fits_to_continuous(y1) * scale;
-  }
-}
 
 double mean_or_blank(double sum, double area) {
   if ((sum == 0.0 && area == 0.0) || iznand(sum)) return nanvalue_blank_double();
@@ -82,9 +60,10 @@ long interp1_kernel(const TwoPlaneRecord* rec, const Interp1Input& in, const Int
   CornerRow lo(n), hi(n);
   long real = 0;
   if (out.image_x > 0 && out.image_y > 0) {
-    map_row(rec, out.xe, n, out.ye[0], scale, &lo);
+    const auto edge_x = [&out](int i) { return out.xe[i]; };
+    map_corner_row(rec, plane2_to_plane1_transform, n, edge_x, out.ye[0], scale, &lo);
     for (int j = 0; j < out.image_y; ++j) {
-      map_row(rec, out.xe, n, out.ye[j + 1], scale, &hi);
+      map_corner_row(rec, plane2_to_plane1_transform, n, edge_x, out.ye[j + 1], scale, &hi);
       real += regrid_row(in, out, j, lo, hi, rx * ry, verbose);
       std::swap(lo, hi);
     }
