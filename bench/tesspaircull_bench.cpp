@@ -102,10 +102,13 @@ void whole_run(benchmark::State& state, int tile) {
     }
   }
   RunCost cost;
+  double cpu = 0.0;
   for (auto _ : state) {
     cost = run_child(TESSPAIRCULL_PROGRAM, out.path(), args);
+    cpu += cost.cpu_seconds;
     if (cost.exit_status != 0) state.SkipWithError("tesspaircull failed");
   }
+  state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
   state.counters["peak_RSS_MB"] = cost.peak_rss_kb / 1024.0;
 }
 
