@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/regridded_frames.h"
@@ -169,20 +172,94 @@ TEST(TesspaircullOutputs, NamesAndHeader) {
     ASSERT_EQ(r.exit_status, 0) << r.output;
     for (const std::string& out : row.outputs) EXPECT_TRUE(exists(dir.file(out))) << out;
   }
-  // A geometry list of an input named without '.' keeps its whole base.
+  // Inputs named in a geometry list: the name's last extension goes, a
+  // name without '.' keeps its whole base.
+  struct InputRow {
+    const char* input;
+    const char* output;
+  };
+  const InputRow inputs[] = {{"r1234_dev.fits", "r1234_dev_dualoutlier.fits"},
+                             {"plain", "plain_dualoutlier.fits"}};
+  for (const InputRow& row : inputs) {
+    SCOPED_TRACE(row.input);
+    TempDir dir;
+    const RegriddedSet set = write_stack(dir, probe);
+    ASSERT_EQ(std::rename(set.frames[0].c_str(), dir.file(row.input).c_str()), 0);
+    skyweave::synth::write_text_file(dir.file("devs.lst"), dir.file(row.input) + "\n");
+    const ProgramResult r =
+        run_program("tesspaircull", {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1"}, dir.path());
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    const FitsImageData out = read_fits_image(dir.file(row.output));
+    EXPECT_EQ(keyword_long(out.cards, "TWRPOFFX"), 0);
+    EXPECT_EQ(skyweave::synth::keyword_string(out.cards, "INT_IMG"), std::string(row.input));
+  }
   TempDir dir;
-  const RegriddedSet set = write_stack(dir, probe);
-  ASSERT_EQ(std::rename(set.frames[0].c_str(), dir.file("plain").c_str()), 0);
-  skyweave::synth::write_text_file(dir.file("devs.lst"), dir.file("plain") + "\n");
-  const ProgramResult r =
-      run_program("tesspaircull", {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1"}, dir.path());
+  write_stack(dir, probe);
+  const ProgramResult r = pair_cull(dir, {"-mi", "1"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  const FitsImageData out = read_fits_image(dir.file("plain_dualoutlier.fits"));
-  EXPECT_EQ(keyword_long(out.cards, "TWRPOFFX"), 0);
-  EXPECT_EQ(skyweave::synth::keyword_string(out.cards, "INT_IMG"), std::string("plain"));
+  const FitsImageData out = read_fits_image(dir.file("frame_1_dualoutlier.fits"));
   EXPECT_TRUE(skyweave::synth::find_card(out.cards, "REFINED").has_value());
   EXPECT_TRUE(skyweave::synth::find_card(out.cards, "CDELT1").has_value());
   EXPECT_TRUE(skyweave::synth::find_card(out.cards, "CROTA2").has_value());
+}
+
+// -l with a PREFIX of its own: the list's names are used, and the warning
+// that the PREFIX is disregarded belongs to the verbose echo.
+TEST(TesspaircullOutputs, ListWithAnotherPrefixWarnsInVerboseMode) {
+  const char* kWarning =
+      "Warning: Prefix value will be disregarded. Output file names in the list will be used.\n";
+  const float probe[4] = {0, 0, 0, 0};
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    TempDir dir;
+    write_stack(dir, probe);
+    skyweave::synth::write_text_file(dir.file("out.lst"), "a1.fits\na2.fits\na3.fits\na4.fits\n");
+    std::vector<std::string> args = {"-mi", "1", "-l", "out.lst", "-o", "other"};
+    if (verbose) args.push_back("-v");
+    const ProgramResult r = pair_cull(dir, args);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_EQ(r.output.find(kWarning) != std::string::npos, verbose) << r.output;
+    EXPECT_TRUE(exists(dir.file("a1.fits")));
+    EXPECT_FALSE(exists(dir.file("frame_1_other.fits")));
+  }
+}
+
+// A deviation image whose pixels cannot be read, and outputs that cannot
+// be written (a file-size limit standing in for a full disk): the run
+// fails with the decoded lines and leaves no output or temporary behind.
+TEST(TesspaircullRun, ReadAndWriteFailures) {
+  const float probe[4] = {2, 0, 0, 0};
+  {
+    SCOPED_TRACE("truncated image");
+    TempDir dir;
+    const RegriddedSet set = write_stack(dir, probe);
+    ASSERT_EQ(::truncate(set.frames[2].c_str(), 2880), 0);  // header only
+    const skyweave::testing::FolderFiles before = skyweave::testing::folder_files(dir.path());
+    const ProgramResult r = pair_cull(dir, {"-mi", "1"});
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    EXPECT_NE(r.output.find("tesspaircull Error Message      0x0012: COULDNOTREAD.\n"
+                            "tesspaircull Error in Function  0x0014: READ_DATA.\n"),
+              std::string::npos)
+        << r.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+  }
+  {
+    SCOPED_TRACE("file-size limit");
+    TempDir dir;
+    write_stack(dir, probe);
+    const skyweave::testing::FolderFiles before = skyweave::testing::folder_files(dir.path());
+    skyweave::testing::ProgramLimits limits;
+    limits.file_size = 4000;  // under one image's 5760 bytes
+    const skyweave::testing::LimitedResult r = skyweave::testing::run_program_limited(
+        "tesspaircull", {"-f", "grf.tbl", "-g", "geom.tbl", "-mi", "1"}, dir.path(), limits);
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    EXPECT_NE(r.output.find("Error in writing out the output file [frame_1_dualoutlier.fits]\n"
+                            "tesspaircull Error Message      0x0002: WRITE_DATA.\n"
+                            "tesspaircull Error in Function  0x001f: OUTPUT.\n"),
+              std::string::npos)
+        << r.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+  }
 }
 
 // The command line: each row's status and decoded lines, and no output for
@@ -330,6 +407,8 @@ TEST(TesspaircullOutputs, KeepsTheDeviationImagesWcs) {
       EXPECT_NEAR(ra_pair, ra_dev, 1e-10);
       EXPECT_NEAR(dec_pair, dec_dev, 1e-10);
     }
+    EXPECT_EQ(run_program("/usr/bin/fitsverify", {"-q", pair}, dir.path(), 20).exit_status, 0)
+        << pair;
   }
 }
 
