@@ -29,6 +29,7 @@ RunCost run_child(const std::string& program, const std::string& cwd,
     long long value = 0;
     io >> value;
     if (key == "rchar:") cost.read_bytes = value;
+    if (key == "wchar:") cost.written_bytes = value;
   }
   int status = 0;
   struct rusage usage {};

@@ -6,7 +6,8 @@
 #include <vector>
 
 struct RunCost {
-  long long read_bytes = 0;  // rchar: bytes passed by read calls
+  long long read_bytes = 0;     // rchar: bytes passed by read calls
+  long long written_bytes = 0;  // wchar: bytes passed by write calls
   long peak_rss_kb = 0;
   double cpu_seconds = 0.0;  // user and system time of the run
   int exit_status = -1;

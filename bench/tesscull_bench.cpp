@@ -8,16 +8,11 @@
 // and the peak memory.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/program_cost.h"
 #include "outliers/tesscull/tesscull_kernel.h"
 #include "tests/synth/regridded_frames.h"
 #include "tests/synth/seeded_random.h"
@@ -71,45 +66,6 @@ BENCHMARK(BM_Kernel)
     ->ArgNames({"depth", "thr"})
     ->Unit(benchmark::kMillisecond);
 
-// What one run of the program cost, read from the process it ran in.
-struct RunCost {
-  long long read_bytes = 0, written_bytes = 0;  // rchar, wchar
-  long peak_rss_kb = 0;
-  int exit_status = -1;
-};
-
-RunCost run_child(const std::string& cwd, const std::vector<std::string>& args) {
-  const std::string path = TESSCULL_PROGRAM;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  RunCost cost;
-  siginfo_t info{};
-  waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);  // still readable
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    long long value = 0;
-    io >> value;
-    if (key == "rchar:") cost.read_bytes = value;
-    if (key == "wchar:") cost.written_bytes = value;
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  cost.peak_rss_kb = usage.ru_maxrss;
-  cost.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return cost;
-}
-
 void whole_run(benchmark::State& state, int tile) {
   static const skyweave::synth::RegriddedSetSpec spec{};
   static const skyweave::synth::RegriddedSet set = skyweave::synth::cached_regridded_set(spec);
@@ -124,7 +80,7 @@ void whole_run(benchmark::State& state, int tile) {
   }
   RunCost cost;
   for (auto _ : state) {
-    cost = run_child(out.path(), args);
+    cost = run_child(TESSCULL_PROGRAM, out.path(), args);
     if (cost.exit_status != 0) state.SkipWithError("tesscull failed");
   }
   const double grid = static_cast<double>(spec.grid) * static_cast<double>(spec.grid);
