@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_frames.h"
 #include "tests/synth/fits_readback.h"
@@ -28,6 +29,7 @@ using skyweave::synth::read_fits_image;
 using skyweave::synth::TempDir;
 using skyweave::synth::write_float_image;
 using skyweave::synth::write_list_file;
+using skyweave::synth::write_text_file;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::run_program;
 
@@ -43,6 +45,8 @@ struct FrameSet {
   double shift = 0.0;
   std::vector<std::string> regridded_cards = {fits_card("INT_MTHD", 1)};
   long coverage_nx = kN;
+  long gain_nx = 0;              // a gain image of this width (0: none)
+  int regridded_bitpix = -32;    // 16: an unsigned 16-bit regridded frame of kValue
   bool reject = true;            // the hit carries the rejection bit
   std::vector<int> rejected_blank;  // further input pixels (x on row 3) blank and rejected
 };
@@ -66,9 +70,22 @@ void write_files(const TempDir& d, const FrameSet& s, const std::string& image,
   FrameDescription out = skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kN, kN), 0,
                                                           0, kN, kN);
   for (const std::string& c : s.regridded_cards) out.extra_cards.push_back(c);
-  std::vector<float> regridded(kN * kN, kValue);
-  regridded[at(3, 3)] = kHit;
-  write_float_image(d.file(regridded_name), out, regridded);
+  if (s.regridded_bitpix == 16) {
+    FrameDescription integer = out;
+    integer.bitpix = 16;
+    integer.unsigned16 = true;
+    integer.background = kValue;
+    skyweave::synth::write_frame(d.file(regridded_name), integer);
+  } else {
+    std::vector<float> regridded(kN * kN, kValue);
+    regridded[at(3, 3)] = kHit;
+    write_float_image(d.file(regridded_name), out, regridded);
+  }
+  if (s.gain_nx > 0) {
+    FrameDescription gain = input;
+    gain.nx = s.gain_nx;
+    write_float_image(d.file("gain.fits"), gain, std::vector<float>(s.gain_nx * kN, 1.0f));
+  }
   FrameDescription cov = out;
   cov.nx = s.coverage_nx;
   write_float_image(d.file(coverage), cov, std::vector<float>(s.coverage_nx * kN, 1.0f));
@@ -207,16 +224,111 @@ TEST(TessbackRepair, RefinedWithoutRefinedKeywordsUsesTheHeadersPointing) {
   expect_code(run(d), 0);
 }
 
-TEST(TessbackRepair, CoverageMapOfAnotherSizeWritesNothing) {
+TEST(TessbackRepair, InputOfAnotherSizeWritesNothing) {
+  struct Case {
+    const char* what;
+    long coverage_nx, gain_nx;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a coverage map", kN + 1, 0,
+       "read_data: ca.fits differs in size from the interpolated image\n"},
+      {"a gain image", kN, kN - 1, "Unmatched size of Gain Correction and BCD images\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    FrameSet s;
+    s.coverage_nx = c.coverage_nx;
+    s.gain_nx = c.gain_nx;
+    write_set(d, s);
+    const ProgramResult r = c.gain_nx > 0 ? run(d, {"-g", "gain.fits"}) : run(d);
+    expect_code(r, 0x14001C);
+    EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(d.file("reinterp_a.fits")));
+    EXPECT_FALSE(std::filesystem::exists(d.file("reinterp_a_covg.fits")));
+  }
+}
+
+TEST(TessbackRepair, IntegerRegriddedFrameGivesFloatOutputs) {
   TempDir d;
   FrameSet s;
-  s.coverage_nx = kN + 1;
+  s.regridded_bitpix = 16;
   write_set(d, s);
   const ProgramResult r = run(d);
-  expect_code(r, 0x14001C);
-  EXPECT_NE(r.output.find("read_data: ca.fits differs in size from the interpolated image\n"),
+  expect_code(r, 0);
+  EXPECT_NE(r.output.find("Warning: Bitpix = 16, Input Fits data is not floating point\n"),
             std::string::npos) << r.output;
-  EXPECT_FALSE(std::filesystem::exists(d.file("reinterp_a.fits")));
+  const auto image = read_fits_image(d.file("reinterp_a.fits"));
+  EXPECT_EQ(image.bitpix, -32);
+  for (const char* key : {"BZERO", "BSCALE", "BLANK", "NAXIS3"}) {
+    EXPECT_FALSE(find_card(image.cards, key).has_value()) << key;
+  }
+  // The scaled integers come out as their values; the pixel under the
+  // rejected hit is left without input.
+  for (int j = 0; j < kN; ++j) {
+    for (int i = 0; i < kN; ++i) {
+      if (i == 3 && j == 3) {
+        EXPECT_TRUE(std::isnan(image.pixels[at(i, j)]));
+      } else {
+        EXPECT_EQ(image.pixels[at(i, j)], kValue) << i << " " << j;
+      }
+    }
+  }
+}
+
+TEST(TessbackRepair, GainCorrectionWithoutAGainImageOnlyWarns) {
+  struct Case {
+    const char* what;
+    bool gaincorr, gain;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"GAINCORR, no gain image", true, false,
+       "Warning: ra.fits was regridded with gain correction but no gain image is named\n"},
+      {"a gain image, no GAINCORR", false, true,
+       "Warning: ra.fits was regridded without gain correction but a gain image is named\n"},
+      {"both", true, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    FrameSet s;
+    if (c.gaincorr) s.regridded_cards.push_back(fits_card("GAINCORR", 1));
+    if (c.gain) s.gain_nx = kN;
+    write_set(d, s);
+    const ProgramResult r = c.gain ? run(d, {"-g", "gain.fits"}) : run(d);
+    expect_code(r, 0);
+    EXPECT_EQ(r.output.find("regridded with") == std::string::npos, c.warning == nullptr)
+        << r.output;
+    if (c.warning != nullptr) {
+      EXPECT_NE(r.output.find(c.warning), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(std::filesystem::exists(d.file("reinterp_a.fits")));
+  }
+}
+
+// A write that fails (a file-size limit standing in for a full disk) leaves
+// the older output as it was and no temporary file.
+TEST(TessbackRepair, FailedWriteKeepsTheOlderOutput) {
+  TempDir d;
+  write_set(d, FrameSet{});
+  write_text_file(d.file("reinterp_a.fits"), "older output\n");
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = 4000;  // less than one header and one data block
+  const auto r = skyweave::testing::run_program_limited(
+      "tessback", {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "cov.lst", "-ri",
+                   "rmask.lst", "-rm", "1"}, d.path(), limits);
+  expect_code(r, 0x1F0002);
+  EXPECT_NE(r.output.find("Output: Error in writing data for"), std::string::npos) << r.output;
+  std::ifstream older(d.file("reinterp_a.fits"));
+  std::string line;
+  std::getline(older, line);
+  EXPECT_EQ(line, "older output");
+  for (const auto& e : std::filesystem::directory_iterator(d.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "reinterp_a.fits" || name.rfind("reinterp", 0) != 0) << name;
+  }
 }
 
 TEST(TessbackRepair, OutputsCarryTheRegriddedHeaderAndAreListed) {

@@ -340,6 +340,23 @@ TEST(TessbackRun, SetUpRows) {
   }
 }
 
+// A frame that fell off the grid has no row in tesswarp's geometry table:
+// it is passed over and the frames that have one are still repaired.
+TEST(TessbackRun, FrameWithoutAGeometryRowIsPassedOver) {
+  TempDir d;
+  Fixture fixture(d);
+  write_tarn_table(d, "frames.tbl", geometry({}, kColumns, {row(2, "rb.fits")}));
+  const ProgramResult r = run_program("tessback", with({"-ii", "frames.tbl"}), d.path(), 20);
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_NE(r.output.find("Frame a.fits has no regridded frame in the geometry table: passed "
+                          "over\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(std::filesystem::exists(d.file("reinterp_a.fits")));
+  EXPECT_TRUE(std::filesystem::exists(d.file("reinterp_b.fits")));
+  EXPECT_TRUE(std::filesystem::exists(d.file("reinterp_b_covg.fits")));
+}
+
 // The list step in-process, on records set up as the argument step leaves
 // them: where the names it read went.
 struct Records {
