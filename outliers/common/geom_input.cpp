@@ -1,10 +1,13 @@
 // Geometry input: table or list, then every frame's header.
 #include "outliers/common/geom_input.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "support/common/fits_file.h"
+#include "support/common/plain_file.h"
 #include "support/module/module_lists.h"
 #include "support/module/module_numbers.h"
 #include "support/output/output_file.h"
@@ -225,6 +228,15 @@ bool read_frame(Reader* r, int k, double cd[4], GeomInput* in) {
   return true;
 }
 
+// A table must be a plain file (opening a pipe would wait for a writer); a
+// list that is a folder or pipe goes on to the list reader, which refuses it
+// without opening it.
+bool input_opens(const char* path) {
+  struct stat st {};
+  if (!geom_input_is_table(path) && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return true;
+  return skyweave::readable_plain_file(path);
+}
+
 }  // namespace
 
 bool geom_input_is_table(const char* path) {
@@ -238,12 +250,10 @@ bool read_geom_input(const char* path, const ModuleSpec& kit, const GeomReaderSp
   *in = GeomInput{};
   Reader r{spec, status};
   if (status->verbose && spec.input_line != nullptr) std::printf(spec.input_line, path);
-  std::FILE* probe = std::fopen(path, "r");
-  if (probe == nullptr) {
+  if (!input_opens(path)) {
     std::printf(" read_geom_input table error: open ifile = %s\n", path);
     return r.fail(kMsgFopenFailed);
   }
-  std::fclose(probe);
   const bool listed = geom_input_is_table(path) ? read_table(&r, path, in)
                                                 : read_list(&r, kit, path, in);
   if (!listed) return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/common/plain_file.h"
 #include "support/module/module_numbers.h"
 #include "support/output/output_file.h"
 #include "support/table/tarn.h"
@@ -34,13 +35,9 @@ double* real_field(GrfKeywords* kw, int which) {
 
 // Opens the table after testing that the file exists as a plain file.
 int open_grf_table(const char* path, int* nkeys, ModuleStatus* status) {
-  std::FILE* probe = std::fopen(path, "r");
   int h = -1;
   TblFileInfo* info = nullptr;
-  if (probe != nullptr) {
-    std::fclose(probe);
-    h = tbl_open(path, &info);
-  }
+  if (skyweave::readable_plain_file(path)) h = tbl_open(path, &info);
   if (h < 0) {
     std::printf(" read_grf_input table error: open ifile = %s\n", path);
     status->code = module_code(kGrfFunction, kGrfMsgFopenFailed);

@@ -2,6 +2,7 @@
 // no record length, so no row can be addressed. Every program that reads a
 // table refuses it as a table that does not open.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -42,6 +43,31 @@ TEST(BadInputTables, FixedLengthTableWithoutNamesRowIsAnOpenError) {
       {"skyflatten reference frame", "skyflatten",
        {"-r", "fix.tbl", "-i", "src.tbl", "-o", "out.tbl"},
        {not_opened, " read_rf_input table error: open ifile = fix.tbl\n"}, {"out.tbl"}},
+  };
+  for (const Refusal& c : cases) expect_refused(dir, c);
+}
+
+// A pipe named as a table or list: opening it for reading would wait for a
+// writer that never comes, so the programs refuse it without opening it.
+TEST(BadInputTables, PipeNamedAsATableIsRefusedWithoutWaiting) {
+  TempDir dir;
+  bad_input::write_frame_inputs(dir, bad_input::small_frame());
+  for (const char* pipe : {"pipe.tbl", "pipe.lst"}) {
+    ASSERT_EQ(mkfifo(dir.file(pipe).c_str(), 0600), 0);
+  }
+  const std::string grf_refused = " read_grf_input table error: open ifile = pipe.tbl\n";
+  const std::vector<Refusal> cases = {
+      {"tesswarp grid table", "tesswarp", {"-id", "frame.fits", "-fi", "pipe.tbl"},
+       {grf_refused}, {"interp_frame.fits"}},
+      {"tesssum grid table", "tesssum",
+       {"-f", "pipe.tbl", "-g", "frames.lst", "-to", "tiles.tbl", "-ti", "tiles.lst"},
+       {grf_refused}, {"tiles.tbl", "tiles.lst"}},
+      {"tesssum geometry table", "tesssum",
+       {"-f", "grf.tbl", "-g", "pipe.tbl", "-to", "tiles.tbl", "-ti", "tiles.lst"},
+       {" read_geom_input table error: open ifile = pipe.tbl\n"}, {"tiles.tbl", "tiles.lst"}},
+      {"tesssum geometry list", "tesssum",
+       {"-f", "grf.tbl", "-g", "pipe.lst", "-to", "tiles.tbl", "-ti", "tiles.lst"},
+       {"Error Message      0x0012"}, {"tiles.tbl", "tiles.lst"}},
   };
   for (const Refusal& c : cases) expect_refused(dir, c);
 }
