@@ -139,6 +139,18 @@ void integrate_pixel(int nx, int ny, bool ok, const double x[4], const double y[
   a->out_image[k] = mean_or_blank(p, area);
 }
 
+// A regridded pixel whose footprint is its whole area lies on rejected
+// input only: integrating it again would find no valid pixel, so it is
+// blanked at once. The margin is far below any real sliver of valid input
+// and far above the rounding of a footprint summed from a few pieces.
+constexpr double kWholePixel = 1.0 - 1e-9;
+
+void blank_pixel(std::size_t k, bool unc, TessbackArrays* a) {
+  a->out_image[k] = std::numeric_limits<double>::quiet_NaN();
+  a->out_cov[k] = 0.0;
+  if (unc) a->out_unc[k] = std::numeric_limits<double>::quiet_NaN();
+}
+
 // Recomputes the positive-footprint pixels of row n. A row with many of
 // them maps its two corner lines once (the lower one kept from the row
 // before); a row with few maps each pixel's own corners.
@@ -146,14 +158,22 @@ void recompute_row(const TessbackOptions* o, int nx, int ny, const TwoPlaneRecor
                    double rx_ry, CornerLine* lo, CornerLine* hi, TessbackArrays* a) {
   const int w = o->regridded_nx;
   const std::size_t row0 = static_cast<std::size_t>(n) * w;
-  int positive = 0;
-  for (int m = 0; m < w; ++m) positive += a->footprint[row0 + m] > 0.0 ? 1 : 0;
-  if (positive == 0) return;
   const bool unc = o->use_unc && !a->unc.empty();
-  const bool by_line = positive * 4 > w;
+  int partial = 0;
+  for (int m = 0; m < w; ++m) {
+    const double f = a->footprint[row0 + m];
+    if (f >= kWholePixel) {
+      blank_pixel(row0 + m, unc, a);
+    } else if (f > 0.0) {
+      ++partial;
+    }
+  }
+  if (partial == 0) return;
+  const bool by_line = partial * 4 > w;
   if (by_line) lines_for_row(rec, plane2_to_plane1_transform, w, n, lo, hi);
   for (int m = 0; m < w; ++m) {
-    if (!(a->footprint[row0 + m] > 0.0)) continue;
+    const double f = a->footprint[row0 + m];
+    if (!(f > 0.0) || f >= kWholePixel) continue;
     double x[4], y[4];
     const bool ok = by_line ? line_corners(*lo, *hi, m, x, y)
                             : map_corners(m, n, rec, plane2_to_plane1_transform, x, y);
