@@ -10,7 +10,7 @@
 #include "pixcore/file.h"
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
-#include "pixcore/table_input.h"
+#include "starfit/common/grf_table.h"
 #include "support/geometry/frame_header.h"
 #include "support/header/redefine_pointing.h"
 
@@ -81,39 +81,9 @@ void TwoPlane_Transformation::ReadFitsGRF(const char* path) {
 // A GRF table: the nine required keywords and PROJTYPE; the axis types,
 // when both are given, replace PROJTYPE.
 void TwoPlane_Transformation::ReadTableGRF(const char* path) {
-  pixcore::TableInput table(path, pixcore::kRequired);
-  if (table.Open("r") != 0) return;
-  char proj[pixcore::kTableKeyValueSize];
-  double crval1 = 0, crval2 = 0, crpix1 = 0, crpix2 = 0, crota2 = 0, cdelt1 = 0, cdelt2 = 0;
-  int naxis1 = 0, naxis2 = 0;
-  table.ReadKey("PROJTYPE", proj);
-  table.ReadKey("CRVAL1", &crval1);
-  table.ReadKey("CRVAL2", &crval2);
-  table.ReadKey("CRPIX1", &crpix1);
-  table.ReadKey("CRPIX2", &crpix2);
-  table.ReadKey("CROTA2", &crota2);
-  table.ReadKey("CDELT1", &cdelt1);
-  table.ReadKey("CDELT2", &cdelt2);
-  table.ReadKey("NAXIS1", &naxis1);
-  table.ReadKey("NAXIS2", &naxis2);
-  if (table.HaveKey("CTYPE1") && table.HaveKey("CTYPE2")) {
-    char ctype1[pixcore::kTableKeyValueSize], ctype2[pixcore::kTableKeyValueSize];
-    table.ReadKey("CTYPE1", ctype1);
-    table.ReadKey("CTYPE2", ctype2);
-    grf_ = wcs_qorv_init(naxis1, naxis2, ctype1, ctype2, crpix1, crpix2, crval1, crval2, nullptr,
-                         cdelt1, cdelt2, crota2, 2000, 2000.0);
-  } else {
-    grf_.reset(wcsxinit(crval1, crval2, cdelt1, crpix1, crpix2, naxis1, naxis2, crota2, 2000,
-                        2000.0, proj));
-    // wcsxinit takes one scale, in arcsec: both increments come from the table.
-    if (grf_) wcsreset(grf_.get(), crpix1, crpix2, crval1, crval2, cdelt1, cdelt2, crota2, nullptr);
-  }
-  table.Close();
-  if (!grf_) {
-    Stat.PrintErrorMessage(this, "couldn't initialize GRF structure", kHeader);
-    return;
-  }
-  grf_->distcode = 0;
+  bool opened = false;
+  grf_ = read_grf_table(path, true, &opened);
+  if (opened && !grf_) Stat.PrintErrorMessage(this, "couldn't initialize GRF structure", kHeader);
 }
 
 void TwoPlane_Transformation::ComputePixelRatio(pixcore::File& image_list) {
