@@ -9,6 +9,7 @@
 #include "pixcore/namelist.h"
 #include "pixcore/status.h"
 #include "pixcore/table_input.h"
+#include "pointsource/common/point_table.h"
 #include "pointsource/starblank/starblank.h"
 
 namespace starblank {
@@ -16,14 +17,6 @@ namespace starblank {
 namespace {
 
 using pixcore::object;
-
-// The column named by the descriptor's cell (default `fallback`).
-int find_column(pixcore::TableInputList& table, char const** descriptor, const char* fallback) {
-  pixcore::StringCell name(descriptor);
-  name.set_value(fallback);
-  name.Parse(&table);
-  return table.HaveColumn(name.value);
-}
 
 // A point-image pixel is a point when it is non-zero (or NaN in a floating
 // image).
@@ -34,11 +27,6 @@ bool is_point(const pixcore::Image& image, size_t k) {
     case pixcore::kPixelInt: return image.idata[k] != 0;
     default: return image.sdata[k] != 0;
   }
-}
-
-double cell(pixcore::TableInputList& table, int column, int row) {
-  if (table.columns[column].type == pixcore::kColumnDouble) return table.dget(column, row);
-  return table.fget(column, row);
 }
 
 }  // namespace
@@ -56,8 +44,8 @@ PointTable ReadInputTable(pixcore::TableInputList& table, int point_image) {
   table.Open("r");
   table.CountAndAllocate();
   table.ReadData();
-  found.x_column = find_column(table, kXColumn, "RA");
-  found.y_column = find_column(table, kYColumn, "Dec");
+  found.x_column = pointsource::point_table_column(table, kXColumn, "RA");
+  found.y_column = pointsource::point_table_column(table, kYColumn, "Dec");
   if (found.x_column < 0 || found.y_column < 0) {
     object::Stat.PrintErrorMessage(&table, "coordinate columns are mandatory in the input table",
                                    code::kRunInput);
@@ -75,7 +63,8 @@ std::vector<Point> CollectPoints(pixcore::TableInputList& table, const PointTabl
   } else if (columns.read) {
     const int rows = table.getNumberRows();
     for (int r = 0; r < rows; ++r) {
-      points.push_back({cell(table, columns.x_column, r), cell(table, columns.y_column, r)});
+      points.push_back({pointsource::point_table_value(table, columns.x_column, r),
+                        pointsource::point_table_value(table, columns.y_column, r)});
     }
   }
   if (point_image == nullptr) return points;
