@@ -123,6 +123,8 @@ class PostStampStack : public pixcore::object {
   bool no_transform = false;  // the point is in image pixels, not on the sky
 
  private:
+  void cut(const ImageStack::Image& image, int x0, int y0, std::vector<float>* stamp) const;
+
   int n_;
   bool table_output_;
 };
