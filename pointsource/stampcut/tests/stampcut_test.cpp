@@ -379,7 +379,7 @@ TEST(Stampcut, PointBeyondTheEdge) {
     // 0-based (22.4, 10.5): ix = nx + 2.
     const ProgramResult r = run(d, {"-i", "images.lst", "-tr", "NoTransform", "-x", "22.9", "-y",
                                     "11", "-psx", std::to_string(psx), "-psy", "3", "-os", "s",
-                                    "-ot", "t"});
+                                    "-ot", "t", "-oc", "c"});
     ASSERT_EQ(r.exit_status, 0) << r.output;
     ASSERT_EQ(fs::exists(d.file("s_1_1.fits")), psx == 7);
     if (psx != 7) continue;
@@ -395,6 +395,10 @@ TEST(Stampcut, PointBeyondTheEdge) {
       }
     }
     EXPECT_NEAR(skyweave::synth::keyword_double(s.cards, "CRPIX1").value(), 22.4 - 22 + 3.5, 1e-5);
+    // A cube of one stamp has two axes.
+    const FitsImageData cube = skyweave::synth::read_fits_image(d.file("ccube_1.fits"));
+    EXPECT_EQ(cube.naxes, (std::vector<long>{7, 3}));
+    EXPECT_EQ(skyweave::synth::keyword_long(cube.cards, "IMG1").value_or(0), 1);
     TblFileInfo* info = nullptr;
     const int h = tbl_open(d.file("tlist_1.tbl").c_str(), &info);
     ASSERT_GE(h, 0);
