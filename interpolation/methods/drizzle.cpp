@@ -14,23 +14,6 @@ namespace {
 
 namespace px = skyweave::pixel;
 
-// Maps the four corners of the shrunk pixel (i, j) to sub-image library
-// coordinates. Result: false when a corner cannot be mapped.
-bool drizzle_corners(const TwoPlaneRecord* plane, const InterpGeometry& g, int i, int j, double lo,
-                     double hi, double* X, double* Y) {
-  const double x0 = px::fits_edge(i) + lo, x1 = px::fits_edge(i) + hi;
-  const double y0 = px::fits_edge(j) + lo, y1 = px::fits_edge(j) + hi;
-  const double cx[4] = {x0, x1, x1, x0};
-  const double cy[4] = {y0, y0, y1, y1};
-  for (int c = 0; c < 4; ++c) {
-    const int r = plane1_to_plane2_transform(cx[c], cy[c], &X[c], &Y[c], plane);
-    if (r != kTwoPlaneOnImage && r != kTwoPlaneOffImage) return false;
-    X[c] -= px::fits_edge(g.offset_x);
-    Y[c] -= px::fits_edge(g.offset_y);
-  }
-  return true;
-}
-
 // One pass of the overlap scan per input pixel: without uncertainties the
 // image and the coverage go together; with them the coverage is gathered as
 // the plain overlap area (1/d^2 is the same for every pixel) and scaled
@@ -91,6 +74,21 @@ void drizzle_normalise(const InterpGeometry& g, double* out, double* out_unc, co
 }
 
 }  // namespace
+
+bool drizzle_corners(const TwoPlaneRecord* plane, const InterpGeometry& g, int i, int j, double lo,
+                     double hi, double* X, double* Y) {
+  const double x0 = px::fits_edge(i) + lo, x1 = px::fits_edge(i) + hi;
+  const double y0 = px::fits_edge(j) + lo, y1 = px::fits_edge(j) + hi;
+  const double cx[4] = {x0, x1, x1, x0};
+  const double cy[4] = {y0, y0, y1, y1};
+  for (int c = 0; c < 4; ++c) {
+    const int r = plane1_to_plane2_transform(cx[c], cy[c], &X[c], &Y[c], plane);
+    if (r != kTwoPlaneOnImage && r != kTwoPlaneOffImage) return false;
+    X[c] -= px::fits_edge(g.offset_x);
+    Y[c] -= px::fits_edge(g.offset_y);
+  }
+  return true;
+}
 
 void do_interp_2(const RegridOptions* opts, const ModuleStatus* status,
                  const TwoPlaneRecord* plane, const RegridFrame* frame, const double* image,

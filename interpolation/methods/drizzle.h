@@ -5,8 +5,18 @@
 // footprint. Pixel conventions: method_geometry.h.
 #pragma once
 
+#include "interpolation/methods/method_geometry.h"
 #include "interpolation/methods/regrid_options.h"
 #include "support/twoplane/twoplane.h"
+
+// drizzle_corners: the corners (left, bottom), (right, bottom), (right,
+// top), (left, top) of input pixel (i, j) shrunk to lo .. hi of its width
+// and height (lo = (1 - d) / 2, hi = (1 + d) / 2 for the drizzle factor d),
+// mapped forward and given as sub-image library coordinates of g.
+//   Result: false when a corner cannot be mapped (transform result other
+//           than 0 or 1).
+bool drizzle_corners(const TwoPlaneRecord* plane, const InterpGeometry& g, int i, int j, double lo,
+                     double hi, double* X, double* Y);
 
 // do_interp_2
 // Given:    opts    driz_fac d, unc_present, the sub-image (image_x,

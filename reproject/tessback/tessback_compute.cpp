@@ -83,7 +83,11 @@ bool process_frame(TessbackOptions* o, TessbackFrame* fr, ModuleStatus* s) {
   tessback_read_data(&a, fr, o, s);
   tessback_prepare(fr, o, &a, s);
   if (s->code != 0 || !allocate_work(o, &a, s)) return false;
-  do_reinterp_1(o, s, fr, &two.rec, &a);
+  switch (o->method) {
+    case 2: do_reinterp_2(o, s, fr, &two.rec, &a); break;
+    case 4: do_reinterp_4(o, s, fr, &two.rec, &a); break;
+    default: do_reinterp_1(o, s, fr, &two.rec, &a); break;
+  }
   tessback_output(fr, o, s, a);
   return s->code == 0;
 }

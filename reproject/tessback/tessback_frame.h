@@ -89,6 +89,26 @@ inline bool tessback_rejected(short rmask, int fatal) {
 void do_reinterp_1(const TessbackOptions* opts, const ModuleStatus* status,
                    const TessbackFrame* frame, const TwoPlaneRecord* rec, TessbackArrays* arrays);
 
+// do_reinterp_2: the drizzle repair. The drizzled contribution of every
+// rejected non-blank input pixel (S of its value, U of its uncertainty, R
+// of its weight 1/d^2, d = DRIZ_FAC, over its shrunk footprint) is taken
+// out: where R > 0 the image becomes (v c - S) / D and the uncertainty
+// (u c - U) / D with coverage D = c - R; |D| <= 1e-6 gives NaN with
+// coverage 0. With uncertainties a rejected pixel whose uncertainty is
+// blank was never drizzled and is left alone. Other pixels keep the
+// regridded frame's values; the footprint array receives R.
+void do_reinterp_2(const TessbackOptions* opts, const ModuleStatus* status,
+                   const TessbackFrame* frame, const TwoPlaneRecord* rec, TessbackArrays* arrays);
+
+// do_reinterp_4: the cubic-convolution repair. A regridded pixel whose
+// centre maps onto the input frame and whose sixteen samples hold a
+// rejected pixel is sampled again by tesswarp's backward kernel (ALPHA,
+// MAXBADPX) after its rejected samples are blanked in the working copies,
+// and takes that sample whatever its sign; every other pixel keeps the
+// regridded frame's values.
+void do_reinterp_4(const TessbackOptions* opts, const ModuleStatus* status,
+                   const TessbackFrame* frame, const TwoPlaneRecord* rec, TessbackArrays* arrays);
+
 // tessback_output_names: the frame's output names (with the leading "!"),
 // into frame->output, output_cov (empty: no coverage map) and output_unc
 // (empty: no uncertainty image).

@@ -43,9 +43,9 @@ bool refuse(const char* text, ModuleStatus* s) {
 constexpr const char* kMethodText =
     "The interpolation method found in interpolated images is not implemented in tessback\n";
 
-// Methods 2 and 4 are read (their keywords are required) but not yet
-// repaired: they are refused with the unknown methods, so no frame is
-// written unrepaired.
+// Methods 1 (area overlap), 2 (drizzle, DRIZ_FAC required) and 4 (cubic
+// convolution, ALPHA and MAXBADPX required) are repaired; grid sampling,
+// free-form sampling and unknown methods are refused.
 bool read_method(fitsfile* f, const char* path, TessbackOptions* o, ModuleStatus* s) {
   if (!read_required(f, TINT, "INT_MTHD", &o->method, path, s)) return false;
   if (o->method < 1 || o->method > 5 || o->method == 3 || o->method == 5) {
@@ -59,7 +59,6 @@ bool read_method(fitsfile* f, const char* path, TessbackOptions* o, ModuleStatus
                          !read_required(f, TINT, "MAXBADPX", &o->max_bad, path, s))) {
     return false;
   }
-  if (o->method != 1) return refuse(kMethodText, s);
   return true;
 }
 

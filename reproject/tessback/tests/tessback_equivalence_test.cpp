@@ -40,7 +40,7 @@ struct Frame {
 // Background with seeded hits of +5000 carrying the rejection bit, a few
 // ordinary rejected pixels, hot pixels under another bit, blank pixels and
 // one hit whose uncertainty is blank.
-Frame make_frame() {
+Frame make_frame(float background = 100.0f) {
   const std::size_t n = static_cast<std::size_t>(kN) * kN;
   Frame f{std::vector<float>(n), std::vector<float>(n, 3.0f), std::vector<float>(n, 0.0f)};
   std::uint64_t state = 12345;
@@ -49,7 +49,7 @@ Frame make_frame() {
     return static_cast<std::size_t>(state >> 33);
   };
   for (std::size_t k = 0; k < n; ++k) {
-    f.image[k] = 100.0f + static_cast<float>(next() % 100) / 10;
+    f.image[k] = background + static_cast<float>(next() % 100) / 10;
     f.unc[k] = 3.0f + static_cast<float>(next() % 20) / 10;
   }
   for (int h = 0; h < 20; ++h) {
@@ -168,6 +168,100 @@ TEST(TessbackEquivalence, RepairEqualsRegriddingWithoutTheRejectedPixels) {
   for (double v : repaired) {
     if (!std::isnan(v)) {
       EXPECT_LT(v, 1000.0);
+    }
+  }
+}
+
+// Drizzle and cubic convolution: the same two tesswarp runs per method, on
+// a frame of positive and one of negative background. A drizzle repair
+// comes from v c - S with v and c read from single-precision files, so it
+// meets the second run only within what their rounding allows; a cubic
+// repair is the kernel again and meets it within one single-precision step.
+struct MethodCase {
+  const char* what;
+  std::vector<std::string> warp;
+  bool drizzle;
+};
+
+// The tolerance of a drizzle value: first run v1 with coverage c1, second
+// run v2 with coverage d2.
+double drizzle_bound(double v1, double c1, double v2, double d2) {
+  const double eps = std::ldexp(1.0, -23);
+  return 8.0 * eps * (std::fabs(v1) * c1 / std::fabs(d2) + std::fabs(v2) + c1);
+}
+
+TEST(TessbackEquivalence, DrizzleAndCubicRepairsEqualRegriddingWithoutTheRejectedPixels) {
+  const std::vector<MethodCase> cases = {
+      {"drizzle 0.7", {"-int", "2", "-df", "0.7"}, true},
+      {"cubic, MAXBADPX 0", {"-int", "4", "-mbp", "0"}, false},
+      {"cubic, MAXBADPX 1", {"-int", "4", "-mbp", "1"}, false},
+  };
+  for (float background : {100.0f, -50.0f}) {
+    for (const MethodCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (background < 0 ? ", negative background" : ""));
+      TempDir d;
+      FrameDescription input;
+      input.nx = input.ny = kN;
+      skyweave::synth::set_frame_sip(input, 3, 1.5, 4, 7);
+      const Frame f = make_frame(background);
+      write_float_image(d.file("a.fits"), input, f.image);
+      write_float_image(d.file("ua.fits"), input, f.unc);
+      write_float_image(d.file("ma.fits"), input, f.mask);
+      skyweave::synth::write_grf_table(d.file("grf.tbl"),
+                                       skyweave::synth::grf_grid(61, 61, 1.2, 17.0));
+      write_list_file(d.file("images.lst"), {"a.fits"});
+      write_list_file(d.file("uncs.lst"), {"ua.fits"});
+      write_list_file(d.file("masks.lst"), {"ma.fits"});
+      std::vector<std::string> warp = {"-id", "images.lst", "-iu", "uncs.lst", "-fi", "grf.tbl",
+                                       "-c", "cov"};
+      warp.insert(warp.end(), c.warp.begin(), c.warp.end());
+      std::vector<std::string> first = warp, second = warp;
+      first.insert(first.end(), {"-o", "one"});
+      second.insert(second.end(), {"-o", "two", "-d", "masks.lst", "-td", "1"});
+      run_ok(d, "tesswarp", first);
+      run_ok(d, "tesswarp", second);
+      write_list_file(d.file("regrid.lst"), {"one_a.fits"});
+      write_list_file(d.file("runcs.lst"), {"one_unc_ua.fits"});
+      write_list_file(d.file("covs.lst"), {"one_a_cov.fits"});
+      run_ok(d, "tessback", {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "covs.lst", "-ri",
+                             "masks.lst", "-rm", "1", "-ud", "uncs.lst", "-ui", "runcs.lst"});
+      const auto cov1 = read_fits_image(d.file("one_a_cov.fits")).pixels;
+      const auto cov2 = read_fits_image(d.file("two_a_cov.fits")).pixels;
+      const char* const names[3][3] = {
+          {"reinterp_a.fits", "one_a.fits", "two_a.fits"},
+          {"reinterp_a_covg.fits", "one_a_cov.fits", "two_a_cov.fits"},
+          {"reinterp_unc_ua.fits", "one_unc_ua.fits", "two_unc_ua.fits"}};
+      for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(names[which][0]);
+        const auto got = read_fits_image(d.file(names[which][0])).pixels;
+        const auto one = read_fits_image(d.file(names[which][1])).pixels;
+        const auto two = read_fits_image(d.file(names[which][2])).pixels;
+        ASSERT_EQ(got.size(), one.size());
+        ASSERT_EQ(got.size(), two.size());
+        std::size_t differing = 0, took_second = 0, neither = 0;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+          const bool as_first = same_bits(got[k], one[k]);
+          bool as_second = within_step(got[k], two[k]);
+          if (c.drizzle && !as_second && !std::isnan(got[k]) && !std::isnan(two[k])) {
+            const double v1 = which == 1 ? 1.0 : one[k];
+            const double v2 = which == 1 ? 1.0 : two[k];
+            as_second = std::fabs(got[k] - two[k]) <= drizzle_bound(v1, cov1[k], v2, cov2[k]);
+          }
+          if (!as_first && !as_second) ++neither;
+          if (same_bits(one[k], two[k])) continue;
+          ++differing;
+          if (as_second) ++took_second;
+        }
+        EXPECT_EQ(neither, 0u);
+        EXPECT_GT(differing, 20u);
+        EXPECT_GE(took_second * 100, differing * 99) << took_second << " of " << differing;
+      }
+      if (std::system("command -v fitsverify >/dev/null 2>&1") == 0) {
+        for (const auto& set : names) {
+          const std::string command = "fitsverify -q " + d.file(set[0]) + " >/dev/null 2>&1";
+          EXPECT_EQ(std::system(command.c_str()), 0) << set[0];
+        }
+      }
     }
   }
 }

@@ -49,6 +49,11 @@ struct FrameSet {
   int regridded_bitpix = -32;    // 16: an unsigned 16-bit regridded frame of kValue
   bool reject = true;            // the hit carries the rejection bit
   std::vector<int> rejected_blank;  // further input pixels (x on row 3) blank and rejected
+  float value = kValue;          // the input's and regridded frame's value off the hit
+  int hit_x = 3;                 // the hit's column (row 3)
+  std::vector<std::pair<std::size_t, float>> regridded_values;  // set after the rest
+  bool uncertainties = false;    // uncertainty images of 1 (u<image>, u<regridded>)
+  bool nan_unc_hit = false;      // the hit's input uncertainty blank
 };
 
 void write_files(const TempDir& d, const FrameSet& s, const std::string& image,
@@ -57,9 +62,9 @@ void write_files(const TempDir& d, const FrameSet& s, const std::string& image,
   FrameDescription input;
   input.nx = input.ny = kN;
   input.crpix1 = (kN + 1) / 2.0 + s.shift;
-  std::vector<float> pixels(kN * kN, kValue), mask(kN * kN, 0.0f);
-  pixels[at(3, 3)] = kHit;
-  mask[at(3, 3)] = s.reject ? 1.0f : 0.0f;
+  std::vector<float> pixels(kN * kN, s.value), mask(kN * kN, 0.0f);
+  pixels[at(s.hit_x, 3)] = kHit;
+  mask[at(s.hit_x, 3)] = s.reject ? 1.0f : 0.0f;
   mask[at(5, 5)] = 2.0f;  // another bit: stays
   for (int i : s.rejected_blank) {
     pixels[at(i, 3)] = NAN;
@@ -77,9 +82,16 @@ void write_files(const TempDir& d, const FrameSet& s, const std::string& image,
     integer.background = kValue;
     skyweave::synth::write_frame(d.file(regridded_name), integer);
   } else {
-    std::vector<float> regridded(kN * kN, kValue);
-    regridded[at(3, 3)] = kHit;
+    std::vector<float> regridded(kN * kN, s.value);
+    regridded[at(s.hit_x, 3)] = kHit;
+    for (const auto& [k, v] : s.regridded_values) regridded[k] = v;
     write_float_image(d.file(regridded_name), out, regridded);
+  }
+  if (s.uncertainties) {
+    std::vector<float> unc(kN * kN, 1.0f);
+    if (s.nan_unc_hit) unc[at(s.hit_x, 3)] = NAN;
+    write_float_image(d.file("u" + image), input, unc);
+    write_float_image(d.file("u" + regridded_name), out, std::vector<float>(kN * kN, 1.0f));
   }
   if (s.gain_nx > 0) {
     FrameDescription gain = input;
@@ -97,6 +109,8 @@ void write_set(const TempDir& d, const FrameSet& s) {
   write_list_file(d.file("regrid.lst"), {"ra.fits"});
   write_list_file(d.file("cov.lst"), {"ca.fits"});
   write_list_file(d.file("rmask.lst"), {"ma.fits"});
+  write_list_file(d.file("uncs.lst"), {"ua.fits"});
+  write_list_file(d.file("runcs.lst"), {"ura.fits"});
 }
 
 ProgramResult run(const TempDir& d, std::vector<std::string> extra = {}) {
@@ -178,6 +192,87 @@ TEST(TessbackRepair, RejectedHitLeavesOnlyThePixelsItTouched) {
   }
 }
 
+// Drizzled and cubic-convolved frames, by hand on frames that share (or
+// shift against) the regridded grid.
+TEST(TessbackRepair, DrizzleAndCubicCases) {
+  // Keys' kernel with ALPHA -0.5 at 1.7 pixels.
+  const double a = -0.5, s17 = 1.7;
+  const double k17 = a * s17 * s17 * s17 - 5 * a * s17 * s17 + 8 * a * s17 - 4 * a;
+  struct Case {
+    const char* what;
+    FrameSet set;
+    std::vector<std::string> extra;
+    int i, j;            // the regridded pixel looked at
+    double image, cov;   // NaN image: blank
+  };
+  auto drizzle = [](double shift) {
+    FrameSet f;
+    f.shift = shift;
+    f.regridded_cards = {fits_card("INT_MTHD", 2), fits_card("DRIZ_FAC", 1.0)};
+    return f;
+  };
+  auto cubic = [](double shift, int max_bad) {
+    FrameSet f;
+    f.shift = shift;
+    f.regridded_cards = {fits_card("INT_MTHD", 4), fits_card("ALPHA", -0.5),
+                         fits_card("MAXBADPX", max_bad)};
+    return f;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"drizzle: all the weight was rejected", drizzle(0.0), {}, 3, 3, NAN, 0.0});
+  {
+    // Half a pixel off with DRIZ_FAC 1: pixel (2, 3) was half valid input,
+    // half hit, as a drizzle of it gives.
+    FrameSet f = drizzle(0.5);
+    f.regridded_values = {{at(2, 3), (kValue + kHit) / 2}, {at(3, 3), (kValue + kHit) / 2}};
+    cases.push_back({"drizzle: DRIZ_FAC 1 takes out the pixel itself", f, {}, 2, 3, kValue, 0.5});
+  }
+  {
+    FrameSet f = drizzle(0.0);
+    f.uncertainties = f.nan_unc_hit = true;
+    cases.push_back({"drizzle: a hit with a blank uncertainty stays", f,
+                     {"-ud", "uncs.lst", "-ui", "runcs.lst"}, 3, 3, kHit, 1.0});
+  }
+  cases.push_back({"cubic: a rejected nearest sample", cubic(0.0, 5), {}, 3, 3, NAN, 0.0});
+  cases.push_back({"cubic: a rejected outer sample, MAXBADPX 0", cubic(0.3, 0), {}, 1, 3, NAN, 0.0});
+  cases.push_back({"cubic: a rejected outer sample, MAXBADPX 1", cubic(0.3, 1), {}, 1, 3, kValue,
+                   1.0 - k17});
+  {
+    // On a pixel centre the row ends at the third column: the rejected
+    // pixel behind it is no sample, and the regridded value stays.
+    FrameSet f = cubic(0.0, 0);
+    f.hit_x = 2;
+    f.regridded_values = {{at(3, 3), 7.0f}};
+    cases.push_back({"cubic: the fourth column of a centred point is not visited", f, {}, 3, 3, 7.0,
+                     1.0});
+  }
+  {
+    FrameSet f = cubic(0.0, 0);
+    f.regridded_values = {{at(6, 6), 7.0f}};
+    cases.push_back({"cubic: no rejected sample keeps the regridded value", f, {}, 6, 6, 7.0, 1.0});
+  }
+  {
+    FrameSet f = cubic(0.3, 1);
+    f.value = -2.0f;
+    f.regridded_values = {{at(1, 3), 50.0f}};  // the hit's share in the regridded frame
+    cases.push_back({"cubic: a negative recomputed value is taken", f, {}, 1, 3, -2.0, 1.0 - k17});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    write_set(d, c.set);
+    expect_code(run(d, c.extra), 0);
+    const auto image = read_fits_image(d.file("reinterp_a.fits"));
+    const auto cov = read_fits_image(d.file("reinterp_a_covg.fits"));
+    if (std::isnan(c.image)) {
+      EXPECT_TRUE(std::isnan(image.pixels[at(c.i, c.j)])) << image.pixels[at(c.i, c.j)];
+    } else {
+      EXPECT_NEAR(image.pixels[at(c.i, c.j)], c.image, 1e-5);
+    }
+    EXPECT_NEAR(cov.pixels[at(c.i, c.j)], c.cov, 1e-6);
+  }
+}
+
 TEST(TessbackRepair, RegriddedFrameKeywordsDecideWhetherItCanBeRepaired) {
   struct Case {
     const char* what;
@@ -193,6 +288,7 @@ TEST(TessbackRepair, RegriddedFrameKeywordsDecideWhetherItCanBeRepaired) {
       {"FINERES 0", {fits_card("INT_MTHD", 1), fits_card("FINERES", 0)}, 0},
       {"method 4 without MAXBADPX", {fits_card("INT_MTHD", 4), fits_card("ALPHA", -0.5)},
        0x130006},
+      {"method 2 without DRIZ_FAC", {fits_card("INT_MTHD", 2)}, 0x130006},
       {"no INT_MTHD", {}, 0x130006},
       {"REST_RA without REST_DEC", {fits_card("INT_MTHD", 1), fits_card("REST_RA", 150.0)}, 0},
   };
