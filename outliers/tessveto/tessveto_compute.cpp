@@ -3,6 +3,7 @@
 // rejection mask; the statistics table is written under a temporary name
 // and takes its place only after the last frame.
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -74,7 +75,7 @@ bool one_frame(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l
   std::vector<unsigned short> rmask;
   try {
     rmask.assign(static_cast<std::size_t>(p->frame_nx) * p->frame_ny, 0);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     std::printf("Error in allocating memory for RMask image \n");
     s->code = module_code(kFnCompute, kMsgMallocFailed);
     return false;

@@ -5,6 +5,7 @@
 #include <fitsio.h>
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "outliers/common/frame_window.h"
@@ -89,7 +90,7 @@ void get_covg_img(const TessvetoLists* lists, const TessvetoWork* work,
   try {
     coverage->values.assign(static_cast<std::size_t>(work->map_nx) * work->map_ny, 0.0f);
     coverage->tiles.resize(lists->coverages.size());
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     std::printf("Error in allocating memory for cov image\n");
     status->code = module_code(kFnReadCovg, kMsgMallocFailed);
     return;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -123,7 +124,7 @@ bool write_pixels(skyweave::FitsOutput* out, const std::vector<unsigned short>& 
   std::vector<unsigned char> bytes;
   try {
     bytes.resize(rmask.size());
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     std::printf("Error in allocating memory for 8 bits output  \n");
     return fail(s, 0x71);
   }

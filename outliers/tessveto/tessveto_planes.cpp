@@ -137,7 +137,8 @@ void setup_planes(TessvetoParams* params, ModuleStatus* status, const TessvetoFi
   std::string frame;
   if (!read_header(work->frame, &frame, status)) return;
   if (parse_int(frame.c_str(), &params->frame_nx, "NAXIS1") != 0 ||
-      parse_int(frame.c_str(), &params->frame_ny, "NAXIS2") != 0) {
+      parse_int(frame.c_str(), &params->frame_ny, "NAXIS2") != 0 || params->frame_nx < 1 ||
+      params->frame_ny < 1) {
     std::printf("rmask_compute:Error in reading FITS File %s\n", work->frame.c_str());
     fail(status, kFnReadData, kMsgBadKeywordRead);
     return;

@@ -3,9 +3,11 @@
 #include <fitsio.h>
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "outliers/tessveto/tessveto.h"
+#include "support/common/checked_size.h"
 #include "support/common/fits_file.h"
 #include "support/geometry/frame_pixels.h"
 #include "support/geometry/read_mask.h"
@@ -53,10 +55,11 @@ void read_map(std::vector<double>* map, TessvetoWork* w, ModuleStatus* s) {
   w->map_nz = static_cast<int>(axes[2]);
   if (!read_map_offsets(f.get(), w, s)) return;
   if (s->verbose) std::printf("%d %d %d\n", w->map_nx, w->map_ny, w->map_nz);
-  const std::size_t n = static_cast<std::size_t>(axes[0]) * axes[1] * axes[2];
+  std::size_t n = 0;
   try {
+    if (!skyweave::checked_product({axes[0], axes[1], axes[2]}, &n)) throw std::bad_alloc();
     map->assign(n, 0.0);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     std::printf("Error in allocating memory for image %s read\n", w->map.c_str());
     return fail(s, kFnReadData, kMsgMallocFailed);
   }
@@ -87,7 +90,7 @@ void read_coverage_map(TessvetoCoverage* coverage, TessvetoWork* w, ModuleStatus
   const std::size_t n = static_cast<std::size_t>(axes[0]) * axes[1];
   try {
     coverage->values.assign(n, 0.0f);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     std::printf("Error in allocating memory for cov image %s read\n", w->coverage.c_str());
     return fail(s, kFnReadCovg, kMsgMallocFailed);
   }

@@ -283,6 +283,54 @@ TEST(TessvetoMasks, FailedWriteLeavesNoPartialMaskAndTheOldStatTable) {
                                        {"a_rmask.fits"});
 }
 
+// Frames and masks that cannot serve: each row's status, decoded lines and
+// message, and no rejection mask or statistics table left.
+TEST(TessvetoMasks, BadFramesAndMasksStopTheRun) {
+  TempDir dir;
+  FrameDescription frame;
+  frame.nx = 8;
+  frame.ny = 6;
+  FrameDescription other = frame;
+  other.ny = 7;
+  skyweave::synth::write_frame(dir.file("f.fits"), frame);
+  skyweave::synth::write_mask(dir.file("m16.fits"), frame, {{1, 1, 1}});
+  skyweave::synth::write_mask(dir.file("m32.fits"), frame, {{1, 1, 1}}, 32);
+  skyweave::synth::write_mask(dir.file("m_other.fits"), other, {{1, 1, 1}});
+  struct Row {
+    const char* frame;
+    const char* mask;
+    const char* decoded;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"f.fits", "m32.fits", "Message      0x001b: BIT_ERROR.\n"
+       "tessveto Error in Function  0x0005: READ_MASK.\n", ""},
+      {"f.fits", "m_other.fits", "Message      0x001c: UNMATCHED DIMS IN INPUT FITS FILES.\n"
+       "tessveto Error in Function  0x0005: READ_MASK.\n",
+       " read_mask: Error - Mask and Image are different sizes\n"},
+      {"f.fits", "none.fits", "Message      0x0011: FOPEN_FAILED.\n"
+       "tessveto Error in Function  0x0005: READ_MASK.\n",
+       " read_data: Warning there is no none.fits!!\n"},
+      {"none.fits", "m16.fits", "Message      0x0011: FOPEN_FAILED.\n"
+       "tessveto Error in Function  0x0014: READ_DATA.\n",
+       "rmask_compute:Error in opening FITS File for none.fits\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.frame) + " " + row.mask);
+    skyweave::synth::write_list_file(dir.file("frames.lst"), {row.frame});
+    skyweave::synth::write_list_file(dir.file("masks.lst"), {row.mask});
+    const ProgramResult r = skyweave::testing::run_program(
+        "tessveto", {"-id", "frames.lst", "-im", "masks.lst", "-bm", "0"}, dir.path(), 20);
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    EXPECT_NE(r.output.find(std::string("tessveto Error ") + row.decoded), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(row.message), std::string::npos) << r.output;
+    const auto files = skyweave::testing::folder_files(dir.path());
+    EXPECT_FALSE(files.count("Stat.tbl"));
+    EXPECT_FALSE(files.count("f_rmask.fits"));
+  }
+}
+
 TEST(TessvetoNaming, OutputAndStatisticsNames) {
   struct Row {
     const char* frame;

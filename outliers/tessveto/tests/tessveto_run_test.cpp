@@ -116,6 +116,8 @@ std::vector<ArgsRow> args_rows() {
        {" get_list : cannot open file: cov.FITS\n"}, {}},
       {"cov.fits.gz is a list", masks_alone_and({"-cm", "cov.fits.gz"}), 64,
        "0x0011: FOPEN_FAILED", flist, {" get_list : cannot open file: cov.fits.gz\n"}, {}},
+      {"covlist.txt is a list", masks_alone_and({"-cm", "covlist.txt"}), 64,
+       "0x0011: FOPEN_FAILED", flist, {" get_list : cannot open file: covlist.txt\n"}, {}},
       {"a list of coverage tiles", masks_alone_and({"-cm", "tiles.lst", "-v"}), 0, "", "",
        {"i 2 covgs[t3.fits]\n", "Num_Covs = 3\n"}, {}},
       {"list lines keep their last character", {"-id", "unended.lst", "-im", "masks.lst", "-bm",
