@@ -147,6 +147,18 @@ TEST(TessvetoGeometry, PointingFollowsRefinedByValueAndTheRedefineFlag) {
       }
     }
   }
+  // A map with REST_RA and REST_DEC moves the frame so that the target,
+  // at RA_REF/DEC_REF in the frame, keeps its rest position.
+  FrameDescription target = plain;
+  target.extra_cards = {fits_card("RA_REF", 149.99), fits_card("DEC_REF", 2.0)};
+  skyweave::synth::write_frame(dir.file("target.fits"), target);
+  FrameDescription mover = with_refined(map, -1);
+  mover.extra_cards.push_back(fits_card("REST_RA", 150.0));
+  mover.extra_cards.push_back(fits_card("REST_DEC", 2.0));
+  write_map(dir.file("mover.fits"), mover);
+  EXPECT_NEAR(corner_x(dir.file("target.fits"), dir.file("mover.fits"), 0, &code), refined_x,
+              1e-6);
+  EXPECT_EQ(code, 0);
 }
 
 TEST(TessvetoGeometry, DualMapMustCarryTheSamePointingFlags) {
