@@ -9,6 +9,7 @@
 
 #include "outliers/tessveto/tessveto.h"
 #include "support/module/module_naming.h"
+#include "support/output/output_file.h"
 #include "support/output/output_stream.h"
 
 namespace {
@@ -107,6 +108,18 @@ bool names_fit(const TessvetoParams* p, const TessvetoLists* l, ModuleStatus* s)
   return module_check_output_name(tessveto_spec(), tessveto_stat_name(p->prefix), s);
 }
 
+// No output of the run may replace a file it reads.
+void record_inputs(const TessvetoFiles* f, const TessvetoLists* l) {
+  for (const char* list : {f->namelist, f->images, f->outliers, f->masks, f->coverage, f->duals,
+                           f->boxes}) {
+    if (list[0] != '\0') skyweave::record_input_file(list);
+  }
+  for (const auto* names : {&l->frames, &l->outliers, &l->duals, &l->boxes, &l->masks,
+                            &l->coverages}) {
+    for (const std::string& name : *names) skyweave::record_input_file(name);
+  }
+}
+
 }  // namespace
 
 void tessveto_compute_results(TessvetoParams* params, const TessvetoFiles* files,
@@ -114,6 +127,7 @@ void tessveto_compute_results(TessvetoParams* params, const TessvetoFiles* files
                               ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
   if (!names_fit(params, lists, status)) return;
+  record_inputs(files, lists);
   if (params->single_coverage) work->coverage = lists->coverages.front();
   const std::string stat_name = tessveto_stat_name(params->prefix);
   skyweave::OutputStream stat;

@@ -283,8 +283,9 @@ TEST(TessvetoMasks, FailedWriteLeavesNoPartialMaskAndTheOldStatTable) {
                                        {"a_rmask.fits"});
 }
 
-// Frames and masks that cannot serve: each row's status, decoded lines and
-// message, and no rejection mask or statistics table left.
+// Frames and masks that cannot serve, and a rejection mask that would
+// replace an input: each row's status, decoded lines and message, and no
+// rejection mask or statistics table left.
 TEST(TessvetoMasks, BadFramesAndMasksStopTheRun) {
   TempDir dir;
   FrameDescription frame;
@@ -302,7 +303,10 @@ TEST(TessvetoMasks, BadFramesAndMasksStopTheRun) {
     const char* decoded;
     const char* message;
   };
+  skyweave::synth::write_mask(dir.file("f_rmask.fits"), frame, {{1, 1, 1}});
   const Row rows[] = {
+      {"f.fits", "f_rmask.fits", "Message      0x0011: FOPEN_FAILED.\n"
+       "tessveto Error in Function  0x001f: OUTPUT.\n", "Error opening Rmask file f_rmask.fits\n"},
       {"f.fits", "m32.fits", "Message      0x001b: BIT_ERROR.\n"
        "tessveto Error in Function  0x0005: READ_MASK.\n", ""},
       {"f.fits", "m_other.fits", "Message      0x001c: UNMATCHED DIMS IN INPUT FITS FILES.\n"
@@ -327,7 +331,8 @@ TEST(TessvetoMasks, BadFramesAndMasksStopTheRun) {
     EXPECT_NE(r.output.find(row.message), std::string::npos) << r.output;
     const auto files = skyweave::testing::folder_files(dir.path());
     EXPECT_FALSE(files.count("Stat.tbl"));
-    EXPECT_FALSE(files.count("f_rmask.fits"));
+    // The one rejection-mask name here is the first row's input mask, kept.
+    EXPECT_EQ(skyweave::synth::read_fits_image(dir.file("f_rmask.fits")).bitpix, 16);
   }
 }
 
