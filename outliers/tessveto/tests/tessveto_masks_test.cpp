@@ -154,6 +154,38 @@ TEST(TessvetoMasks, RejectionMasksCarryTheRadiationHitBitsOnly) {
   EXPECT_EQ(hits, 5);
 }
 
+// Bit 15 of the masks is a bit like the others; an output bit of 8 to 15
+// is counted in no row and does not reach the 8-bit file.
+TEST(TessvetoMasks, HighBitsInAndOut) {
+  TempDir dir;
+  write_mask_run(dir);
+  const std::vector<std::string> lists = {"-id", "frames.lst", "-im", "masks.lst"};
+  std::vector<std::string> args = lists;
+  args.insert(args.end(), {"-bm", "15", "-br", "0"});
+  ProgramResult r = skyweave::testing::run_program("tessveto", args, dir.path(), 30);
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::string stat = skyweave::synth::read_text_file(dir.file("Stat.tbl"));
+  EXPECT_NE(stat.find("           0                 2\n"), std::string::npos) << stat;
+  int bitpix = 0;
+  const auto first = read_pixels<unsigned char>(dir.file("img001_rmask.fits"), TBYTE, &bitpix);
+  EXPECT_EQ(first[2 * 40 + 8], 1);
+  args = lists;
+  args.insert(args.end(), {"-bm", "3", "-br", "9"});
+  r = skyweave::testing::run_program("tessveto", args, dir.path(), 30);
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("Stat.tbl")),
+            "| bit number | number of pixels|\n"
+            "|    int     |     int         |\n"
+            "           1                 0\n"
+            "           2                 0\n"
+            "           3                 0\n");
+  for (const char* name : {"img001_rmask.fits", "img002_rmask.fits"}) {
+    for (unsigned char v : read_pixels<unsigned char>(dir.file(name), TBYTE, &bitpix)) {
+      ASSERT_EQ(v, 0) << name;
+    }
+  }
+}
+
 TEST(TessvetoMasks, HeaderIsTheFramesWithTessvetosCards) {
   TempDir dir;
   const MaskRun run = write_mask_run(dir);
