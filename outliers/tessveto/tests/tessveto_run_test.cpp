@@ -35,7 +35,9 @@ void write_fixture(const TempDir& dir) {
   skyweave::synth::FrameDescription frame;
   frame.nx = 8;
   frame.ny = 6;
-  for (const char* name : {"f1.fits", "f2.fits"}) skyweave::synth::write_frame(dir.file(name), frame);
+  for (const char* name : {"f1.fits", "f2.fits"}) {
+    skyweave::synth::write_frame(dir.file(name), frame);
+  }
   for (const char* name : {"m1.fits", "m2.fits"}) {
     skyweave::synth::write_mask(dir.file(name), frame, {{1, 1, 1}});
   }
