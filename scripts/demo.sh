@@ -7,7 +7,8 @@
 # tesssum co-adds the regridded frames into six tiles of the grid with
 # inverse-variance weights, coverage and uncertainty, and tesscull compares
 # the regridded frames at every grid pixel and writes their deviation images;
-# tesspaircull negates the detections that no other frame shares; tessjoin
+# tesspaircull negates the detections that no other frame shares; tessveto
+# turns the frames' own masks into rejection masks; tessjoin
 # joins the image, coverage and uncertainty tiles into the three final
 # mosaics, and noisegauge measures the noise of a frame and of the mosaic.
 set -euo pipefail
@@ -18,7 +19,7 @@ cd "$(dirname "$0")/.."
 bin=build/bin
 out=demo-output
 rm -rf "$out"
-mkdir -p "$out/warp" "$out/cull" "$out/sum" "$out/noise"
+mkdir -p "$out/warp" "$out/cull" "$out/sum" "$out/noise" "$out/veto"
 
 echo "== synthetic data set"
 "$bin/synthsky" "$out/data" 12
@@ -58,6 +59,13 @@ sed 's|_dev\.fits$|_dual.fits|' "$out/cull/devs.lst" > "$out/cull/duals.lst"
 echo "Dual outliers: $(awk '/^total masks = /{n += $4} END {print n + 0}' "$out/tesspaircull.log")"
 "$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/duals.lst" 5
 
+echo "== tessveto: rejection masks from the frames' own masks"
+# Masks alone: the masks flag every second injected hit in bit 0.
+"$bin/tessveto" -id "$out/data/frames.lst" -im "$out/data/masks.lst" -bm 0 \
+  -o "$out/veto/rmask" > "$out/tessveto.log"
+echo "Rejected pixels per bit (Stat.tbl):" \
+  "$(awk '!/^[|\\]/ { printf "bit %d: %d  ", $1, $2 }' "$out/veto/Stat.tbl")"
+
 echo "== tessjoin: the image, coverage and uncertainty mosaics"
 # The coverage tiles are named like the image tiles of the tiles list.
 sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_tiles.lst"
@@ -94,6 +102,7 @@ echo "Geometry table:      $(pwd)/$out/warp/geom.tbl"
 echo "Tile table:          $(pwd)/$out/sum/tiles.tbl"
 echo "Deviation images:    $(pwd)/$out/cull (listed in devs.lst)"
 echo "Dual-outlier images: $(pwd)/$out/cull (listed in duals.lst)"
+echo "Rejection masks:     $(pwd)/$out/veto (with Stat.tbl)"
 echo "Tiles written:"
 sed 's/^/  /' "$out/sum/mosaic_Tiles_List"
 echo "Mosaic:              $(pwd)/$out/mosaic.fits"
@@ -102,7 +111,7 @@ echo "Uncertainty mosaic:  $(pwd)/$out/mosaic_unc.fits"
 echo "Noise and S/N of the mosaic: $(pwd)/$out/mosaic_noise.fits, $(pwd)/$out/mosaic_snr.fits"
 echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log,"
 echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tesspaircull.log, $(pwd)/$out/tessjoin.log,"
-echo "                     $(pwd)/$out/noisegauge.log"
+echo "                     $(pwd)/$out/noisegauge.log, $(pwd)/$out/tessveto.log"
 echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
   "MEDCOV $(card "$out/mosaic.fits" MEDCOV)"
 "$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov

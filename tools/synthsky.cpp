@@ -98,6 +98,23 @@ std::string synth_unc_name(int i) {
   return name;
 }
 
+std::string synth_mask_name(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%02d_mask.fits", i + 1);
+  return name;
+}
+
+std::vector<skyweave::synth::MaskBits> synth_mask_bits(const std::vector<SynthHit>& hits,
+                                                       int frame) {
+  std::vector<skyweave::synth::MaskBits> bits;
+  for (std::size_t k = 0; k < hits.size(); k += 2) {
+    const SynthHit& h = hits[k];
+    if (h.frame != frame) continue;
+    bits.push_back({static_cast<long>(h.x) - 1, static_cast<long>(h.y) - 1, 1});
+  }
+  return bits;
+}
+
 namespace {
 
 // Frames whose pixel grid holds (ra, dec) at least 3 pixels inside.
@@ -205,15 +222,21 @@ void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   std::filesystem::create_directories(dir);
   std::vector<SynthHit> hits;
   const std::vector<FrameDescription> frames = synth_frames(spec, &hits);
-  std::vector<std::string> names, uncs;
+  std::vector<std::string> names, uncs, masks;
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    names.push_back(dir + "/" + synth_frame_name(static_cast<int>(i)));
-    uncs.push_back(dir + "/" + synth_unc_name(static_cast<int>(i)));
+    const int k = static_cast<int>(i);
+    names.push_back(dir + "/" + synth_frame_name(k));
+    uncs.push_back(dir + "/" + synth_unc_name(k));
     skyweave::synth::write_frame(names.back(), frames[i]);
     skyweave::synth::write_uncertainty_image(uncs.back(), frames[i]);
+    if (spec.hits > 0) {
+      masks.push_back(dir + "/" + synth_mask_name(k));
+      skyweave::synth::write_mask(masks.back(), frames[i], synth_mask_bits(hits, k));
+    }
   }
   skyweave::synth::write_list_file(dir + "/frames.lst", names);
   skyweave::synth::write_list_file(dir + "/uncs.lst", uncs);
+  if (spec.hits > 0) skyweave::synth::write_list_file(dir + "/masks.lst", masks);
   skyweave::synth::write_text_file(dir + "/frames.tbl", synth_multi_frame_table(frames));
   if (spec.hits > 0) skyweave::synth::write_text_file(dir + "/hits.tbl", synth_hits_table(hits));
   skyweave::synth::write_text_file(dir + "/stars.tbl", synth_stars_table(spec));

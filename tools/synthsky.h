@@ -1,7 +1,8 @@
 // A small synthetic data set for the mosaic road: dithered frames of one
 // sky field with TAN-SIP distortion, seeded stars on a background, noise,
-// uncertainty images, a cosmic-ray-like spike in one frame, the frame and
-// uncertainty lists, and the multi-frame table that refgrid reads.
+// uncertainty images, 16-bit masks flagging half of the hits, a cosmic-ray-
+// like spike in one frame, the frame, uncertainty and mask lists, and the
+// multi-frame table that refgrid reads.
 //
 // Pixel convention: FITS pixel coordinates (the first pixel's centre is
 // 1.0); angles in degrees.
@@ -53,13 +54,22 @@ std::string synth_hits_table(const std::vector<SynthHit>& hits);
 // and flux (the injected flux of each star in every frame that holds it).
 std::string synth_stars_table(const SynthSpec& spec);
 
-// The names of frame i (0-based) and of its uncertainty image.
+// The names of frame i (0-based), of its uncertainty image and of its
+// 16-bit mask.
 std::string synth_frame_name(int i);
 std::string synth_unc_name(int i);
+std::string synth_mask_name(int i);
+
+// The mask bits of frame `frame`: bit 0 at every second hit of the list
+// (hits 1, 3, 5, ... counted from 1) that lies in that frame, as a
+// detector pipeline's single-frame flagging would find about half of them.
+std::vector<skyweave::synth::MaskBits> synth_mask_bits(const std::vector<SynthHit>& hits,
+                                                       int frame);
 
 // Writes every frame and uncertainty image into dir, the lists frames.lst
 // and uncs.lst (names with dir), the multi-frame table frames.tbl, the star
-// list stars.tbl and, with spec.hits, the truth list hits.tbl.
+// list stars.tbl and, with spec.hits, the truth list hits.tbl and every
+// frame's 16-bit mask (synth_mask_bits) with their list masks.lst.
 // Throws std::runtime_error on a write error.
 void synth_write_dataset(const SynthSpec& spec, const std::string& dir);
 

@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     return 64;
   }
   std::printf("synthsky: %d frames of %ld x %ld pixels (TAN-SIP order %d), their uncertainty "
-              "images, frames.lst, uncs.lst, frames.tbl, stars.tbl and hits.tbl (%d single-pixel "
-              "hits of %.0f sigma) written to %s\n",
+              "images, frames.lst, uncs.lst, frames.tbl, stars.tbl, hits.tbl (%d single-pixel "
+              "hits of %.0f sigma) and 16-bit masks flagging every second hit (masks.lst) "
+              "written to %s\n",
               spec.frames, spec.size, spec.size, spec.sip_order, spec.hits, spec.hit_sigmas,
               argv[1]);
   return 0;

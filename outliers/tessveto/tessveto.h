@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/module/module_kit.h"
+#include "support/twoplane/twoplane.h"
 
 constexpr int kTessvetoName = 256;  // file-name buffers: 255 characters + NUL
 constexpr double kTessvetoVersion = 4.7;
@@ -36,6 +38,12 @@ struct TessvetoParams {
   double box_bottom_threshold, box_top_threshold;  // -btb, -btt
   double refine_thresh;                        // REFINE_OUTLIER_THRESH, -rt
   double min_coverage, max_coverage, box_min_coverage;  // -cl, -ch, -bc
+  // Map stage markers of the current frame.
+  int map_to_read;  // the current map is to be read
+  int mask_read;    // the frame's mask is read
+  int dual_stage;   // the dual-outlier stage runs
+  int box_stage;    // the box stage runs
+  int frame_nx, frame_ny;  // NAXIS1, NAXIS2 of the current frame
 };
 
 // List names; all empty by default.
@@ -55,6 +63,44 @@ struct TessvetoLists {
   std::vector<std::string> frames, outliers, duals, boxes, masks, coverages;
 };
 
+// Frame work record: the files of the current frame and the current map's
+// size and place on the grid reference frame.
+struct TessvetoWork {
+  std::string frame, map, mask, output, coverage;
+  int map_nx = 0, map_ny = 0, map_nz = 0;  // current map NAXIS1..3 (NAXIS3 1 for two axes)
+  int cov_nx = 0, cov_ny = 0;              // coverage map NAXIS1, NAXIS2
+  int map_offset_x = 0, map_offset_y = 0;  // current map TWRPOFFX, TWRPOFFY
+};
+
+// What is known of one coverage tile: its size and its offset on the grid
+// reference frame, read at its first use and kept for the run.
+struct CoverageTile {
+  bool known = false;
+  int nx = 0, ny = 0;
+  int offset_x = 0, offset_y = 0;
+};
+
+// Coverage values: a coverage map of the whole grid (read once per run),
+// or values on the current map's grid built from the coverage tiles.
+struct TessvetoCoverage {
+  std::vector<float> values;
+  bool from_map = false;            // values hold the coverage map
+  std::vector<CoverageTile> tiles;  // one per coverage tile, in list order
+};
+
+// Run counters of the stages, over all frames (statistics table).
+struct TessvetoCounts {
+  long radhit = 0, multiframe = 0, dual = 0, box = 0;
+  long n_total = 0, refined_pixels = 0;
+};
+
+// Pointing flags of a map header: REFINED present with a nonzero value,
+// REST_RA and REST_DEC present (with their values).
+struct MapPointingFlags {
+  int refined = 0, has_ra = 0, has_dec = 0;
+  double rest_ra = 0.0, rest_dec = 0.0;
+};
+
 const ModuleSpec& tessveto_spec();
 ModuleParams tessveto_param_rows();
 
@@ -70,14 +116,59 @@ void tessveto_parse_args(int argc, char** argv, TessvetoParams* params, Tessveto
                          ModuleStatus* status);
 void tessveto_get_flist(TessvetoParams* params, const TessvetoFiles* files, TessvetoLists* lists,
                         ModuleStatus* status);
-// tessveto_compute_results: the back-projection of the outliers into
-// rejection masks is not built yet; a run that passes its set-up stops here
-// with COMPUTE_RESULTS / INCRT_PARAMS rather than end as a success that
-// wrote no mask.
-void tessveto_compute_results(ModuleStatus* status);
+// tessveto_compute_results: the frame loop (set-up, reads, the radiation-
+// hit stage, the rejection mask) and the statistics table. The stages that
+// project the deviation, dual-outlier and box deviation maps are not built
+// yet: a frame with such a map stops the run after its set-up and reads with
+// COMPUTE_RESULTS / INCRT_PARAMS, rather than write a mask without them.
+void tessveto_compute_results(TessvetoParams* params, const TessvetoFiles* files,
+                              const TessvetoLists* lists, TessvetoWork* work,
+                              ModuleStatus* status);
 void tessveto_error_handler(ModuleStatus* status);
 void tessveto_exit(TessvetoLists* lists, ModuleStatus* status);
 void tessveto_usage();
+
+// setup_planes: frame k's size into params; when a map stage is active,
+// the current map's header (offsets, pointing flags, checked against the
+// dual-outlier map's), the frame's pointing brought up to date and the
+// transform from the map (plane 2) to the frame (plane 1) set up in *planes.
+void setup_planes(TessvetoParams* params, ModuleStatus* status, const TessvetoFiles* files,
+                  TessvetoWork* work, const TessvetoLists* lists, TwoPlaneRecord* planes, int k);
+
+// map_pointing_flags: the pointing flags of a map file.
+//   Result: 0; 1 the file does not open; 2 it cannot be closed.
+int map_pointing_flags(const char* path, MapPointingFlags* flags);
+
+// tessveto_read_data: the current map (map-to-read marker) into *map, the
+// frame's mask (once a frame) into *mask, a coverage map (once a run) into
+// *coverage.
+void tessveto_read_data(std::vector<double>* map, std::vector<short>* mask,
+                        TessvetoCoverage* coverage, TessvetoWork* work, TessvetoParams* params,
+                        ModuleStatus* status);
+
+// get_covg_img: the coverage values under the current map, from the
+// coverage tiles (0 where none reaches; a later tile wins). Only the tiles
+// that overlap the map are opened, and only their overlapping rectangle is
+// read.
+void get_covg_img(const TessvetoLists* lists, const TessvetoWork* work,
+                  const TessvetoParams* params, ModuleStatus* status,
+                  TessvetoCoverage* coverage);
+
+// tessveto_output_name: the rejection mask's name of a frame (without the
+// FITS library's "!"), from PREFIX's directory and base parts.
+std::string tessveto_output_name(const std::string& frame, const char* prefix);
+
+// tessveto_stat_name: the statistics table, PREFIX's directory + "Stat.tbl".
+std::string tessveto_stat_name(const char* prefix);
+
+// tessveto_output: writes rmask (the low 8 bits of each value) as the
+// frame's rejection mask, under the frame's header with tessveto's cards.
+void tessveto_output(const TessvetoWork* work, const TessvetoParams* params,
+                     ModuleStatus* status, const std::vector<unsigned short>& rmask);
+
+// tessveto_write_stats: the statistics table's text.
+void tessveto_write_stats(std::FILE* out, const TessvetoParams* params,
+                          const TessvetoCounts& counts);
 
 void tessveto_decode_fcnname(int code, char* text, std::size_t size = kTessvetoName);
 void tessveto_decode_message(int code, char* text, std::size_t size = kTessvetoName);

@@ -84,18 +84,13 @@ void tessveto_exit(TessvetoLists* lists, ModuleStatus* status) {
   module_finish_exit(tessveto_spec(), status);
 }
 
-void tessveto_compute_results(ModuleStatus* status) {
-  if (module_inherits_failure(status)) return;
-  std::printf("tessveto_compute_results: the back-projection of outliers is not available\n");
-  status->code = module_code(0x11, 0x19);
-}
-
 int tessveto_main(int argc, char** argv) {
   skyweave::install_output_cleanup();
   module_print_banner(tessveto_spec());
   TessvetoParams params;
   TessvetoFiles files;
   TessvetoLists lists;
+  TessvetoWork work;
   ModuleStatus status;
   ModuleSteps steps;
   steps.init = [&](ModuleStatus* s) { tessveto_init_const(&params, &files, &lists, s); };
@@ -105,7 +100,7 @@ int tessveto_main(int argc, char** argv) {
   steps.parse_args = [&](ModuleStatus* s) { tessveto_parse_args(argc, argv, &params, &files, s); };
   steps.work = {
       [&](ModuleStatus* s) { tessveto_get_flist(&params, &files, &lists, s); },
-      [&](ModuleStatus* s) { tessveto_compute_results(s); },
+      [&](ModuleStatus* s) { tessveto_compute_results(&params, &files, &lists, &work, s); },
   };
   steps.error_handler = [&](ModuleStatus* s) { tessveto_error_handler(s); };
   steps.exit_step = [&](ModuleStatus* s) { tessveto_exit(&lists, s); };

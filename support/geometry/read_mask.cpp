@@ -9,7 +9,7 @@
 #include "support/geometry/frame_pixels.h"
 
 void read_mask(const char* path, int nx, int ny, int verbose, std::vector<short>* plane,
-               int* mask_status) {
+               int* mask_status, MaskBitpix bitpix) {
   if (verbose) std::printf("read_mask: Opening mask file %s\n", path);
   int fits_status = 0;
   skyweave::FitsFile f;
@@ -30,6 +30,12 @@ void read_mask(const char* path, int nx, int ny, int verbose, std::vector<short>
     *mask_status = kMaskSizeDiffers;
     return;
   }
+  int type = 0;
+  if (bitpix == MaskBitpix::kExactly16 &&
+      (fits_get_img_type(f.get(), &type, &fits_status) != 0 || type != SHORT_IMG)) {
+    *mask_status = kMaskNot16Bit;
+    return;
+  }
   if (verbose) std::printf(" read_mask: Reading mask\n");
   const std::size_t n = static_cast<std::size_t>(nx) * ny;
   try {
@@ -38,8 +44,8 @@ void read_mask(const char* path, int nx, int ny, int verbose, std::vector<short>
     *mask_status = kMaskReadFailed;
     return;
   }
-  int bitpix = 0, anynul = 0;
-  fits_get_img_type(f.get(), &bitpix, &fits_status);
+  int stored_bitpix = 0, anynul = 0;
+  fits_get_img_type(f.get(), &stored_bitpix, &fits_status);
   fits_read_img(f.get(), TSHORT, 1, static_cast<LONGLONG>(n), nullptr, plane->data(), &anynul,
                 &fits_status);
   if (fits_status != 0) *mask_status = kMaskReadFailed;

@@ -8,6 +8,7 @@
 
 #include "outliers/tessveto/tessveto.h"
 #include "tests/support/run_program.h"
+#include "tests/synth/fits_frames.h"
 #include "tests/synth/temp_dir.h"
 #include "tests/synth/text_files.h"
 
@@ -28,8 +29,18 @@ struct ArgsRow {
   std::vector<std::string> absent;
 };
 
-// Two frames with their lists; "short.lst" holds one name only.
+// Two frames and their masks with their lists; "short.lst" holds one name
+// only. The maps and coverage files named in the lists do not exist.
 void write_fixture(const TempDir& dir) {
+  skyweave::synth::FrameDescription frame;
+  frame.nx = 8;
+  frame.ny = 6;
+  for (const char* name : {"f1.fits", "f2.fits"}) {
+    skyweave::synth::write_frame(dir.file(name), frame);
+  }
+  for (const char* name : {"m1.fits", "m2.fits"}) {
+    skyweave::synth::write_mask(dir.file(name), frame, {{1, 1, 1}});
+  }
   write_list_file(dir.file("frames.lst"), {"f1.fits", "f2.fits"});
   write_list_file(dir.file("masks.lst"), {"m1.fits", "m2.fits"});
   write_list_file(dir.file("maps.lst"), {"d1.fits", "d2.fits"});
@@ -70,11 +81,12 @@ std::vector<ArgsRow> args_rows() {
        {"No mask list or outlier lists.\n"}, {}},
       {"masks without their radiation-hit bit", {"-id", "frames.lst", "-im", "masks.lst"}, 64,
        required, parse, {"Radhit mask bit not set.\n"}, {}},
-      {"masks alone need no threshold", kMasksAlone, 0, "", "", {"exit code 64\n"}, {}},
+      {"masks alone need no threshold", kMasksAlone, 0, "", "", {}, {}},
       {"a map list needs RM_THRESH", {"-id", "frames.lst", "-io", "maps.lst"}, 64, required, parse,
        {"No RM Threshold given.\n"}, {}},
-      {"a map list with its threshold", {"-id", "frames.lst", "-io", "maps.lst", "-t", "0.5"}, 0,
-       "", "", {}, {}},
+      {"a map list with its threshold", {"-id", "frames.lst", "-io", "maps.lst", "-t", "0.5"}, 64,
+       "0x0011: FOPEN_FAILED", "0x0014: READ_DATA",
+       {"rmask_compute:Error in opening FITS File for d1.fits\n"}, {}},
       {"refine mode without a dual list", masks_alone_and({"-ro"}), 64, required, parse,
        {"Use of Refine Outlier requires Dual Outlier list.\n"}, {}},
       {"an option value missing at the end", masks_alone_and({"-tb"}), 64, syntax, parse,
@@ -99,12 +111,15 @@ std::vector<ArgsRow> args_rows() {
        {}},
       {"a list that does not open", {"-id", "none.lst", "-im", "masks.lst", "-bm", "0"}, 64,
        "0x0011: FOPEN_FAILED", flist, {" get_list : cannot open file: none.lst\n"}, {}},
-      {"a coverage map is not opened by the lists", masks_alone_and({"-cm", "cov.fits"}), 0, "", "",
-       {}, {}},
+      {"a coverage map is not opened by the lists", masks_alone_and({"-cm", "cov.fits"}), 64,
+       "0x0011: FOPEN_FAILED", "0x0009: READ_COVG",
+       {" read_data: Warning there is no cov.fits!!\n"}, {" get_list : cannot open file"}},
       {"cov.FITS is a list", masks_alone_and({"-cm", "cov.FITS"}), 64, "0x0011: FOPEN_FAILED", flist,
        {" get_list : cannot open file: cov.FITS\n"}, {}},
       {"cov.fits.gz is a list", masks_alone_and({"-cm", "cov.fits.gz"}), 64,
        "0x0011: FOPEN_FAILED", flist, {" get_list : cannot open file: cov.fits.gz\n"}, {}},
+      {"covlist.txt is a list", masks_alone_and({"-cm", "covlist.txt"}), 64,
+       "0x0011: FOPEN_FAILED", flist, {" get_list : cannot open file: covlist.txt\n"}, {}},
       {"a list of coverage tiles", masks_alone_and({"-cm", "tiles.lst", "-v"}), 0, "", "",
        {"i 2 covgs[t3.fits]\n", "Num_Covs = 3\n"}, {}},
       {"list lines keep their last character", {"-id", "unended.lst", "-im", "masks.lst", "-bm",
@@ -134,18 +149,11 @@ TEST(TessvetoRun, CommandLineRows) {
   for (const ArgsRow& row : args_rows()) {
     SCOPED_TRACE(row.what);
     const ProgramResult r = skyweave::testing::run_program("tessveto", row.args, dir.path(), 20);
-    // A row whose set-up passes (exit_status 0) reaches the work step, which
-    // is not built yet and stops the run with COMPUTE_RESULTS / INCRT_PARAMS.
-    const bool set_up_passes = row.exit_status == 0;
-    EXPECT_EQ(r.exit_status, set_up_passes ? 64 : row.exit_status) << r.output;
+    EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
     EXPECT_NE(r.output.find("Pipeline Module TESSVETO Version 4.7\n"), std::string::npos);
-    if (set_up_passes) {
-      EXPECT_NE(r.output.find("tessveto Error Message      0x0019: INCRT_PARAMS.\n"),
-                std::string::npos)
-          << r.output;
-      EXPECT_NE(r.output.find("tessveto Error in Function  0x0011: COMPUTE_RESULTS.\n"),
-                std::string::npos)
-          << r.output;
+    if (row.exit_status == 0) {
+      EXPECT_EQ(r.output.find("tessveto Error Message"), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find("exit code 0\n"), std::string::npos) << r.output;
     } else {
       EXPECT_NE(r.output.find("tessveto Error Message      " + row.message + ".\n"),
                 std::string::npos)

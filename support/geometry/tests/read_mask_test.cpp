@@ -36,4 +36,29 @@ TEST(ReadMask, SizeAndOpenFailuresAndValues) {
   EXPECT_EQ(status, kMaskOpenFailed);
 }
 
+// A caller that needs 16-bit masks refuses another type after the size
+// check; by default the values are converted.
+TEST(ReadMask, SixteenBitsDemandedOnlyWhenAsked) {
+  TempDir dir;
+  FrameDescription f;
+  f.nx = 5;
+  f.ny = 3;
+  skyweave::synth::write_mask(dir.file("m32.fits"), f, {{4, 2, 9}}, 32);
+  std::vector<short> plane;
+  int status = 0;
+  read_mask(dir.file("m32.fits").c_str(), 5, 3, 0, &plane, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(plane[2 * 5 + 4], 9);
+  read_mask(dir.file("m32.fits").c_str(), 5, 3, 0, &plane, &status, MaskBitpix::kExactly16);
+  EXPECT_EQ(status, kMaskNot16Bit);
+  status = 0;
+  read_mask(dir.file("m32.fits").c_str(), 4, 3, 0, &plane, &status, MaskBitpix::kExactly16);
+  EXPECT_EQ(status, kMaskSizeDiffers);
+  skyweave::synth::write_mask(dir.file("m16.fits"), f, {{4, 2, 9}}, 16);
+  status = 0;
+  read_mask(dir.file("m16.fits").c_str(), 5, 3, 0, &plane, &status, MaskBitpix::kExactly16);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(plane[2 * 5 + 4], 9);
+}
+
 }  // namespace

@@ -1,0 +1,152 @@
+// tessveto_compute_results: the frame loop and the statistics table. Every
+// frame gets its set-up, its reads, the radiation-hit stage and its
+// rejection mask; the statistics table is written under a temporary name
+// and takes its place only after the last frame.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "outliers/tessveto/tessveto.h"
+#include "support/module/module_naming.h"
+#include "support/output/output_file.h"
+#include "support/output/output_stream.h"
+
+namespace {
+
+constexpr int kFnCompute = 0x11;
+constexpr int kMsgNotAvailable = 0x19;
+constexpr int kMsgWriteData = 0x1A;
+
+// The state one run keeps from frame to frame.
+struct RunState {
+  TessvetoCoverage coverage;
+  TwoPlaneRecord planes{};
+  TessvetoCounts counts;
+  std::vector<double> map;
+  std::vector<short> mask;
+};
+
+// The bit of a bit number (0..15, checked by the argument step).
+unsigned short bit_value(int bit) { return static_cast<unsigned short>(1u << bit); }
+
+void radiation_hits(const TessvetoParams* p, const std::vector<short>& mask, int verbose,
+                    std::vector<unsigned short>* rmask, long* count) {
+  const unsigned short test = bit_value(p->mask_rh_bit);
+  const unsigned short out = bit_value(p->out_rh_bit);
+  if (verbose) std::printf("RH in mask %d\n", p->mask_rh_bit);
+  for (std::size_t n = 0; n < mask.size(); ++n) {
+    const unsigned short value = static_cast<unsigned short>(mask[n]);
+    if ((value & test) == 0) continue;
+    (*rmask)[n] |= out;
+    ++*count;
+    if (verbose) std::printf("n %d Mask%d\n", static_cast<int>(n), mask[n]);
+  }
+}
+
+// Coverage under the frame's first map, from the coverage tiles: the
+// deviation image (already read), else the dual-outlier or box deviation
+// image, read here for its size and offset.
+void tile_coverage(TessvetoParams* p, const TessvetoLists* l, TessvetoWork* w, RunState* run,
+                   ModuleStatus* s, int k) {
+  if (!p->coverage_given || p->single_coverage) return;
+  const std::size_t i = static_cast<std::size_t>(k);
+  if (!p->outlier_given) {
+    if (!p->dual_given && !p->box_given) return;
+    w->map = p->dual_given ? l->duals[i] : l->boxes[i];
+    p->map_to_read = 1;
+    tessveto_read_data(&run->map, &run->mask, &run->coverage, w, p, s);
+  }
+  get_covg_img(l, w, p, s, &run->coverage);
+}
+
+bool one_frame(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l,
+               TessvetoWork* w, RunState* run, ModuleStatus* s, int k) {
+  const std::size_t i = static_cast<std::size_t>(k);
+  p->map_to_read = p->mask_read = p->dual_stage = p->box_stage = 0;
+  if (p->outlier_given) {
+    w->map = l->outliers[i];
+    p->map_to_read = 1;
+  }
+  setup_planes(p, s, f, w, l, &run->planes, k);
+  w->mask = l->masks.empty() ? std::string() : l->masks[i];
+  tessveto_read_data(&run->map, &run->mask, &run->coverage, w, p, s);
+  tile_coverage(p, l, w, run, s, k);
+  if (module_inherits_failure(s)) return false;
+  std::vector<unsigned short> rmask;
+  try {
+    rmask.assign(static_cast<std::size_t>(p->frame_nx) * p->frame_ny, 0);
+  } catch (const std::exception&) {
+    std::printf("Error in allocating memory for RMask image \n");
+    s->code = module_code(kFnCompute, kMsgMallocFailed);
+    return false;
+  }
+  if (!l->masks.empty()) radiation_hits(p, run->mask, s->verbose, &rmask, &run->counts.radhit);
+  if (p->outlier_given || p->dual_given || p->box_given) {
+    std::printf("tessveto_compute_results: the back-projection of outliers is not available\n");
+    s->code = module_code(kFnCompute, kMsgNotAvailable);
+    return false;
+  }
+  w->output = tessveto_output_name(w->frame, p->prefix);
+  if (s->verbose) {
+    std::printf("in file[%s]\n", w->frame.c_str());
+    std::printf("outfile[%s]\n", w->output.c_str());
+  }
+  tessveto_output(w, p, s, rmask);
+  run->mask.clear();
+  if (!p->single_coverage) run->coverage.values.clear();
+  return !module_inherits_failure(s);
+}
+
+// Every name the run will write fits the name fields.
+bool names_fit(const TessvetoParams* p, const TessvetoLists* l, ModuleStatus* s) {
+  for (const std::string& frame : l->frames) {
+    if (!module_check_output_name(tessveto_spec(), tessveto_output_name(frame, p->prefix), s)) {
+      return false;
+    }
+  }
+  return module_check_output_name(tessveto_spec(), tessveto_stat_name(p->prefix), s);
+}
+
+// No output of the run may replace a file it reads.
+void record_inputs(const TessvetoFiles* f, const TessvetoLists* l) {
+  for (const char* list : {f->namelist, f->images, f->outliers, f->masks, f->coverage, f->duals,
+                           f->boxes}) {
+    if (list[0] != '\0') skyweave::record_input_file(list);
+  }
+  for (const auto* names : {&l->frames, &l->outliers, &l->duals, &l->boxes, &l->masks,
+                            &l->coverages}) {
+    for (const std::string& name : *names) skyweave::record_input_file(name);
+  }
+}
+
+}  // namespace
+
+void tessveto_compute_results(TessvetoParams* params, const TessvetoFiles* files,
+                              const TessvetoLists* lists, TessvetoWork* work,
+                              ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  if (!names_fit(params, lists, status)) return;
+  record_inputs(files, lists);
+  if (params->single_coverage) work->coverage = lists->coverages.front();
+  const std::string stat_name = tessveto_stat_name(params->prefix);
+  skyweave::OutputStream stat;
+  std::string error;
+  if (!stat.open(stat_name, &error)) {
+    std::printf("Error in opening Output stat table File %s\n", stat_name.c_str());
+    status->code = module_code(kFnCompute, kMsgFopenFailed);
+    return;
+  }
+  RunState run;
+  bool ok = true;
+  for (int k = 0; ok && k < static_cast<int>(lists->frames.size()); ++k) {
+    ok = one_frame(params, files, lists, work, &run, status, k);
+  }
+  Release_TwoPlane(&run.planes);
+  if (!ok) return;
+  tessveto_write_stats(stat.get(), params, run.counts);
+  if (!stat.commit(&error)) {
+    std::printf("Error in writing Output stat table File %s\n", error.c_str());
+    status->code = module_code(kFnCompute, kMsgWriteData);
+  }
+}
