@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "pixcore/utilities.h"
+#include "pointsource/common/usage_lines.h"
 #include "pointsource/stampcut/stampcut.h"
 
 namespace {
 
 using namespace stampcut;
 
-const char* option(char const** d) { return d[1]; }
-const char* key(char const** d) { return d[0]; }
-
-void line(const char* form, char const** d) { std::printf(form, option(d), key(d)); }
+using pointsource::usage_key;
+using pointsource::usage_line;
+using pointsource::usage_option;
 
 const char* const kKnown[] = {"pm",  "pv",  "nmask", "xname", "yname", "i",     "ip", "grf",
                               "refpoint", "tr", "psx", "psy", "oc", "os", "ot", "olist",
@@ -32,29 +32,29 @@ void USAGE() {
   const char* required = "       -%s %s (Namelist or required)\n";
   const char* optional = "       -%s %s (Optional)\n";
   std::printf("       -n <input_namelist_fname> (Optional)\n");
-  line(required, kImageList);
-  std::printf("       -%s %s (Optional, \nrequired if %s,%s are not given)\n", option(kPointTable),
-              key(kPointTable), key(kSingleX), key(kSingleY));
-  line(required, kSizeX);
-  line(required, kSizeY);
-  std::printf("       -%s %s (optional, default is %s)\n", option(kXColumn), key(kXColumn), "RA");
-  std::printf("       -%s %s (optional, default is %s)\n", option(kYColumn), key(kYColumn), "Dec");
-  for (char const** d : {kCubePrefix, kStackPrefix, kTablePrefix, kOutputList}) line(optional, d);
-  line(required, kTransformation);
-  line(optional, kPMask);
-  line("       -%s %s (Namelist or required if P-mask file is given)\n", kPMaskValue);
-  line("       -%s %s (Optional, doesnot include PMask)\n", kNMasks);
-  std::printf("       -%s# %s# (# runs from 1 to %s)\n", option(kMaskList), key(kMaskList),
-              key(kNMasks));
-  std::printf("       -%s# %s# (Required for each %s#)\n", option(kMaskValue), key(kMaskValue),
-              key(kMaskList));
+  usage_line(required, kImageList);
+  std::printf("       -%s %s (Optional, \nrequired if %s,%s are not given)\n", usage_option(kPointTable),
+              usage_key(kPointTable), usage_key(kSingleX), usage_key(kSingleY));
+  usage_line(required, kSizeX);
+  usage_line(required, kSizeY);
+  std::printf("       -%s %s (optional, default is %s)\n", usage_option(kXColumn), usage_key(kXColumn), "RA");
+  std::printf("       -%s %s (optional, default is %s)\n", usage_option(kYColumn), usage_key(kYColumn), "Dec");
+  for (char const** d : {kCubePrefix, kStackPrefix, kTablePrefix, kOutputList}) usage_line(optional, d);
+  usage_line(required, kTransformation);
+  usage_line(optional, kPMask);
+  usage_line("       -%s %s (Namelist or required if P-mask file is given)\n", kPMaskValue);
+  usage_line("       -%s %s (Optional, doesnot include PMask)\n", kNMasks);
+  std::printf("       -%s# %s# (# runs from 1 to %s)\n", usage_option(kMaskList), usage_key(kMaskList),
+              usage_key(kNMasks));
+  std::printf("       -%s# %s# (Required for each %s#)\n", usage_option(kMaskValue), usage_key(kMaskValue),
+              usage_key(kMaskList));
   for (char const** d : {kSingleX, kSingleY}) {
-    std::printf("       -%s %s (Optional, if specified, %s is ignored)\n", option(d), key(d),
-                key(kPointTable));
+    std::printf("       -%s %s (Optional, if specified, %s is ignored)\n", usage_option(d), usage_key(d),
+                usage_key(kPointTable));
   }
-  std::printf("       -%s %s (Required if %s is plane_to_plane)\n", option(kGrf), key(kGrf),
-              key(kTransformation));
-  for (char const** d : {kLog, kAncillary, kRefined}) line(optional, d);
+  std::printf("       -%s %s (Required if %s is plane_to_plane)\n", usage_option(kGrf), usage_key(kGrf),
+              usage_key(kTransformation));
+  for (char const** d : {kLog, kAncillary, kRefined}) usage_line(optional, d);
   std::printf("       -d  (prints debug statements) \n");
   std::printf("       -v  (verbose output)          \n");
 }

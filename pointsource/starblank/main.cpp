@@ -1,15 +1,5 @@
 // starblank: masks points in a stack of bit masks.
-#include "pixcore/object.h"
-#include "pixcore/status.h"
+// The class library's tool-wide statics come from its own object file.
 #include "pointsource/starblank/starblank.h"
-
-// The tool-wide statics of the class library, built before main starts
-// and destroyed after it ends.
-namespace pixcore {
-Status object::Stat;
-char* object::Buffer = nullptr;
-int object::Argc = 0;
-char** object::Argv = nullptr;
-}  // namespace pixcore
 
 int main(int argc, char** argv) { return starblank::starblank_main(argc, argv); }

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pointsource/common/usage_lines.h"
 #include "pointsource/starblank/starblank.h"
 
 namespace {
 
 using namespace starblank;
 
-const char* option(char const** d) { return d[1]; }
-const char* key(char const** d) { return d[0]; }
-
-void line(const char* form, char const** d) { std::printf(form, option(d), key(d)); }
+using pointsource::usage_key;
+using pointsource::usage_line;
+using pointsource::usage_option;
 
 const char* const kKnown[] = {"xname", "yname", "i",   "im",  "ip", "use", "grf", "refpoint",
                               "tr",    "psx",   "psy", "psr", "bit", "opr", "o",  "x",
@@ -24,25 +24,25 @@ void USAGE() {
   const char* required = "       -%s %s (Namelist or required)\n";
   const char* optional = "       -%s %s (Optional)\n";
   std::printf("       -n <input_namelist_fname> (Optional)\n");
-  line(required, kImageList);
-  line(optional, kPointImage);
-  std::printf("       -%s %s (Optional, \nrequired if %s,%s are not given)\n", option(kPointTable),
-              key(kPointTable), key(kSingleX), key(kSingleY));
-  for (char const** d : {kBoxX, kBoxY, kRadius, kBit}) line(required, d);
-  std::printf("       -%s %s (optional, default is %s)\n", option(kXColumn), key(kXColumn), "RA");
-  std::printf("       -%s %s (optional, default is %s)\n", option(kYColumn), key(kYColumn), "Dec");
-  line(optional, kPrefix);
-  line(optional, kOutputList);
-  line(required, kTransformation);
-  std::printf("       -%s %s (Optional, the options are %s(default) and %s)\n", option(kInputUse),
-              key(kInputUse), kCopyHeader, kCopyData);
+  usage_line(required, kImageList);
+  usage_line(optional, kPointImage);
+  std::printf("       -%s %s (Optional, \nrequired if %s,%s are not given)\n", usage_option(kPointTable),
+              usage_key(kPointTable), usage_key(kSingleX), usage_key(kSingleY));
+  for (char const** d : {kBoxX, kBoxY, kRadius, kBit}) usage_line(required, d);
+  std::printf("       -%s %s (optional, default is %s)\n", usage_option(kXColumn), usage_key(kXColumn), "RA");
+  std::printf("       -%s %s (optional, default is %s)\n", usage_option(kYColumn), usage_key(kYColumn), "Dec");
+  usage_line(optional, kPrefix);
+  usage_line(optional, kOutputList);
+  usage_line(required, kTransformation);
+  std::printf("       -%s %s (Optional, the options are %s(default) and %s)\n", usage_option(kInputUse),
+              usage_key(kInputUse), kCopyHeader, kCopyData);
   for (char const** d : {kSingleX, kSingleY}) {
-    std::printf("       -%s %s (Optional, if specified, %s is ignored)\n", option(d), key(d),
-                key(kPointTable));
+    std::printf("       -%s %s (Optional, if specified, %s is ignored)\n", usage_option(d), usage_key(d),
+                usage_key(kPointTable));
   }
-  std::printf("       -%s %s (Required if %s is plane_to_plane)\n", option(kGrf), key(kGrf),
-              key(kTransformation));
-  for (char const** d : {kLog, kAncillary, kRefined}) line(optional, d);
+  std::printf("       -%s %s (Required if %s is plane_to_plane)\n", usage_option(kGrf), usage_key(kGrf),
+              usage_key(kTransformation));
+  for (char const** d : {kLog, kAncillary, kRefined}) usage_line(optional, d);
   std::printf("       -d  (prints debug statements) \n");
   std::printf("       -v  (verbose output)          \n");
 }

@@ -88,12 +88,15 @@ void run_ok(const TempDir& d, const char* program, const std::vector<std::string
   ASSERT_EQ(r.exit_status, 0) << r.output;
 }
 
-TEST(TessbackEquivalence, RepairEqualsRegriddingWithoutTheRejectedPixels) {
-  TempDir d;
+// The fixture frame (with `background`) regridded twice by tesswarp with
+// `method` (its options): as it is ("one_") and with the rejection masks as
+// a fatal DMASK ("two_"); then tessback repairs the first run.
+Frame regrid_twice_and_repair(const TempDir& d, float background,
+                              const std::vector<std::string>& method) {
   FrameDescription input;
   input.nx = input.ny = kN;
   skyweave::synth::set_frame_sip(input, 3, 1.5, 4, 7);
-  const Frame f = make_frame();
+  const Frame f = make_frame(background);
   write_float_image(d.file("a.fits"), input, f.image);
   write_float_image(d.file("ua.fits"), input, f.unc);
   write_float_image(d.file("ma.fits"), input, f.mask);
@@ -102,8 +105,9 @@ TEST(TessbackEquivalence, RepairEqualsRegriddingWithoutTheRejectedPixels) {
   write_list_file(d.file("images.lst"), {"a.fits"});
   write_list_file(d.file("uncs.lst"), {"ua.fits"});
   write_list_file(d.file("masks.lst"), {"ma.fits"});
-  const std::vector<std::string> warp = {"-id", "images.lst", "-iu", "uncs.lst", "-fi",
-                                         "grf.tbl", "-in", "1", "-c", "cov"};
+  std::vector<std::string> warp = {"-id", "images.lst", "-iu", "uncs.lst", "-fi", "grf.tbl"};
+  warp.insert(warp.end(), method.begin(), method.end());
+  warp.insert(warp.end(), {"-c", "cov"});
   std::vector<std::string> first = warp, second = warp;
   first.insert(first.end(), {"-o", "one"});
   second.insert(second.end(), {"-o", "two", "-d", "masks.lst", "-td", "1"});
@@ -114,6 +118,12 @@ TEST(TessbackEquivalence, RepairEqualsRegriddingWithoutTheRejectedPixels) {
   write_list_file(d.file("covs.lst"), {"one_a_cov.fits"});
   run_ok(d, "tessback", {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "covs.lst", "-ri",
                          "masks.lst", "-rm", "1", "-ud", "uncs.lst", "-ui", "runcs.lst"});
+  return f;
+}
+
+TEST(TessbackEquivalence, RepairEqualsRegriddingWithoutTheRejectedPixels) {
+  TempDir d;
+  const Frame f = regrid_twice_and_repair(d, 100.0f, {"-in", "1"});
 
   const char* const names[3][3] = {{"reinterp_a.fits", "one_a.fits", "two_a.fits"},
                                    {"reinterp_a_covg.fits", "one_a_cov.fits", "two_a_cov.fits"},
@@ -200,31 +210,7 @@ TEST(TessbackEquivalence, DrizzleAndCubicRepairsEqualRegriddingWithoutTheRejecte
     for (const MethodCase& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (background < 0 ? ", negative background" : ""));
       TempDir d;
-      FrameDescription input;
-      input.nx = input.ny = kN;
-      skyweave::synth::set_frame_sip(input, 3, 1.5, 4, 7);
-      const Frame f = make_frame(background);
-      write_float_image(d.file("a.fits"), input, f.image);
-      write_float_image(d.file("ua.fits"), input, f.unc);
-      write_float_image(d.file("ma.fits"), input, f.mask);
-      skyweave::synth::write_grf_table(d.file("grf.tbl"),
-                                       skyweave::synth::grf_grid(61, 61, 1.2, 17.0));
-      write_list_file(d.file("images.lst"), {"a.fits"});
-      write_list_file(d.file("uncs.lst"), {"ua.fits"});
-      write_list_file(d.file("masks.lst"), {"ma.fits"});
-      std::vector<std::string> warp = {"-id", "images.lst", "-iu", "uncs.lst", "-fi", "grf.tbl",
-                                       "-c", "cov"};
-      warp.insert(warp.end(), c.warp.begin(), c.warp.end());
-      std::vector<std::string> first = warp, second = warp;
-      first.insert(first.end(), {"-o", "one"});
-      second.insert(second.end(), {"-o", "two", "-d", "masks.lst", "-td", "1"});
-      run_ok(d, "tesswarp", first);
-      run_ok(d, "tesswarp", second);
-      write_list_file(d.file("regrid.lst"), {"one_a.fits"});
-      write_list_file(d.file("runcs.lst"), {"one_unc_ua.fits"});
-      write_list_file(d.file("covs.lst"), {"one_a_cov.fits"});
-      run_ok(d, "tessback", {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "covs.lst", "-ri",
-                             "masks.lst", "-rm", "1", "-ud", "uncs.lst", "-ui", "runcs.lst"});
+      regrid_twice_and_repair(d, background, c.warp);
       const auto cov1 = read_fits_image(d.file("one_a_cov.fits")).pixels;
       const auto cov2 = read_fits_image(d.file("two_a_cov.fits")).pixels;
       const char* const names[3][3] = {
