@@ -206,4 +206,17 @@ double corrected_mean_difference(const SkySet& set, int a, int b, double oa, dou
   return *count > 0 ? sum / *count : 0.0;
 }
 
+void overlap_values(const SkySet& set, int a, int b, std::vector<float>* va,
+                    std::vector<float>* vb) {
+  const PlacedFrame& fa = set.placed[static_cast<std::size_t>(a)];
+  const PlacedFrame& fb = set.placed[static_cast<std::size_t>(b)];
+  va->clear();
+  vb->clear();
+  walk_overlap(fa, fb, [&](std::size_t ia, std::size_t ib) {
+    if (std::isnan(fa.values[ia]) || std::isnan(fb.values[ib])) return;
+    va->push_back(fa.values[ia]);
+    vb->push_back(fb.values[ib]);
+  });
+}
+
 }  // namespace seamtest

@@ -74,4 +74,9 @@ OwnSolution own_least_squares(const SkySet& set, const std::vector<int>& members
 double corrected_mean_difference(const SkySet& set, int a, int b, double oa, double ob,
                                  long* count);
 
+// The values of frames a and b at the pixels of their overlap where
+// neither is NaN, in the overlap's row order.
+void overlap_values(const SkySet& set, int a, int b, std::vector<float>* va,
+                    std::vector<float>* vb);
+
 }  // namespace seamtest
