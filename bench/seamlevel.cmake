@@ -1,0 +1,9 @@
+# seamlevel: the pair measurement on in-memory overlaps, the dense and the
+# sparse solution of a dither grid's normal matrix, and whole runs on 1000
+# regridded frames.
+skyweave_benchmark(NAME seamlevel_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/seamlevel_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/program_cost.cpp
+  LIBS seamlevel_lib skyweave_synth support_solver Skyweave::umfpack Skyweave::cfitsio)
+target_compile_definitions(seamlevel_bench PRIVATE
+  SEAMLEVEL_PROGRAM="${CMAKE_BINARY_DIR}/bin/seamlevel")
+add_dependencies(seamlevel_bench seamlevel)
