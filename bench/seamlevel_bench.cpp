@@ -7,7 +7,10 @@
 // 40 x 25 grid with 50 % overlap (cached in $TMPDIR between runs), dense
 // and sparse, with and without -k: wall time, files read (bytes read over
 // the size of one frame file: regridded frames and uncertainties), peak
-// memory.
+// memory. Anchor: 16 noiseless 256 x 256 SIP frames with 150 stars and
+// offsets of up to +-5, regridded by tesswarp onto refgrid's grid, levelled
+// by seamlevel in mean and median mode: its wall time and the rms of the
+// recovered less the injected offsets, their common constant removed.
 #include <benchmark/benchmark.h>
 #include <umfpack.h>
 
@@ -24,7 +27,10 @@
 #include "support/solver/umfpack_owner.h"
 #include "tests/synth/regridded_frames.h"
 #include "tests/synth/seeded_random.h"
+#include "tests/synth/temp_dir.h"
 #include "tests/synth/text_files.h"
+#include "tools/levelcheck.h"
+#include "tools/synthsky.h"
 
 namespace {
 
@@ -182,6 +188,48 @@ BENCHMARK(BM_WholeRun)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// The anchor's 16 frames regridded once per process.
+struct AnchorSet {
+  skyweave::synth::TempDir dir;
+  bool ok = false;
+  AnchorSet() {
+    SynthSpec spec;
+    spec.frames = 16;
+    spec.noise_sigma = 0.0;
+    spec.spike_frame = -1;
+    spec.offset_range = 5.0;
+    synth_write_dataset(spec, dir.file("data"));
+    ok = run_child(REFGRID_PROGRAM, dir.path(), {"-i", "data/frames.tbl", "-o", "grf.tbl"})
+                 .exit_status == 0 &&
+         run_child(TESSWARP_PROGRAM, dir.path(),
+                   {"-id", "data/frames.lst", "-iu", "data/uncs.lst", "-fi", "grf.tbl", "-o",
+                    "interp"})
+                 .exit_status == 0;
+  }
+};
+
+void BM_Anchor(benchmark::State& state) {
+  static AnchorSet set;
+  if (!set.ok) {
+    state.SkipWithError("the regridded frames were not made");
+    return;
+  }
+  // Noiseless frames have zero uncertainties: the run goes without them.
+  std::vector<std::string> args = {"-i", "interp_frames.lst", "-d", "interp_frames.lst", "-t",
+                                   "offsets.tbl"};
+  if (state.range(0) != 0) args.insert(args.begin(), "-q");
+  RunCost cost;
+  for (auto _ : state) cost = run_child(SEAMLEVEL_PROGRAM, set.dir.path(), args);
+  double sum = 0.0;
+  const std::vector<double> errors =
+      offset_errors(set.dir.file("data/offsets.tbl"), set.dir.file("offsets.tbl"));
+  for (double e : errors) sum += e * e;
+  state.counters["rms"] = std::sqrt(sum / static_cast<double>(errors.size()));
+  state.counters["exit"] = cost.exit_status;
+  state.SetLabel(state.range(0) != 0 ? "-q" : "mean");
+}
+BENCHMARK(BM_Anchor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
