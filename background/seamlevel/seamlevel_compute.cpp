@@ -2,6 +2,7 @@
 // cluster labels, the disconnected frames, the combined table and the
 // per-cluster loop.
 #include <cstdio>
+#include <new>
 
 #include "background/seamlevel/seamlevel.h"
 #include "background/seamlevel/seamlevel_cluster.h"
@@ -135,7 +136,14 @@ void seamlvl_compute_results(SeamlvlParams* p, SeamlvlFiles* files, SeamlvlLists
                              SeamlvlCurrent* current, ModuleStatus* s) {
   if (module_inherits_failure(s)) return;
   ClusterLabels labels(lists->count);
-  if (!p->sparse) p->dense.reset(static_cast<std::size_t>(lists->count));
+  // The dense tables take 34 N^2 bytes: too many frames exhaust memory.
+  try {
+    if (!p->sparse) p->dense.reset(static_cast<std::size_t>(lists->count));
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory for Ovlp_Imgs \n");
+    s->code = module_code(kSlFnCompute, kMsgMallocFailed);
+    return;
+  }
   if (!pair_search(p, *lists, current, SearchPass{&labels, nullptr}, s)) return;
   p->labels = labels.labels();
   p->cluster_count = labels.count();
