@@ -68,6 +68,15 @@ const std::vector<ErrorCase> kCases = {
        return std::vector<std::string>{"-n", "other.nl"};
      },
      "0x0012: COULDNOTREAD", "0x001c: NAMELIST", ""},
+    {"no frame list to correct",
+     [](const SkySet& s) {
+       skyweave::synth::write_text_file(
+           s.dir + "/only.nl", skyweave::synth::pipeline_namelist(
+                                   "SEAMLEVELIN", {{"IMAGE_FNAMES_IN", s.regridded_list},
+                                                   {"TABLE_OUT", "off.tbl"}}));
+       return std::vector<std::string>{"-n", "only.nl", "-o", "c"};
+     },
+     "0x0011: FOPEN_FAILED", "0x0006: GET_FLIST", " get_list : cannot open file: \n"},
     {"frame list one short",
      [](const SkySet& s) {
        skyweave::synth::write_list_file(s.frame_list, {s.frames[0]});
