@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds Skyweave, makes a small
 # synthetic data set (12 distorted 256x256 frames with stars, noise,
-# uncertainty images, one cosmic-ray-like spike and 20 single-pixel hits)
-# and runs the mosaic road on it: refgrid derives the grid reference frame,
-# tesswarp regrids every frame onto it with flux-conserving area overlap,
+# uncertainty images, one cosmic-ray-like spike, 20 single-pixel hits and a
+# background offset of up to +-5 in every frame) and runs the mosaic road on
+# it: refgrid derives the grid reference frame; a levelling pass regrids the
+# frames, seamlevel solves their background offsets from the overlaps and
+# writes the levelled frames, on which the rest of the road runs: tesswarp
+# regrids every levelled frame onto the grid with flux-conserving area overlap,
 # tesssum co-adds the regridded frames into six tiles of the grid with
 # inverse-variance weights, coverage and uncertainty, and tesscull compares
 # the regridded frames at every grid pixel and writes their deviation images;
@@ -27,8 +30,18 @@ echo "== synthetic data set"
 echo "== refgrid: grid reference frame"
 "$bin/refgrid" -i "$out/data/frames.tbl" -o "$out/grf.tbl" -p 5 > "$out/refgrid.log"
 
-echo "== tesswarp: regridding onto the grid"
+echo "== levelling: background offsets of the frames (tesswarp, seamlevel)"
+mkdir -p "$out/level/warp"
 "$bin/tesswarp" -id "$out/data/frames.lst" -iu "$out/data/uncs.lst" -fi "$out/grf.tbl" \
+  -o "$out/level/warp/interp" > "$out/level/tesswarp.log"
+# Medians (-q): stars shape each regridded frame differently.
+"$bin/seamlevel" -q -sb 3 -st 3 -i "$out/level/warp/interp_frames.lst" \
+  -d "$out/data/frames.lst" -u "$out/level/warp/interp_uncs.lst" \
+  -t "$out/level/offsets.tbl" -o "$out/level/lvl" > "$out/level/seamlevel.log"
+sed 's|^.*/|'"$out"'/level/lvl_|' "$out/data/frames.lst" > "$out/level/frames.lst"
+
+echo "== tesswarp: regridding the levelled frames onto the grid"
+"$bin/tesswarp" -id "$out/level/frames.lst" -iu "$out/data/uncs.lst" -fi "$out/grf.tbl" \
   -o "$out/warp/interp" -c cov -g "$out/warp/geom.tbl" > "$out/tesswarp.log"
 
 echo "== tesssum: co-addition into tiles"
@@ -45,7 +58,7 @@ naxis() { awk -v key="$1" '$2 == key { print $4 }' "$out/grf.tbl"; }
 echo "== tesscull: outliers of the regridded frames"
 # High outliers only: the hits are high, and a large lower threshold keeps
 # low outliers out of the later maps.
-sed 's|/warp/interp_\(frame_[0-9]*\)\.fits$|/cull/\1_dev.fits|' "$out/warp/interp_frames.lst" \
+sed 's|/warp/interp_lvl_\(frame_[0-9]*\)\.fits$|/cull/\1_dev.fits|' "$out/warp/interp_frames.lst" \
   > "$out/cull/devs.lst"
 "$bin/tesscull" -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -u "$out/warp/interp_uncs.lst" \
   -l "$out/cull/devs.lst" -st 5 -sb 100 -qa "$out/cull/qa.txt" > "$out/tesscull.log"
@@ -85,7 +98,7 @@ echo "== noisegauge: noise and signal-to-noise images"
 # multiples of the box.
 ng() { "$bin/noisegauge" -den 2 -a build/ancillary "$@" >> "$out/noisegauge.log"; }
 : > "$out/noisegauge.log"
-first=$(head -n 1 "$out/data/frames.lst")
+first=$(head -n 1 "$out/level/frames.lst")
 ng -sx 32 -sy 32 -i "$first" -o "$out/noise/frame_snr.fits" -on "$out/noise/frame_noise.fits"
 "$bin/noisecheck" "$out/noise/frame_noise.fits"
 echo "(the frames' injected noise sigma: 2)"
@@ -96,6 +109,7 @@ ng -sx $(( mx / 5 )) -sy $(( my / 5 )) -i "$out/mosaic.fits" \
 
 echo
 echo "Inputs:              $(pwd)/$out/data"
+echo "Levelled frames and offsets: $(pwd)/$out/level (offsets.tbl)"
 echo "Grid reference frame: $(pwd)/$out/grf.tbl"
 echo "Regridded frames, coverage and uncertainty: $(pwd)/$out/warp"
 echo "Geometry table:      $(pwd)/$out/warp/geom.tbl"
@@ -114,4 +128,6 @@ echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tesspaircull.lo
 echo "                     $(pwd)/$out/noisegauge.log, $(pwd)/$out/tessveto.log"
 echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
   "MEDCOV $(card "$out/mosaic.fits" MEDCOV)"
-"$bin/fluxcheck" "$out/data/frames.lst" "$out/warp/interp" cov
+"$bin/fluxcheck" "$out/level/frames.lst" "$out/warp/interp" cov
+"$bin/levelcheck" "$out/data/offsets.tbl" "$out/level/offsets.tbl" \
+  "$out/level/warp/interp_frames.lst" "$out/warp/interp_frames.lst"

@@ -175,11 +175,35 @@ std::string synth_stars_table(const SynthSpec& spec) {
   return text;
 }
 
+std::vector<double> synth_offsets(const SynthSpec& spec) {
+  // A sequence of its own, so that the rest of the data set does not change.
+  skyweave::synth::SeededRandom rng(spec.seed + 7000);
+  std::vector<double> offsets;
+  for (int i = 0; i < spec.frames; ++i) {
+    offsets.push_back(spec.offset_range > 0.0
+                          ? rng.uniform(-spec.offset_range, spec.offset_range)
+                          : 0.0);
+  }
+  return offsets;
+}
+
+std::string synth_offsets_table(const SynthSpec& spec) {
+  std::string text = "|" + cell("frame") + "|" + cell("offset") + "|\n|" + cell("i") + "|" +
+                     cell("d") + "|\n";
+  const std::vector<double> offsets = synth_offsets(spec);
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    text += " " + cell(std::to_string(i + 1)) + " " + cell(real(offsets[i])) + " \n";
+  }
+  return text;
+}
+
 std::vector<FrameDescription> synth_frames(const SynthSpec& spec, std::vector<SynthHit>* hits) {
   const std::vector<SkyStar> sky = sky_stars(spec);
+  const std::vector<double> offsets = synth_offsets(spec);
   std::vector<FrameDescription> frames;
   for (int i = 0; i < spec.frames; ++i) {
     FrameDescription f = frame_at(spec, i);
+    f.background += offsets[static_cast<std::size_t>(i)];
     add_stars(sky, &f);
     if (i == spec.spike_frame) {
       // A cosmic-ray-like hit: nearly all its charge in one pixel.
@@ -240,6 +264,9 @@ void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   skyweave::synth::write_text_file(dir + "/frames.tbl", synth_multi_frame_table(frames));
   if (spec.hits > 0) skyweave::synth::write_text_file(dir + "/hits.tbl", synth_hits_table(hits));
   skyweave::synth::write_text_file(dir + "/stars.tbl", synth_stars_table(spec));
+  if (spec.offset_range > 0.0) {
+    skyweave::synth::write_text_file(dir + "/offsets.tbl", synth_offsets_table(spec));
+  }
 }
 
 std::string synth_grf_table(const SynthGrid& g) {

@@ -31,6 +31,7 @@ struct SynthSpec {
   int hits = 0;                    // single-pixel hits, each where >= 4 frames cover
   double hit_sigmas = 30.0;        // a hit's height in units of noise_sigma
   std::uint64_t seed = 7;
+  double offset_range = 0.0;       // each frame's background offset, seeded, in +- this
 };
 
 // One single-pixel hit: its frame (0-based), the FITS pixel whose centre it
@@ -53,6 +54,13 @@ std::string synth_hits_table(const std::vector<SynthHit>& hits);
 // The truth list of the sky stars: a table with the columns ra, dec [deg]
 // and flux (the injected flux of each star in every frame that holds it).
 std::string synth_stars_table(const SynthSpec& spec);
+
+// The background offset of every frame (all 0 when spec.offset_range is 0).
+std::vector<double> synth_offsets(const SynthSpec& spec);
+
+// The truth list of the offsets: a table with the columns frame (from 1)
+// and offset.
+std::string synth_offsets_table(const SynthSpec& spec);
 
 // The names of frame i (0-based), of its uncertainty image and of its
 // 16-bit mask.

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   }
   SynthSpec spec;
   spec.hits = 20;
+  spec.offset_range = 5.0;
   if (argc > 2) spec.frames = std::atoi(argv[2]);
   if (argc > 3) spec.seed = static_cast<std::uint64_t>(std::strtoull(argv[3], nullptr, 10));
   if (spec.frames < 1 || spec.frames > 99) {
@@ -27,9 +28,9 @@ int main(int argc, char** argv) {
   }
   std::printf("synthsky: %d frames of %ld x %ld pixels (TAN-SIP order %d), their uncertainty "
               "images, frames.lst, uncs.lst, frames.tbl, stars.tbl, hits.tbl (%d single-pixel "
-              "hits of %.0f sigma) and 16-bit masks flagging every second hit (masks.lst) "
-              "written to %s\n",
+              "hits of %.0f sigma), 16-bit masks flagging every second hit (masks.lst) and "
+              "offsets.tbl (background offsets of up to +-%.0f) written to %s\n",
               spec.frames, spec.size, spec.size, spec.sip_order, spec.hits, spec.hit_sigmas,
-              argv[1]);
+              spec.offset_range, argv[1]);
   return 0;
 }
