@@ -78,11 +78,11 @@ void tesscast_read_data(std::vector<double>* pixels, TwinFrame* frame,
 
 // do_interp: the projection of the first plane of `pixels` (nx = naxes[0],
 // ny = naxes[1]) onto the frame box of `grid` in `image` (image_x *
-// image_y, row-major, filled with 0 by the caller). Zero pixels are placed
+// image_y, row-major; every element is written). Zero pixels are placed
 // first, then non-zero ones, each quadrilateral setting every box pixel it
-// overlaps to its value; box pixels no usable input pixel reached become
-// NaN. A pixel with a corner that cannot be mapped is left out.
-//   status: 0x110071 allocation of the coverage count
+// overlaps to its value; box pixels no usable input pixel reached are NaN.
+// NaN pixels, and pixels with a corner that cannot be mapped, are left out.
+//   status: 0x110071 allocation of the corner lattice
 void do_interp(const TwinGrid* grid, ModuleStatus* status, const TwinFrame* frame,
                const TwoPlaneRecord* rec, const double* pixels, double* image);
 

@@ -7,6 +7,12 @@
 // over a zero. The corners of a row are shared with the next row, so each
 // corner of the (nx + 1) x (ny + 1) lattice is transformed once and serves
 // both passes.
+//
+// The box starts as NaN, so a box pixel that no usable pixel overlaps stays
+// NaN and no coverage count is needed: NaN is "not covered". The zero pass
+// then only looks at box pixels still NaN (a pixel a zero already set
+// cannot change), which spares most of its overlap computations.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -48,7 +54,6 @@ void map_corners(const TwoPlaneRecord* rec, double ox, double oy, CornerLattice*
 
 struct Target {
   double* image;
-  double* coverage;
   int w, h;
 };
 
@@ -72,26 +77,24 @@ int place_pass(bool marks, const double* pixels, const CornerLattice& c, const T
       // Corners in the order (i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1).
       const std::size_t k[4] = {c.at(i, j), c.at(i + 1, j), c.at(i + 1, j + 1), c.at(i, j + 1)};
       if (!(c.usable[k[0]] && c.usable[k[1]] && c.usable[k[2]] && c.usable[k[3]])) continue;
-      if (marks && verbose) print_pixel(i, j, c, k);
+      if (!marks) {
+        unweighted_distribute_quad_unset(c.x[k[0]], c.y[k[0]], c.x[k[1]], c.y[k[1]], c.x[k[2]],
+                                         c.y[k[2]], c.x[k[3]], c.y[k[3]], 0.0, t.image, t.w,
+                                         t.h);
+        continue;
+      }
+      if (verbose) print_pixel(i, j, c, k);
       unweighted_distribute_quad(c.x[k[0]], c.y[k[0]], c.x[k[1]], c.y[k[1]], c.x[k[2]],
                                  c.y[k[2]], c.x[k[3]], c.y[k[3]], v, t.image, t.w, t.h);
-      unweighted_distribute_quad(c.x[k[0]], c.y[k[0]], c.x[k[1]], c.y[k[1]], c.x[k[2]],
-                                 c.y[k[2]], c.x[k[3]], c.y[k[3]], 1.0, t.coverage, t.w, t.h);
     }
   }
   return taken;
 }
 
-void blank_uncovered(const Target& t, int verbose) {
+void print_covered(const Target& t) {
   const std::size_t n = static_cast<std::size_t>(t.w) * t.h;
   int uncovered = 0, real = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (t.coverage[k] == 0.0) {
-      t.image[k] = std::numeric_limits<double>::quiet_NaN();
-      ++uncovered;
-    }
-  }
-  if (!verbose) return;
+  for (std::size_t k = 0; k < n; ++k) uncovered += iznand(t.image[k]) ? 1 : 0;
   std::printf("Zero Covg  %d \n", uncovered);
   for (std::size_t k = 0; k < n; ++k) {
     if (iznand(t.image[k])) continue;
@@ -107,12 +110,10 @@ void do_interp(const TwinGrid* grid, ModuleStatus* status, const TwinFrame* fram
                const TwoPlaneRecord* rec, const double* pixels, double* image) {
   const int ox = static_cast<int>(grid->offset_x), oy = static_cast<int>(grid->offset_y);
   const int w = grid->image_x, h = grid->image_y;
-  std::vector<double> coverage;
   CornerLattice c;
   c.nx = frame->naxes[0];
   c.ny = frame->naxes[1];
   try {
-    coverage.assign(static_cast<std::size_t>(w) * h, 0.0);
     const std::size_t corners = static_cast<std::size_t>(c.nx + 1) * (c.ny + 1);
     c.x.resize(corners);
     c.y.resize(corners);
@@ -127,10 +128,12 @@ void do_interp(const TwinGrid* grid, ModuleStatus* status, const TwinFrame* fram
     std::printf("nx ny %d %d imx imy %d %d npixs %d\n", c.nx, c.ny, w, h, w * h);
   }
   map_corners(rec, ox, oy, &c);
-  const Target t{image, coverage.data(), w, h};
+  std::fill(image, image + static_cast<std::size_t>(w) * h,
+            std::numeric_limits<double>::quiet_NaN());
+  const Target t{image, w, h};
   const int zeros = place_pass(false, pixels, c, t, verbose);
   if (verbose) std::printf("zero cnt k %d \n", zeros);
   const int marks = place_pass(true, pixels, c, t, verbose);
   if (verbose) std::printf("input image:non  zero count  %d \n", marks);
-  blank_uncovered(t, verbose);
+  if (verbose) print_covered(t);
 }
