@@ -67,10 +67,11 @@ void read_bcds(const ModuleSpec& spec, const TwinFiles* f, short single_file, Tw
 void twin_cast_list(const ModuleSpec& spec, const TwinFiles* f, TwinLists* l, ModuleStatus* s) {
   if (module_inherits_failure(s)) return;
   if (s->verbose) std::printf(" get_list: file containing images fits names %s\n", f->images);
-  module_read_list(spec, f->images, &l->images, s);
-  if (s->verbose && s->code == 0) {
-    std::printf("Num_Images = %d\n", static_cast<int>(l->images.size()));
+  if (!module_read_list(spec, f->images, &l->images, s) || !s->verbose) return;
+  for (std::size_t i = 0; i < l->images.size(); ++i) {
+    std::printf("i %d image[%s]\n", static_cast<int>(i), l->images[i].c_str());
   }
+  std::printf("Num_Images = %d\n", static_cast<int>(l->images.size()));
 }
 
 void twin_flag_lists(const ModuleSpec& spec, const TwinFiles* f, int bcd_given,

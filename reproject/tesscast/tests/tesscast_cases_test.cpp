@@ -65,6 +65,9 @@ TEST(TesscastCases, FrameOffTheGridGivesANanImageAndNoRow) {
   EXPECT_EQ(keyword_long(out.cards, "TWRPOFFY"), 0L);
   for (double v : out.pixels) EXPECT_TRUE(std::isnan(v));
   EXPECT_TRUE(geometry_rows(dir.file("geom.tbl")).empty());
+  EXPECT_EQ(run_program("/usr/bin/fitsverify", {"-q", dir.file("proj_map1.fits")}, dir.path(), 20)
+                .exit_status,
+            0);
 }
 
 TEST(TesscastCases, OutlineAroundASmallGridGivesTheWholeGrid) {
