@@ -1,12 +1,14 @@
 // tesscast's work step: every detection map of the list through geometry,
 // reading, projection and output, and the geometry table of the frames
 // that touch the grid.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <new>
 #include <string>
 
 #include "reproject/tesscast/tesscast.h"
+#include "support/common/checked_size.h"
 #include "support/geometry/geom_table.h"
 #include "support/module/module_naming.h"
 #include "support/output/output_file.h"
@@ -30,8 +32,9 @@ bool names_fit(const TesscastOptions* o, const TwinLists* l, std::size_t* longes
   return true;
 }
 
-// The geometry table takes its name only when the run ends well, so it
-// never names a file that was not written whole.
+// The geometry table takes its name after the frames: it never names a
+// file that was not written whole. After a failure it still lists the
+// frames finished before it; a run that finished none leaves no table.
 bool open_table(const TesscastOptions* o, const TwinFiles* f, std::size_t longest,
                 skyweave::OutputStream* table, ModuleStatus* s) {
   if (f->geomtbl[0] == '\0') return true;
@@ -55,8 +58,10 @@ bool close_table(const TwinFiles* f, skyweave::OutputStream* table, ModuleStatus
   return false;
 }
 
-bool allocate(std::size_t n, std::vector<double>* image, ModuleStatus* s) {
+bool allocate(int w, int h, std::vector<double>* image, ModuleStatus* s) {
   try {
+    std::size_t n = 0;
+    if (!skyweave::checked_array_size({w, h}, sizeof(double), &n)) throw std::bad_alloc();
     image->assign(n, 0.0);
   } catch (const std::bad_alloc&) {
     std::printf("Error in allocating memory for output image \n");
@@ -66,9 +71,9 @@ bool allocate(std::size_t n, std::vector<double>* image, ModuleStatus* s) {
   return true;
 }
 
-// One frame; false ends the run.
+// One frame; false ends the run. *rows counts the geometry rows written.
 bool project_frame(int i, TesscastOptions* o, TwinFrame* frame, const WorldCoor* grf,
-                   skyweave::OutputStream* table, ModuleStatus* s) {
+                   skyweave::OutputStream* table, int* rows, ModuleStatus* s) {
   TwoPlaneRecord rec{};
   const int frame_status = tesscast_geom_trans(frame->input, o, &rec, grf, s->verbose);
   const bool overlap = frame_status == 0;
@@ -86,8 +91,7 @@ bool project_frame(int i, TesscastOptions* o, TwinFrame* frame, const WorldCoor*
     g.offset_x = g.offset_y = 0.0;
   }
   if (s->code == 0 && s->verbose) std::printf("imx %d imy %d\n", g.image_x, g.image_y);
-  if (s->code == 0 &&
-      allocate(static_cast<std::size_t>(g.image_x) * g.image_y, &image, s)) {
+  if (s->code == 0 && allocate(g.image_x, g.image_y, &image, s)) {
     if (overlap) {
       do_interp(&g, s, frame, &rec, pixels.data(), image.data());
     } else {
@@ -102,6 +106,7 @@ bool project_frame(int i, TesscastOptions* o, TwinFrame* frame, const WorldCoor*
         geometry_table_row(i + 1, g.image_x, g.image_y, static_cast<int>(g.offset_x),
                            static_cast<int>(g.offset_y), module_file_part(frame->output + 1));
     std::fputs(row.c_str(), table->get());
+    ++*rows;
   }
   return true;
 }
@@ -116,13 +121,19 @@ void tesscast_compute_results(TesscastOptions* o, TwinFiles* f, TwinLists* l, Tw
   if (!names_fit(o, l, &longest, s)) return;
   skyweave::OutputStream table;
   if (!open_table(o, f, longest, &table, s)) return;
+  int rows = 0;
   for (std::size_t i = 0; i < l->images.size(); ++i) {
     o->grid.frame_index = static_cast<int>(i);
     std::snprintf(frame->input, kTwinName, "%s", l->images[i].c_str());
     std::printf("Processing image  [%s]\n", frame->input);
     std::fflush(stdout);
-    if (!project_frame(static_cast<int>(i), o, frame, grf, &table, s)) return;
+    if (!project_frame(static_cast<int>(i), o, frame, grf, &table, &rows, s)) break;
     l->images[i].clear();
   }
-  close_table(f, &table, s);
+  if (s->code == 0) {
+    close_table(f, &table, s);
+  } else if (rows > 0) {
+    ModuleStatus after_failure{0, s->verbose};
+    close_table(f, &table, &after_failure);
+  }
 }

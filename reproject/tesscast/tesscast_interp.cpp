@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -35,7 +36,8 @@ struct CornerLattice {
   std::vector<double> x, y;
   std::vector<char> usable;
   std::size_t at(int i, int j) const {
-    return static_cast<std::size_t>(j) * (nx + 1) + static_cast<std::size_t>(i);
+    return static_cast<std::size_t>(j) * (static_cast<std::size_t>(nx) + 1) +
+           static_cast<std::size_t>(i);
   }
 };
 
@@ -114,11 +116,12 @@ void do_interp(const TwinGrid* grid, ModuleStatus* status, const TwinFrame* fram
   c.nx = frame->naxes[0];
   c.ny = frame->naxes[1];
   try {
-    const std::size_t corners = static_cast<std::size_t>(c.nx + 1) * (c.ny + 1);
+    const std::size_t corners =
+        (static_cast<std::size_t>(c.nx) + 1) * (static_cast<std::size_t>(c.ny) + 1);
     c.x.resize(corners);
     c.y.resize(corners);
     c.usable.resize(corners);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // bad_alloc, or length_error of a lattice beyond size_t
     std::printf("Error in allocating memory for Coverage Map \n");
     status->code = module_code(kTcFnCompute, kTcMsgMalloc);
     return;

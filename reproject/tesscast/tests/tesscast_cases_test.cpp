@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,28 @@ TEST(TesscastCases, PrefixWithAFolderGivesTheOutputDirLine) {
   EXPECT_EQ(table.find("OUTPUT_DIR"), std::string::npos);
   EXPECT_EQ(table[0], '|');
   EXPECT_EQ(geometry_rows(dir.file("geom.tbl"))[0].name, "cast_map1.fits");
+}
+
+// A frame that cannot be read ends the run there: the table keeps the
+// rows of the frames before it, and a run that finished none leaves none.
+TEST(TesscastCases, EarlyEndKeepsTheRowsOfFinishedFrames) {
+  TempDir dir;
+  write_inputs(dir, plain_frame(150.0, 2.0), kGrid);
+  skyweave::synth::write_list_file(dir.file("maps.lst"), {"map1.fits", "missing.fits"});
+  ProgramResult r = cast(dir);
+  EXPECT_EQ(r.exit_status, 64);
+  EXPECT_NE(r.output.find("geom_trans:Error in opening FITS File for missing.fits"),
+            std::string::npos) << r.output;
+  std::vector<GeomRow> rows = geometry_rows(dir.file("geom.tbl"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "proj_map1.fits");
+  std::remove(dir.file("geom.tbl").c_str());
+  skyweave::synth::write_list_file(dir.file("maps.lst"), {"missing.fits", "map1.fits"});
+  r = cast(dir, {"-o", "again"});
+  EXPECT_EQ(r.exit_status, 64);
+  std::FILE* table = std::fopen(dir.file("geom.tbl").c_str(), "r");
+  EXPECT_EQ(table, nullptr);
+  if (table != nullptr) std::fclose(table);
 }
 
 TEST(TesscastCases, RefinedPointingAbsentIsNoError) {
