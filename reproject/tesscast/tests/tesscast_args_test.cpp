@@ -38,7 +38,7 @@ TEST(TesscastArgs, CommandLineCases) {
   write_map(dir.file("map1.fits"), map, map_pixels(map, {{4, 4, 3}}));
   skyweave::synth::write_list_file(dir.file("maps.lst"), {"map1.fits"});
   FrameDescription grid = grid_frame(20, 20, map.ra, map.dec, 1.0 / 3600.0, 0.0);
-  write_grid_table(dir, "grid.tbl", grid);
+  skyweave::synth::write_grf_table(dir.file("grid.tbl"), grid);
   skyweave::synth::write_text_file(
       dir.file("full.nl"),
       skyweave::synth::pipeline_namelist("TESSCASTIN", {{"DMAPS_FNAMES_IN", "maps.lst"},

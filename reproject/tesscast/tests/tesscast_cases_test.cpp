@@ -41,7 +41,7 @@ FrameDescription plain_frame(double ra, double dec) {
 void write_inputs(const TempDir& dir, const FrameDescription& map, const FrameDescription& grid) {
   write_map(dir.file("map1.fits"), map, map_pixels(map, {{5, 5, 3}, {12, 9, 7}}));
   skyweave::synth::write_list_file(dir.file("maps.lst"), {"map1.fits"});
-  write_grid_table(dir, "grid.tbl", grid);
+  skyweave::synth::write_grf_table(dir.file("grid.tbl"), grid);
 }
 
 ProgramResult cast(const TempDir& dir, std::vector<std::string> extra = {}) {
@@ -170,7 +170,7 @@ TEST(TesscastCases, ThreePlaneIntegerMapGivesATwoAxisFloatImage) {
   FrameDescription grid = map;  // the frame's own grid: pixels land one to one
   grid.nz = 0;
   grid.form = skyweave::synth::LinearForm::kCdeltCrota;
-  write_grid_table(dir, "grid.tbl", grid);
+  skyweave::synth::write_grf_table(dir.file("grid.tbl"), grid);
   const ProgramResult r = cast(dir);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const auto out = read_fits_image(dir.file("proj_map1.fits"));
@@ -198,7 +198,7 @@ TEST(TesscastCases, LongNamesAndFailedWritesLeaveNothing) {
   skyweave::synth::write_list_file(dir.file("maps.lst"), {"map1.fits"});
   FrameDescription grid = big;
   grid.form = skyweave::synth::LinearForm::kCdeltCrota;
-  write_grid_table(dir, "grid.tbl", grid);
+  skyweave::synth::write_grf_table(dir.file("grid.tbl"), grid);
   const auto before = skyweave::testing::folder_files(dir.path());
 
   ProgramResult r = cast(dir, {"-o", std::string(250, 'p')});

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/synth/tarn_tables.h"
+#include "tests/synth/regridded_frames.h"
 #include "tests/synth/text_files.h"
 
 namespace tesscast_test {
@@ -35,38 +35,10 @@ void write_map(const std::string& path, const FrameDescription& frame,
 
 FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt,
                             double crota2) {
-  FrameDescription g;
-  g.nx = nx;
-  g.ny = ny;
+  FrameDescription g = skyweave::synth::grf_grid(nx, ny, cdelt * 3600.0, crota2);
   g.ra = ra;
   g.dec = dec;
-  g.cdelt1 = -cdelt;
-  g.cdelt2 = cdelt;
-  g.crota2 = crota2;
-  g.form = skyweave::synth::LinearForm::kCdeltCrota;
   return g;
-}
-
-std::string write_grid_table(const TempDir& dir, const std::string& name,
-                             const FrameDescription& g) {
-  auto real = [](const char* key, double v) {
-    char line[128];
-    std::snprintf(line, sizeof line, "\\real %s = %.12f", key, v);
-    return std::string(line);
-  };
-  skyweave::synth::TarnKeywordLines lines = {
-      {"CRVAL1", real("CRVAL1", g.ra)},
-      {"CRVAL2", real("CRVAL2", g.dec)},
-      {"CRPIX1", real("CRPIX1", skyweave::synth::frame_crpix1(g))},
-      {"CRPIX2", real("CRPIX2", skyweave::synth::frame_crpix2(g))},
-      {"CDELT1", real("CDELT1", g.cdelt1)},
-      {"CDELT2", real("CDELT2", g.cdelt2)},
-      {"CROTA2", real("CROTA2", g.crota2)},
-      {"NAXIS1", "\\int NAXIS1 = " + std::to_string(g.nx)},
-      {"NAXIS2", "\\int NAXIS2 = " + std::to_string(g.ny)},
-      {"CTYPE1", "\\char CTYPE1 = 'RA---TAN'"},
-      {"CTYPE2", "\\char CTYPE2 = 'DEC--TAN'"}};
-  return skyweave::synth::write_tarn_table(dir, name, skyweave::synth::tarn_keyword_table(lines));
 }
 
 std::vector<GeomRow> geometry_rows(const std::string& path) {

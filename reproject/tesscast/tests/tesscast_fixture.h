@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/synth/fits_frames.h"
+#include "tests/synth/regridded_frames.h"
 #include "tests/synth/temp_dir.h"
 
 namespace tesscast_test {
@@ -29,13 +30,11 @@ std::vector<double> map_pixels(const FrameDescription& frame, const std::vector<
 void write_map(const std::string& path, const FrameDescription& frame,
                const std::vector<double>& pixels);
 
-// The grid as a frame description (CDELT/CROTA2 form), for its WCS.
+// The grid as a frame description (CDELT/CROTA2 form, reference pixel at
+// its centre) at (ra, dec) with pixels of cdelt [deg]; its GRF table is
+// written with skyweave::synth::write_grf_table.
 FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt,
                             double crota2);
-
-// Writes the grid's GRF table (with CTYPE lines) into dir/name.
-std::string write_grid_table(const TempDir& dir, const std::string& name,
-                             const FrameDescription& grid);
 
 // The rows of a geometry table: every line that starts with a blank and a
 // digit, split into id, sizes, offsets and name.

@@ -104,7 +104,7 @@ void run_cast(Cast* c) {
     names.push_back(name);
   }
   skyweave::synth::write_list_file(c->dir.file("maps.lst"), names);
-  write_grid_table(c->dir, "grid.tbl", c->grid);
+  skyweave::synth::write_grf_table(c->dir.file("grid.tbl"), c->grid);
   c->result = run_program("tesscast", {"-i", "maps.lst", "-fi", "grid.tbl", "-g", "geom.tbl"},
                           c->dir.path(), 30);
 }
