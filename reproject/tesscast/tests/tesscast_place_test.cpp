@@ -120,7 +120,9 @@ TEST(TesscastPlacement, MarksLandOnTheGridPixelsOfTheirCentres) {
   ASSERT_EQ(rows.size(), 2u);
   for (std::size_t i = 0; i < c.frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i + 1));
-    const auto out = read_fits_image(c.dir.file("proj_map" + std::to_string(i + 1) + ".fits"));
+    const std::string path = c.dir.file("proj_map" + std::to_string(i + 1) + ".fits");
+    EXPECT_EQ(run_program("/usr/bin/fitsverify", {"-q", path}, c.dir.path(), 20).exit_status, 0);
+    const auto out = read_fits_image(path);
     const long ox = *keyword_long(out.cards, "TWRPOFFX"), oy = *keyword_long(out.cards, "TWRPOFFY");
     EXPECT_EQ(rows[i].id, static_cast<int>(i + 1));
     EXPECT_EQ(rows[i].name, "proj_map" + std::to_string(i + 1) + ".fits");
