@@ -13,6 +13,7 @@
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
+#include "tests/support/tables/tarn_readback.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/text_files.h"
 
@@ -127,6 +128,20 @@ TEST(TesscastCases, EarlyEndKeepsTheRowsOfFinishedFrames) {
   std::FILE* table = std::fopen(dir.file("geom.tbl").c_str(), "r");
   EXPECT_EQ(table, nullptr);
   if (table != nullptr) std::fclose(table);
+}
+
+// A name longer than the geometry table's name column widens the column:
+// the suite's table reader gets the whole name back.
+TEST(TesscastCases, LongNamesWidenTheNameColumn) {
+  TempDir dir;
+  write_inputs(dir, plain_frame(150.0, 2.0), kGrid);
+  const std::string prefix(100, 'w');
+  const ProgramResult r = cast(dir, {"-o", prefix});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const auto table = skyweave::testing::read_int_rows(dir.file("geom.tbl"), 5);
+  ASSERT_EQ(table.texts.size(), 1u);
+  EXPECT_EQ(table.texts[0], prefix + "_map1.fits");
+  EXPECT_EQ(table.rows[0][0], 1);
 }
 
 TEST(TesscastCases, RefinedPointingAbsentIsNoError) {
