@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/geometry/grf_spectral.h"
+#include "support/geometry/header_copy.h"
 
 namespace {
 
@@ -16,29 +17,6 @@ namespace {
 // same name would leave two of them.
 const char* const kOwnAppended[] = {"TWRPOFFX", "TWRPOFFY", "INT_MTHD", "DRIZ_FAC", "GRID_RAT",
                                     "ALPHA",    "MAXBADPX", "REFINED",  "FINERES"};
-
-bool is_own_appended(const char* card) {
-  char name[FLEN_KEYWORD];
-  int len = 0, s = 0;
-  fits_get_keyname(const_cast<char*>(card), name, &len, &s);
-  for (const char* k : kOwnAppended) {
-    if (std::strcmp(name, k) == 0) return true;
-  }
-  return false;
-}
-
-bool skip_card(char* card) {
-  switch (fits_get_keyclass(card)) {
-    case TYP_STRUC_KEY:
-    case TYP_CMPRS_KEY:
-    case TYP_SCAL_KEY:
-    case TYP_NULL_KEY:
-    case TYP_CKSUM_KEY:
-      return true;
-    default:
-      return is_own_appended(card);
-  }
-}
 
 std::string date_text() {
   const std::time_t now = std::time(nullptr);
@@ -183,15 +161,7 @@ const char* comment_of(TwOutputKind kind) {
 }  // namespace
 
 int tw_copy_header(fitsfile* in, fitsfile* out) {
-  int status = 0, nkeys = 0, more = 0;
-  if (fits_get_hdrspace(in, &nkeys, &more, &status) != 0) return status;
-  for (int k = 1; k <= nkeys; ++k) {
-    char card[FLEN_CARD];
-    if (fits_read_record(in, k, card, &status) != 0) return status;
-    if (skip_card(card)) continue;
-    if (fits_write_record(out, card, &status) != 0) return status;
-  }
-  return status;
+  return copy_header_filtered(in, out, kOwnAppended, sizeof kOwnAppended / sizeof kOwnAppended[0]);
 }
 
 int tw_write_keywords(fitsfile* out, TwOutputKind kind, const TesswarpOptions* o,

@@ -7,6 +7,7 @@
 #include "interpolation/tesswarp/tesswarp_header.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/common/fits_file.h"
+#include "support/geometry/header_copy.h"
 #include "support/module/module_naming.h"
 #include "support/output/fits_output.h"
 #include "support/output/output_file.h"
@@ -25,25 +26,6 @@ void build_names(TesswarpFrameNames* fr, const TesswarpOptions* o) {
   set_name(fr->out_covg, names.covg);
   set_name(fr->out_bad_covg, names.bad_covg);
   set_name(fr->out_unc, names.unc);
-}
-
-void delete_if_present(fitsfile* out, const char* key) {
-  int s = 0;
-  fits_delete_key(out, key, &s);
-}
-
-void delete_sip(fitsfile* out, const char* prefix) {
-  const std::string order_key = std::string(prefix) + "_ORDER";
-  int order = 0, s = 0;
-  if (fits_read_key(out, TINT, order_key.c_str(), &order, nullptr, &s) != 0) return;
-  delete_if_present(out, order_key.c_str());
-  for (int i = 0; i <= order; ++i) {
-    for (int j = 0; j <= order; ++j) {
-      const std::string key = std::string(prefix) + "_" + std::to_string(i) + "_" +
-                              std::to_string(j);
-      delete_if_present(out, key.c_str());
-    }
-  }
 }
 
 // A failed output: the step's message naming the file, then the reason
@@ -183,16 +165,6 @@ void tesswarp_check_outputs(const TesswarpOptions* opts, const TesswarpFiles* fi
     if (!uncs) names.unc.clear();
     if (!names_fit(names, status)) return;
   }
-}
-
-int delete_keywords(fitsfile* out, int* status) {
-  static const char* const kMatrix[] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1",
-                                        "PC1_2", "PC2_1", "PC2_2", "PC001001", "PC001002",
-                                        "PC002001", "PC002002", "CROTA1", "A_DMAX", "B_DMAX"};
-  for (const char* key : kMatrix) delete_if_present(out, key);
-  for (const char* prefix : {"A", "B", "AP", "BP"}) delete_sip(out, prefix);
-  *status = 0;
-  return 0;
 }
 
 void tesswarp_output(TesswarpFrameNames* frame, const TesswarpOptions* opts, ModuleStatus* status,

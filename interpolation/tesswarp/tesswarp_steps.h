@@ -147,8 +147,3 @@ std::string tw_list_output_name(const TesswarpOptions* o, const char* list);
 void tesswarp_output(TesswarpFrameNames* frame, const TesswarpOptions* opts, ModuleStatus* status,
                      const WorldCoor* grf, const TesswarpOutArrays& arrays);
 
-// delete_keywords: removes CD1_1..CD2_2, PC1_1..PC2_2 and the SIP keywords
-// of every polynomial whose *_ORDER card is present (A, B, AP, BP, their
-// coefficients up to that order, and A_DMAX, B_DMAX) from an open header.
-// Missing keywords are passed over. Result 0.
-int delete_keywords(fitsfile* out, int* status);

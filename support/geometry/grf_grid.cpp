@@ -63,7 +63,28 @@ bool grf_grid_usable(const GrfGrid& g) {
   return true;
 }
 
+void grf_print_table_dump(const GrfKeywords& kw) {
+  std::printf("GRF input header: \n");
+  std::printf("CTYPE  = [%s] \n", kw.projtype.c_str());
+  std::printf("CRVAL1 = %f \n", kw.crval1);
+  std::printf("CRVAL2 = %f \n", kw.crval2);
+  std::printf("CRPIX1 = %f \n", kw.crpix1);
+  std::printf("CRPIX2 = %f \n", kw.crpix2);
+  std::printf("CDELT1 = %f \n", kw.cdelt1);
+  std::printf("CDELT2 = %f \n", kw.cdelt2);
+  std::printf("NAXIS1 = %d \n", kw.naxis1);
+  std::printf("NAXIS2 = %d \n", kw.naxis2);
+}
+
 void grf_print_dump(GrfDump layout, const GrfKeywords& kw, const GrfGrid& grid) {
+  if (layout == GrfDump::kBeforeAfter) {
+    std::printf("GRF output header: \n");
+    std::printf("CDELT1 = %f \n", grid.cdelt[0]);
+    std::printf("CDELT2 = %f \n", grid.cdelt[1]);
+    std::printf("NAXIS1 = %d \n", grid.naxis[0]);
+    std::printf("NAXIS2 = %d \n", grid.naxis[1]);
+    return;
+  }
   std::printf("GRF input header: \n");
   std::printf("CTYPE  = [%s] \n", kw.projtype.c_str());
   if (layout == GrfDump::kReader) {

@@ -47,10 +47,19 @@ enum class GrfDump {
             // (rescaled), CDELT, NAXIS (the table's), CTYPE1, CTYPE2
   kReader,  // "GRF input header: \n", CTYPE, CTYPE1, CTYPE2, CRVAL, CRPIX,
             // CDELT, NAXIS (the grid as the table gives it)
+  kBeforeAfter,  // before the rescaling: "GRF input header: \n", CTYPE,
+                 // CRVAL, CRPIX, CDELT, NAXIS (the table's, no CTYPE1/2);
+                 // after it: "GRF output header: \n" with the new CDELT
+                 // and NAXIS
 };
 
-// grf_print_dump: prints the dump of `layout` on standard output.
+// grf_print_dump: prints the dump of `layout` on standard output; for
+// kBeforeAfter the part printed after the rescaling.
 void grf_print_dump(GrfDump layout, const GrfKeywords& kw, const GrfGrid& grid);
+
+// grf_print_table_dump: the part of kBeforeAfter printed before the
+// rescaling, from the table's own values.
+void grf_print_table_dump(const GrfKeywords& kw);
 
 // grf_make_wcs: the grid's world-coordinate record, wcs_qorv_init of the
 // grid's values, CTYPE1/CTYPE2 (defaulted first, see grf_default_ctypes),

@@ -29,6 +29,7 @@ bool grid_from_table(const char* grf_in, const GrfRequest& request, const GrfUpd
   if (!grf_read_keywords(grf_in, false, kw, status)) return false;
   const bool table_sizes_ok = kw->naxis1 >= 0 && kw->naxis2 >= 0;
   grf_add_margin(request.margin, status->verbose, kw);
+  if (spec.dump == GrfDump::kBeforeAfter && status->verbose) grf_print_table_dump(*kw);
   if (spec.rescale_echo && status->verbose) {
     const GrfRescale& r = request.rescale;
     std::printf("grf_update: input pixsize = %f %f pixratio = %f %f  \n", r.psize[0], r.psize[1],

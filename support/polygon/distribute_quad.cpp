@@ -2,6 +2,8 @@
 // every output pixel under a quadrilateral (push regridding: one input pixel
 // mapped onto the output grid), or set or OR a value there. Only pixels with
 // an overlap above OVERLAP_MIN_AREA are written.
+#include <cmath>
+
 #include "support/polygon/overlap.h"
 #include "support/polygon/overlap_scan.h"
 #include "support/polygon/polygon.h"
@@ -74,6 +76,15 @@ void unweighted_distribute_quad(double x1, double y1, double x2, double y2, doub
                                 int ny) {
   const Polygon quad = stuff_four(x1, y1, x2, y2, x3, y3, x4, y4);
   overlap_scan(quad, nx, ny, [&](std::size_t k, double) { out[k] = v; });
+}
+
+void unweighted_distribute_quad_unset(double x1, double y1, double x2, double y2, double x3,
+                                      double y3, double x4, double y4, double v, double* out,
+                                      int nx, int ny) {
+  const Polygon quad = stuff_four(x1, y1, x2, y2, x3, y3, x4, y4);
+  overlap_detail::overlap_scan_unless(
+      quad, nx, ny, [&](std::size_t k) { return !std::isnan(out[k]); },
+      [&](std::size_t k, double) { out[k] = v; });
 }
 
 void mask_distribute_quad_short(double x1, double y1, double x2, double y2, double x3,

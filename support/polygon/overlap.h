@@ -98,6 +98,14 @@ void unweighted_distribute_quad(double x1, double y1, double x2, double y2, doub
                                 double y3, double x4, double y4, double v, double* out, int nx,
                                 int ny);
 
+// unweighted_distribute_quad_unset: out = v for every overlapped pixel that
+// is still NaN (unset); a pixel already set is passed over without its
+// overlap being computed, so a pass that sets one value everywhere it
+// lands clips each pixel about once.
+void unweighted_distribute_quad_unset(double x1, double y1, double x2, double y2, double x3,
+                                      double y3, double x4, double y4, double v, double* out,
+                                      int nx, int ny);
+
 // mask_distribute_quad_short / _int: out |= v for every overlapped pixel.
 void mask_distribute_quad_short(double x1, double y1, double x2, double y2, double x3,
                                 double y3, double x4, double y4, std::int16_t v,

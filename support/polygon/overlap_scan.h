@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "support/polygon/overlap.h"
 #include "support/polygon/polygon.h"
@@ -78,10 +79,11 @@ inline bool quad_is_finite(const Polygon& q) {
 
 // Calls visit(index, a) for every pixel of the nx x ny image whose overlap
 // area a with quad exceeds OVERLAP_MIN_AREA, rows from the bottom, columns
-// left to right. A quad with a non-finite corner visits nothing. Returns the
-// number of polygon clips it made.
-template <class Visit>
-long overlap_scan(const Polygon& quad, int nx, int ny, Visit&& visit) {
+// left to right, passing over (without clipping) every pixel for which
+// skip(index) is true. A quad with a non-finite corner visits nothing.
+// Returns the number of polygon clips it made.
+template <class Skip, class Visit>
+long overlap_scan_unless(const Polygon& quad, int nx, int ny, Skip&& skip, Visit&& visit) {
   if (!quad_is_finite(quad)) return 0;
   int xmin, xmax, ymin, ymax;
   bounding_rect(quad, &xmin, &xmax, &ymin, &ymax, nx, ny);
@@ -91,6 +93,7 @@ long overlap_scan(const Polygon& quad, int nx, int ny, Visit&& visit) {
   for (int j = ymin; j <= ymax; ++j) {
     const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx);
     for (int i = xmin; i <= xmax; ++i) {
+      if (skip(row + static_cast<std::size_t>(i))) continue;
       double a = 1.0;
       const PixelCover cover = cq.convex ? classify_pixel(cq, i, j) : PixelCover::kPartial;
       if (cover == PixelCover::kOutside) continue;
@@ -104,6 +107,13 @@ long overlap_scan(const Polygon& quad, int nx, int ny, Visit&& visit) {
     }
   }
   return clips;
+}
+
+// overlap_scan: the same over every pixel.
+template <class Visit>
+long overlap_scan(const Polygon& quad, int nx, int ny, Visit&& visit) {
+  return overlap_scan_unless(quad, nx, ny, [](std::size_t) { return false; },
+                             std::forward<Visit>(visit));
 }
 
 }  // namespace overlap_detail
