@@ -79,6 +79,7 @@ DitherFrames write_pointing_dither(const TempDir& dir, const PointingDither& d) 
   corner.crpix1 = corner.crpix2 = 1.0;
   corner.cdelt1 = -d.pixel_arcsec / 3600.0;
   corner.cdelt2 = d.pixel_arcsec / 3600.0;
+  corner.form = d.form;
   place_stars(d, corner, &random, &out);
   std::string images, tables;
   for (int i = 0; i < d.side * d.side; ++i) {
