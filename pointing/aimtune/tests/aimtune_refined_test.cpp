@@ -252,6 +252,40 @@ TEST(AimtuneRefined, BothModesRecoverThePointingWithConsistentKeywords) {
   }
 }
 
+// The refined twist of a frame the model turns by theta and moves by one
+// pixel along the reference plane's x: the same whether the frame's own y
+// axis lies along the plane's y or 45 degrees from it, where the trial
+// point's y taken after the x update would add about 0.007 degrees. (Near
+// 90 degrees the twist model's arcsine loses precision by itself.)
+TEST(AimtuneRefined, TheTrialPointMovesByTheSolvedModel) {
+  skyweave::synth::FrameDescription reference, along, across;
+  across.crota2 = 45.0;
+  AimtuneSolution s;
+  for (const auto* f : {&reference, &along, &across}) s.wcs.push_back(skyweave::synth::frame_wcs(*f));
+  const double theta = 0.05 * kDegToRad;
+  s.theta = {0.0, theta, theta}, s.x_shift = {0.0, 1.0, 1.0}, s.y_shift = {0.0, 0.0, 0.0};
+  s.err_theta = s.err_x_shift = s.err_y_shift = s.cov_xy = {0.0, 0.0, 0.0};
+  for (const auto& w : s.wcs) {
+    double x = 0, y = 0;
+    int off = 0;
+    wcs2pix(s.wcs[0].get(), w->xref, w->yref, &x, &y, &off);
+    s.crval_x.push_back(x), s.crval_y.push_back(y);
+  }
+  AimtuneImages images;
+  images.image_count = 3;
+  AimtuneFiles files;
+  AimtuneTable table;
+  AimtuneMatch match;
+  match.nrefined = 2;
+  AimtuneStatus status;
+  aimtune_refine_sky_coords(images, files, &s, table, match, &status);
+  ASSERT_EQ(status.code, 0);
+  const double turn_along = wrapped(s.refined_crota2[1] - s.observed_crota2[1]);
+  const double turn_across = wrapped(s.refined_crota2[2] - s.observed_crota2[2]);
+  EXPECT_NEAR(std::fabs(turn_along), 0.05, 1e-5);
+  EXPECT_NEAR(turn_across, turn_along, 1e-3);
+}
+
 // Observed and refined CROTA2 [deg] against wrap(o - r) * 3600, with the
 // values the residual step stores.
 TEST(AimtuneRefined, Crota2ResidualIsTheWrappedSignedDifference) {
