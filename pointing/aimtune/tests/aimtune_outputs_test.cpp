@@ -19,6 +19,7 @@
 #include "pointing/aimtune/tests/aimtune_fixture.h"
 #include "support/table/tarn.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/pointing_dither.h"
 #include "tests/synth/text_files.h"
@@ -265,6 +266,24 @@ TEST(AimtuneOutputs, AFailedHeaderUpdateChangesNothing) {
   EXPECT_NE(log.find("0x0070"), std::string::npos) << log;
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(field.dir.path()),
                                         {"run.log", "QAlogfile.txt"});
+}
+
+// A tangent-shift table cut short by a full disk leaves no table, and the
+// run stops before the header update; a refined-pointing table that cannot
+// be created ends the run with the same code.
+TEST(AimtuneOutputs, ATableThatCannotBeWrittenLeavesNone) {
+  const Field field(field_dither());
+  const auto before = skyweave::testing::folder_files(field.dir.path());
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = 1200;
+  const auto cut = skyweave::testing::run_program_limited(
+      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-ot", "shifts.tbl"},
+      field.dir.path(), limits);
+  EXPECT_EQ(cut.exit_status, 0x46) << cut.output;
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(field.dir.path()),
+                                        {"run.log", "QAlogfile.txt"});
+  const auto missing = field.run({"-o", "no/such/folder/refined.tbl"});
+  EXPECT_EQ(missing.exit_status, 0x46) << missing.output;
 }
 
 TEST(AimtuneOutputs, ASecondRunReplacesTheKeywordsAndTheSweepChangesNothing) {
