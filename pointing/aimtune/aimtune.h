@@ -115,7 +115,6 @@ void aimtune_parse_namelist(int argc, char** argv, AimtuneParams* params, Aimtun
 void aimtune_parse_args(int argc, char** argv, AimtuneParams* params, AimtuneFiles* files,
                         AimtuneStatus* status);
 void aimtune_expand_envvar(AimtuneFiles* files, AimtuneStatus* status);
-void aimtune_output(const AimtuneFiles& files, AimtuneImages* images, AimtuneStatus* status);
 void aimtune_log_writer(int argc, const AimtuneParams& params, AimtuneStatus* status,
                         const AimtuneFiles& files, double processor_seconds);
 void aimtune_exit(AimtuneStatus* status);

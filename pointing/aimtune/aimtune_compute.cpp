@@ -241,5 +241,5 @@ void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
     aimtune_compute_tangentshifts(*images, *files, solution, match, status, solver);
   } while (status->code == 1);
   aimtune_compute_covariance(*images, solution, *match, status, solver);
-  // The refined sky pointing follows here.
+  aimtune_refine_sky_coords(*images, *files, solution, *table, *match, status);
 }

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   aimtune_read_data(params, &files, &images, &absolute, &status);
   aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver, &absolute,
                           &status);
-  aimtune_output(files, &images, &status);
+  aimtune_output(params, files, &images, &solution, &status, match);
   std::fflush(stdout);
   aimtune_log_writer(argc, params, &status, files, module_processor_seconds());
   aimtune_exit(&status);

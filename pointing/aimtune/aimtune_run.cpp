@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pointing/aimtune/aimtune_codes.h"
+#include "pointing/aimtune/aimtune_solution.h"
 #include "pointing/aimtune/aimtune_steps.h"
 #include "support/runlog/expand_envvar.h"
 
@@ -49,10 +50,13 @@ void aimtune_expand_envvar(AimtuneFiles* files, AimtuneStatus* status) {
   std::printf("aimtune_expand_envvar: %s\n\n", files->log.c_str());
 }
 
-void aimtune_output(const AimtuneFiles& files, AimtuneImages* images, AimtuneStatus* status) {
+void aimtune_output(const AimtuneParams&, const AimtuneFiles& files, AimtuneImages* images,
+                    AimtuneSolution* solution, AimtuneStatus* status, const AimtuneMatch& match) {
   if ((status->code & 0xFFFF) >= 0x40) return;
   // The GRF frame the solution appends in absolute mode is no input image.
   if (aimtune_absolute_mode(files) && images->image_count > 0) --images->image_count;
+  aimtune_output_keywords(*solution, files, *images, status, match);
+  if (!files.refined_table.empty()) aimtune_output_table(files, *images, *solution, match, status);
 }
 
 void aimtune_exit(AimtuneStatus* status) {

@@ -37,6 +37,12 @@ struct AimtuneSolution {
   // Solved twist [rad] and shifts [reference-plane px] per image, their
   // standard errors and the covariance of the two shifts; 0 where unsolved.
   std::vector<double> theta, x_shift, y_shift, err_theta, err_x_shift, err_y_shift, cov_xy;
+  // Refined sky pointing of every image's reference pixel [deg], its errors
+  // [deg] and RA-Dec covariance [deg^2], and the observed CROTA2 [deg].
+  std::vector<double> refined_ra, refined_dec, refined_crota2;
+  std::vector<double> err_ra, err_dec, err_crota2, cov_ra_dec, observed_crota2;
+  // Observed minus refined, per input image [arcsec]; RA times cos Dec.
+  std::vector<double> resid_ra, resid_dec, resid_crota2;
 };
 
 // The solver record: the normal equations in compressed-column form, the
@@ -96,6 +102,33 @@ void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFil
 void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* solution,
                                 const AimtuneMatch& match, AimtuneStatus* status,
                                 AimtuneSolver* solver);
+void aimtune_refine_sky_coords(const AimtuneImages& images, const AimtuneFiles& files,
+                               AimtuneSolution* solution, const AimtuneTable& table,
+                               const AimtuneMatch& match, AimtuneStatus* status);
+void aimtune_refine_sky_errcov(const AimtuneImages& images, AimtuneSolution* solution,
+                               const AimtuneTable& table, AimtuneStatus* status);
+// Writes aimtune_data.dump6: the twist-angle model over rotations 0 to 360
+// degrees, on a copy of the first image's record.
+void aimtune_test_crota_model(const AimtuneSolution& solution);
+// The CROTA2 residual of an observed and a refined CROTA2 [deg]: the
+// normalisations of the residual table applied to *observed and *refined,
+// and (observed - refined) wrapped into (-180, 180] [arcsec].
+double aimtune_crota2_residual(double* observed, double* refined);
+// An output slot's file name: the slot without its leading "!".
+std::string aimtune_output_name(const std::string& slot);
+// The tangent-shift table of the input images (first `inputs`).
+void aimtune_write_tangent_table(const AimtuneFiles& files, const AimtuneSolution& solution,
+                                 const AimtuneMatch& match, int inputs, AimtuneStatus* status);
+
+// Output step and its writers.
+void aimtune_output(const AimtuneParams& params, const AimtuneFiles& files, AimtuneImages* images,
+                    AimtuneSolution* solution, AimtuneStatus* status, const AimtuneMatch& match);
+void aimtune_output_keywords(const AimtuneSolution& solution, const AimtuneFiles& files,
+                             const AimtuneImages& images, AimtuneStatus* status,
+                             const AimtuneMatch& match);
+void aimtune_output_table(const AimtuneFiles& files, const AimtuneImages& images,
+                          const AimtuneSolution& solution, const AimtuneMatch& match,
+                          AimtuneStatus* status);
 void aimtune_read_fiducial_table(const AimtuneFiles& files, AimtuneTable* table,
                                  AimtuneStatus* status);
 void aimtune_fiducial_img_setup(const AimtuneParams& params, AimtuneImages* images,

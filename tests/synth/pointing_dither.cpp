@@ -77,15 +77,25 @@ DitherFrames write_pointing_dither(const TempDir& dir, const PointingDither& d) 
   FrameDescription corner;  // the field's pixel grid, first pixel at the first frame's corner
   corner.nx = corner.ny = d.frame_px;
   corner.crpix1 = corner.crpix2 = 1.0;
+  corner.cdelt1 = -d.pixel_arcsec / 3600.0;
+  corner.cdelt2 = d.pixel_arcsec / 3600.0;
+  corner.form = d.form;
   place_stars(d, corner, &random, &out);
   std::string images, tables;
   for (int i = 0; i < d.side * d.side; ++i) {
     out.truth.push_back(dither_frame(d, corner, i));
     FrameDescription header = out.truth.back();
     const double cosdec = std::cos(header.dec * kDegToRad);
-    header.ra += d.shift_sigma_arcsec * random.gaussian() / 3600.0 / cosdec;
-    header.dec += d.shift_sigma_arcsec * random.gaussian() / 3600.0;
-    header.crota2 += d.twist_sigma_deg * random.gaussian();
+    // The errors are drawn for every frame, so the unperturbed one leaves
+    // the others' as they are.
+    const double dra = d.shift_sigma_arcsec * random.gaussian() / 3600.0 / cosdec;
+    const double ddec = d.shift_sigma_arcsec * random.gaussian() / 3600.0;
+    const double dtwist = d.twist_sigma_deg * random.gaussian();
+    if (i != d.unperturbed_frame) {
+      header.ra += dra;
+      header.dec += ddec;
+      header.crota2 += dtwist;
+    }
     out.header.push_back(header);
     const std::string name = "d" + std::to_string(i);
     write_frame(dir.file(name + ".fits"), header);

@@ -24,6 +24,9 @@ struct PointingDither {
   double shift_sigma_arcsec = 1.0;  // header pointing error on each sky axis
   double twist_sigma_deg = 0.05;    // header rotation error
   double centroid_noise_px = 0.05;  // added to each detected x and y
+  double pixel_arcsec = 1.0;        // pixel scale of every frame
+  int unperturbed_frame = -1;       // a frame whose header is its truth (-1: none)
+  LinearForm form = LinearForm::kCd;  // how every header writes its linear part
   double table_uncertainty_px = 0.05;  // delta_x, delta_y written
   int sip_order = 3;
   double sip_corner_px = 1.4;

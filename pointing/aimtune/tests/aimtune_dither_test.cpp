@@ -19,6 +19,7 @@
 
 #include "pointing/aimtune/aimtune_solution.h"
 #include "pointing/aimtune/tests/aimtune_fixture.h"
+#include "pointing/aimtune/tests/aimtune_lsq.h"
 #include "support/solver/dense_solver.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/pointing_dither.h"
@@ -29,6 +30,13 @@ namespace {
 using skyweave::synth::DitherFrames;
 using skyweave::synth::FrameDescription;
 using skyweave::synth::PointingDither;
+using aimtune_test::Design;
+using aimtune_test::Sandwich;
+using aimtune_test::Solved;
+using aimtune_test::dense_solve;
+using aimtune_test::design;
+using aimtune_test::normal_equations;
+using aimtune_test::sandwich_covariance;
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kNoisePx = 0.05;
@@ -165,8 +173,12 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
   char line[120];
   std::snprintf(line, sizeof line, "Reference frame = d%d.fits (number %d in list)\n", ref, ref + 1);
   EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+  // The run changes the headers by the refined-pointing keywords alone.
   for (std::size_t i = 0; i < d.image_names.size(); ++i) {
-    EXPECT_EQ(file_text(d.image_names[i]), before[i]) << d.image_names[i];
+    std::string why;
+    const auto added = aimtune_test::added_header_keys(before[i], file_text(d.image_names[i]), &why);
+    EXPECT_EQ(why, "") << d.image_names[i];
+    EXPECT_FALSE(added.empty()) << d.image_names[i];
   }
   check_debug_files(dir, static_cast<int>(d.image_names.size()) - 1);
 
@@ -186,29 +198,6 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
       << named.output;
 }
 
-// grf.tbl, a GRF frame of 1" pixels over the whole field, and abs.lst, the
-// true sky positions of the given stars.
-void write_absolute_inputs(const skyweave::synth::TempDir& dir, const DitherFrames& d,
-                           const std::vector<int>& stars) {
-  char grf[600];
-  std::snprintf(grf, sizeof grf,
-                "\\char A = x\n\\char B = y\n\\real CRVAL1 = %.10f\n\\real CRVAL2 = %.10f\n"
-                "\\real CRPIX1 = 288.5\n\\real CRPIX2 = 288.5\n\\real CROTA2 = 0.0\n"
-                "\\real CDELT1 = -0.000277777777778\n\\real CDELT2 = 0.000277777777778\n"
-                "\\int NAXIS1 = 576\n\\int NAXIS2 = 576\n|a  |\n|int|\n 1  \n",
-                d.truth[4].ra, d.truth[4].dec);
-  skyweave::synth::write_text_file(dir.file("grf.tbl"), grf);
-  std::string list = "| RA | Dec | UncRA | UncDec | Flux_Density |\n";
-  for (const int star : stars) {
-    const auto k = static_cast<std::size_t>(star);
-    char line[160];
-    std::snprintf(line, sizeof line, "%.10f %.10f 0.0001 0.0001 %.4f\n", d.stars[k].first,
-                  d.stars[k].second, d.fluxes[k]);
-    list += line;
-  }
-  skyweave::synth::write_text_file(dir.file("abs.lst"), list);
-}
-
 TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
   skyweave::synth::TempDir dir;
   mkdir(dir.file("codes").c_str(), 0755);
@@ -218,7 +207,7 @@ TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
   const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
   std::vector<int> every_star(d.stars.size());
   for (std::size_t k = 0; k < every_star.size(); ++k) every_star[k] = static_cast<int>(k);
-  write_absolute_inputs(dir, d, every_star);
+  aimtune_test::write_absolute_inputs(dir, d, every_star);
   const auto result = skyweave::testing::run_program(
       "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-f3", "grf.tbl", "-f4", "abs.lst",
                   "-sr", "10", "-a", "codes", "-l", "run.log", "-v"},
@@ -231,132 +220,6 @@ TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
   }
 }
 
-// The whole solution in process, on the dither's files: all frames, or the
-// listed ones (`frames`, dither indices in list order), in absolute mode
-// when a GRF table and an absolute list are named.
-struct Solved {
-  std::vector<int> frames;
-  AimtuneParams params;
-  AimtuneFiles files;
-  AimtuneImages images;
-  AimtuneSolution solution;
-  AimtuneTable table;
-  AimtuneMatch match;
-  AimtuneAbsolute absolute;
-  AimtuneSolver solver;
-  AimtuneStatus status;
-  std::string printed;
-
-  Solved(const DitherFrames& d, int use_apriori, int only_translations = 0,
-         std::vector<int> subset = {}, const std::string& grf_table = "",
-         const std::string& absolute_list = "")
-      : frames(std::move(subset)) {
-    aimtune_init_constants(&params, &files, &status);
-    params.use_apriori_unc = use_apriori;
-    params.only_refine_xy_translations = only_translations;
-    if (frames.empty()) {
-      for (std::size_t f = 0; f < d.image_names.size(); ++f) frames.push_back(static_cast<int>(f));
-    }
-    images.image_count = static_cast<int>(frames.size());
-    for (const int f : frames) {
-      files.image_names.push_back(d.image_names[static_cast<std::size_t>(f)]);
-      files.table_names.push_back(d.table_names[static_cast<std::size_t>(f)]);
-    }
-    files.grf_table = grf_table, files.absolute_list = absolute_list;
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < images.image_count; ++i) aimtune_read_image(i, files, &images, &status);
-    if (aimtune_absolute_mode(files)) aimtune_read_absolute_list(files, &absolute, &status);
-    aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver,
-                            &absolute, &status);
-    printed = testing::internal::GetCapturedStdout();
-  }
-};
-
-// The test's own least squares over the reference-plane matches: rows of
-// J (two per match: x, then y) by the 3U unknowns (twist, X, Y of each
-// refined frame but the reference, in list order), their variances V and
-// residuals. Pairs holding a frame that is neither are left out.
-struct Design {
-  int u = 0;
-  std::vector<int> slot;  // unknown of each frame, -1 for the reference
-  std::vector<std::vector<double>> rows;
-  std::vector<double> variance, residual;
-  std::vector<std::array<int, 3>> sides;  // per row: frame A, frame B, axis
-};
-
-Design design(const Solved& s) {
-  Design g;
-  const int n = s.images.image_count;
-  const auto& m = s.match;
-  for (int f = 0; f < n; ++f) {
-    const bool refined = f != s.solution.ref_index && m.correlated_flag[static_cast<std::size_t>(f)] == "T";
-    g.slot.push_back(refined ? g.u++ : -1);
-  }
-  auto in_system = [&](int f) { return f == s.solution.ref_index || g.slot[static_cast<std::size_t>(f)] >= 0; };
-  for (int p = 0; p < m.npairs; ++p) {
-    const int a = m.pair_a[static_cast<std::size_t>(p)], b = m.pair_b[static_cast<std::size_t>(p)];
-    if (!in_system(a) || !in_system(b)) continue;
-    for (int h = m.pair_first[static_cast<std::size_t>(p)]; h <= m.pair_last[static_cast<std::size_t>(p)]; ++h) {
-      const auto k = static_cast<std::size_t>(h);
-      for (int axis = 0; axis < 2; ++axis) {
-        std::vector<double> row(static_cast<std::size_t>(3 * g.u), 0.0);
-        for (int side = 0; side < 2; ++side) {
-          const int f = side == 0 ? a : b, k3 = g.slot[static_cast<std::size_t>(f)];
-          if (k3 < 0) continue;
-          const double sign = side == 0 ? 1 : -1;
-          const double x = side == 0 ? m.xa[k] : m.xb[k], y = side == 0 ? m.ya[k] : m.yb[k];
-          const double cx = s.solution.crval_x[static_cast<std::size_t>(f)];
-          const double cy = s.solution.crval_y[static_cast<std::size_t>(f)];
-          row[static_cast<std::size_t>(3 * k3)] = axis == 0 ? -sign * (y - cy) : sign * (x - cx);
-          row[static_cast<std::size_t>(3 * k3 + 1 + axis)] = sign;
-        }
-        g.rows.push_back(row);
-        g.variance.push_back(axis == 0 ? m.dxa[k] * m.dxa[k] + m.dxb[k] * m.dxb[k]
-                                       : m.dya[k] * m.dya[k] + m.dyb[k] * m.dyb[k]);
-        g.residual.push_back(axis == 0 ? m.xa[k] - m.xb[k] : m.ya[k] - m.yb[k]);
-        g.sides.push_back({a, b, axis});
-      }
-    }
-  }
-  return g;
-}
-
-// J^T V^-1 J plus the priors (once per accepted pair holding the frame),
-// column-major, and the right side -J^T V^-1 r.
-void normal_equations(const Solved& s, const Design& g, const std::vector<std::array<double, 3>>& prior,
-                      std::vector<double>* n, std::vector<double>* r) {
-  const auto w = static_cast<std::size_t>(3 * g.u);
-  n->assign(w * w, 0.0);
-  r->assign(w, 0.0);
-  for (std::size_t q = 0; q < g.rows.size(); ++q) {
-    for (std::size_t i = 0; i < w; ++i) {
-      (*r)[i] -= g.rows[q][i] * g.residual[q] / g.variance[q];
-      for (std::size_t j = 0; j < w; ++j) (*n)[j * w + i] += g.rows[q][i] * g.rows[q][j] / g.variance[q];
-    }
-  }
-  for (int p = 0; p < s.match.npairs; ++p) {
-    for (int f : {s.match.pair_a[static_cast<std::size_t>(p)], s.match.pair_b[static_cast<std::size_t>(p)]}) {
-      const int k = g.slot[static_cast<std::size_t>(f)];
-      if (k < 0) continue;
-      for (std::size_t e = 0; e < 3; ++e) {
-        const std::size_t d = static_cast<std::size_t>(3 * k) + e;
-        (*n)[d * w + d] += prior[static_cast<std::size_t>(f)][e];
-      }
-    }
-  }
-}
-
-// Solves N x = r and replaces N by its inverse.
-std::vector<double> dense_solve(int w, std::vector<double>* n, const std::vector<double>& r) {
-  std::vector<int> pivots(static_cast<std::size_t>(w));
-  std::vector<double> x = r, work(static_cast<std::size_t>(w));
-  int info = 0;
-  dgefa(n->data(), w, w, pivots.data(), &info);
-  EXPECT_EQ(info, 0);
-  dgesld(n->data(), w, w, pivots.data(), x.data());
-  dgei(n->data(), w, w, pivots.data(), work.data());
-  return x;
-}
 
 PointingDither solve_dither(bool priors) {
   PointingDither d;
@@ -450,19 +313,6 @@ std::array<double, 3> injected(const DitherFrames& d, const Solved& s, int i) {
   return {r[0], r[1], r[2]};
 }
 
-// The star of a reference-plane position: the nearest one.
-int star_at(const DitherFrames& d, const WorldCoor* plane, double x, double y) {
-  int best = -1;
-  double nearest = 1e30;
-  for (std::size_t k = 0; k < d.stars.size(); ++k) {
-    double sx = 0, sy = 0;
-    int off = 0;
-    wcs2pix(const_cast<WorldCoor*>(plane), d.stars[k].first, d.stars[k].second, &sx, &sy, &off);
-    const double gap = std::hypot(sx - x, sy - y);
-    if (gap < nearest) nearest = gap, best = static_cast<int>(k);
-  }
-  return best;
-}
 
 // Checks every refined frame's solution without priors against the injected
 // pointing, within 4 sigma. Sigma is the sandwich covariance: each detection
@@ -472,37 +322,9 @@ int star_at(const DitherFrames& d, const WorldCoor* plane, double x, double y) {
 // is `noise_px` of its image (0 for exact positions).
 void expect_injected_within_four_sigma(const DitherFrames& d, const Solved& s,
                                        const std::vector<double>& noise_px) {
-  const Design g = design(s);
+  const Sandwich sandwich = sandwich_covariance(d, s, noise_px);
+  const Design& g = sandwich.g;
   ASSERT_GT(g.u, 0);
-  std::vector<double> n, r;
-  normal_equations(s, g, std::vector<std::array<double, 3>>(noise_px.size(), {0, 0, 0}), &n, &r);
-  const int w = 3 * g.u;
-  dense_solve(w, &n, r);
-  const WorldCoor* plane = aimtune_ref_wcs(s.solution);
-  std::map<std::array<int, 3>, std::vector<double>> detections;
-  for (std::size_t q = 0; q < g.rows.size(); ++q) {
-    const std::size_t h = q / 2;
-    const int star = star_at(d, plane, s.match.xa[h], s.match.ya[h]);
-    for (int side = 0; side < 2; ++side) {
-      auto& sum = detections[{g.sides[q][side], star, g.sides[q][2]}];
-      sum.resize(static_cast<std::size_t>(w), 0.0);
-      for (int i = 0; i < w; ++i) sum[static_cast<std::size_t>(i)] += (side == 0 ? 1 : -1) * g.rows[q][static_cast<std::size_t>(i)] / g.variance[q];
-    }
-  }
-  std::vector<double> middle(static_cast<std::size_t>(w * w), 0.0);
-  for (const auto& [key, sum] : detections) {
-    const double noise = noise_px[static_cast<std::size_t>(key[0])];
-    for (int i = 0; i < w; ++i) {
-      for (int j = 0; j < w; ++j) middle[static_cast<std::size_t>(j * w + i)] += sum[static_cast<std::size_t>(i)] * sum[static_cast<std::size_t>(j)] * noise * noise;
-    }
-  }
-  auto sandwich = [&](int i) {
-    double v = 0;
-    for (int a = 0; a < w; ++a) {
-      for (int b = 0; b < w; ++b) v += n[static_cast<std::size_t>(a * w + i)] * middle[static_cast<std::size_t>(b * w + a)] * n[static_cast<std::size_t>(i * w + b)];
-    }
-    return std::sqrt(v);
-  };
   for (int f = 0; f < s.images.image_count; ++f) {
     const int k = g.slot[static_cast<std::size_t>(f)];
     if (k < 0) continue;
@@ -511,7 +333,7 @@ void expect_injected_within_four_sigma(const DitherFrames& d, const Solved& s,
     const auto i = static_cast<std::size_t>(f);
     const double solved[3] = {s.solution.theta[i], s.solution.x_shift[i], s.solution.y_shift[i]};
     for (int e = 0; e < 3; ++e) {
-      const double sigma = sandwich(3 * k + e);
+      const double sigma = std::sqrt(sandwich.at(3 * k + e, 3 * k + e));
       EXPECT_GT(sigma, 0.0);
       EXPECT_NEAR(solved[e], truth[static_cast<std::size_t>(e)], 4 * sigma) << "unknown " << e;
     }
@@ -536,7 +358,7 @@ TEST(AimtuneDither, AbsoluteModeSolvesTheGroupTheAbsoluteListCovers) {
   covered.insert(covered.end(), d.seen[1].begin(), d.seen[1].end());
   std::sort(covered.begin(), covered.end());
   covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
-  write_absolute_inputs(dir, d, covered);
+  aimtune_test::write_absolute_inputs(dir, d, covered);
   const Solved s(d, 1, 0, {0, 1, 7, 8}, dir.file("grf.tbl"), dir.file("abs.lst"));
   ASSERT_EQ(s.status.code, 0) << s.printed;
   EXPECT_NE(s.printed.find("Going back and using frames which only have absolute point sources...\n"),
@@ -572,7 +394,17 @@ TEST(AimtuneDither, DisjointGroupsAreSingularWithoutPriorsAndSolvedWithThem) {
         "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log"}, dir.path());
     EXPECT_EQ(result.exit_status, priors ? 0 : 38) << result.output;
     EXPECT_EQ(result.output.find("Matrix is singular.") == std::string::npos, priors) << result.output;
-    for (std::size_t i = 0; i < d.image_names.size(); ++i) EXPECT_EQ(file_text(d.image_names[i]), before[i]);
+    // Solved, the listed frames get the refined-pointing keywords alone.
+    for (std::size_t i = 0; i < d.image_names.size(); ++i) {
+      const bool listed = i == 0 || i == 1 || i == 7 || i == 8;
+      if (!priors || !listed) {
+        EXPECT_EQ(file_text(d.image_names[i]), before[i]);
+        continue;
+      }
+      std::string why;
+      EXPECT_FALSE(aimtune_test::added_header_keys(before[i], file_text(d.image_names[i]), &why).empty());
+      EXPECT_EQ(why, "");
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,52 @@
 namespace aimtune_test {
 
 using skyweave::synth::write_text_file;
+
+const std::vector<std::string> kRefinedKeys = {
+    "SOFTWARE", "PTGVERSN", "RFNDFLAG", "RARFND",   "DECRFND",  "CT2RFND",  "PA_RFND",
+    "ERARFND",  "EDECRFND", "EPA_RFND", "CSRDRFND", "NASTROM",  "RARESID",  "DECRESID",
+    "PA_RESID", "XC_RESID", "YC_RESID", "EXCRESID", "EYCRESID", "CSDXCYC",  "CD11RFND",
+    "CD12RFND", "CD21RFND", "CD22RFND"};
+
+namespace {
+
+// The primary header's cards before END, and the header's length in bytes.
+std::vector<std::string> primary_cards(const std::string& bytes, std::size_t* length) {
+  std::vector<std::string> cards;
+  *length = bytes.size();
+  for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) {
+    const std::string card = bytes.substr(at, 80);
+    if (card.compare(0, 8, "END     ") == 0) {
+      *length = (at / 2880 + 1) * 2880;
+      break;
+    }
+    cards.push_back(card);
+  }
+  return cards;
+}
+
+}  // namespace
+
+std::vector<std::string> added_header_keys(const std::string& before, const std::string& after,
+                                           std::string* why) {
+  std::size_t head_before = 0, head_after = 0;
+  const auto old_cards = primary_cards(before, &head_before);
+  const auto new_cards = primary_cards(after, &head_after);
+  std::vector<std::string> added;
+  *why = "";
+  if (new_cards.size() < old_cards.size() ||
+      !std::equal(old_cards.begin(), old_cards.end(), new_cards.begin())) {
+    *why = "a card of the original header changed";
+  } else if (before.substr(std::min(head_before, before.size())) !=
+             after.substr(std::min(head_after, after.size()))) {
+    *why = "the data unit changed";
+  }
+  for (std::size_t k = old_cards.size(); k < new_cards.size(); ++k) {
+    const std::string key = new_cards[k].substr(0, 8);
+    added.push_back(key.substr(0, key.find_last_not_of(' ') + 1));
+  }
+  return added;
+}
 
 RunDir::RunDir(const std::string& code_file) {
   if (!code_file.empty()) {

@@ -20,6 +20,16 @@ inline const char* kCodeFile =
     "#define T_RANGE 0x4E\n#define T_FITS_104 0x68\n#define T_AXIS 0x52\n"
     "#define T_SHORT 0x55\n";
 
+// The refined-pointing keywords in the order the header update writes them.
+extern const std::vector<std::string> kRefinedKeys;
+
+// The keyword names of the cards that `after` (a FITS file's bytes) holds
+// beyond `before` (the same file before a header update): "" in *why when
+// every card of before's primary header stands unchanged at its place,
+// the added cards follow them, and the data unit is byte-identical.
+std::vector<std::string> added_header_keys(const std::string& before, const std::string& after,
+                                           std::string* why);
+
 class RunDir {
  public:
   // Writes codes/aimtune_errcodes.h (`code_file`; none when empty), the

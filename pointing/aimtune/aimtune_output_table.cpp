@@ -1,0 +1,261 @@
+// The refined-pointing table: one row per image, read back from the
+// updated headers so that table and headers always agree.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "pointing/aimtune/aimtune_codes.h"
+#include "pointing/aimtune/aimtune_solution.h"
+#include "support/common/fits_file.h"
+#include "support/output/output_stream.h"
+
+namespace {
+
+constexpr double kNoReal = -99999999.0;
+constexpr int kNoInt = -99999999;
+
+// Reads keywords of one image, each failure giving the column's default.
+class KeyReader {
+ public:
+  KeyReader(const std::string& name, int image, bool verbose) : image_(image), verbose_(verbose) {
+    int st = 0;
+    fits_open_file(f_.out(), name.c_str(), READONLY, &st);
+    if (st != 0) f_.close();
+  }
+  std::string text(const char* key) {
+    char value[FLEN_VALUE] = "", comment[FLEN_COMMENT] = "";
+    if (!read(key, TSTRING, value, comment)) return "null";
+    if (verbose_) std::printf("aimtune_output_table: %s = %s / %s\n", key, value, comment);
+    return value;
+  }
+  int integer(const char* key) {
+    int value = 0;
+    char comment[FLEN_COMMENT] = "";
+    if (!read(key, TINT, &value, comment)) return kNoInt;
+    if (verbose_) std::printf("aimtune_output_table: %s = %d / %s\n", key, value, comment);
+    return value;
+  }
+  double real(const char* key, bool exponent = false) {
+    double value = 0;
+    char comment[FLEN_COMMENT] = "";
+    if (!read(key, TDOUBLE, &value, comment)) return kNoReal;
+    if (verbose_) {
+      std::printf(exponent ? "aimtune_output_table: %s = %e / %s\n"
+                           : "aimtune_output_table: %s = %f / %s\n", key, value, comment);
+    }
+    return value;
+  }
+
+ private:
+  bool read(const char* key, int type, void* value, char* comment) {
+    int st = f_ ? 0 : FILE_NOT_OPENED;
+    if (f_) fits_read_key(f_.get(), type, key, value, comment, &st);
+    if (st == 0) return true;
+    fits_clear_errmsg();
+    if (verbose_) {
+      std::printf("aimtune_output_table: *** Warning: %s %d; %s\n",
+                  (std::string(key) + " keyword not found in image").c_str(), image_,
+                  "continuing...");
+    }
+    return false;
+  }
+  skyweave::FitsFile f_;
+  int image_;
+  bool verbose_;
+};
+
+// The observation keywords of the first image.
+struct TableHeader {
+  std::string instrume, bphfname, bphfnam1 = "null", bphfnam2 = "null", fovversn, reconfov;
+  int chnlnum = 0, aorkey = 0;
+};
+
+struct TableRow {
+  double sclk_obs = 0, exptime = 0, mirgamma = kNoReal;
+  int dceid = 0, expid = 0, dcenum = 0;
+  double header_values[10] = {};  // CSRDRFND, XC_RESID ... CSDXCYC, CD11RFND ... CD22RFND
+};
+
+constexpr const char* kHeaderValueKeys[10] = {"CSRDRFND", "XC_RESID", "YC_RESID", "EXCRESID",
+                                              "EYCRESID", "CSDXCYC",  "CD11RFND", "CD12RFND",
+                                              "CD21RFND", "CD22RFND"};
+
+TableHeader read_table_header(KeyReader* keys) {
+  TableHeader h;
+  h.instrume = keys->text("INSTRUME");
+  h.chnlnum = keys->integer("CHNLNUM");
+  h.aorkey = keys->integer("AORKEY");
+  h.bphfname = keys->text("BPHFNAME");
+  if (h.bphfname == "null") {
+    h.bphfnam1 = keys->text("BPHFNAM1");
+    h.bphfnam2 = keys->text("BPHFNAM2");
+  }
+  h.fovversn = keys->text("FOVVERSN");
+  h.reconfov = keys->text("RECONFOV");
+  return h;
+}
+
+TableRow read_table_row(KeyReader* keys, bool melk) {
+  TableRow r;
+  r.sclk_obs = keys->real("SCLK_OBS");
+  r.exptime = keys->real("EXPTIME");
+  r.dceid = keys->integer("DCEID");
+  r.expid = keys->integer("EXPID");
+  r.dcenum = keys->integer("DCENUM");
+  if (melk) r.mirgamma = keys->real("CSM_AVG");
+  for (int k = 0; k < 10; ++k) r.header_values[k] = keys->real(kHeaderValueKeys[k], k == 0);
+  return r;
+}
+
+void write_keyword_lines(std::FILE* out, const AimtuneFiles& files, const TableHeader& h,
+                         int count) {
+  const std::time_t now = std::time(nullptr);
+  std::fprintf(out, "\\char Pointing_Refinement_Program = \"%s\", Version %5.2f\n", kAimtuneName,
+               kAimtuneVersion);
+  std::fprintf(out, "\\char Creation_Date_Time = %s", std::ctime(&now));
+  std::fprintf(out, "\\char Input_Image_List = %s\n", files.image_list.c_str());
+  std::fprintf(out, "\\char Input_Source_Table_List = %s\n", files.table_list.c_str());
+  if (!files.grf_table.empty()) {
+    std::fprintf(out, "\\char Input_Fiducial_Frame_Table = %s\n", files.grf_table.c_str());
+  }
+  if (!files.absolute_list.empty()) {
+    std::fprintf(out, "\\char Input_Absolute_RA_DEC_List = %s\n", files.absolute_list.c_str());
+  }
+  if (aimtune_absolute_mode(files)) {
+    std::fprintf(out, "\\char Reference_Image (pointings are relative to) = image defined by "
+                 "fiducial frame table (%s)\n", files.grf_table.c_str());
+  } else {
+    std::fprintf(out, "\\char Reference_Image (pointings are relative to) = %s\n",
+                 files.reference_image_used.c_str());
+  }
+  std::fprintf(out, "\\char BPHF_File_Used_in_PtgXfer = %s\n", h.bphfname.c_str());
+  std::fprintf(out, "\\char BPHF_File_Used_in_PtgXfer_ForDCEonBoundary_1 = %s\n", h.bphfnam1.c_str());
+  std::fprintf(out, "\\char BPHF_File_Used_in_PtgXfer_ForDCEonBoundary_2 = %s\n", h.bphfnam2.c_str());
+  std::fprintf(out, "\\char Boresight_FOV_Euler_Table_Version_Used = %s\n", h.fovversn.c_str());
+  std::fprintf(out, "\\char Reconstructed_FOV_in_PtgXfer = %s\n", h.reconfov.c_str());
+  std::fprintf(out, "\\char INSTRUME = %s\n", h.instrume.c_str());
+  std::fprintf(out, "\\char CHANNEL = %d\n", h.chnlnum);
+  std::fprintf(out, "\\char AOR = %d\n", h.aorkey);
+  std::fprintf(out, "\\integer Number_of_Frames = %d\n", count);
+}
+
+const char* const kColumnLines[] = {
+    "Index = file counter",
+    "Filename = full path and name of BCD FITS image",
+    "SCLK_OBS = Spacecraft clock time (since 1/1/1980) at DCE start",
+    "RefFlag  = Refinement flag (=T if BCD was refined, else =F and refined keywords are same as "
+    "actuals from PtgXfer)",
+    "EXPTIME  = Duration of DCE integration",
+    "DCEID    = Data Collection Event ID",
+    "EXPID    = Exposure ID",
+    "DCENUM   = DCE number within exposure",
+    "MIRGAMMA = MELK mirror angle from optical zero (only valid for INSTRUME = \"MELK\")",
+    "NASTROM  = Number of astrometric sources for absolute refinement",
+    "RARFND   = Refined right ascension of CRPIX1,CRPIX2",
+    "DECRFND  = Refined declination of CRPIX1,CRPIX2",
+    "PA_RFND  = Refined position angle of axis 2 measured East from North on sky",
+    "ERARFND  = Uncertainty in refined right ascension",
+    "EDECRFND = Uncertainty in refined declination",
+    "EPA_RFND = Uncertainty in refined position angle",
+    "CSRDRFND = Costandard deviation in refined RA and Dec ( =sign[cov(RA,Dec)]*sqrt(|cov(RA,Dec)|) )",
+    "CD11RFND = Refined CD matrix element 1_1",
+    "CD12RFND = Refined CD matrix element 1_2",
+    "CD21RFND = Refined CD matrix element 2_1",
+    "CD22RFND = Refined CD matrix element 2_2",
+    "RARESID  = Residual: Observed - Refined RA (cos(Dec) corrected)",
+    "DECRESID = Residual: Observed - Refined Dec",
+    "CT2RESID = Residual: Observed - Refined CROTA2",
+    "XC_RESID = Refinement correction in CRPIX1",
+    "YC_RESID = Refinement correction in CRPIX2",
+    "EXCRESID= Uncertainty in refinement correction in CRPIX1",
+    "EYCRESID= Uncertainty in refinement correction in CRPIX2",
+    "CSDXCYC  = Costandard deviation in CRPIX1 and CRPIX2 refinement corrections",
+};
+
+// The column descriptions and the three header rows; `width` is the
+// Filename column's width less one (at least 8, so that the "|" of every
+// header row has room after the longest of "Filename", "char", "null").
+void write_column_lines(std::FILE* out, int width) {
+  std::fprintf(out, "\\\n");
+  for (const char* line : kColumnLines) std::fprintf(out, "\\char %s\n", line);
+  std::fprintf(out, "\\\n");
+  const char* rest[3] = {
+      "SCLK_OBS       |RefFlag |EXPTIME    |DCEID       |EXPID      |DCENUM          |MIRGAMMA   "
+      "       |NASTROM    |RARFND        |DECRFND       |PA_RFND         |ERARFND           |EDE"
+      "CRFND          |EPA_RFND           |CSRDRFND          |CD11RFND            |CD12RFND     "
+      "      |CD21RFND           |CD22RFND            |RARESID         |DECRESID        |CT2RESI"
+      "D        |XC_RESID        |YC_RESID        |EXCRESID        |EYCRESID        |CSDXCYC    "
+      "     |\n",
+      "real           |char    |real       |int         |int        |int             |real       "
+      "       |int        |real          |real          |real            |real              |rea"
+      "l              |real               |real              |real                |real         "
+      "      |real               |real                |real            |real            |real   "
+      "         |real            |real            |real            |real            |real       "
+      "     |\n",
+      "sec            |null    |sec        |null        |null       |null            |degree     "
+      "       |null       |degree        |degree        |degree          |degree            |deg"
+      "ree            |degree             |degree            |deg/pix             |deg/pix      "
+      "      |deg/pix            |deg/pix             |arcsec          |arcsec          |arcsec "
+      "         |pixel           |pixel           |pixel           |pixel           |pixel      "
+      "     |\n"};
+  std::fprintf(out, "|Index   |Filename%*c%s", width - 7, '|', rest[0]);
+  std::fprintf(out, "|int     |char%*c%s", width - 3, '|', rest[1]);
+  std::fprintf(out, "|null    |null%*c%s", width - 3, '|', rest[2]);
+}
+
+void write_row(std::FILE* out, int index, const std::string& name, int width, const TableRow& r,
+               const AimtuneSolution& s, const AimtuneMatch& m) {
+  const auto i = static_cast<std::size_t>(index);
+  const double* h = r.header_values;
+  std::fprintf(out,
+               "%9d %s%*c %13.3f    %s     %8.2f    %11d     %5d       %5d           %11.6f    "
+               "%5d     %11.6f     %11.6f     %11.6f       %9.6e       %9.6e       %9.6e       "
+               "%+9.6e       %+9.6e       %+9.6e       %+9.6e       %+9.6e      %11.6f      %11.6f"
+               "      %11.6f      %11.6f      %11.6f      %11.6f      %11.6f      %11.6f\n",
+               index + 1, name.c_str(), width - (static_cast<int>(name.size()) - 1), ' ',
+               r.sclk_obs, m.correlated_flag[i].c_str(), r.exptime, r.dceid, r.expid, r.dcenum,
+               r.mirgamma, m.nastrom[i], s.refined_ra[i], s.refined_dec[i], -s.refined_crota2[i],
+               s.err_ra[i], s.err_dec[i], s.err_crota2[i], h[0], h[6], h[7], h[8], h[9],
+               s.resid_ra[i], s.resid_dec[i], s.resid_crota2[i], h[1], h[2], h[3], h[4], h[5]);
+}
+
+}  // namespace
+
+void aimtune_output_table(const AimtuneFiles& files, const AimtuneImages& images,
+                          const AimtuneSolution& solution, const AimtuneMatch& match,
+                          AimtuneStatus* status) {
+  if (aimtune_inherits_failure(status)) return;
+  skyweave::OutputStream out;
+  if (!out.open(aimtune_output_name(files.refined_table))) {
+    status->code = (aimtune_code::kOutputTables << 16) | 0x46;
+    return;
+  }
+  std::size_t longest = 8;
+  for (int i = 0; i < images.image_count; ++i) {
+    longest = std::max(longest, files.image_names[static_cast<std::size_t>(i)].size());
+  }
+  const int width = static_cast<int>(longest);
+  bool melk = false;
+  for (int i = 0; i < images.image_count; ++i) {
+    const std::string& name = files.image_names[static_cast<std::size_t>(i)];
+    if (status->verbose) {
+      std::printf("\naimtune_output_table: Reading keyword data %s %s\n", "from FITS file:", name.c_str());
+    }
+    KeyReader keys(name, i + 1, status->verbose != 0);
+    if (i == 0) {
+      const TableHeader header = read_table_header(&keys);
+      melk = header.instrume == "MELK";
+      write_keyword_lines(out.get(), files, header, images.image_count);
+      write_column_lines(out.get(), width);
+    }
+    write_row(out.get(), i, name, width, read_table_row(&keys, melk), solution, match);
+  }
+  if (!out.commit()) {
+    status->code = (aimtune_code::kOutputTables << 16) | 0x46;
+    return;
+  }
+  std::printf("\n");
+}
