@@ -192,7 +192,7 @@ class Fitting : public pixcore::object {
   PassEnd JudgePass(PointSource* head, int passes, double previous, double* values);
   void TakeBestVertex(PointSource* head, PointSource* best);
   int SplitOneSource(PointSource* head, PointSource* best);
-  bool Stopped(double vb, double rtol, int* second_phase_limit);
+  bool Stopped(double vb, double vw, double rtol, int* second_phase_limit);
   bool Contract(PointSource* v, double* value, TwoDPoint* center, double t, double worst);
   void Shrink(PointSource* v, double* value, const PointSource* best);
   double PerpendicularSteps(PointSource* v, double value, TwoDPoint* center, double f, double t);

@@ -17,6 +17,9 @@ namespace starfit {
 
 namespace {
 
+// The largest chi-square spread of the vertices of a converged simplex.
+constexpr double kLargestConvergedSpread = 0.001;
+
 // The relative spread of two values; 0 when both are 0 (noise-free data).
 double relative_spread(double worst, double best) {
   const double sum = std::fabs(worst) + std::fabs(best);
@@ -69,9 +72,13 @@ void Swap(PointSource& a, PointSource& b) {
 // is within three standard deviations of Chi_Threshold: a correct fit's
 // reduced chi-square scatters by sqrt(2 / dof), so a bare threshold would
 // leave half of all good fits in the first phase.
-bool Fitting::Stopped(double vb, double rtol, int* limit) {
+bool Fitting::Stopped(double vb, double vw, double rtol, int* limit) {
   if (*limit >= 0) {
-    if (rtol < MINIMIZE_FTOL_SUCCESS) status = 1;
+    // The spread is relative, so with many useful pixels, or along the
+    // shallow axis of an elongated PRF, it alone would stop while the
+    // vertices still differ by a good part of one unit of chi-square:
+    // they must also agree in absolute terms.
+    if (rtol < MINIMIZE_FTOL_SUCCESS && vw - vb < kLargestConvergedSpread) status = 1;
     else if (nfunk >= *limit) status = 2;
   } else if (vb / dof <= chi_threshold.value + 3.0 * std::sqrt(2.0 / dof)) {
     // No separate budget unless one is given: the second phase runs to
@@ -99,7 +106,7 @@ int Fitting::Simplex(PointSource** vertices, double* values) {
     best_and_worst(values, n_vertices, &best, &worst);
     const double vb = values[best];
     simplex_rtol = relative_spread(values[worst], vb);
-    if (Stopped(vb, simplex_rtol, &limit)) break;
+    if (Stopped(vb, values[worst], simplex_rtol, &limit)) break;
     const double w = values[worst];
     double t = SimplexNew(vertices[worst], &values[worst], center.data(), -1.0);
     if (t < vb) t = SimplexNew(vertices[worst], &values[worst], center.data(), 2.0);

@@ -25,67 +25,7 @@ using starfit_test::TrueSource;
 
 constexpr double kCentre = 32.5;  // the GRF's centre
 
-class Search : public starfit_test::StarfitTest {
- protected:
-  void TearDown() override {
-    fit.reset();
-    scene.reset();
-    PointSource::SetPRF_Array(nullptr);
-    PointSource::Set_TwoPlane_Transformation(nullptr);
-    StarfitTest::TearDown();
-  }
-
-  // The engine from `items` (and `words`), FitX 5, over 5 frames of a
-  // scene whose frame pixels are the GRF's.
-  void set_up(std::vector<std::string> items, std::vector<std::string> words = {},
-              starfit_test::SceneSpec spec = {}) {
-    MAX_N_Images = spec.depth;
-    prf = std::make_unique<starfit_test::MemoryPrf>(81, 81, 5, 5, starfit_test::gaussian_prf(81, 5, 2.0));
-    PointSource::SetPRF_Array(prf.get());
-    items.push_back("GRF_Filename = " + starfit_test::Scene::grf_path(dir));
-    items.push_back("Fitting_Area_X = 5");
-    items.push_back("Fitting_Area_Y = 5");
-    run_with(items, words);
-    scene = std::make_unique<starfit_test::Scene>(dir, spec);
-    fit = std::make_unique<Fitting>();
-    fit->Parse();
-    fit->Create(0);
-  }
-
-  // One detection of `truth`, started at `starts`.
-  FitResult run(const std::vector<TrueSource>& truth, const std::vector<TwoDPoint>& starts,
-                double sigma, unsigned seed, PointSource** kept = nullptr) {
-    skyweave::synth::SeededRandom random(seed);
-    const starfit_test::FramePixels pixels = scene->render(*prf, truth, sigma, random);
-    return run_on(pixels, starts, kept);
-  }
-
-  FitResult run_on(const starfit_test::FramePixels& pixels, const std::vector<TwoDPoint>& starts,
-                   PointSource** kept = nullptr) {
-    PointSource* head = starfit_test::make_chain(starts);
-    const FitResult r = starfit_test::fit_detection(*fit, *scene, pixels, head);
-    if (kept) {
-      *kept = head;
-    } else {
-      head->DeleteAll();
-    }
-    return r;
-  }
-
-  // The flux at which a source at `at` has signal-to-noise `snr` (flux
-  // over its bound) for noise 1.
-  double flux_for(double snr, const TrueSource& at) {
-    return snr * starfit_test::cramer_rao(*scene, *prf, at, {at.x, at.y}, 1.0, false).f;
-  }
-  std::vector<TrueSource> at_snr(std::vector<TrueSource> truth, double snr) {
-    for (TrueSource& s : truth) s.flux = flux_for(snr, s);
-    return truth;
-  }
-
-  std::unique_ptr<starfit_test::MemoryPrf> prf;
-  std::unique_ptr<starfit_test::Scene> scene;
-  std::unique_ptr<Fitting> fit;
-};
+using Search = starfit_test::HarnessTest;
 
 const std::vector<TrueSource> kSingle = {{kCentre + 0.21, kCentre - 0.13, 1.0}};
 const std::vector<TwoDPoint> kSingleStart = {{kCentre + 0.4, kCentre + 0.1}};
