@@ -125,6 +125,10 @@ class Fitting : public pixcore::object {
   int good_change = 0;
   // The relative spread of the current simplex iteration.
   double simplex_rtol = 0.0;
+  // Which source a pass splits: the one with the largest per-source
+  // reduced chi-square (the one a missing source leaves worst fitted), or,
+  // when false, the smallest (the deblending tests weigh the two).
+  bool split_largest = true;
 
   pixcore::ListElement<int> fitting_area_x;
   pixcore::ListElement<int> fitting_area_y;

@@ -92,9 +92,11 @@ void Fitting::TakeBestVertex(PointSource* head, PointSource* best) {
   }
 }
 
-// Appends a copy of the source with the smallest per-source reduced
-// chi-square (as a whole number; the highest index among equals) and
-// marks both as actively deblended; returns its index.
+// Appends a copy of the source with the largest per-source reduced
+// chi-square (as a whole number; the lowest index among equals) and marks
+// both as actively deblended; returns its index. The largest is the
+// member a missing source leaves worst fitted: splitting the smallest
+// would split a well-fitted star and never find the companion.
 int Fitting::SplitOneSource(PointSource* head, PointSource* best) {
   std::vector<int> order;
   try {
@@ -103,7 +105,7 @@ int Fitting::SplitOneSource(PointSource* head, PointSource* best) {
     Stat.PrintErrorMessage(this, "allocate failed for order", fitting_code::kMemory);
   }
   head->Order(order.data());
-  const int split = order[N - 1];
+  const int split = split_largest ? order[0] : order[N - 1];
   PointSource* copy = new (std::nothrow) PointSource(best[split]);
   if (!copy) Stat.PrintErrorMessage(this, "allocate failed for NewPS", fitting_code::kMemory);
   copy->SetActiveDeblending();
