@@ -13,7 +13,7 @@
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
-#include "starfit/tests/fit_harness.h"
+#include "starfit/tests/fit_harness_test.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
-#include "starfit/tests/fit_harness.h"
+#include "starfit/tests/fit_harness_test.h"
 #include "starfit/tests/model_fixtures.h"
 #include "starfit/tests/starfit_test_support.h"
 
