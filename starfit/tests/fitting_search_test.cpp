@@ -196,6 +196,39 @@ TEST_F(Search, RunsRepeatAndDoNotDependOnTheOrderOfDetections) {
   EXPECT_NEAR(a1.background, 7.0, 0.5);
 }
 
+TEST_F(Search, AFrameFarWorseThanTheBestIsLeftOutOfTheSource) {
+  struct Case {
+    std::vector<std::string> items;
+    int excluded;
+  };
+  starfit_test::SceneSpec three;
+  three.depth = 3;
+  for (const Case& c : {Case{{"Chi_Outlier_Threshold = 3"}, 1}, Case{{}, 0}}) {
+    SCOPED_TRACE(c.excluded);
+    set_up(c.items, {}, three);
+    skyweave::synth::SeededRandom random(12);
+    starfit_test::FramePixels pixels = scene->render(*prf, at_snr(kSingle, 100), 1.0, random);
+    // Frame 1's uncertainties claim a tenth of its noise variance.
+    pixels.sigma[1].assign(pixels.sigma[1].size(), static_cast<float>(1.0 / std::sqrt(10.0)));
+    PointSource* head = nullptr;
+    const FitResult r = run_on(pixels, kSingleStart, &head);
+    ASSERT_TRUE(r.fitted);
+    EXPECT_EQ(head->excluded_frames, c.excluded);
+    EXPECT_EQ(head->Map(1)[0] == kExcludedFrameMark, c.excluded == 1);
+    EXPECT_NE(head->Map(0)[0], kExcludedFrameMark);
+    EXPECT_NE(head->Map(2)[0], kExcludedFrameMark);
+    // The per-source chi-square leaves the frame's pixels out.
+    if (c.excluded) {
+      EXPECT_LT(head->ps_chi2, 1.6);
+    } else {
+      EXPECT_GT(head->ps_chi2, 2.0);
+    }
+    head->DeleteAll();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(Search, TheCentroidIsTheMeanAndSwapExchangesTheSolution) {
   set_up({});
   PointSource* head = starfit_test::make_chain(kSingleStart);
