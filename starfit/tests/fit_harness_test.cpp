@@ -18,15 +18,20 @@ void HarnessTest::TearDown() {
 }
 
 void HarnessTest::set_up(std::vector<std::string> items, std::vector<std::string> words,
-                         SceneSpec spec, int fit_x, std::vector<double> samples) {
+                         SceneSpec spec, int fit_x, std::vector<double> samples,
+                         const std::function<std::unique_ptr<PRF_ARRAY>()>& load) {
   MAX_N_Images = spec.depth;
-  if (samples.empty()) samples = gaussian_prf(81, 5, 2.0);
-  prf = std::make_unique<MemoryPrf>(81, 81, 5, 5, std::move(samples));
-  PointSource::SetPRF_Array(prf.get());
   items.push_back("GRF_Filename = " + Scene::grf_path(dir));
   items.push_back("Fitting_Area_X = " + std::to_string(fit_x));
   items.push_back("Fitting_Area_Y = " + std::to_string(fit_x));
   run_with(items, words);
+  if (load) {
+    prf = load();
+  } else {
+    if (samples.empty()) samples = gaussian_prf(81, 5, 2.0);
+    prf = std::make_unique<MemoryPrf>(81, 81, 5, 5, std::move(samples));
+  }
+  PointSource::SetPRF_Array(prf.get());
   scene = std::make_unique<Scene>(dir, spec);
   fit = std::make_unique<Fitting>();
   fit->Parse();
