@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "starfit/common/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
@@ -35,6 +36,36 @@ struct Row {
   int realisations;
 };
 
+// The position uncertainties and covariance by the formula the mended
+// one replaced: the per-sample derivative images scaled by the squared
+// pixel ratios and turned by the frames' rotation, and the cross term's
+// opposite sign.
+struct Specified {
+  double x, y, xy;
+};
+Specified specified_uncertainties(const PointSource& s, const Fitting& fit, TwoPlane_Transformation& g) {
+  const double rx2 = g.PixelRatioX() * g.PixelRatioX(), ry2 = g.PixelRatioY() * g.PixelRatioY();
+  double xx = 0, yy = 0, xy = 0, ff = 0, xf = 0, yf = 0;
+  for (int i = 0; i < N_Images; ++i) {
+    const TwoPlaneRecord& r = *g.SlotRecord(i);
+    const double c = r.cos_rot1 * r.cos_rot2 + r.sin_rot1 * r.sin_rot2;
+    const double sn = r.sin_rot1 * r.cos_rot2 - r.cos_rot1 * r.sin_rot2;
+    const size_t base = static_cast<size_t>(i) * s.AreaSize();
+    for (int p = 0; p < s.AreaSize(); ++p) {
+      const int j = s.Map(i)[p];
+      if (j < 0) continue;
+      const double dx = s.PSImageXDerivative[base + p], dy = s.PSImageYDerivative[base + p];
+      const double I = dx * c * rx2 + dy * sn * ry2, J = -dx * sn * rx2 + dy * c * ry2;
+      const double M = s.PSImage[base + p], v = fit.slots[i].var[j];
+      xx += I * I / v, yy += J * J / v, xy += I * J / v, ff += M * M / v, xf += I * M / v, yf += J * M / v;
+    }
+  }
+  const double F = s.flux;
+  xx *= F * F, yy *= F * F, xy *= F * F, ff /= F * F;
+  const double D = xx * yy * ff - xx * yf * yf - ff * xy * xy + 2 * xy * xf * yf - yy * xf * xf;
+  return {std::sqrt((yy * ff - yf * yf) / D), std::sqrt((xx * ff - xf * xf) / D), (xy * ff - xf * yf) / D};
+}
+
 // Sums of one row's realisations.
 struct Tally {
   int n = 0, good = 0;
@@ -42,8 +73,9 @@ struct Tally {
   double ef = 0, ef2 = 0, ex = 0, ex2 = 0, ey = 0, ey2 = 0, exy = 0;
   double pf2 = 0, px2 = 0, py2 = 0;
   double bf2 = 0, bx2 = 0, by2 = 0, bxy = 0, rxy = 0;
+  double sx2 = 0, sy2 = 0, sxy = 0;  // by the replaced formula
 
-  void add(const PointSource& s, const TrueSource& t, const Bound& b) {
+  void add(const PointSource& s, const TrueSource& t, const Bound& b, const Specified& old) {
     ++n;
     const double df = s.flux - t.flux, dx = s.position.x - t.x, dy = s.position.y - t.y;
     ef += df, ef2 += df * df, ex += dx, ex2 += dx * dx, ey += dy, ey2 += dy * dy, exy += dx * dy;
@@ -52,6 +84,9 @@ struct Tally {
     py2 += dy * dy / (s.previous_position.y * s.previous_position.y);
     bf2 += b.f * b.f, bx2 += b.x * b.x, by2 += b.y * b.y, bxy += b.xy;
     rxy += s.cross_uncertainty * std::fabs(s.cross_uncertainty);
+    sx2 += dx * dx / (old.x * old.x);
+    sy2 += dy * dy / (old.y * old.y);
+    sxy += old.xy;
   }
   static double spread(double sum, double sum2, int n) {
     return std::sqrt(sum2 / n - (sum / n) * (sum / n));
@@ -77,7 +112,9 @@ class Photometry : public starfit_test::HarnessTest {
       const FitResult result = run_on(pixels, {start}, &head);
       tally.evaluations += result.evaluations;
       if ((result.status == 1 || result.status == 2) && result.n_ps == 1) ++tally.good;
-      if (result.fitted && result.n_ps == 1) tally.add(*head, t, bound);
+      if (result.fitted && result.n_ps == 1) {
+        tally.add(*head, t, bound, specified_uncertainties(*head, *fit, scene->geometry()));
+      }
       head->DeleteAll();
     }
     TearDown();
@@ -106,8 +143,14 @@ class Photometry : public starfit_test::HarnessTest {
     EXPECT_NEAR(std::sqrt(t.pf2 / n), 1.0, 0.1);
     EXPECT_NEAR(std::sqrt(t.px2 / n), 1.0, 0.1);
     EXPECT_NEAR(std::sqrt(t.py2 / n), 1.0, 0.1);
+    // The replaced formula's pulls (and, below, its covariance) miss.
+    const double old_px = std::sqrt(t.sx2 / n), old_py = std::sqrt(t.sy2 / n);
+    std::printf("%-28s replaced formula: pulls x %.3f y %.3f\n", row.name.c_str(), old_px, old_py);
+    EXPECT_GT(std::fmax(std::fabs(old_px - 1.0), std::fabs(old_py - 1.0)), 0.1);
     if (row.elongated) {
       const double cov = t.bxy / n;
+      std::printf("%-28s replaced formula: covariance/bound %.3f\n", row.name.c_str(), t.sxy / n / cov);
+      EXPECT_LT(t.sxy / n / cov, 0.0);
       std::printf("%-28s covariance/bound measured %.3f reported %.3f, correlation %.3f\n", row.name.c_str(),
                   t.exy / n / cov, t.rxy / n / cov, cov / (bx * by));
       EXPECT_NEAR(t.exy / n / cov, 1.0, 0.2);
