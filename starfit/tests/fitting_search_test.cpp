@@ -1,8 +1,7 @@
 // The search of one detection through the per-detection harness: degrees
 // of freedom, statuses, the split and its rejection, a passive blend,
 // repeatability and independence of the detections' order with background
-// fitting; the simplex pieces (centroid, swap, the bounded shrink, a
-// noise-free fit).
+// fitting; the simplex pieces (centroid, swap) and a noise-free fit.
 #include <gtest/gtest.h>
 
 #include <cmath>
