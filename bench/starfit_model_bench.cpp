@@ -6,16 +6,25 @@
 // BM_CopyData/<FitX>/<depth>: one detection's frame copies, a blend of two
 // sources whose FitX x FitX areas overlap by half, from `depth` frames of
 // 256 x 256 pixels.
+// BM_Minimize/<FitX>/<depth>/<Max_Number_PS>: the per-detection steps of
+// isolated SNR-100 sources (frame copies, search, derivative images and
+// uncertainties) in `depth` frames of 24 x 24 pixels with a Gaussian PRF
+// of FWHM 2 pixels at factor 5; `evaluations` is the chi-square
+// evaluations per detection.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "pixcore/object.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
+#include "starfit/tests/fit_harness.h"
 #include "starfit/tests/model_fixtures.h"
+#include "tests/synth/temp_dir.h"
 
 namespace {
 
@@ -100,5 +109,72 @@ void BM_CopyData(benchmark::State& state) {
   PointSource::SetPRF_Array(nullptr);
 }
 BENCHMARK(BM_CopyData)->ArgsProduct({{5, 9}, {5, 10, 20}});
+
+// The namelist section and command line the engine and the scene read.
+class MinimizeParameters {
+ public:
+  MinimizeParameters(const std::string& grf, int fit, int max_ps)
+      : text_("\n GRF_Filename = " + grf + ",\n Fitting_Area_X = " + std::to_string(fit) +
+              ",\n Fitting_Area_Y = " + std::to_string(fit) +
+              ",\n Max_Number_PS = " + std::to_string(max_ps)) {
+    pixcore::object::Buffer = text_.data();
+    pixcore::object::Argc = 3;
+    pixcore::object::Argv = argv_;
+  }
+
+ private:
+  std::string text_;
+  char program_[8] = "starfit";
+  char option_[3] = "-n";
+  char file_[3] = "nl";
+  char* argv_[4] = {program_, option_, file_, nullptr};
+};
+
+void BM_Minimize(benchmark::State& state) {
+  const int fit = static_cast<int>(state.range(0)), depth = static_cast<int>(state.range(1));
+  const int max_ps = static_cast<int>(state.range(2));
+  skyweave::synth::TempDir dir;
+  MAX_N_Images = depth;
+  starfit_test::MemoryPrf prf(81, 81, 5, 5, starfit_test::gaussian_prf(81, 5, 2.0));
+  PointSource::SetPRF_Array(&prf);
+  MinimizeParameters parameters(starfit_test::Scene::grf_path(dir), fit, max_ps);
+  starfit_test::SceneSpec spec;
+  spec.depth = depth;
+  starfit_test::Scene scene(dir, spec);
+  Fitting engine;
+  engine.Parse();
+  engine.Create(0);
+  // Detections drawn once: random sub-pixel positions, starts off by up to
+  // 0.3 pixels.
+  constexpr int kDetections = 32;
+  skyweave::synth::SeededRandom random(3);
+  std::vector<starfit_test::FramePixels> pixels;
+  std::vector<TwoDPoint> starts;
+  for (int k = 0; k < kDetections; ++k) {
+    starfit_test::TrueSource t{32.5 + random.uniform(-0.5, 0.5), 32.5 + random.uniform(-0.5, 0.5), 1.0};
+    t.flux = 100.0 * starfit_test::cramer_rao(scene, prf, t, {t.x, t.y}, 1.0, false).f;
+    pixels.push_back(scene.render(prf, {t}, 1.0, random));
+    starts.push_back({t.x + random.uniform(-0.3, 0.3), t.y + random.uniform(-0.3, 0.3)});
+  }
+  double evaluations = 0;
+  int k = 0;
+  for (auto _ : state) {
+    PointSource* head = starfit_test::make_chain({starts[k]});
+    evaluations += starfit_test::fit_detection(engine, scene, pixels[k], head).evaluations;
+    head->DeleteAll();
+    k = (k + 1) % kDetections;
+  }
+  state.counters["evaluations"] = evaluations / static_cast<double>(state.iterations());
+  PointSource::Set_TwoPlane_Transformation(nullptr);
+  PointSource::SetPRF_Array(nullptr);
+  reset_run_state();
+}
+BENCHMARK(BM_Minimize)
+    ->Args({5, 10, 2})
+    ->Args({5, 5, 2})
+    ->Args({5, 20, 2})
+    ->Args({9, 10, 2})
+    ->Args({5, 10, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

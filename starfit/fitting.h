@@ -24,6 +24,7 @@ class SigmaMask;
 namespace starfit {
 
 class PointSource;
+struct TwoDPoint;
 
 namespace fitting_code {
 inline constexpr int kMemory = 0x43004F;
@@ -103,6 +104,32 @@ class Fitting : public pixcore::object {
   // The share of the vertex's model that falls on useful pixels.
   void ComputePRFPortion(PointSource* vertex);
 
+  // The whole search of one detection: a simplex over the GRF positions of
+  // the chain's sources (fluxes solved in every move), then, while the fit
+  // stays poor and Max_Number_PS allows, one more source split off and the
+  // search repeated. The chain ends holding the result; status,
+  // reduced_chi2, N, dof, nfunk, background and prf_portion describe it.
+  void Minimize(PointSource* head, double chi2_improvement);
+  // The simplex on 2N + 1 vertices with their values; returns the status
+  // (1, 2, -1 or -2) with the best solution in vertex 0 and values[0].
+  int Simplex(PointSource** vertices, double* values);
+  // One move of vertex v towards (factor f in 0 .. 1) or through (f < 0)
+  // the centroid; returns the trial value, *value changes only when the
+  // move is taken.
+  double SimplexNew(PointSource* v, double* value, TwoDPoint* center, double f);
+
+  int status = 0;             // of the last search
+  double reduced_chi2 = 0.0;  // of the last search
+  int n_vertices = 0;
+  // Accepted perpendicular moves of the last simplex (N > 1); diagnostic.
+  int good_change = 0;
+  // The relative spread of the current simplex iteration.
+  double simplex_rtol = 0.0;
+  // Which source a pass splits: the one with the largest per-source
+  // reduced chi-square (the one a missing source leaves worst fitted), or,
+  // when false, the smallest (the deblending tests weigh the two).
+  bool split_largest = true;
+
   pixcore::ListElement<int> fitting_area_x;
   pixcore::ListElement<int> fitting_area_y;
   pixcore::ListElement<double> max_shift_x;
@@ -162,6 +189,27 @@ class Fitting : public pixcore::object {
   std::vector<unsigned long long> stamp_of_;
   unsigned long long stamp_ = 0;
   void BackgroundStep(PointSource& k, double* value);
+
+  // Search steps.
+  enum class PassEnd { kThisFit, kPreviousFit, kGoOn };
+  int BuildVertices(PointSource* head, int split, PointSource** vertices, double* values);
+  PassEnd JudgePass(PointSource* head, int passes, double previous, double* values);
+  void TakeBestVertex(PointSource* head, PointSource* best);
+  int SplitOneSource(PointSource* head, PointSource* best);
+  bool Stopped(double vb, double vw, double rtol, int* second_phase_limit);
+  bool Contract(PointSource* v, double* value, TwoDPoint* center, double t, double worst);
+  void Shrink(PointSource* v, double* value, const PointSource* best);
+  double PerpendicularSteps(PointSource* v, double value, TwoDPoint* center, double f, double t);
+  void FluxGradientStep(PointSource* v, double* value);
+  double improvement_ = 1.0;  // Chi2_Improvement of the current search
+  int split_ = -1;            // the chain source split in the last pass
 };
+
+// Each source's mean GRF position over the nv vertices.
+void GetCenter(TwoDPoint* center, PointSource** vertices, int n, int nv);
+void Swap(double& a, double& b);
+// Exchanges GRF position, flux, per-source chi-square, excluded-frame
+// count and pixel maps.
+void Swap(PointSource& a, PointSource& b);
 
 }  // namespace starfit

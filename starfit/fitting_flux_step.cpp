@@ -38,27 +38,32 @@ void Fitting::direct_calculation(PointSource* vertex, double* value) {
 
 namespace {
 
-StepSums step_sums(const std::vector<Fitting::Slot>& slots, const PointSource& k, bool variance) {
+// `all`: the sums over every useful pixel that only the background step
+// needs (1/w and r/w) are formed too.
+StepSums step_sums(const std::vector<Fitting::Slot>& slots, const PointSource& k, bool variance,
+                   bool all) {
   StepSums t;
   for (int i = 0; i < N_Images; ++i) {
     const Fitting::Slot& slot = slots[i];
     for (int j = 0; j < slot.n; ++j) {
-      const double w = variance ? slot.var[j] + slot.s[j] : slot.var[j];
+      const double inverse = 1.0 / (variance ? slot.var[j] + slot.s[j] : slot.var[j]);
       const double r = slot.d[j] - slot.m[j];
-      t.s1 += 1.0 / w;
-      t.sr += r / w;
-      t.srr += r * r / w;
+      if (all) {
+        t.s1 += inverse;
+        t.sr += r * inverse;
+      }
+      t.srr += r * r * inverse;
     }
     const int* map = k.Map(i);
     const double* image = k.Image(i);
     for (int p = 0; p < k.AreaSize(); ++p) {
       const int j = map[p];
       if (j < 0) continue;
-      const double w = variance ? slot.var[j] + slot.s[j] : slot.var[j];
+      const double inverse = 1.0 / (variance ? slot.var[j] + slot.s[j] : slot.var[j]);
       const double r = slot.d[j] - slot.m[j];
-      t.spp += image[p] * image[p] / w;
-      t.sp += image[p] / w;
-      t.srp += r * image[p] / w;
+      t.spp += image[p] * image[p] * inverse;
+      t.sp += image[p] * inverse;
+      t.srp += r * image[p] * inverse;
     }
   }
   return t;
@@ -67,7 +72,7 @@ StepSums step_sums(const std::vector<Fitting::Slot>& slots, const PointSource& k
 }  // namespace
 
 void Fitting::PlainStep(PointSource& k, double* value) {
-  const StepSums t = step_sums(slots, k, have_variance != 0);
+  const StepSums t = step_sums(slots, k, have_variance != 0, false);
   const double a = t.srp, q = t.spp;
   if (a <= 0 || q <= 0) return;
   k.ChangeFlux(0.0, a / q);
@@ -92,7 +97,7 @@ void Fitting::PlainStep(PointSource& k, double* value) {
 // Solves r = c P + B' for the flux factor c and the background B'. A step
 // is taken when it does not raise the value and the new value is finite.
 void Fitting::BackgroundStep(PointSource& k, double* value) {
-  const StepSums t = step_sums(slots, k, have_variance != 0);
+  const StepSums t = step_sums(slots, k, have_variance != 0, true);
   const double det = t.s1 * t.spp - t.sp * t.sp;
   if (det == 0.0) return;
   const double c = (t.s1 * t.srp - t.sr * t.sp) / det;

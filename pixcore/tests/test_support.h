@@ -40,7 +40,8 @@ class PixcoreTest : public ::testing::Test {
     pixcore::object::Argv = nullptr;
     skyweave::forget_input_files();
   }
-  void TearDown() override { SetUp(); }
+  // Qualified: a virtual call would rerun the derived fixture's SetUp.
+  void TearDown() override { PixcoreTest::SetUp(); }
 };
 
 // A command line whose words are writable, as a process's argv is.
