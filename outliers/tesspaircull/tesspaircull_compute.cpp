@@ -59,7 +59,6 @@ bool load(const TesspaircullImages* in, int j, std::unique_ptr<TesspaircullHeld>
     if (!tesspaircull_read_data(&(*held)->values, g.name, s, static_cast<long>(g.nx) * g.ny)) {
       return false;
     }
-    (*held)->output = (*held)->values;
   } catch (const std::bad_alloc&) {
     std::printf("Error in allocating memory for input Images %d\n", j);
     return fail(s, kMsgMallocFailed);
@@ -101,8 +100,7 @@ bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomF
   // Per row, the images that cover it and the element of their first
   // covered column, so the pixel loop tests columns only.
   struct Active {
-    const float* values;
-    float* output;
+    float* values;
     int* negated;
     int col0, col1;
     long row_base;
@@ -124,8 +122,7 @@ bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomF
         std::printf("Array out of bound for image %d\n", o.image);
         return fail(s, kTpMsgOutOfBounds);
       }
-      active.push_back({h->values.data(), h->output.data(), &h->negated, r.tile_col0, r.tile_col1,
-                        row_base});
+      active.push_back({h->values.data(), &h->negated, r.tile_col0, r.tile_col1, row_base});
     }
     for (int x = x0; x <= x1; ++x) {
       int v = 0, n = 0;
@@ -143,7 +140,7 @@ bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomF
       }
       for (int i = 0; i < n; ++i) {
         const Active& a = *hits[static_cast<std::size_t>(i)].first;
-        float& out = a.output[hits[static_cast<std::size_t>(i)].second];
+        float& out = a.values[hits[static_cast<std::size_t>(i)].second];
         std::uint32_t bits;
         std::memcpy(&bits, &out, sizeof bits);
         bits ^= 0x80000000u;
