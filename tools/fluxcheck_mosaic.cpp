@@ -165,7 +165,8 @@ double spike_residual(const std::string& mosaic, const std::string& uncertainty,
   const skyweave::WcsPtr wcs = wcs_of(m.cards, mosaic);
   const std::array<double, 2> p = to_pixel(wcs.get(), spikes[0].ra, spikes[0].dec);
   const long i = std::lround(p[0]), j = std::lround(p[1]);
-  if (std::isnan(p[0]) || i < 1 || j < 1 || i > m.nx() || j > m.ny() || u.pixels.size() != m.pixels.size()) {
+  const bool on = !std::isnan(p[0]) && i >= 1 && j >= 1 && i <= m.nx() && j <= m.ny();
+  if (!on || u.pixels.size() != m.pixels.size()) {
     return std::nan("");
   }
   bool finite = true;

@@ -32,9 +32,10 @@ bool clear_of_edges(const SynthSpec& spec, const std::vector<FrameDescription>& 
     const FrameDescription& f = frames[k];
     double x = 0.0, y = 0.0;
     if (!skyweave::synth::frame_sky_to_pixel(f, wcs[k].get(), ra, dec, &x, &y)) return false;
-    const double inside = std::min(std::min(x - 0.5, f.nx + 0.5 - x), std::min(y - 0.5, f.ny + 0.5 - y));
-    if (inside >= c) held = true;
-    else if (inside > -c) return false;
+    const double inside =
+        std::min(std::min(x - 0.5, f.nx + 0.5 - x), std::min(y - 0.5, f.ny + 0.5 - y));
+    if (inside > -c && inside < c) return false;  // its light would cross the edge
+    held = held || inside >= c;
   }
   return held;
 }

@@ -110,7 +110,8 @@ Mosaics tiled_road(const Road& road, const std::string& name, int tx, int ty, bo
   const ProgramResult r = run_program("tesssum", args, road.dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.output;
   const std::string tiles = skyweave::synth::read_text_file(road.dir.file(prefix + "_Tiles_List"));
-  skyweave::synth::write_text_file(road.dir.file(name + "/cov.lst"), renamed_list(tiles, "_Cov.fits"));
+  skyweave::synth::write_text_file(road.dir.file(name + "/cov.lst"),
+                                   renamed_list(tiles, "_Cov.fits"));
   join(road, {"-g", name + "/tiles.tbl", "-c", name + "/cov.lst", "-o", name + "/image.fits"});
   join(road, {"-g", name + "/cov.lst", "-o", name + "/cov.fits"});
   Mosaics m{synth::read_fits_image(road.dir.file(name + "/image.fits")),

@@ -1,9 +1,10 @@
 // Flux and position on the sky through the minimal road, noise-free with
 // coverage weights only: every star's aperture flux in the mosaic against
 // its injected flux times the true area of a detector pixel at the star in
-// grid pixels (coverage-weighted over the frames that hold it), its flux-weighted centroid (placed by astropy through the
-// mosaic's WCS) against its injected sky position, and frames of one
-// constant value co-adding to that value.
+// grid pixels (coverage-weighted over the frames that hold it), its
+// flux-weighted centroid (placed by astropy through the mosaic's WCS)
+// against its injected sky position, and frames of one constant value
+// co-adding to that value.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -135,8 +136,10 @@ Aperture measure(const skyweave::synth::FitsImageData& mosaic, double background
         continue;
       }
       const double v = mosaic.pixels[(j - 1) * mosaic.nx() + (i - 1)];
-      if (!std::isfinite(v)) a.complete = false;
-      if (!std::isfinite(v)) continue;
+      if (!std::isfinite(v)) {
+        a.complete = false;
+        continue;
+      }
       a.flux += v - background;
       sx += (v - background) * i;
       sy += (v - background) * j;
