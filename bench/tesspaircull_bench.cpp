@@ -37,7 +37,6 @@ void BM_Kernel(benchmark::State& state) {
       const double u = rng.uniform();
       values.push_back(u < 0.01 ? 6.0f : u < 0.02 ? std::nanf("") : 0.0f);
     }
-    store[static_cast<std::size_t>(j)].output = values;
     held.push_back(&store[static_cast<std::size_t>(j)]);
     TesspaircullOverlap o;
     o.image = j;
@@ -48,9 +47,15 @@ void BM_Kernel(benchmark::State& state) {
   params.max_outl_image = 1;
   params.max_outl_frac = std::nan("");
   ModuleStatus status{0, 0};
+  const std::vector<TesspaircullHeld> original = store;
   for (auto _ : state) {
+    state.PauseTiming();  // the thinning negates in place: start each pass afresh
+    for (int j = 0; j < kDepth; ++j) {
+      store[static_cast<std::size_t>(j)].values = original[static_cast<std::size_t>(j)].values;
+    }
+    state.ResumeTiming();
     tesspaircull_thin_tile(&params, images, overlaps, held, &status);
-    benchmark::DoNotOptimize(store[0].output.data());
+    benchmark::DoNotOptimize(store[0].values.data());
   }
   state.SetItemsProcessed(state.iterations() * kTile * kTile);
 }

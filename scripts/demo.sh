@@ -126,8 +126,13 @@ echo "Noise and S/N of the mosaic: $(pwd)/$out/mosaic_noise.fits, $(pwd)/$out/mo
 echo "Logs:                $(pwd)/$out/refgrid.log, $(pwd)/$out/tesswarp.log, $(pwd)/$out/tesssum.log,"
 echo "                     $(pwd)/$out/tesscull.log, $(pwd)/$out/tesspaircull.log, $(pwd)/$out/tessjoin.log,"
 echo "                     $(pwd)/$out/noisegauge.log, $(pwd)/$out/tessveto.log"
+# The summary: the stars of synthsky's list at least 12 pixels inside every
+# frame edge measured in the mosaic against their injected fluxes (noise
+# limited), and the spike in units of the mosaic uncertainty.
+stars=$("$bin/fluxcheck" mosaic "$out/mosaic.fits" "$out/mosaic_unc.fits" "$out/data/stars.tbl" \
+  "$out/data/spike.tbl" "$out/data/frames.lst")
 echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
-  "MEDCOV $(card "$out/mosaic.fits" MEDCOV)"
+  "MEDCOV $(card "$out/mosaic.fits" MEDCOV); $stars"
 "$bin/fluxcheck" "$out/level/frames.lst" "$out/warp/interp" cov
 "$bin/levelcheck" "$out/data/offsets.tbl" "$out/level/offsets.tbl" \
   "$out/level/warp/interp_frames.lst" "$out/warp/interp_frames.lst"

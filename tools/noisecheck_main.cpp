@@ -6,45 +6,25 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "support/table/tarn.h"
 #include "tools/image_probe.h"
+#include "tools/star_list.h"
 
 namespace {
 
-struct Star {
-  double ra = 0.0, dec = 0.0, flux = 0.0;
-};
-
-// The rows of synthsky's star list (columns ra, dec, flux), brightest first.
-std::vector<Star> stars_by_flux(const std::string& path) {
-  TblFileInfo* info = nullptr;
-  const int h = tbl_open(path.c_str(), &info);
-  if (h < 0) throw std::runtime_error("cannot read " + path);
-  int rows = 0;
-  tbl_numcheck(h, &rows);
-  const int cr = tbl_column(h, "ra"), cd = tbl_column(h, "dec"), cf = tbl_column(h, "flux");
-  std::vector<Star> stars;
-  for (int r = 0; r < rows; ++r) {
-    Star s;
-    if (tbl_colval(h, r, cr, 1, &s.ra) != 0 || tbl_colval(h, r, cd, 1, &s.dec) != 0 ||
-        tbl_colval(h, r, cf, 1, &s.flux) != 0) {
-      tbl_close(h);
-      throw std::runtime_error("cannot read row " + std::to_string(r + 1) + " of " + path);
-    }
-    stars.push_back(s);
-  }
-  tbl_close(h);
-  std::sort(stars.begin(), stars.end(), [](const Star& a, const Star& b) { return a.flux > b.flux; });
+// The rows of synthsky's star list, brightest first.
+std::vector<ListedStar> stars_by_flux(const std::string& path) {
+  std::vector<ListedStar> stars = read_star_list(path);
+  std::sort(stars.begin(), stars.end(),
+            [](const ListedStar& a, const ListedStar& b) { return a.flux > b.flux; });
   return stars;
 }
 
 // The signal-to-noise at the brightest star that the S/N image holds.
 void print_brightest_snr(const std::string& snr_image, const std::string& star_list) {
-  for (const Star& s : stars_by_flux(star_list)) {
+  for (const ListedStar& s : stars_by_flux(star_list)) {
     bool on_image = false;
     const double snr = image_value_at(snr_image, s.ra, s.dec, &on_image);
     if (!on_image || !std::isfinite(snr)) continue;

@@ -1,6 +1,7 @@
 // The synthetic mosaic data set.
 #include "tools/synthsky.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,20 +18,58 @@ namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
-struct SkyStar {
-  double ra, dec, flux, sigma;
-};
+using SkyStar = SynthStar;
+
+FrameDescription frame_at(const SynthSpec& spec, int i);
+
+// Whether a star at (ra, dec) is clear of every frame edge by `clearance`
+// pixels and inside at least one frame (the frames' libwcs records given).
+bool clear_of_edges(const SynthSpec& spec, const std::vector<FrameDescription>& frames,
+                    const std::vector<skyweave::WcsPtr>& wcs, double ra, double dec) {
+  const double c = spec.star_clearance_px;
+  bool held = false;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const FrameDescription& f = frames[k];
+    double x = 0.0, y = 0.0;
+    if (!skyweave::synth::frame_sky_to_pixel(f, wcs[k].get(), ra, dec, &x, &y)) return false;
+    const double inside =
+        std::min(std::min(x - 0.5, f.nx + 0.5 - x), std::min(y - 0.5, f.ny + 0.5 - y));
+    if (inside > -c && inside < c) return false;  // its light would cross the edge
+    held = held || inside >= c;
+  }
+  return held;
+}
+
+bool clear_of_stars(const std::vector<SkyStar>& stars, const SkyStar& s, double min_deg) {
+  for (const SkyStar& t : stars) {
+    const double dx = (t.ra - s.ra) * std::cos(s.dec * kDeg), dy = t.dec - s.dec;
+    if (dx * dx + dy * dy < min_deg * min_deg) return false;
+  }
+  return true;
+}
 
 std::vector<SkyStar> sky_stars(const SynthSpec& spec) {
   skyweave::synth::SeededRandom rng(spec.seed);
   const double half = (2.0 * spec.step_arcsec + spec.size * spec.pixel_arcsec) / 3600.0;
+  const bool clear = spec.star_clearance_px > 0.0;
+  std::vector<FrameDescription> frames;
+  std::vector<skyweave::WcsPtr> wcs;
+  for (int i = 0; clear && i < spec.frames; ++i) {
+    frames.push_back(frame_at(spec, i));
+    wcs.push_back(skyweave::synth::frame_wcs(frames.back()));
+  }
+  const double min_deg = 2.0 * spec.star_clearance_px * spec.pixel_arcsec / 3600.0;
   std::vector<SkyStar> stars;
-  for (int k = 0; k < spec.stars; ++k) {
+  for (int k = 0; static_cast<int>(stars.size()) < spec.stars && k < 200 * spec.stars; ++k) {
     SkyStar s;
     s.dec = spec.dec + rng.uniform(-half, half);
     s.ra = spec.ra + rng.uniform(-half, half) / std::cos(spec.dec * kDeg);
     s.flux = rng.uniform(500.0, 5000.0);
-    s.sigma = rng.uniform(1.2, 2.0);
+    s.sigma = rng.uniform(spec.star_sigma_min, spec.star_sigma_max);
+    if (clear && (!clear_of_stars(stars, s, min_deg) ||
+                  !clear_of_edges(spec, frames, wcs, s.ra, s.dec))) {
+      continue;
+    }
     stars.push_back(s);
   }
   return stars;
@@ -64,9 +103,10 @@ FrameDescription frame_at(const SynthSpec& spec, int i) {
 
 void add_stars(const std::vector<SkyStar>& sky, FrameDescription* f) {
   const double margin = 10.0;
+  const skyweave::WcsPtr wcs = skyweave::synth::frame_wcs(*f);
   for (const SkyStar& s : sky) {
     double x = 0.0, y = 0.0;
-    if (!skyweave::synth::frame_sky_to_pixel(*f, s.ra, s.dec, &x, &y)) continue;
+    if (!skyweave::synth::frame_sky_to_pixel(*f, wcs.get(), s.ra, s.dec, &x, &y)) continue;
     if (x < 0.5 - margin || x > f->nx + 0.5 + margin) continue;
     if (y < 0.5 - margin || y > f->ny + 0.5 + margin) continue;
     f->stars.push_back(SyntheticStar{x, y, s.flux, s.sigma});
@@ -166,13 +206,40 @@ std::string synth_hits_table(const std::vector<SynthHit>& hits) {
   return text;
 }
 
-std::string synth_stars_table(const SynthSpec& spec) {
+namespace {
+
+std::string star_rows(const std::vector<SkyStar>& stars) {
   std::string text = "|" + cell("ra") + "|" + cell("dec") + "|" + cell("flux") + "|\n|" +
                      cell("d") + "|" + cell("d") + "|" + cell("d") + "|\n";
-  for (const SkyStar& s : sky_stars(spec)) {
+  for (const SkyStar& s : stars) {
     text += " " + cell(real(s.ra)) + " " + cell(real(s.dec)) + " " + cell(real(s.flux)) + " \n";
   }
   return text;
+}
+
+constexpr double kSpikeFlux = 4000.0;
+
+// The spike's detector position in its frame (FITS pixels).
+SyntheticStar spike_in_frame(const SynthSpec& spec) {
+  return SyntheticStar{spec.size * 0.37, spec.size * 0.61, kSpikeFlux, 0.15};
+}
+
+}  // namespace
+
+std::vector<SynthStar> synth_sky_stars(const SynthSpec& spec) { return sky_stars(spec); }
+
+std::string synth_stars_table(const SynthSpec& spec) { return star_rows(sky_stars(spec)); }
+
+std::string synth_spike_table(const SynthSpec& spec) {
+  std::vector<SkyStar> spike;
+  if (spec.spike_frame >= 0 && spec.spike_frame < spec.frames) {
+    const SyntheticStar s = spike_in_frame(spec);
+    SkyStar sky{0.0, 0.0, s.flux, s.sigma};
+    skyweave::synth::frame_pixel_to_sky(frame_at(spec, spec.spike_frame), s.x, s.y, &sky.ra,
+                                        &sky.dec);
+    spike.push_back(sky);
+  }
+  return star_rows(spike);
 }
 
 std::vector<double> synth_offsets(const SynthSpec& spec) {
@@ -207,7 +274,7 @@ std::vector<FrameDescription> synth_frames(const SynthSpec& spec, std::vector<Sy
     add_stars(sky, &f);
     if (i == spec.spike_frame) {
       // A cosmic-ray-like hit: nearly all its charge in one pixel.
-      f.stars.push_back(SyntheticStar{spec.size * 0.37, spec.size * 0.61, 4000.0, 0.15});
+      f.stars.push_back(spike_in_frame(spec));
     }
     frames.push_back(f);
   }
@@ -267,6 +334,7 @@ void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   if (spec.offset_range > 0.0) {
     skyweave::synth::write_text_file(dir + "/offsets.tbl", synth_offsets_table(spec));
   }
+  skyweave::synth::write_text_file(dir + "/spike.tbl", synth_spike_table(spec));
 }
 
 std::string synth_grf_table(const SynthGrid& g) {

@@ -25,6 +25,12 @@ struct SynthSpec {
   double sip_amplitude_px = 1.5;   // largest |A|, |B| at the corners
   int sip_reverse_order = 4;       // fitted AP/BP
   int stars = 150;                 // sky stars over the field
+  double star_sigma_min = 1.2, star_sigma_max = 2.0;  // [px]
+  // With a clearance: only stars that every frame either holds at least this
+  // far inside its edges or misses by at least this much, that some frame
+  // holds, and that lie twice this far from each other (so apertures of up
+  // to the clearance see one star and no frame edge); 0: anywhere.
+  double star_clearance_px = 0.0;
   double background = 100.0;
   double noise_sigma = 2.0;        // 0: noise-free
   int spike_frame = 4;             // 0-based frame with the spike; -1 none
@@ -51,6 +57,14 @@ std::vector<skyweave::synth::FrameDescription> synth_frames(const SynthSpec& spe
 // x, y (FITS pixels of the frame) and ra, dec [deg].
 std::string synth_hits_table(const std::vector<SynthHit>& hits);
 
+// A sky star: position [deg], flux in every frame that holds it, sigma [px].
+struct SynthStar {
+  double ra = 0.0, dec = 0.0, flux = 0.0, sigma = 0.0;
+};
+
+// The sky stars of the spec, in the star list's order.
+std::vector<SynthStar> synth_sky_stars(const SynthSpec& spec);
+
 // The truth list of the sky stars: a table with the columns ra, dec [deg]
 // and flux (the injected flux of each star in every frame that holds it).
 std::string synth_stars_table(const SynthSpec& spec);
@@ -61,6 +75,10 @@ std::vector<double> synth_offsets(const SynthSpec& spec);
 // The truth list of the offsets: a table with the columns frame (from 1)
 // and offset.
 std::string synth_offsets_table(const SynthSpec& spec);
+
+// The spike's sky position and flux in the star list's columns (no row
+// without a spike).
+std::string synth_spike_table(const SynthSpec& spec);
 
 // The names of frame i (0-based), of its uncertainty image and of its
 // 16-bit mask.
@@ -76,8 +94,9 @@ std::vector<skyweave::synth::MaskBits> synth_mask_bits(const std::vector<SynthHi
 
 // Writes every frame and uncertainty image into dir, the lists frames.lst
 // and uncs.lst (names with dir), the multi-frame table frames.tbl, the star
-// list stars.tbl and, with spec.hits, the truth list hits.tbl and every
-// frame's 16-bit mask (synth_mask_bits) with their list masks.lst.
+// list stars.tbl, the spike's spike.tbl and, with spec.hits, the truth list
+// hits.tbl and every frame's 16-bit mask (synth_mask_bits) with their list
+// masks.lst.
 // Throws std::runtime_error on a write error.
 void synth_write_dataset(const SynthSpec& spec, const std::string& dir);
 

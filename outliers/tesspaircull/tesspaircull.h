@@ -55,9 +55,11 @@ struct TesspaircullOverlap {
 };
 using TesspaircullTileOverlaps = std::vector<std::vector<TesspaircullOverlap>>;
 
-// An image while it is held: its values and its output copy.
+// An image while it is held: its values, negated in place where the
+// thinning finds a dual outlier (each element belongs to one GRF pixel, and
+// every GRF pixel is counted once, before its detections are negated).
 struct TesspaircullHeld {
-  std::vector<float> values, output;
+  std::vector<float> values;
   int negated = 0;
 };
 

@@ -59,7 +59,6 @@ bool load(const TesspaircullImages* in, int j, std::unique_ptr<TesspaircullHeld>
     if (!tesspaircull_read_data(&(*held)->values, g.name, s, static_cast<long>(g.nx) * g.ny)) {
       return false;
     }
-    (*held)->output = (*held)->values;
   } catch (const std::bad_alloc&) {
     std::printf("Error in allocating memory for input Images %d\n", j);
     return fail(s, kMsgMallocFailed);
@@ -87,31 +86,99 @@ bool release(const TesspaircullParams* p, const TesspaircullImages* in, int j,
 
 }  // namespace
 
+namespace {
+
+// One image over one row of a tile: its values, its count of negated
+// pixels, its covered tile columns and the element of tile column 0.
+struct RowImage {
+  float* values;
+  int* negated;
+  int col0, col1;
+  long row_base;
+};
+
+// A run of columns over which the covering images do not change: its
+// columns and its images' span in the row's run-image list.
+struct ColumnRun {
+  int first, last;
+  std::size_t begin, end;
+};
+
+// The row cut into runs of columns over which the covering images do not
+// change, so the pixel loop visits only the images that cover the pixel.
+// The runs' images are copied one after the other into *run_images.
+void column_runs(const std::vector<RowImage>& row, std::vector<int>* cuts,
+                 std::vector<ColumnRun>* runs, std::vector<RowImage>* run_images) {
+  cuts->clear();
+  for (const RowImage& a : row) {
+    cuts->push_back(a.col0);
+    cuts->push_back(a.col1 + 1);
+  }
+  std::sort(cuts->begin(), cuts->end());
+  cuts->erase(std::unique(cuts->begin(), cuts->end()), cuts->end());
+  runs->clear();
+  run_images->clear();
+  for (std::size_t k = 0; k + 1 < cuts->size(); ++k) {
+    ColumnRun run{(*cuts)[k], (*cuts)[k + 1] - 1, run_images->size(), 0};
+    for (const RowImage& a : row) {
+      if (a.col0 <= run.first && run.last <= a.col1) run_images->push_back(a);
+    }
+    run.end = run_images->size();
+    if (run.end > run.begin) runs->push_back(run);
+  }
+}
+
+void negate(float* value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, value, sizeof bits);
+  bits ^= 0x80000000u;
+  std::memcpy(value, &bits, sizeof bits);
+}
+
+// Counts p and v at every pixel of the run and negates the detections
+// where the limits hold.
+void thin_run(const TesspaircullParams* p, const ColumnRun& run, const RowImage* images,
+              std::vector<std::pair<const RowImage*, long>>* hits) {
+  const bool use_image = p->max_outl_image > 0, use_frac = !std::isnan(p->max_outl_frac);
+  for (int x = run.first; x <= run.last; ++x) {
+    int v = 0, n = 0;
+    for (const RowImage* a = images + run.begin; a != images + run.end; ++a) {
+      const long m = a->row_base + x;
+      const float w = a->values[m];
+      if (std::isnan(w)) continue;
+      ++v;
+      if (w > 0) (*hits)[static_cast<std::size_t>(n++)] = {a, m};
+    }
+    if (n == 0 || (use_image && n > p->max_outl_image) ||
+        (use_frac && static_cast<double>(n) / v > p->max_outl_frac)) {
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      const auto& [a, m] = (*hits)[static_cast<std::size_t>(i)];
+      negate(&a->values[m]);
+      ++*a->negated;
+    }
+  }
+}
+
+}  // namespace
+
 bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomFrame>& images,
                             const std::vector<TesspaircullOverlap>& overlaps,
                             std::vector<TesspaircullHeld*>& held, ModuleStatus* s) {
-  int x0 = 1000000, x1 = -1000000, y0 = 1000000, y1 = -1000000;
+  int y0 = 1000000, y1 = -1000000;
   for (const TesspaircullOverlap& o : overlaps) {
-    x0 = std::min(x0, o.range.tile_col0);
-    x1 = std::max(x1, o.range.tile_col1);
     y0 = std::min(y0, o.range.tile_row0);
     y1 = std::max(y1, o.range.tile_row1);
   }
-  const bool use_image = p->max_outl_image > 0, use_frac = !std::isnan(p->max_outl_frac);
-  // Per row, the images that cover it and the element of their first
-  // covered column, so the pixel loop tests columns only.
-  struct Active {
-    const float* values;
-    float* output;
-    int* negated;
-    int col0, col1;
-    long row_base;
-  };
-  std::vector<Active> active;
-  active.reserve(overlaps.size());
-  std::vector<std::pair<const Active*, long>> hits(overlaps.size());
+  std::vector<RowImage> row;
+  row.reserve(overlaps.size());
+  std::vector<int> cuts;
+  std::vector<ColumnRun> runs;
+  std::vector<RowImage> run_images;
+  std::vector<std::pair<const RowImage*, long>> hits(overlaps.size());
   for (int y = y0; y <= y1; ++y) {
-    active.clear();
+    row.clear();
     for (const TesspaircullOverlap& o : overlaps) {
       const TileImageOverlap& r = o.range;
       if (y < r.tile_row0 || y > r.tile_row1) continue;
@@ -124,33 +191,10 @@ bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomF
         std::printf("Array out of bound for image %d\n", o.image);
         return fail(s, kTpMsgOutOfBounds);
       }
-      active.push_back({h->values.data(), h->output.data(), &h->negated, r.tile_col0, r.tile_col1,
-                        row_base});
+      row.push_back({h->values.data(), &h->negated, r.tile_col0, r.tile_col1, row_base});
     }
-    for (int x = x0; x <= x1; ++x) {
-      int v = 0, n = 0;
-      for (const Active& a : active) {
-        if (x < a.col0 || x > a.col1) continue;
-        const long m = a.row_base + x;
-        const float w = a.values[m];
-        if (std::isnan(w)) continue;
-        ++v;
-        if (w > 0) hits[static_cast<std::size_t>(n++)] = {&a, m};
-      }
-      if (n == 0 || (use_image && n > p->max_outl_image) ||
-          (use_frac && static_cast<double>(n) / v > p->max_outl_frac)) {
-        continue;
-      }
-      for (int i = 0; i < n; ++i) {
-        const Active& a = *hits[static_cast<std::size_t>(i)].first;
-        float& out = a.output[hits[static_cast<std::size_t>(i)].second];
-        std::uint32_t bits;
-        std::memcpy(&bits, &out, sizeof bits);
-        bits ^= 0x80000000u;
-        std::memcpy(&out, &bits, sizeof bits);
-        ++*a.negated;
-      }
-    }
+    column_runs(row, &cuts, &runs, &run_images);
+    for (const ColumnRun& run : runs) thin_run(p, run, run_images.data(), &hits);
   }
   return true;
 }

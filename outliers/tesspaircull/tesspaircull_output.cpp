@@ -103,8 +103,8 @@ bool tesspaircull_output(const TesspaircullHeld& held, const TesspaircullParams*
   if (!copy_header_groups(in.get(), out.get(), copy_plan(), status)) return false;
   if (!write_comments(out.get())) return fail(status, kMsgKeyword);
   if (!write_cards(out.get(), params, input, held.negated)) return fail(status, kTpMsgWriteData);
-  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(held.output.size()),
-                 const_cast<float*>(held.output.data()), &st);
+  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(held.values.size()),
+                 const_cast<float*>(held.values.data()), &st);
   if (st != 0 || !out.commit(&error)) {
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(status, kTpMsgWriteData);

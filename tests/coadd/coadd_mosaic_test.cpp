@@ -26,53 +26,16 @@ namespace {
 
 using skyweave::synth::FitsImageData;
 using skyweave::synth::read_fits_image;
+using skyweave::testing::angle_deg;
+using skyweave::testing::grid_of;
+using skyweave::testing::header_wcs;
+using skyweave::testing::Mosaics;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::Road;
+using skyweave::testing::sky;
+using skyweave::testing::tiled_road;
 using skyweave::testing::run_program;
 using skyweave::testing::Weights;
-
-// The three mosaics of one tiled co-addition.
-struct Mosaics {
-  FitsImageData image, cov, unc;
-};
-
-// A list of tile names with "_Image.fits" turned into `suffix`.
-std::string renamed_list(const std::string& tiles_list, const std::string& suffix) {
-  std::string out;
-  for (const std::string& line : skyweave::synth::masked_date_lines(tiles_list)) {
-    out += line.substr(0, line.size() - std::string("_Image.fits").size()) + suffix + "\n";
-  }
-  return out;
-}
-
-void join(const Road& road, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"-f", "grf.tbl"};
-  all.insert(all.end(), args.begin(), args.end());
-  const ProgramResult r = run_program("tessjoin", all, road.dir.path());
-  ASSERT_EQ(r.exit_status, 0) << r.output;
-}
-
-// tesssum with -u -uu -c into <name>/sum_*, tiles of tx x ty, then the
-// three joins; the coverage and uncertainty lists come from the tiles list.
-Mosaics tiled_road(const Road& road, const std::string& name, int tx, int ty) {
-  mkdir(road.dir.file(name).c_str(), 0755);
-  const std::string prefix = name + "/sum";
-  const ProgramResult r = run_program(
-      "tesssum", {"-f", "grf.tbl", "-g", "geom.tbl", "-to", name + "/tiles.tbl", "-ti",
-                  name + "/tiles.map", "-tx", std::to_string(tx), "-ty", std::to_string(ty), "-u",
-                  "uncs.lst", "-uu", "-c", "covs.lst", "-tu", name + "/unc_tiles.lst", "-o", prefix},
-      road.dir.path());
-  EXPECT_EQ(r.exit_status, 0) << r.output;
-  const std::string tiles = skyweave::synth::read_text_file(road.dir.file(prefix + "_Tiles_List"));
-  skyweave::synth::write_text_file(road.dir.file(name + "/cov.lst"), renamed_list(tiles, "_Cov.fits"));
-  skyweave::synth::write_text_file(road.dir.file(name + "/unc.lst"), renamed_list(tiles, "_Unc.fits"));
-  join(road, {"-g", name + "/tiles.tbl", "-c", name + "/cov.lst", "-o", name + "/image.fits"});
-  join(road, {"-g", name + "/cov.lst", "-o", name + "/cov.fits"});
-  join(road, {"-g", name + "/unc.lst", "-o", name + "/unc.fits"});
-  return {read_fits_image(road.dir.file(name + "/image.fits")),
-          read_fits_image(road.dir.file(name + "/cov.fits")),
-          read_fits_image(road.dir.file(name + "/unc.fits"))};
-}
 
 // MINCOV, MAXCOV, MEDCOV of a coverage mosaic, by a full sort.
 std::vector<double> direct_stats(const FitsImageData& cov) {
@@ -175,40 +138,6 @@ TEST_F(CoaddMosaic, OddTilesReproduceTheSingleTileRun) {
   }
   EXPECT_EQ(header_stats(tiled.image), header_stats(whole.image));
   EXPECT_EQ(header_stats(tiled.cov), header_stats(whole.cov));
-}
-
-// The grid as a synthetic frame description, from the GRF table.
-skyweave::synth::FrameDescription grid_of(const Road& road) {
-  const auto grf = skyweave::testing::read_tarn_keywords(road.dir.file("grf.tbl"));
-  skyweave::synth::FrameDescription grid;
-  grid.form = skyweave::synth::LinearForm::kCdeltCrota;
-  grid.nx = road.nx;
-  grid.ny = road.ny;
-  grid.ra = std::stod(grf.at("CRVAL1"));
-  grid.dec = std::stod(grf.at("CRVAL2"));
-  grid.crpix1 = std::stod(grf.at("CRPIX1"));
-  grid.crpix2 = std::stod(grf.at("CRPIX2"));
-  grid.cdelt1 = std::stod(grf.at("CDELT1"));
-  grid.cdelt2 = std::stod(grf.at("CDELT2"));
-  grid.crota2 = std::stod(grf.at("CROTA2"));
-  return grid;
-}
-
-skyweave::WcsPtr header_wcs(const std::vector<std::string>& cards) {
-  std::string header;
-  for (const std::string& c : cards) header += c;
-  header += std::string("END") + std::string(77, ' ');
-  return skyweave::WcsPtr(wcsinit(header.c_str()));
-}
-
-std::array<double, 2> sky(const WorldCoor* w, double x, double y) {
-  double ra = 0, dec = 0;
-  pix2wcs(const_cast<WorldCoor*>(w), x, y, &ra, &dec);
-  return {ra, dec};
-}
-
-double angle_deg(const std::array<double, 2>& a, const std::array<double, 2>& b) {
-  return std::hypot((a[0] - b[0]) * std::cos(b[1] * M_PI / 180.0), a[1] - b[1]);
 }
 
 TEST_F(CoaddMosaic, HeaderAndSkyPositions) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/common/wcstools.h"
+#include "tests/synth/fits_frames.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/temp_dir.h"
 #include "tools/synthsky.h"
@@ -41,5 +43,30 @@ std::array<double, 3> co_add(const Road& road, Weights weights, int x, int y);
 
 // Equal within 2e-6 relative, or both NaN.
 bool agrees(double actual, double expected);
+
+// The mosaics of one tiled co-addition (unc empty without uncertainties).
+struct Mosaics {
+  synth::FitsImageData image, cov, unc;
+};
+
+// tesssum with -c (and with `uncertainties` -u -uu) into <name>/sum_*, tiles
+// of tx x ty, then tessjoin of the image tiles with the coverage tiles, of
+// the coverage tiles and of the uncertainty tiles into <name>/image.fits,
+// cov.fits and unc.fits; the coverage and uncertainty tile lists come from
+// the tiles list by name.
+Mosaics tiled_road(const Road& road, const std::string& name, int tx, int ty,
+                   bool uncertainties = true);
+
+// The road's grid as a synthetic frame description, from its GRF table.
+synth::FrameDescription grid_of(const Road& road);
+
+// The libwcs record of a header's cards (null when wcsinit makes none).
+WcsPtr header_wcs(const std::vector<std::string>& cards);
+
+// The sky position [deg] of FITS pixel (x, y) by libwcs.
+std::array<double, 2> sky(const WorldCoor* wcs, double x, double y);
+
+// The angle [deg] between two (ra, dec) positions, for small separations.
+double angle_deg(const std::array<double, 2>& a, const std::array<double, 2>& b);
 
 }  // namespace skyweave::testing

@@ -420,16 +420,26 @@ WcsPtr frame_wcs(const FrameDescription& frame, bool libwcs_applies_sip) {
 void frame_pixel_to_sky(const FrameDescription& frame, double x, double y, double* ra,
                         double* dec) {
   WcsPtr wcs = frame_wcs(frame);
+  frame_pixel_to_sky(frame, wcs.get(), x, y, ra, dec);
+}
+
+void frame_pixel_to_sky(const FrameDescription& frame, WorldCoor* wcs, double x, double y,
+                        double* ra, double* dec) {
   if (frame.sip) sip_forward(*frame.sip, x, y, &x, &y);
-  pix2wcs(wcs.get(), x, y, ra, dec);
+  pix2wcs(wcs, x, y, ra, dec);
 }
 
 bool frame_sky_to_pixel(const FrameDescription& frame, double ra, double dec, double* x,
                         double* y) {
   WcsPtr wcs = frame_wcs(frame);
+  return frame_sky_to_pixel(frame, wcs.get(), ra, dec, x, y);
+}
+
+bool frame_sky_to_pixel(const FrameDescription& frame, WorldCoor* wcs, double ra, double dec,
+                        double* x, double* y) {
   int offscale = 0;
   double ux, uy;
-  wcs2pix(wcs.get(), ra, dec, &ux, &uy, &offscale);
+  wcs2pix(wcs, ra, dec, &ux, &uy, &offscale);
   *x = ux;
   *y = uy;
   if (offscale == 1) return false;  // 2 only means off the image

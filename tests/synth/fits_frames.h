@@ -207,6 +207,12 @@ void frame_pixel_to_sky(const FrameDescription& frame, double x, double y, doubl
 // returns false only when libwcs cannot project the point (off-scale flag 1)
 // or the inversion fails.
 bool frame_sky_to_pixel(const FrameDescription& frame, double ra, double dec, double* x, double* y);
+// The same two mappings with the frame's record from frame_wcs(frame)
+// (made once for many points: wcsinit is the slow part).
+void frame_pixel_to_sky(const FrameDescription& frame, WorldCoor* wcs, double x, double y,
+                        double* ra, double* dec);
+bool frame_sky_to_pixel(const FrameDescription& frame, WorldCoor* wcs, double ra, double dec,
+                        double* x, double* y);
 // A star at a sky position (its detector position as frame_sky_to_pixel
 // gives it); throws when the point cannot be mapped.
 SyntheticStar star_at_sky(const FrameDescription& frame, double ra, double dec, double flux,

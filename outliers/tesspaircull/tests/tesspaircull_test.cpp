@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/common/wcstools.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
+#include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/regridded_frames.h"
@@ -351,6 +353,46 @@ void sky_of(const std::string& path, double x, double y, double* ra, double* dec
   pix2wcs(wcs.get(), x, y, ra, dec);
 }
 
+// astropy's WCS of each dual-outlier image places the four corner pixels
+// where that of its deviation image does, and where libwcs places them.
+void expect_astropy_places_corners_alike(const TempDir& dir) {
+  const double corners[4][2] = {{1, 1}, {20, 1}, {1, 16}, {20, 16}};
+  std::vector<std::string> args = {"sky"};
+  for (int k = 1; k <= 3; ++k) {
+    for (const char* kind : {"dev_", "pair_"}) {
+      args.push_back(dir.file(kind + std::to_string(k) + ".fits"));
+      args.push_back("4");
+      for (const auto& c : corners) {
+        args.push_back(std::to_string(c[0]));
+        args.push_back(std::to_string(c[1]));
+      }
+    }
+  }
+  const ProgramResult py = skyweave::testing::run_python(
+      skyweave::testing::source_dir() + "/coadd/tesssum/tests/tile_readback.py", args);
+  if (py.exit_status == skyweave::testing::kPythonModuleMissing) {
+    GTEST_SKIP() << "astropy is not installed";
+  }
+  ASSERT_EQ(py.exit_status, 0) << py.output;
+  std::istringstream lines(py.output);
+  for (int k = 1; k <= 3; ++k) {
+    double dev[4][2], pair[4][2];
+    for (auto& p : dev) lines >> p[0] >> p[1];
+    for (auto& p : pair) lines >> p[0] >> p[1];
+    ASSERT_TRUE(lines) << py.output;
+    for (int c = 0; c < 4; ++c) {
+      SCOPED_TRACE(std::to_string(k) + " corner " + std::to_string(c));
+      double ra = 0, dec = 0;
+      sky_of(dir.file("pair_" + std::to_string(k) + ".fits"), corners[c][0], corners[c][1], &ra,
+             &dec);
+      EXPECT_NEAR(pair[c][0], dev[c][0], 1e-10);
+      EXPECT_NEAR(pair[c][1], dev[c][1], 1e-10);
+      EXPECT_NEAR(pair[c][0], ra, 1e-10);
+      EXPECT_NEAR(pair[c][1], dec, 1e-10);
+    }
+  }
+}
+
 // tesscull then tesspaircull on a rotated grid: each dual-outlier image
 // keeps its deviation image's CD matrix, so both place their corners on
 // the same sky; the pointing flags come along.
@@ -410,6 +452,7 @@ TEST(TesspaircullOutputs, KeepsTheDeviationImagesWcs) {
     EXPECT_EQ(run_program("/usr/bin/fitsverify", {"-q", pair}, dir.path(), 20).exit_status, 0)
         << pair;
   }
+  expect_astropy_places_corners_alike(dir);
 }
 
 // tesscull over ten dithered frames with single-frame hits, then
