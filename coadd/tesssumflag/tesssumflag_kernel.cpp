@@ -31,6 +31,24 @@ bool single_bit_set(int marked, int covered0, int min_number, float min_fraction
   return marked >= min_number && f >= min_fraction;
 }
 
+namespace {
+
+void add_coverage(const std::int16_t* __restrict row, int n, std::int32_t* __restrict q,
+                  std::int32_t* __restrict q0) {
+  for (int x = 0; x < n; ++x) {
+    q[x] += row[x] > 0;
+    q0[x] += row[x] >= 0;
+  }
+}
+
+// A value marks the bit when it holds the bit and not bit 15 (the sign).
+void add_marks(const std::int16_t* __restrict row, int n, int bit, std::int32_t* __restrict m) {
+  const int test = (1 << bit) | 0x8000, want = 1 << bit;
+  for (int x = 0; x < n; ++x) m[x] += (row[x] & test) == want;
+}
+
+}  // namespace
+
 void MaskCoaddTile::reset(int nx, int ny, const MaskCoaddSettings& settings) {
   nx_ = nx;
   ny_ = ny;
@@ -45,7 +63,8 @@ void MaskCoaddTile::reset(int nx, int ny, const MaskCoaddSettings& settings) {
 }
 
 // The counts of row y over every window that holds it; a negative value
-// (-1 or bit 15) adds nothing, 0 adds to Q0 only.
+// (-1 or bit 15) adds nothing, 0 adds to Q0 only. The loops are branch-free
+// so that the compiler vectorises them.
 void MaskCoaddTile::count_row(const std::vector<MaskWindow>& windows, int y) {
   std::fill(covered_.begin(), covered_.end(), 0);
   std::fill(covered0_.begin(), covered0_.end(), 0);
@@ -57,14 +76,9 @@ void MaskCoaddTile::count_row(const std::vector<MaskWindow>& windows, int y) {
     const int n = w.col1 - w.col0 + 1;
     std::int32_t* q = covered_.data() + w.col0;
     std::int32_t* q0 = covered0_.data() + w.col0;
-    for (int x = 0; x < n; ++x) {
-      q[x] += row[x] > 0;
-      q0[x] += row[x] >= 0;
-    }
+    add_coverage(row, n, q, q0);
     for (std::size_t k = 0; k < planes; ++k) {
-      std::int32_t* m = marked_.data() + k * static_cast<std::size_t>(nx_) + w.col0;
-      const int bit = settings_.bits[k];
-      for (int x = 0; x < n; ++x) m[x] += row[x] >= 0 && ((row[x] >> bit) & 1);
+      add_marks(row, n, settings_.bits[k], marked_.data() + k * static_cast<std::size_t>(nx_) + w.col0);
     }
   }
 }
@@ -72,21 +86,27 @@ void MaskCoaddTile::count_row(const std::vector<MaskWindow>& windows, int y) {
 void MaskCoaddTile::encode_row(int y) {
   const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(nx_);
   const std::size_t plane_size = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
+  const int min_number = settings_.min_number;
+  const float min_fraction = settings_.min_fraction;
   for (std::size_t k = 0; k < settings_.bits.size(); ++k) {
     const std::int32_t* m = marked_.data() + k * static_cast<std::size_t>(nx_);
     if (settings_.multi) {
       std::uint8_t* out = planes_.data() + k * plane_size + row;
-      for (int x = 0; x < nx_; ++x) {
-        out[x] = settings_.fraction ? fraction_byte(m[x], covered_[x]) : count_byte(m[x]);
+      if (settings_.fraction) {
+        for (int x = 0; x < nx_; ++x) out[x] = fraction_byte(m[x], covered_[x]);
+      } else {
+        for (int x = 0; x < nx_; ++x) out[x] = static_cast<std::uint8_t>(std::min(m[x], 255));
       }
     }
     if (settings_.single) {
       std::int16_t* out = single_.data() + row;
       const int bit = 1 << settings_.bits[k];
+      const std::int32_t* q0 = covered0_.data();
       for (int x = 0; x < nx_; ++x) {
-        if (single_bit_set(m[x], covered0_[x], settings_.min_number, settings_.min_fraction)) {
-          out[x] = static_cast<std::int16_t>(out[x] | bit);
-        }
+        // single_bit_set, written without branches.
+        const float f = static_cast<float>(m[x]) / static_cast<float>(std::max(q0[x], 1));
+        const bool set = (q0[x] > 0) & (m[x] >= min_number) & (f >= min_fraction);
+        out[x] = static_cast<std::int16_t>(out[x] | (set ? bit : 0));
       }
     }
   }
