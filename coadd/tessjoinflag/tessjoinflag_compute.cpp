@@ -72,8 +72,9 @@ bool make_mosaic(const MaskTile& t, MaskMosaic* m, ModuleStatus* s) {
 
 void paste_values(const GeomFrame& g, const MaskTile& t, MaskMosaic* m) {
   for (long r = 0; r < t.naxis2; ++r) {
-    const std::size_t to = static_cast<std::size_t>(g.y_offset + r) * static_cast<std::size_t>(m->nx) +
-                           static_cast<std::size_t>(g.x_offset);
+    const std::size_t to =
+        static_cast<std::size_t>(g.y_offset + r) * static_cast<std::size_t>(m->nx) +
+        static_cast<std::size_t>(g.x_offset);
     std::memcpy(m->values.data() + to, t.values.data() + static_cast<std::size_t>(r * t.naxis1),
                 static_cast<std::size_t>(t.naxis1) * sizeof(std::int16_t));
   }

@@ -54,7 +54,9 @@ bool read_pixels(fitsfile* f, const std::string& path, MaskTile* t, ModuleStatus
 
 bool tessjoinflag_read_data(MaskTile* tile, const std::string& path, ModuleStatus* status) {
   if (module_inherits_failure(status)) return false;
-  if (status->verbose) std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
+  if (status->verbose) {
+    std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
+  }
   skyweave::FitsFile f;
   int st = 0;
   if (fits_open_file(f.out(), path.c_str(), READONLY, &st) != 0) return fail(status, kTjfMsgRead);

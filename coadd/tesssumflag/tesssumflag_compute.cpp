@@ -10,6 +10,7 @@
 #include "coadd/tesssumflag/tesssumflag_tile.h"
 #include "outliers/common/tile_files.h"
 #include "outliers/common/tile_overlap.h"
+#include "support/common/checked_size.h"
 #include "support/module/module_naming.h"
 #include "support/output/output_stream.h"
 
@@ -186,13 +187,32 @@ void name_tile(const TesssumflagParams* p, const TesssumflagFrames* fr, int k,
   n->single = p->single_plane ? tile_file_name(p->single_plane_prefix, k + 1, "_Image") : "";
 }
 
+// The tile's planes and single-plane mask; a tile too large for memory is
+// refused before anything is allocated.
 bool build_tile(const TesssumflagParams* p, int k, TileWork* w, ModuleStatus* s) {
-  try {
-    w->tile.reset(p->tiles.width[k], p->tiles.height[k], settings_of(p));
-  } catch (const std::bad_alloc&) {
-    std::printf("Error in allocating memory for output Images %d\n", k + 1);
-    return fail(s, kMsgMallocFailed);
+  const MaskCoaddSettings settings = settings_of(p);
+  std::size_t pixels = 0;
+  const bool sized = skyweave::checked_product({p->tiles.width[k], p->tiles.height[k]}, &pixels);
+  const std::size_t cube = settings.multi ? settings.bits.size() : 0;
+  const std::size_t single = settings.single ? sizeof(std::int16_t) : 0;
+  enum class Refused { kNone, kPlanes, kSingle } refused = Refused::kNone;
+  if (!sized || !skyweave::fits_in_memory(pixels, cube)) {
+    refused = Refused::kPlanes;
+  } else if (!skyweave::fits_in_memory(pixels, cube + single)) {
+    refused = Refused::kSingle;
+  } else {
+    try {
+      w->tile.reset(p->tiles.width[k], p->tiles.height[k], settings);
+    } catch (const std::bad_alloc&) {
+      refused = Refused::kPlanes;
+    }
   }
+  if (refused == Refused::kPlanes) {
+    std::printf("Error in allocating memory for output Images %d\n", k + 1);
+  } else if (refused == Refused::kSingle) {
+    std::printf("Error in allocating memory for SP output Image %d\n", k + 1);
+  }
+  if (refused != Refused::kNone) return fail(s, kMsgMallocFailed);
   w->tile.build(w->windows);
   return true;
 }

@@ -49,7 +49,9 @@ void tesssumflag_tile_geom(TesssumflagParams* params, ModuleStatus* status, cons
 bool tesssumflag_read_data(std::vector<std::int16_t>* window, const std::string& path,
                            const FrameWindowBounds& bounds, ModuleStatus* status) {
   if (module_inherits_failure(status)) return false;
-  if (status->verbose) std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
+  if (status->verbose) {
+    std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
+  }
   FrameWindowRead found;
   try {
     found = read_frame_window(path, bounds, window);

@@ -78,7 +78,8 @@ void MaskCoaddTile::count_row(const std::vector<MaskWindow>& windows, int y) {
     std::int32_t* q0 = covered0_.data() + w.col0;
     add_coverage(row, n, q, q0);
     for (std::size_t k = 0; k < planes; ++k) {
-      add_marks(row, n, settings_.bits[k], marked_.data() + k * static_cast<std::size_t>(nx_) + w.col0);
+      std::int32_t* m = marked_.data() + k * static_cast<std::size_t>(nx_) + w.col0;
+      add_marks(row, n, settings_.bits[k], m);
     }
   }
 }
