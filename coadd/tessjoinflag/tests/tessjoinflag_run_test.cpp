@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/regridded_frames.h"
@@ -208,6 +210,30 @@ TEST(TessjoinflagJoin, FifteenPlaneCubesAndTheirSky) {
     EXPECT_NEAR(ra, gra, 1e-10) << x << ", " << y;
     EXPECT_NEAR(dec, gdec, 1e-10) << x << ", " << y;
   }
+}
+
+// A mask that cannot be written whole (the file-size limit standing in for
+// a full disk) leaves no part of itself, and the older file of its name as
+// it was.
+TEST(TessjoinflagJoin, FailedWriteLeavesTheOlderMask) {
+  TempDir dir;
+  const auto grid = skyweave::synth::grf_grid(200, 200);
+  skyweave::synth::write_grf_table(dir.file("grf.tbl"), grid);
+  skyweave::synth::write_tile_image(dir.file("a.fits"), grid, tile_of(0, 0, 100, 200, 0, 16, 3));
+  skyweave::synth::write_tile_image(dir.file("b.fits"), grid, tile_of(100, 0, 100, 200, 0, 16, 5));
+  write_text_file(dir.file("tiles.lst"), "a.fits\nb.fits\n");
+  write_text_file(dir.file("m.fits"), "an older file\n");
+  const auto before = skyweave::testing::folder_files(dir.path());
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = 60000;  // the mask needs 80000 bytes and its header
+  const auto r = skyweave::testing::run_program_limited(
+      "tessjoinflag", {"-f", "grf.tbl", "-g", "tiles.lst", "-o", "m.fits"}, dir.path(), limits);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("tessjoinflag Error Message      0x001e: WRITE_DATA.\n"
+                          "tessjoinflag Error in Function  0x001f: OUTPUT.\n"),
+            std::string::npos)
+      << r.output;
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
 }
 
 }  // namespace

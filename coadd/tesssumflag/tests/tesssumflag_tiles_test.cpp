@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 #include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
@@ -188,6 +189,28 @@ TEST(TesssumflagTiles, FailedReadLeavesNoPartialOutput) {
   }
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()),
                                         finished);
+}
+
+// A cube that cannot be written whole (the file-size limit standing in
+// for a full disk): 0x1F001E, no part of it, the older file of its name as
+// it was, and no table, map or list.
+TEST(TesssumflagTiles, FailedWriteLeavesNoPartialCube) {
+  TempDir dir;
+  skyweave::synth::write_placed_masks(dir.path(), skyweave::synth::grf_grid(200, 200),
+                                      {mask_of(0, 0, 200, 7)});
+  skyweave::synth::write_text_file(dir.file("coadd_mask_Tile_001_Image.fits"), "older\n");
+  const auto before = skyweave::testing::folder_files(dir.path());
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = 100000;  // the cube of 4 planes needs 160000 bytes
+  const std::vector<std::string> args = {"-f",  "grf.tbl", "-g", "geom.tbl", "-to",
+                                         "t.tbl", "-ti",   "t.map", "-b", "15"};
+  const auto r = skyweave::testing::run_program_limited("tesssumflag", args, dir.path(), limits);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("tesssumflag Error Message      0x001e: WRITE_DATA.\n"
+                          "tesssumflag Error in Function  0x001f: OUTPUT.\n"),
+            std::string::npos)
+      << r.output;
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
 }
 
 }  // namespace
