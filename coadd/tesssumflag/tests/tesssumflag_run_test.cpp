@@ -210,4 +210,34 @@ TEST(TesssumflagRun, TableLinesAlwaysAndAgainVerbose) {
   }
 }
 
+// The verbose echo, in its order; the single-plane lines only when
+// single-plane output is on; the pattern echoed as its 16-bit value.
+TEST(TesssumflagRun, VerboseEcho) {
+  TempDir dir;
+  write_fixture(dir);
+  const std::string p = "tesssumflag_parse_args: ";
+  const std::string head = p + "Input Namelist File = \t\n" + p +
+                           "Ouput Image Prefix, length = \tcoadd_mask 10\n" + p +
+                           "GRF Input Table File = \tgrf.tbl\n" + p +
+                           "Image Geom Input Table File = \tgeom.tbl\n" + p +
+                           "Tile Output Table File = \tt.tbl\n" + p +
+                           "Tile_Img Output File = \tt.map\n" + p + "Input Use_Bit_Pattern  = -1\n" +
+                           p + "Input TileMax_X  = 0.000000\n" + p +
+                           "Input TileMax_Y  = 0.000000\n" + p + "Input Fraction   = 1\n";
+  const std::vector<std::string> base = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
+                                         "-ti", "t.map", "-b", "65535", "-fr", "-v"};
+  ProgramResult r = skyweave::testing::run_program("tesssumflag", base, dir.path(), 20);
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_NE(r.output.find(head + p + "I_Verbose = \t\t\t1\n"), std::string::npos) << r.output;
+  std::vector<std::string> single = base;
+  single.insert(single.end(), {"-sp", "sp", "-mn", "3", "-mf", "0.25"});
+  r = skyweave::testing::run_program("tesssumflag", single, dir.path(), 20);
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_NE(r.output.find(head + p + "Input Single Plane Prefix sp\n" + p +
+                          "Input Min_Number = 3\n" + p + "Input Min_Fraction = 0.250000\n" + p +
+                          "I_Verbose = \t\t\t1\n"),
+            std::string::npos)
+      << r.output;
+}
+
 }  // namespace
