@@ -221,8 +221,8 @@ TEST(TesssumflagRun, VerboseEcho) {
                            "GRF Input Table File = \tgrf.tbl\n" + p +
                            "Image Geom Input Table File = \tgeom.tbl\n" + p +
                            "Tile Output Table File = \tt.tbl\n" + p +
-                           "Tile_Img Output File = \tt.map\n" + p + "Input Use_Bit_Pattern  = -1\n" +
-                           p + "Input TileMax_X  = 0.000000\n" + p +
+                           "Tile_Img Output File = \tt.map\n" + p +
+                           "Input Use_Bit_Pattern  = -1\n" + p + "Input TileMax_X  = 0.000000\n" + p +
                            "Input TileMax_Y  = 0.000000\n" + p + "Input Fraction   = 1\n";
   const std::vector<std::string> base = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
                                          "-ti", "t.map", "-b", "65535", "-fr", "-v"};
