@@ -216,14 +216,16 @@ TEST(TesssumflagRun, VerboseEcho) {
   TempDir dir;
   write_fixture(dir);
   const std::string p = "tesssumflag_parse_args: ";
-  const std::string head = p + "Input Namelist File = \t\n" + p +
-                           "Ouput Image Prefix, length = \tcoadd_mask 10\n" + p +
-                           "GRF Input Table File = \tgrf.tbl\n" + p +
-                           "Image Geom Input Table File = \tgeom.tbl\n" + p +
-                           "Tile Output Table File = \tt.tbl\n" + p +
-                           "Tile_Img Output File = \tt.map\n" + p +
-                           "Input Use_Bit_Pattern  = -1\n" + p + "Input TileMax_X  = 0.000000\n" + p +
-                           "Input TileMax_Y  = 0.000000\n" + p + "Input Fraction   = 1\n";
+  std::string head;
+  for (const char* line : {"Input Namelist File = \t\n",
+                           "Ouput Image Prefix, length = \tcoadd_mask 10\n",
+                           "GRF Input Table File = \tgrf.tbl\n",
+                           "Image Geom Input Table File = \tgeom.tbl\n",
+                           "Tile Output Table File = \tt.tbl\n", "Tile_Img Output File = \tt.map\n",
+                           "Input Use_Bit_Pattern  = -1\n", "Input TileMax_X  = 0.000000\n",
+                           "Input TileMax_Y  = 0.000000\n", "Input Fraction   = 1\n"}) {
+    head += p + line;
+  }
   const std::vector<std::string> base = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
                                          "-ti", "t.map", "-b", "65535", "-fr", "-v"};
   ProgramResult r = skyweave::testing::run_program("tesssumflag", base, dir.path(), 20);
