@@ -10,6 +10,7 @@
 #include <new>
 
 #include "coadd/tessjoin/tessjoin.h"
+#include "outliers/common/join_tiles.h"
 #include "support/common/checked_size.h"
 
 namespace {
@@ -50,17 +51,6 @@ void clear(TessjoinMosaic* m) {
     std::fill(m->sums.begin(), m->sums.end(), 0);
   }
   m->unrepresentable = false;
-}
-
-// A tile must lie wholly inside the GRF; one that starts before it is
-// refused too rather than clipped, so no pixel is dropped unnoticed.
-bool inside_grf(const GeomFrame& t, const TessjoinMosaic& m, ModuleStatus* s) {
-  const bool inside = t.x_offset >= 0 && t.y_offset >= 0 && t.nx >= 0 && t.ny >= 0 &&
-                      static_cast<double>(t.nx) + t.x_offset <= static_cast<double>(m.nx) &&
-                      static_cast<double>(t.y_offset) + t.ny <= static_cast<double>(m.ny);
-  if (inside) return true;
-  std::printf("image [%s] size exceeds the GRF size.\n ", t.name.c_str());
-  return fail(s, kTjMsgOutOfGrf);
 }
 
 // Integer mode: the value truncated toward zero and added; a value or a sum
@@ -114,7 +104,7 @@ bool join_pass(const TessjoinTiles* tiles, bool coverage, TessjoinMosaic* m, Tes
     if (!coverage && s->verbose) {
       std::printf("xoff yoff %d %d size %d %d \n", t.x_offset, t.y_offset, t.nx, t.ny);
     }
-    if (!inside_grf(t, *m, s)) return false;
+    if (!join_tile_inside_grf(t, m->nx, m->ny, kTjFnCompute, s)) return false;
     const std::string& path = coverage ? tiles->covs[i] : t.name;
     const long count = static_cast<long>(t.nx) * t.ny;
     if (!tessjoin_read_data(&buffer, path, count, s)) return false;

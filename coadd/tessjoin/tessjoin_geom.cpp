@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coadd/tessjoin/tessjoin.h"
+#include "outliers/common/join_tiles.h"
 #include "support/module/module_lists.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 constexpr int kFnGeom = 0x05;
 constexpr int kMsgProdtype = 0x16;
 constexpr int kMsgBitpix = 0x1B;
-
-void report_open_failure(const char* name, int index, int) {
-  std::printf("Error in opening Fits file [%s] for image %d\n", name, index);
-}
 
 // The first tile chooses the mode (its BITPIX) and says whether the tiles
 // are coverage tiles (its PRODTYPE).
@@ -44,19 +41,7 @@ skyweave::WcsPtr tessjoin_grf_read(TessjoinFiles* files, ModuleStatus* status) {
 void tessjoin_read_geom(TessjoinParams* params, TessjoinFiles* files, TessjoinTiles* tiles,
                         ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
-  GeomReaderSpec spec;
-  spec.id_column = "Tile_id";
-  spec.input_line = " read_geom_table: GEOM input filename = %s\n";
-  spec.opening_line = "reading image header [%s]\n";
-  spec.offset_keys[0] = "OFFSET_X";
-  spec.offset_keys[1] = "OFFSET_Y";
-  spec.offset_missing_text[0] = "Keyword OFFSET_X not found in image header\n";
-  spec.offset_missing_text[1] = "Keyword OFFSET_Y not found in image header\n";
-  spec.read_first_cd = false;
-  spec.col_info_text = " read_geom_input table error: Read Col info\n";
-  spec.row_message = 0x1A;
-  spec.open_message = 0x05;
-  spec.report_open_failure = report_open_failure;
+  GeomReaderSpec spec = join_tile_reader_spec();
   spec.frame_keywords = [&](int k, fitsfile* f, const GeomFrame&, ModuleStatus* s) {
     if (k == 0) first_tile_keywords(params, f, s);
   };

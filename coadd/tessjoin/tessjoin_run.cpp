@@ -2,28 +2,12 @@
 #include <cstdio>
 
 #include "coadd/tessjoin/tessjoin.h"
+#include "outliers/common/join_tiles.h"
 #include "outliers/common/mosaic_codes.h"
 #include "support/module/module_steps.h"
 #include "support/output/output_file.h"
 
 namespace {
-
-const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows =
-      mosaic_function_rows({{0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
-  return rows;
-}
-
-const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({
-      {0x09, "UNMATCHED NUMBER OF FILES"},
-      {0x1A, "TABLE_READ"},
-      {0x1D, nullptr},
-      {0x1E, "WRITE_DATA"},
-      {0x1F, "IMAGE_OUT_OF_GRF"},
-  });
-  return rows;
-}
 
 ModuleSpec make_spec() {
   ModuleSpec s;
@@ -32,8 +16,8 @@ ModuleSpec make_spec() {
   s.version = kTessjoinVersion;
   s.section = "&TESSJOININ";
   s.section_compare_length = 0;
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.functions = mosaic_code_table(join_function_rows(), "Unknown function.");
+  s.messages = mosaic_code_table(join_message_rows(), "Unknown error");
   s.params = tessjoin_param_rows();
   s.syntax_error_ends_args = true;
   s.long_list_line = LongListLine::kRefuse;

@@ -1,12 +1,16 @@
-// Window reads of regridded frames, uncertainty and coverage images.
+// Window reads of regridded frames, uncertainty and coverage images and
+// bit masks.
 #include "outliers/common/frame_window.h"
 
 #include <fitsio.h>
 
 #include "support/common/fits_file.h"
 
-FrameWindowRead read_frame_window(const std::string& path, const FrameWindowBounds& w,
-                                  std::vector<float>* out) {
+namespace {
+
+template <class T>
+FrameWindowRead read_window(const std::string& path, const FrameWindowBounds& w, int datatype,
+                            std::vector<T>* out) {
   FrameWindowRead r;
   skyweave::FitsFile f;
   if (fits_open_file(f.out(), path.c_str(), READONLY, &r.fits_status) != 0) return r;
@@ -23,9 +27,21 @@ FrameWindowRead read_frame_window(const std::string& path, const FrameWindowBoun
   long last[2] = {w.col1 + 1L, w.row1 + 1L};
   long step[2] = {1, 1};
   int anynul = 0;
-  fits_read_subset(f.get(), TFLOAT, first, last, step, nullptr, out->data(), &anynul,
+  fits_read_subset(f.get(), datatype, first, last, step, nullptr, out->data(), &anynul,
                    &r.fits_status);
   if (r.fits_status != 0) return r;
   r.fits_status = f.close();
   return r;
+}
+
+}  // namespace
+
+FrameWindowRead read_frame_window(const std::string& path, const FrameWindowBounds& w,
+                                  std::vector<float>* out) {
+  return read_window(path, w, TFLOAT, out);
+}
+
+FrameWindowRead read_frame_window(const std::string& path, const FrameWindowBounds& w,
+                                  std::vector<std::int16_t>* out) {
+  return read_window(path, w, TSHORT, out);
 }

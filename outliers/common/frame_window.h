@@ -1,9 +1,11 @@
 // Reading the part of a frame that lies in a tile: a window of the first
 // image, by a subset read, so only the rows and columns the tile needs
 // come off the disk. Values are taken as stored (no substitution of
-// undefined values), as single-precision floats.
+// undefined values), as single-precision floats or, for bit masks, as
+// signed 16-bit integers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,3 +28,9 @@ struct FrameWindowRead {
 // values a row), resized as needed.
 FrameWindowRead read_frame_window(const std::string& path, const FrameWindowBounds& window,
                                   std::vector<float>* out);
+
+// read_frame_window: the same for a bit mask, its values as signed 16-bit
+// integers (the FITS library's conversion; a value outside that range is a
+// read failure).
+FrameWindowRead read_frame_window(const std::string& path, const FrameWindowBounds& window,
+                                  std::vector<std::int16_t>* out);

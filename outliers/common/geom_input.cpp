@@ -67,12 +67,17 @@ bool find_columns(Reader* r, int h, int ncols, int at[kColumnCount]) {
   return complete;
 }
 
+// How often the table's count and directory lines are printed.
+int table_line_times(const Reader* r) {
+  return (r->spec.table_lines_always ? 1 : 0) + (r->status->verbose ? 1 : 0);
+}
+
 std::string output_dir(Reader* r, int h, int nkeys) {
   if (nkeys <= 0) return "";
   char value[kTblKeyTextSize] = "";
   int index = -1;
   tbl_keyval(h, "OUTPUT_DIR", value, &index);
-  if (r->status->verbose) std::printf("indx %d dir [%s]\n", index, value);
+  for (int n = table_line_times(r); n > 0; --n) std::printf("indx %d dir [%s]\n", index, value);
   if (index < 0 || value[0] == '\0' || std::strcmp(value, " ") == 0) return "";
   return value;
 }
@@ -125,7 +130,7 @@ bool read_table(Reader* r, const char* path, GeomInput* in) {
     std::printf(" read_geom_input table error: open ifile = %s\n", path);
     return r->fail(kMsgFopenFailed);
   }
-  if (r->status->verbose) {
+  for (int n = table_line_times(r); n > 0; --n) {
     std::printf(" Number of params in table file = %d\n", info->ncols);
     std::printf(" Number of keywords = %d\n", info->nkeys);
   }

@@ -44,6 +44,9 @@ struct GeomReaderSpec {
   // Frame path: OUTPUT_DIR + "/" + filename, or OUTPUT_DIR + filename.
   bool join_with_slash = false;
   const char* id_column = "image_id";  // "Tile_id" for tile tables
+  // Table input: the column and keyword counts and the OUTPUT_DIR line
+  // printed always (and a second time with verbose on); false: verbose only.
+  bool table_lines_always = false;
   // List input: the offsets are these integer keywords of each file, read
   // in this order.
   const char* offset_keys[2] = {"TWRPOFFX", "TWRPOFFY"};

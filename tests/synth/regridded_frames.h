@@ -55,6 +55,7 @@ std::string geometry_table_text(const std::string& output_dir,
 // modules read it.
 struct RegriddedSet {
   std::string dir, grf, geometry, unc_list, cov_list;
+  std::string mask_list;  // masks (regridded_masks.h): the list of the masks
   std::vector<std::string> frames, uncs, covs;
   std::vector<GeometryRow> rows;
   FrameDescription grid;

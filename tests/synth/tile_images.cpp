@@ -8,11 +8,13 @@ namespace skyweave::synth {
 
 void write_tile_image(const std::string& path, const FrameDescription& grid,
                       const TileImage& tile) {
-  if (tile.values.size() != static_cast<std::size_t>(tile.nx * tile.ny)) {
+  const long planes = tile.nz > 0 ? tile.nz : 1;
+  if (tile.values.size() != static_cast<std::size_t>(tile.nx * tile.ny * planes)) {
     throw std::invalid_argument("write_tile_image: values do not fill " + path);
   }
   FrameDescription header = regridded_frame(grid, tile.x_offset, tile.y_offset, tile.nx, tile.ny);
   header.bitpix = tile.bitpix;
+  header.nz = tile.nz;
   header.extra_cards.clear();
   if (!tile.prodtype.empty()) header.extra_cards.push_back(fits_card("PRODTYPE", tile.prodtype));
   if (tile.offset_x) header.extra_cards.push_back(fits_card("OFFSET_X", tile.x_offset));

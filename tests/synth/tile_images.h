@@ -14,11 +14,12 @@ namespace skyweave::synth {
 struct TileImage {
   int x_offset = 0, y_offset = 0;  // 0-based GRF pixel of the tile's first pixel
   long nx = 0, ny = 0;
+  long nz = 0;  // 0: two axes; 1 or more: a cube of nz planes (NAXIS3)
   int bitpix = -32;
   std::string prodtype = "IMAGE";  // empty: no PRODTYPE card
   bool offset_x = true, offset_y = true;  // write the OFFSET_X, OFFSET_Y cards
   std::vector<std::string> extra_cards;
-  std::vector<double> values;  // nx * ny, converted to bitpix by the FITS library
+  std::vector<double> values;  // nx * ny (* nz), converted to bitpix by the FITS library
 };
 
 // Writes the tile to `path` (replacing any file). Throws std::runtime_error

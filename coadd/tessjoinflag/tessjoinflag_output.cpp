@@ -1,0 +1,133 @@
+// tessjoinflag's mask writer: the template tile's whole header, in its
+// card order, less the tile offsets, corrected to the GRF (size, reference
+// point, projection, rotation and scale), with the joined pixels. The file
+// is written under a temporary name and takes its name only when complete.
+#include <cstdio>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "coadd/tessjoinflag/tessjoinflag.h"
+#include "support/common/fits_file.h"
+#include "support/output/fits_output.h"
+
+namespace {
+
+bool fail(ModuleStatus* s, int message) {
+  s->code = module_code(kTjfFnOutput, message);
+  return false;
+}
+
+std::string date_text() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  std::string t = local != nullptr ? std::asctime(local) : "";
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+
+bool correct_header(fitsfile* f, const MaskMosaic& m, const WorldCoor* grf) {
+  int st = 0;
+  for (const char* key : {"OFFSET_X", "OFFSET_Y"}) {
+    fits_delete_key(f, key, &st);
+    if (st == KEY_NO_EXIST) st = 0;
+    if (st != 0) return false;
+  }
+  char text[FLEN_COMMENT];
+  std::snprintf(text, sizeof text, "TESSJOINFLAG Module Version %2.1f image created",
+                kTessjoinflagVersion);
+  fits_write_comment(f, text, &st);
+  fits_write_comment(f, date_text().c_str(), &st);
+  int nx = static_cast<int>(m.nx), ny = static_cast<int>(m.ny), bitpix = m.bitpix;
+  fits_update_key(f, TINT, "NAXIS1", &nx, " Axis Length", &st);
+  fits_update_key(f, TINT, "NAXIS2", &ny, " Axis Length", &st);
+  fits_update_key(f, TINT, "BITPIX", &bitpix, "Bits per pixel- BYTE", &st);
+  auto update_double = [&](const char* key, double v, const char* comment) {
+    fits_update_key(f, TDOUBLE, key, &v, comment, &st);
+  };
+  auto update_string = [&](const char* key, const char* v, const char* comment) {
+    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, &st);
+  };
+  update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
+  update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
+  update_string("CTYPE1", grf->ctype[0], "RA projection type");
+  update_string("CTYPE2", grf->ctype[1], "DEC projection type");
+  update_double("CROTA2", grf->rot, "[deg] Orientation of axis 2 (W of N, +=CW)");
+  update_double("CDELT1", grf->xinc, "[deg/pix] Scale for axis 1");
+  update_double("CDELT2", grf->yinc, "[deg/pix] Scale for axis 2");
+  update_double("CRPIX1", grf->xrefpix, "Reference pixel along axis 1");
+  update_double("CRPIX2", grf->yrefpix, "Reference pixel along axis 2");
+  // The data unit follows the corrected size and BITPIX.
+  fits_set_hdustruc(f, &st);
+  return st == 0;
+}
+
+// The planes laid end to end (plane 0 first) and written as bytes.
+bool write_bytes(fitsfile* f, const MaskMosaic& m, std::size_t plane, int* st, ModuleStatus* s) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.reserve(plane * m.byte_planes.size());
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory for 8 bits output  \n");
+    return fail(s, kMsgMallocFailed);
+  }
+  for (const auto& p : m.byte_planes) bytes.insert(bytes.end(), p.begin(), p.end());
+  fits_write_img(f, TBYTE, 1, static_cast<LONGLONG>(bytes.size()), bytes.data(), st);
+  return true;
+}
+
+bool write_pixels(fitsfile* f, const MaskMosaic& m, ModuleStatus* s) {
+  const std::size_t plane = static_cast<std::size_t>(m.nx) * static_cast<std::size_t>(m.ny);
+  std::printf("num pixs %d\n", static_cast<int>(plane * static_cast<std::size_t>(m.planes)));
+  int st = 0;
+  if (m.bitpix == 16) {
+    fits_write_img(f, TSHORT, 1, static_cast<LONGLONG>(plane),
+                   const_cast<std::int16_t*>(m.values.data()), &st);
+  } else {
+    if (!write_bytes(f, m, plane, &st, s)) return false;
+  }
+  if (st == 0) return true;
+  std::printf("Error in writing output image\n");
+  return fail(s, kTjfMsgWriteData);
+}
+}  // namespace
+
+void tessjoinflag_output(const TessjoinflagNames* names, ModuleStatus* status,
+                         const WorldCoor* grf, const MaskMosaic& mosaic) {
+  if (module_inherits_failure(status)) return;
+  const std::string target = names->output.substr(names->output.empty() ? 0 : 1);
+  if (status->verbose) {
+    std::printf("in file[%s]\n", names->template_tile.c_str());
+    std::printf("outfile[%s]\n", names->output.c_str());
+  }
+  skyweave::FitsFile source;
+  int st = 0;
+  if (names->template_tile.empty() ||
+      fits_open_file(source.out(), names->template_tile.c_str(), READONLY, &st) != 0) {
+    std::printf("Output: Error in opening input image [%s]\n", names->template_tile.c_str());
+    fail(status, kTjfMsgOpen);
+    return;
+  }
+  skyweave::FitsOutput out;
+  std::string error;
+  if (target.empty() || !out.create(target, &error)) {
+    std::printf("Output: Error in creating output image [%s]\n",
+                error.empty() ? names->output.c_str() : error.c_str());
+    fail(status, kTjfMsgOpen);
+    return;
+  }
+  if (fits_copy_header(source.get(), out.get(), &st) != 0) {
+    fail(status, kTjfMsgHeaderCopy);
+    return;
+  }
+  if (!correct_header(out.get(), mosaic, grf)) {
+    fail(status, kTjfMsgKeyword);
+    return;
+  }
+  if (!write_pixels(out.get(), mosaic, status)) return;
+  if (!out.commit(&error)) {
+    std::printf("Error in writing output image\n");
+    if (!error.empty()) std::printf("%s\n", error.c_str());
+    fail(status, kTjfMsgWriteData);
+  }
+}

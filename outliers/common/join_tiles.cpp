@@ -1,0 +1,61 @@
+// Shared pieces of the joining modules.
+#include "outliers/common/join_tiles.h"
+
+#include <cstdio>
+
+#include "outliers/common/mosaic_codes.h"
+
+namespace {
+
+constexpr int kMsgOutOfGrf = 0x1F;
+
+void report_open_failure(const char* name, int index, int) {
+  std::printf("Error in opening Fits file [%s] for image %d\n", name, index);
+}
+
+}  // namespace
+
+const std::vector<CodeName>& join_function_rows() {
+  static const std::vector<CodeName> rows =
+      mosaic_function_rows({{0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  return rows;
+}
+
+const std::vector<CodeName>& join_message_rows() {
+  static const std::vector<CodeName> rows = mosaic_message_rows({
+      {0x09, "UNMATCHED NUMBER OF FILES"},
+      {0x1A, "TABLE_READ"},
+      {0x1D, nullptr},
+      {0x1E, "WRITE_DATA"},
+      {0x1F, "IMAGE_OUT_OF_GRF"},
+  });
+  return rows;
+}
+
+GeomReaderSpec join_tile_reader_spec() {
+  GeomReaderSpec spec;
+  spec.id_column = "Tile_id";
+  spec.input_line = " read_geom_table: GEOM input filename = %s\n";
+  spec.opening_line = "reading image header [%s]\n";
+  spec.offset_keys[0] = "OFFSET_X";
+  spec.offset_keys[1] = "OFFSET_Y";
+  spec.offset_missing_text[0] = "Keyword OFFSET_X not found in image header\n";
+  spec.offset_missing_text[1] = "Keyword OFFSET_Y not found in image header\n";
+  spec.read_first_cd = false;
+  spec.col_info_text = " read_geom_input table error: Read Col info\n";
+  spec.row_message = 0x1A;
+  spec.open_message = 0x05;
+  spec.report_open_failure = report_open_failure;
+  return spec;
+}
+
+bool join_tile_inside_grf(const GeomFrame& t, long nx, long ny, int function,
+                          ModuleStatus* status) {
+  const bool inside = t.x_offset >= 0 && t.y_offset >= 0 && t.nx >= 0 && t.ny >= 0 &&
+                      static_cast<double>(t.nx) + t.x_offset <= static_cast<double>(nx) &&
+                      static_cast<double>(t.y_offset) + t.ny <= static_cast<double>(ny);
+  if (inside) return true;
+  std::printf("image [%s] size exceeds the GRF size.\n ", t.name.c_str());
+  status->code = module_code(function, kMsgOutOfGrf);
+  return false;
+}
