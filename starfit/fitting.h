@@ -122,6 +122,8 @@ class Fitting : public pixcore::object {
   int N = 1;                // sources of a vertex
   int direct = 0;           // the direct source of a vertex
   int dof = 0;              // degrees of freedom
+  double chi2 = 0.0;        // reduced chi-square of the fit
+  int status = 0;           // fit status (the point-source table's status column)
   int nfunk = 0;            // evaluations
   double background = 0.0;  // B, one level for every frame
   int Background_Fit = 0;
