@@ -1,7 +1,11 @@
 #include "starfit/point_source_table.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,39 +42,50 @@ int cell_width(int column) {
   return kWidth[column] + (is_real(type) ? 2 : 1);
 }
 
-std::string blanks(int n) { return std::string(n > 0 ? static_cast<size_t>(n) : 0, ' '); }
+// The longest value text a cell holds: a 1024-character deblend code.
+constexpr size_t kCellTextSize = pixcore::kTextSlotSize + 64;
 
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+// Writes `value` into `out` as printf's "%.*f" (fixed) or "%.*e"
+// (scientific) would, at a fraction of the cost; returns the length.
+int number_text(char* out, double value, std::chars_format format, int precision) {
+  const std::to_chars_result r = std::to_chars(out, out + 64, value, format, precision);
+  return static_cast<int>(r.ptr - out);
 }
 
-// A real cell of width w: "%6.2e" after w - 6 - m blanks (m = 1 for a
-// negative value), or the column's own format.
-std::string real_cell(int column, float value) {
+// A real cell's value text without its blanks: "%6.2e", or the column's
+// own format ("%10.3f" positions, "%4.2f" PRF portion, "%5.1f" or above
+// 999.9 "%1.1e" SNR, "%7.3e" non-negative fluxes).
+int real_text(int column, float value, char* out) {
   if (value == 0.0f) value = 0.0f;  // a negative zero is written as +0
-  const int w = kWidth[column];
   const double v = value;
   switch (column) {
     case Table::kX:
-    case Table::kY: return blanks(w - 8) + formatted("%10.3f", v);
-    case Table::kPRFPortion: return blanks(w - 2) + formatted("%4.2f", v);
+    case Table::kY: return number_text(out, v, std::chars_format::fixed, 3);
+    case Table::kPRFPortion: return number_text(out, v, std::chars_format::fixed, 2);
     case Table::kSNR:
-      if (v > 999.9) return blanks(w - 5) + formatted("%1.1e", v);
-      return blanks(w - 3) + formatted("%5.1f", v);
+      if (v > 999.9) return number_text(out, v, std::chars_format::scientific, 1);
+      return number_text(out, v, std::chars_format::fixed, 1);
     case Table::kFlux:
-      if (v >= 0.0) return blanks(w - 7) + formatted("%7.3e", v);
+      if (v >= 0.0) return number_text(out, v, std::chars_format::scientific, 3);
       break;
     default: break;
   }
-  return blanks(w - 6 - (v < 0.0 ? 1 : 0)) + formatted("%6.2e", v);
+  return number_text(out, v, std::chars_format::scientific, 2);
 }
 
-// `text` without its leading blanks.
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
+// Below this size a value of a fixed-point column surely fits its cell
+// (0: every value of the column does, scientific texts of floats being at
+// most 10 characters).
+double sure_fit_limit(int column) {
+  switch (column) {
+    case Table::kRA:
+    case Table::kDec: return 900.0;
+    case Table::kX:
+    case Table::kY:
+    case Table::kPRFPortion:
+    case Table::kSNR: return 9e4;
+    default: return 0.0;
+  }
 }
 
 }  // namespace
@@ -104,21 +119,32 @@ bool MyTableOutputList::Present(int column) const {
   }
 }
 
-std::string MyTableOutputList::FixedCell(int column, int row) const {
+int MyTableOutputList::CellText(int column, int row, char* out) const {
   const pixcore::ListColumn& c = columns[column];
-  const int w = kWidth[column];
   switch (OUT_COLUMN_DATATYPE[column]) {
-    case 'i': {
-      char text[32];
-      std::snprintf(text, sizeof text, "%*d", w + 1, c.ivalues[row]);
-      return text;
-    }
-    case 'd': return blanks(w - 9) + formatted("%11.7f", c.dvalues[row]);
+    case 'i': return static_cast<int>(std::to_chars(out, out + 16, c.ivalues[row]).ptr - out);
+    case 'd': return number_text(out, c.dvalues[row], std::chars_format::fixed, 7);
     case 'c': {
-      const std::string text(c.svalues + static_cast<size_t>(row) * pixcore::kTextSlotSize);
-      return blanks(w - static_cast<int>(text.size())) + text;
+      const char* text = c.svalues + static_cast<size_t>(row) * pixcore::kTextSlotSize;
+      const size_t n = std::strlen(text);
+      std::memcpy(out, text, n);
+      return static_cast<int>(n);
     }
-    default: return real_cell(column, c.fvalues[row]);
+    default: return real_text(column, c.fvalues[row], out);
+  }
+}
+
+// True without formatting the value when it surely fits its cell.
+bool MyTableOutputList::SurelyFits(int column, int row) const {
+  const pixcore::ListColumn& c = columns[column];
+  switch (OUT_COLUMN_DATATYPE[column]) {
+    case 'i': return std::abs(static_cast<long long>(c.ivalues[row])) < 100000;  // w >= 6
+    case 'c': return false;
+    case 'd': return std::fabs(c.dvalues[row]) < sure_fit_limit(column);
+    default: {
+      const double limit = sure_fit_limit(column);
+      return limit == 0.0 || std::fabs(c.fvalues[row]) < limit;
+    }
   }
 }
 
@@ -126,11 +152,12 @@ std::string MyTableOutputList::FixedCell(int column, int row) const {
 // bar above it (a character there lies outside every column's span).
 std::vector<int> MyTableOutputList::ColumnWidening() const {
   std::vector<int> widen(kOutColumns, 0);
+  char text[kCellTextSize];
   for (int c = 0; c < kOutColumns; ++c) {
     if (!Present(c)) continue;
     for (int r = 0; r < row_count; ++r) {
-      const int needed = static_cast<int>(trimmed(FixedCell(c, r)).size()) + 1;
-      widen[c] = std::max(widen[c], needed - cell_width(c));
+      if (SurelyFits(c, r)) continue;
+      widen[c] = std::max(widen[c], CellText(c, r, text) + 1 - cell_width(c));
     }
   }
   return widen;
@@ -150,24 +177,36 @@ void MyTableOutputList::WriteTypeRow(const std::vector<int>& widen) {
     if (!Present(c)) continue;
     const char type = OUT_COLUMN_DATATYPE[c];
     const int count = kWidth[c] - (is_real(type) ? 0 : 1) + widen[c];
-    std::fprintf(stream, "|%c%s", type, blanks(count).c_str());
+    std::fprintf(stream, "|%c%*s", type, count, "");
   }
   std::fprintf(stream, "|\n");
 }
 
 void MyTableOutputList::WriteRows(const std::vector<int>& widen) {
-  std::string line;
+  std::vector<int> shown, width;
+  size_t line_size = 2;
+  for (int c = 0; c < kOutColumns; ++c) {
+    if (!Present(c)) continue;
+    shown.push_back(c);
+    width.push_back(cell_width(c) + widen[c]);
+    line_size += static_cast<size_t>(width.back()) + kCellTextSize;
+  }
+  std::vector<char> line(line_size);
   for (int r = 0; r < row_count; ++r) {
-    line.clear();
-    for (int c = 0; c < kOutColumns; ++c) {
-      if (!Present(c)) continue;
-      // Right-aligned in its cell: the fixed formats' own blanks for a
-      // value of the usual length, fewer for a longer one.
-      const std::string cell = trimmed(FixedCell(c, r));
-      line += blanks(cell_width(c) + widen[c] - static_cast<int>(cell.size())) + cell;
+    char* end = line.data();
+    // Right-aligned in its cell: the fixed formats' own blanks for a
+    // value of the usual length, fewer for a longer one.
+    for (size_t k = 0; k < shown.size(); ++k) {
+      char text[kCellTextSize];
+      const int n = CellText(shown[k], r, text);
+      const int pad = std::max(0, width[k] - n);
+      std::memset(end, ' ', static_cast<size_t>(pad));
+      std::memcpy(end + pad, text, static_cast<size_t>(n));
+      end += pad + n;
     }
-    line += " \n";
-    std::fputs(line.c_str(), stream);
+    *end++ = ' ';
+    *end++ = '\n';
+    std::fwrite(line.data(), 1, static_cast<size_t>(end - line.data()), stream);
   }
 }
 

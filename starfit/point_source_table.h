@@ -106,8 +106,10 @@ class MyTableOutputList : public pixcore::TableOutputList {
   // Blanks each present column needs beyond its fixed width so that every
   // value fits its cell.
   std::vector<int> ColumnWidening() const;
-  // The cell of (column, row) as the fixed format writes it.
-  std::string FixedCell(int column, int row) const;
+  // The value text of (column, row) in the column's number format, without
+  // blanks, into `out`; returns its length.
+  int CellText(int column, int row, char* out) const;
+  bool SurelyFits(int column, int row) const;
   void WriteNameRow(const std::vector<int>& widen);
   void WriteTypeRow(const std::vector<int>& widen);
   void WriteRows(const std::vector<int>& widen);
