@@ -11,6 +11,7 @@
 
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
+#include "starfit/decimal_text.h"
 #include "starfit/status_codes.h"
 
 namespace starfit {
@@ -43,13 +44,13 @@ int cell_width(int column) {
 }
 
 // The longest value text a cell holds: a 1024-character deblend code.
-constexpr size_t kCellTextSize = pixcore::kTextSlotSize + 64;
+constexpr size_t kCellTextSize = pixcore::kTextSlotSize + kDecimalTextSize;
 
 // Writes `value` into `out` as printf's "%.*f" (fixed) or "%.*e"
-// (scientific) would, at a fraction of the cost; returns the length.
+// (scientific) would; returns the length.
 int number_text(char* out, double value, std::chars_format format, int precision) {
-  const std::to_chars_result r = std::to_chars(out, out + 64, value, format, precision);
-  return static_cast<int>(r.ptr - out);
+  if (format == std::chars_format::fixed) return fixed_text(value, precision, out);
+  return scientific_text(value, precision, out);
 }
 
 // A real cell's value text without its blanks: "%6.2e", or the column's
