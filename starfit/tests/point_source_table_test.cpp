@@ -2,7 +2,9 @@
 // in, and none), the rows read back cell by cell by the suite's TARN
 // reader, and the columns a too-wide value widens.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -190,6 +192,19 @@ TEST_F(PointSourceTable, ValuesWiderThanTheirCellsWidenTheirColumns) {
   EXPECT_NE(text.find("   -1234.5"), std::string::npos) << text;
   EXPECT_NE(text.find("\n 1234567 1234567      1 1234567.500"), std::string::npos) << text;
   EXPECT_NE(text.find("\n       2       7      1       5.000"), std::string::npos) << text;
+}
+
+// More rows than a table can index end the run as a failed allocation.
+TEST_F(PointSourceTable, RowsBeyondTheTablesReachEndTheRun) {
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        make_table({}, 1 << 30, 4);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0x4F),
+      starfit_test::fatal_pattern("memory allocation failed for N_detection", 0x4F));
 }
 
 }  // namespace
