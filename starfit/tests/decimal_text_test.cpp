@@ -54,6 +54,13 @@ TEST(DecimalText, TiesSignsAndValuesLeftToTheLibrary) {
     SCOPED_TRACE(value);
     EXPECT_EQ(fixed(value, precision), printf_text("f", precision, value));
   }
+  const std::vector<std::pair<double, int>> scientific_cases = {
+      {1.125, 2}, {12.5, 1}, {0.5, 0}, {99.95, 2}, {9.9995, 3}, {-12345.6, 2}, {0.0, 2},
+      {-0.0, 3},  {inf, 2},  {std::nan(""), 3}, {1e-300, 1}, {123456789.0, 3}};
+  for (const auto& [value, precision] : scientific_cases) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(scientific(value, precision), printf_text("e", precision, value));
+  }
 }
 
 }  // namespace
