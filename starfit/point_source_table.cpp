@@ -120,7 +120,7 @@ bool MyTableOutputList::Present(int column) const {
   }
 }
 
-int MyTableOutputList::CellText(int column, int row, char* out) const {
+int MyTableOutputList::ValueText(int column, int row, char* out) const {
   const pixcore::ListColumn& c = columns[column];
   switch (OUT_COLUMN_DATATYPE[column]) {
     case 'i': return static_cast<int>(std::to_chars(out, out + 16, c.ivalues[row]).ptr - out);
@@ -158,7 +158,7 @@ std::vector<int> MyTableOutputList::ColumnWidening() const {
     if (!Present(c)) continue;
     for (int r = 0; r < row_count; ++r) {
       if (SurelyFits(c, r)) continue;
-      widen[c] = std::max(widen[c], CellText(c, r, text) + 1 - cell_width(c));
+      widen[c] = std::max(widen[c], ValueText(c, r, text) + 1 - cell_width(c));
     }
   }
   return widen;
@@ -199,7 +199,7 @@ void MyTableOutputList::WriteRows(const std::vector<int>& widen) {
     // value of the usual length, fewer for a longer one.
     for (size_t k = 0; k < shown.size(); ++k) {
       char text[kCellTextSize];
-      const int n = CellText(shown[k], r, text);
+      const int n = ValueText(shown[k], r, text);
       const int pad = std::max(0, width[k] - n);
       std::memset(end, ' ', static_cast<size_t>(pad));
       std::memcpy(end + pad, text, static_cast<size_t>(n));

@@ -97,8 +97,9 @@ class MyTableOutputList : public pixcore::TableOutputList {
   // becomes required, starts with "TotalNPointSource %d" and ends with the
   // whole echo).
   void AddStats(pixcore::File& qa);
-  // The row count, the column-name row and the type row of the columns
-  // the switches leave in, then the rows.
+  // The row count, with the sky columns the GRF's increments and size,
+  // the column-name row and the type row of the columns the switches leave
+  // in, then the rows.
   void WriteData() override;
 
  private:
@@ -108,7 +109,7 @@ class MyTableOutputList : public pixcore::TableOutputList {
   std::vector<int> ColumnWidening() const;
   // The value text of (column, row) in the column's number format, without
   // blanks, into `out`; returns its length.
-  int CellText(int column, int row, char* out) const;
+  int ValueText(int column, int row, char* out) const;
   bool SurelyFits(int column, int row) const;
   void WriteNameRow(const std::vector<int>& widen);
   void WriteTypeRow(const std::vector<int>& widen);
