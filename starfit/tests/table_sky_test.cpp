@@ -4,6 +4,7 @@
 // planetosky's conversion of the same sources.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -176,6 +177,21 @@ TEST_F(TableSky, ClippedCorrelationZeroUncertaintiesAndFailedRows) {
   EXPECT_NEAR(row(0).dec, dec, 1e-10);
   EXPECT_EQ(row(0).dra, -9.99f);
   EXPECT_EQ(row(0).drad, -9.99f);
+}
+
+// Perfectly correlated pixel errors along a direction the grid maps onto
+// Dec alone: delta_RA is 0, and delta_RAD 0 rather than 0 / 0.
+TEST_F(TableSky, AZeroSkyErrorLeavesNoCorrelation) {
+  skyweave::synth::FrameDescription frame;
+  const double s = 1.2 / 3600.0;
+  frame.cd = std::array<double, 4>{s, -s, 0.0, s};
+  make_table({"-radec"}, 1, 1, &frame);
+  set_fit(FitValues{1, 1, 10, 20, 1.0});
+  table->RecordResult(chain({{1, 32.5, 32.5, 0.1, 0.1, 0.1, 100.0, 5.0}}), fit, 0);
+  table->ComputeRA_Dec(RhoMaxLabel);
+  EXPECT_EQ(row(0).dra, 0.0);
+  EXPECT_GT(row(0).ddec, 0.0);
+  EXPECT_EQ(row(0).drad, 0.0);
 }
 
 // One program's sky errors equal the other's: the same sources through
