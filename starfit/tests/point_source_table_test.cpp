@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -79,18 +78,12 @@ class PointSourceTable : public starfit_test::TableTest {
 TEST_F(PointSourceTable, EveryOptionalColumnMatchesTheGoldenFile) {
   record_golden_rows(true);
   const std::string text = written_without_date();
-  if (std::getenv("SKYWEAVE_WRITE_GOLDEN") != nullptr) {
-    std::ofstream(skyweave::testing::source_dir() + "/starfit/tests/data/sources_all.tbl") << text;
-  }
   EXPECT_EQ(text, golden("sources_all.tbl"));
 }
 
 TEST_F(PointSourceTable, NoOptionalColumnMatchesTheGoldenFile) {
   record_golden_rows(false);
   const std::string text = written_without_date();
-  if (std::getenv("SKYWEAVE_WRITE_GOLDEN") != nullptr) {
-    std::ofstream(skyweave::testing::source_dir() + "/starfit/tests/data/sources_fewest.tbl") << text;
-  }
   EXPECT_EQ(text, golden("sources_fewest.tbl"));
 }
 
