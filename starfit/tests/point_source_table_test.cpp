@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,21 @@ using starfit_test::FitValues;
 using starfit_test::SourceValues;
 using Table = MyTableOutputList;
 
-const std::regex kDateLine(R"(\\char Date-Time = [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
+// True for a date as ctime writes it, "Sun Dec 27 00:29:42 2026": each
+// 'a' a letter, '9' a digit, '_' a digit or a blank.
+bool is_ctime_text(const std::string& text) {
+  const std::string form = "aaa aaa _9 99:99:99 9999";
+  if (text.size() != form.size()) return false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool ok = form[i] == 'a'   ? std::isalpha(c) != 0
+                    : form[i] == '9' ? std::isdigit(c) != 0
+                    : form[i] == '_' ? std::isdigit(c) != 0 || c == ' '
+                                     : c == static_cast<unsigned char>(form[i]);
+    if (!ok) return false;
+  }
+  return true;
+}
 
 class PointSourceTable : public starfit_test::TableTest {
  protected:
@@ -62,9 +76,16 @@ class PointSourceTable : public starfit_test::TableTest {
   // The written table with its date line checked and replaced.
   std::string written_without_date() {
     std::string text = write();
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(text, m, kDateLine)) << text;
-    text = std::regex_replace(text, kDateLine, "\\char Date-Time = <ctime>\n");
+    const std::string key = "\\char Date-Time = ";
+    const size_t start = text.find(key);
+    const size_t end = text.find('\n', start);
+    if (start == std::string::npos || end == std::string::npos) {
+      ADD_FAILURE() << text;
+      return text;
+    }
+    const size_t date = start + key.size();
+    EXPECT_TRUE(is_ctime_text(text.substr(date, end - date))) << text;
+    text.replace(date, end - date, "<ctime>");
     const size_t at = text.find(path);
     if (at != std::string::npos) text.replace(at, path.size(), "<dir>/sources.tbl");
     return text;
