@@ -14,11 +14,25 @@ using namespace starfit;
 
 void TableTest::SetUp() {
   StarfitTest::SetUp();
+  // Set aside behind what an earlier SetUp of this test set aside.
   pixcore::OutputList& echo = pixcore::object::Stat.list;
-  earlier_echo_ = echo.head->next;
+  pixcore::OutputNode** end = &earlier_echo_;
+  while (*end != nullptr) end = &(*end)->next;
+  *end = echo.head->next;
   echo.head->next = nullptr;
   echo.Reset();
   MAX_N_Images = N_Images = 1;
+}
+
+TableTest::~TableTest() { GiveBackEcho(); }
+
+void TableTest::GiveBackEcho() {
+  pixcore::OutputList& echo = pixcore::object::Stat.list;
+  pixcore::OutputNode* last = echo.head;
+  while (last->next != nullptr) last = last->next;
+  last->next = earlier_echo_;
+  earlier_echo_ = nullptr;
+  echo.Reset();
 }
 
 void TableTest::TearDown() {
@@ -26,12 +40,7 @@ void TableTest::TearDown() {
   sources_.clear();
   table.reset();
   geometry_.reset();
-  pixcore::OutputList& echo = pixcore::object::Stat.list;
-  pixcore::OutputNode* last = echo.head;
-  while (last->next != nullptr) last = last->next;
-  last->next = earlier_echo_;
-  earlier_echo_ = nullptr;
-  echo.Reset();
+  GiveBackEcho();
   StarfitTest::TearDown();
 }
 

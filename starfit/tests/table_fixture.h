@@ -40,6 +40,7 @@ struct FitValues {
 
 class TableTest : public StarfitTest {
  protected:
+  ~TableTest() override;
   void SetUp() override;
   void TearDown() override;
 
@@ -63,7 +64,10 @@ class TableTest : public StarfitTest {
   std::vector<std::unique_ptr<starfit::PointSource>> sources_;
   // The echo of earlier tests, set aside so that a test's table header
   // and qa file hold its own cells only; given back at the end.
+  // (The class library's fixture ends its TearDown with a SetUp, so the
+  // destructor gives back what that one set aside.)
   pixcore::OutputNode* earlier_echo_ = nullptr;
+  void GiveBackEcho();
   std::unique_ptr<starfit::TwoPlane_Transformation> geometry_;
 };
 
