@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pixcore/object.h"
 #include "starfit/descriptors.h"
 #include "starfit/run_state.h"
 
@@ -60,9 +61,15 @@ void FittedSourceTest::prepare(const skyweave::synth::FrameDescription& grf,
 
 void FittedSourceTest::TearDown() {
   source.reset();
+  StarfitTest::TearDown();
+  // The class library's fixture ends its TearDown with a (virtual) SetUp,
+  // which prepares the frames again: nothing of this fixture may stay
+  // reachable through the library's statics once it is gone.
   PointSource::SetPRF_Array(nullptr);
   PointSource::Set_TwoPlane_Transformation(nullptr);
-  StarfitTest::TearDown();
+  pixcore::object::Buffer = nullptr;
+  pixcore::object::Argc = 0;
+  pixcore::object::Argv = nullptr;
 }
 
 void FittedSourceTest::fitted_source(double x, double y, double f) {
