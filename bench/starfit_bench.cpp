@@ -3,7 +3,9 @@
 // tile of a 4 x 4 grid (the last PRF the furthest scan). BM_ReadPrf: a
 // 301 x 301 PRF table read from its map and image and normalised.
 // BM_GroupUserList: 10^5 user positions over a square degree sorted and
-// every neighbour group searched (Angular_Distance 2").
+// every neighbour group searched (Angular_Distance 2"). BM_WriteTable: a
+// point-source table of 10^6 recorded rows, every optional column in,
+// written whole (header, statistics, rows); items are rows.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -14,10 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "pixcore/file.h"
+#include "pixcore/list_element.h"
 #include "pixcore/object.h"
+#include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
+#include "starfit/common/twoplane_transformation.h"
 #include "starfit/descriptors.h"
+#include "starfit/fitting.h"
+#include "starfit/point_source.h"
+#include "starfit/point_source_table.h"
 #include "starfit/prf_readers.h"
+#include "starfit/run_state.h"
 #include "starfit/user_list.h"
 #include "tests/synth/fits_frames.h"
 #include "tests/synth/prf_maps.h"
@@ -65,20 +75,22 @@ std::string prf_map(const std::string& name, int tiles, int n) {
 // The class library's namelist section and command line for the readers.
 class Parameters {
  public:
-  explicit Parameters(const std::string& map, int factor)
-      : text_("\n PRF_Map = " + map + ",\n PRF_ResampleX_Factor = " + std::to_string(factor) +
-              ",\n PRF_ResampleY_Factor = " + std::to_string(factor)) {
+  explicit Parameters(const std::string& text) : text_(text) {
     pixcore::object::Buffer = text_.data();
-    pixcore::object::Argc = 3;
+    pixcore::object::Argc = 4;
     pixcore::object::Argv = argv_;
   }
+  Parameters(const std::string& map, int factor)
+      : Parameters("\n PRF_Map = " + map + ",\n PRF_ResampleX_Factor = " + std::to_string(factor) +
+                   ",\n PRF_ResampleY_Factor = " + std::to_string(factor)) {}
 
  private:
   std::string text_;
   char program_[8] = "starfit";
   char option_[3] = "-n";
   char file_[3] = "nl";
-  char* argv_[4] = {program_, option_, file_, nullptr};
+  char radec_[7] = "-radec";
+  char* argv_[5] = {program_, option_, file_, radec_, nullptr};
 };
 
 std::unique_ptr<starfit::PRF_ARRAY> load(const std::string& map, int factor) {
@@ -135,6 +147,69 @@ void BM_GroupUserList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GroupUserList)->Unit(benchmark::kMillisecond);
+
+// A table of n rows of fitted single sources, every column in and the sky
+// columns filled.
+std::unique_ptr<starfit::MyTableOutputList> recorded_table(int n) {
+  pixcore::object::Stat.SetProgramKeywords("SFTPROC", "STARFIT", "Point Source Estimation", "SFT",
+                                           5.5, starfit::LogLabel, starfit::AncillaryLabel);
+  skyweave::synth::FrameDescription grf;
+  grf.nx = grf.ny = 4096;
+  skyweave::synth::write_frame(bench_dir().file("grf.fits"), grf);
+  static Parameters parameters("\n OutExtractList = " + bench_dir().file("sources.tbl") +
+                        ",\n GRF_Filename = " + bench_dir().file("grf.fits"));
+  starfit::MAX_N_Images = starfit::N_Images = 1;
+  auto table = std::make_unique<starfit::MyTableOutputList>(
+      starfit::OutExtractLabel, starfit::OutputRaDecLabel, starfit::RhoMaxLabel,
+      pixcore::kRequired, starfit::kOutColumns, starfit::OUT_COLUMN_LABEL,
+      starfit::OUT_COLUMN_DATATYPE);
+  table->Parse();
+  table->background_switch = table->ps_chi2_switch = table->fit_area_switch = 1;
+  table->badim_switch = table->snr_switch = 1;
+  pixcore::object::Stat.debug = 1;
+  pixcore::ListElement<int> max_cell(starfit::MaxNumberPSLabel);
+  max_cell.set_value(1);
+  table->MyAllocate(&max_cell, n);
+  starfit::TwoPlane_Transformation geometry(starfit::UseRefinedPointingLabel, 1);
+  geometry.InitializeGRF(starfit::GRFLabel);
+  table->SetGRF(geometry.CopyGRF());
+  starfit::Fitting fit;
+  fit.status = 1;
+  fit.Background_Fit = 1;
+  starfit::PointSource source;
+  skyweave::synth::SeededRandom random(5);
+  for (int r = 0; r < n; ++r) {
+    source.detection_id = r + 1;
+    source.position = starfit::TwoDPoint(random.uniform(1, 4096), random.uniform(1, 4096));
+    source.previous_position = starfit::TwoDPoint(random.uniform(0.01, 0.3), random.uniform(0.01, 0.3));
+    source.cross_uncertainty = random.uniform(-0.05, 0.05);
+    source.flux = random.uniform(-100, 1e5);
+    source.previous_flux = random.uniform(1, 100);
+    fit.reduced_chi2 = random.uniform(0.5, 3);
+    fit.nfunk = r % 5000;
+    fit.dof = 80;
+    fit.prf_portion = random.uniform(0.5, 1);
+    table->RecordResult(&source, fit, 0);
+    table->fset(static_cast<float>(random.uniform(-5, 2000)), starfit::MyTableOutputList::kSNR, r);
+  }
+  table->ComputeRA_Dec(starfit::RhoMaxLabel);
+  pixcore::File qa(starfit::QaLabel, pixcore::kOptionalQuiet);
+  table->AddStats(qa);
+  return table;
+}
+
+void BM_WriteTable(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto table = recorded_table(n);
+  for (auto _ : state) {
+    table->Open("w");
+    table->WriteAll();
+    table->Close();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  std::remove(bench_dir().file("sources.tbl").c_str());
+}
+BENCHMARK(BM_WriteTable)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -51,7 +51,7 @@ void LoadPrfTable(PRF_ARRAY& prf, Process& process) {
 
 }  // namespace
 
-void ComputeResults(pixcore::TableInputList& /*detections*/, MyTableOutputList& /*table*/,
+void ComputeResults(pixcore::TableInputList& /*detections*/, MyTableOutputList& table,
                     pixcore::File& image_list, pixcore::File& /*sigma_list*/,
                     MapFile& /*tile_map*/, MapFile& detection_map, pixcore::InputMask& /*pmask*/,
                     Process& process) {
@@ -62,6 +62,9 @@ void ComputeResults(pixcore::TableInputList& /*detections*/, MyTableOutputList& 
   TwoPlane_Transformation geometry(UseRefinedPointingLabel, MAX_N_Images);
   geometry.InitializeGRF(GRFLabel);
   geometry.ComputePixelRatio(image_list);
+  table.SetGRF(geometry.CopyGRF());
+  // Not built yet: the loop over the detections, which records the rows.
+  table.ComputeRA_Dec(RhoMaxLabel);
 }
 
 }  // namespace starfit

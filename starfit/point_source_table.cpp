@@ -1,11 +1,17 @@
 #include "starfit/point_source_table.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "pixcore/list_element.h"
-#include "pixcore/output_list.h"
 #include "pixcore/status.h"
+#include "starfit/decimal_text.h"
 #include "starfit/status_codes.h"
 
 namespace starfit {
@@ -27,30 +33,60 @@ namespace {
 constexpr int kWidth[kOutColumns] = {6, 6, 6, 11, 8, 11, 8, 8, 9, 8, 9, 8, 8, 8,
                                      10, 10, 10, 10, 7, 8, 6, 6, 9, 6, 6, 6, 6, 7};
 
-enum Column {
-  kRA = 3, kDeltaRAD = 7, kBackground = 15, kPsChi2 = 17, kSNR = 19, kNfunk = 20,
-  kFitX = 23, kFitY = 24, kBadim = 26,
-};
+using Table = MyTableOutputList;
 
 bool is_real(char type) { return type == 'r' || type == 'd'; }
 
-// Appends an int cell labelled `label` to the echo.
-void echo_int(const std::string& label, int value) {
-  ListElement<int> cell(nullptr);
-  cell.set_label(label.c_str());
-  cell.set_value(value);
-  pixcore::object::Stat.list.Add(&cell, pixcore::kTypeInt);
+int cell_width(int column) {
+  const char type = OUT_COLUMN_DATATYPE[column];
+  if (type == 'c') return kWidth[column];
+  return kWidth[column] + (is_real(type) ? 2 : 1);
 }
 
-void echo_double(const std::string& label, double value) {
-  ListElement<double> cell(nullptr);
-  cell.set_label(label.c_str());
-  cell.set_value(value);
-  pixcore::object::Stat.list.Add(&cell, pixcore::kTypeDouble);
+// The longest value text a cell holds: a 1024-character deblend code.
+constexpr size_t kCellTextSize = pixcore::kTextSlotSize + kDecimalTextSize;
+
+// Writes `value` into `out` as printf's "%.*f" (fixed) or "%.*e"
+// (scientific) would; returns the length.
+int number_text(char* out, double value, std::chars_format format, int precision) {
+  if (format == std::chars_format::fixed) return fixed_text(value, precision, out);
+  return scientific_text(value, precision, out);
 }
 
-std::string resolved_label(const char* head, int k) {
-  return std::string(head) + " " + std::to_string(k) + " " + "point sources";
+// A real cell's value text without its blanks: "%6.2e", or the column's
+// own format ("%10.3f" positions, "%4.2f" PRF portion, "%5.1f" or above
+// 999.9 "%1.1e" SNR, "%7.3e" non-negative fluxes).
+int real_text(int column, float value, char* out) {
+  if (value == 0.0f) value = 0.0f;  // a negative zero is written as +0
+  const double v = value;
+  switch (column) {
+    case Table::kX:
+    case Table::kY: return number_text(out, v, std::chars_format::fixed, 3);
+    case Table::kPRFPortion: return number_text(out, v, std::chars_format::fixed, 2);
+    case Table::kSNR:
+      if (v > 999.9) return number_text(out, v, std::chars_format::scientific, 1);
+      return number_text(out, v, std::chars_format::fixed, 1);
+    case Table::kFlux:
+      if (v >= 0.0) return number_text(out, v, std::chars_format::scientific, 3);
+      break;
+    default: break;
+  }
+  return number_text(out, v, std::chars_format::scientific, 2);
+}
+
+// Below this size a value of a fixed-point column surely fits its cell
+// (0: every value of the column does, scientific texts of floats being at
+// most 10 characters).
+double sure_fit_limit(int column) {
+  switch (column) {
+    case Table::kRA:
+    case Table::kDec: return 900.0;
+    case Table::kX:
+    case Table::kY:
+    case Table::kPRFPortion:
+    case Table::kSNR: return 9e4;
+    default: return 0.0;
+  }
 }
 
 }  // namespace
@@ -84,23 +120,105 @@ bool MyTableOutputList::Present(int column) const {
   }
 }
 
-void MyTableOutputList::WriteNameRow() {
+int MyTableOutputList::ValueText(int column, int row, char* out) const {
+  const pixcore::ListColumn& c = columns[column];
+  switch (OUT_COLUMN_DATATYPE[column]) {
+    case 'i': return static_cast<int>(std::to_chars(out, out + 16, c.ivalues[row]).ptr - out);
+    case 'd': return number_text(out, c.dvalues[row], std::chars_format::fixed, 7);
+    case 'c': {
+      const char* text = c.svalues + static_cast<size_t>(row) * pixcore::kTextSlotSize;
+      const size_t n = std::strlen(text);
+      std::memcpy(out, text, n);
+      return static_cast<int>(n);
+    }
+    default: return real_text(column, c.fvalues[row], out);
+  }
+}
+
+// True without formatting the value when it surely fits its cell.
+bool MyTableOutputList::SurelyFits(int column, int row) const {
+  const pixcore::ListColumn& c = columns[column];
+  switch (OUT_COLUMN_DATATYPE[column]) {
+    case 'i': return std::abs(static_cast<long long>(c.ivalues[row])) < 100000;  // w >= 6
+    case 'c': return false;
+    case 'd': return std::fabs(c.dvalues[row]) < sure_fit_limit(column);
+    default: {
+      const double limit = sure_fit_limit(column);
+      return limit == 0.0 || std::fabs(c.fvalues[row]) < limit;
+    }
+  }
+}
+
+// A value fits when its cell keeps a blank before it, in the place of the
+// bar above it (a character there lies outside every column's span).
+std::vector<int> MyTableOutputList::ColumnWidening() const {
+  std::vector<int> widen(kOutColumns, 0);
+  char text[kCellTextSize];
   for (int c = 0; c < kOutColumns; ++c) {
     if (!Present(c)) continue;
-    const int width = kWidth[c] + (is_real(OUT_COLUMN_DATATYPE[c]) ? 1 : 0);
+    for (int r = 0; r < row_count; ++r) {
+      if (SurelyFits(c, r)) continue;
+      widen[c] = std::max(widen[c], ValueText(c, r, text) + 1 - cell_width(c));
+    }
+  }
+  return widen;
+}
+
+void MyTableOutputList::WriteNameRow(const std::vector<int>& widen) {
+  for (int c = 0; c < kOutColumns; ++c) {
+    if (!Present(c)) continue;
+    const int width = kWidth[c] + (is_real(OUT_COLUMN_DATATYPE[c]) ? 1 : 0) + widen[c];
     std::fprintf(stream, "|%-*s", width, OUT_COLUMN_LABEL[c]);
   }
   std::fprintf(stream, "|\n");
 }
 
-void MyTableOutputList::WriteTypeRow() {
+void MyTableOutputList::WriteTypeRow(const std::vector<int>& widen) {
   for (int c = 0; c < kOutColumns; ++c) {
     if (!Present(c)) continue;
     const char type = OUT_COLUMN_DATATYPE[c];
-    const int blanks = kWidth[c] - (is_real(type) ? 0 : 1);
-    std::fprintf(stream, "|%c%*s", type, blanks, "");
+    const int count = kWidth[c] - (is_real(type) ? 0 : 1) + widen[c];
+    std::fprintf(stream, "|%c%*s", type, count, "");
   }
   std::fprintf(stream, "|\n");
+}
+
+void MyTableOutputList::WriteRows(const std::vector<int>& widen) {
+  std::vector<int> shown, width;
+  size_t line_size = 2;
+  for (int c = 0; c < kOutColumns; ++c) {
+    if (!Present(c)) continue;
+    shown.push_back(c);
+    width.push_back(cell_width(c) + widen[c]);
+    line_size += static_cast<size_t>(width.back()) + kCellTextSize;
+  }
+  std::vector<char> line(line_size);
+  for (int r = 0; r < row_count; ++r) {
+    char* end = line.data();
+    // Right-aligned in its cell: the fixed formats' own blanks for a
+    // value of the usual length, fewer for a longer one.
+    for (size_t k = 0; k < shown.size(); ++k) {
+      char text[kCellTextSize];
+      const int n = ValueText(shown[k], r, text);
+      const int pad = std::max(0, width[k] - n);
+      std::memset(end, ' ', static_cast<size_t>(pad));
+      std::memcpy(end + pad, text, static_cast<size_t>(n));
+      end += pad + n;
+    }
+    *end++ = ' ';
+    *end++ = '\n';
+    std::fwrite(line.data(), 1, static_cast<size_t>(end - line.data()), stream);
+  }
+}
+
+// The GRF's increments and size; only with the sky columns, whose record
+// the run copies from the frame geometry.
+void MyTableOutputList::WriteFrameKeywords() {
+  if (!radec_switch || grf_wcs_ == nullptr) return;
+  std::fprintf(stream, "\\float CDELT1 = %f\n", grf_wcs_->xinc);
+  std::fprintf(stream, "\\float CDELT2 = %f\n", grf_wcs_->yinc);
+  std::fprintf(stream, "\\int NAXIS1 = %d\n", static_cast<int>(grf_wcs_->nxpix));
+  std::fprintf(stream, "\\int NAXIS2 = %d\n", static_cast<int>(grf_wcs_->nypix));
 }
 
 void MyTableOutputList::WriteData() {
@@ -111,78 +229,11 @@ void MyTableOutputList::WriteData() {
   }
   Stat.PrintMessage("writing data in an tarn table");
   std::fprintf(stream, "\\int Total_PS_Number = %d\n", row_count);
-  WriteNameRow();
-  WriteTypeRow();
-}
-
-void MyTableOutputList::AddStats(pixcore::File& qa) {
-  qa.object::Parse();
-  if (qa.filename != nullptr && qa.filename->have_value) {
-    qa.MakeEssential();
-    if (qa.Open("w") == 0) {
-      qa.WriteLine(("TotalNPointSource " + std::to_string(row_count)).c_str());
-    }
-  }
-  int total_good = 0;
-  AddSuccessStats(&total_good);
-  AddFailureStats(qa, total_good);
-  if (qa.Opened()) qa.WriteParameterList();
-}
-
-void MyTableOutputList::AddSuccessStats(int* total_good) {
-  if (Stat.verbose) {
-    echo_int("N_detection_SUCCEEDED_EXCEEDED(2)", stats.c2);
-    echo_int("N_detection_SUCCEEDED_CONVERGED(1)", stats.c1);
-  }
-  echo_int("Number of successful passive deblend detections", stats.pass_good_det);
-  echo_int("Number of other successful detections", stats.c1 + stats.c2);
-  int good = stats.pass_good_ps;
-  for (int k = 1; k <= max_number_ps; ++k) {
-    const int count = k - 1 < static_cast<int>(stats.good.size()) ? stats.good[k - 1] : 0;
-    echo_int(resolved_label("Number of other successful detections resolved into", k), count);
-    good += k * count;
-  }
-  echo_int("Number of successful fit point sources from passive deblend detections",
-           stats.pass_good_ps);
-  echo_int("Total successful point sources", good);
-  echo_int("Number of detections with no images left to fit", stats.c0);
-  echo_int("Number of detections with initialization failed", stats.cm4);
-  *total_good = good;
-}
-
-void MyTableOutputList::AddFailureStats(pixcore::File& qa, int total_good) {
-  if (Stat.verbose) {
-    echo_int("N_detection_CONVERGED(-1)", stats.cm1);
-    echo_int("N_detection_EXCEEDED_ITERATION_NUMBER(-2)", stats.cm2);
-    echo_int("N_detection_NO_MORE_DOF(-3)", stats.cm3);
-  }
-  echo_int("Number of failed passive deblend detections", stats.pass_bad_det);
-  echo_int("Number of other failed detections", stats.cm1 + stats.cm2 + stats.cm3);
-  const int failed = stats.cm1 + stats.cm2 + stats.cm3 + stats.pass_bad_det;
-  const int judged = failed + stats.c1 + stats.c2 + stats.pass_good_det;
-  if (judged > 0) {
-    const double percent = 100.0 * failed / judged;
-    echo_double("Percentage of failed detections", percent);
-    if (qa.Opened()) std::fprintf(qa.stream, "PercentFailedFit %f\n", percent);
-  }
-  int bad = stats.pass_bad_ps;
-  for (int k = 1; k <= max_number_ps; ++k) {
-    const int count = k - 1 < static_cast<int>(stats.bad.size()) ? stats.bad[k - 1] : 0;
-    echo_int(resolved_label("Number of other detections failed to resolve into", k), count);
-    bad += k * count;
-  }
-  echo_int("Number of failed to fit point sources from passive deblend detections",
-           stats.pass_bad_ps);
-  echo_int("Total failed point sources", bad);
-  if (total_good + bad > 0) {
-    const double average = stats.s_all / (total_good + bad);
-    echo_double("Average chi2", average);
-    if (qa.Opened()) std::fprintf(qa.stream, "AveChi2 %f\n", average);
-  }
-  if (total_good > 0) {
-    echo_double("Average chi2 for successfully fitted point source", stats.s_good / total_good);
-  }
-  if (bad > 0) echo_double("Average chi2 for failed point sources", stats.s_bad / bad);
+  WriteFrameKeywords();
+  const std::vector<int> widen = ColumnWidening();
+  WriteNameRow(widen);
+  WriteTypeRow(widen);
+  WriteRows(widen);
 }
 
 }  // namespace starfit

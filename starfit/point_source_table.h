@@ -2,17 +2,30 @@
 // which switches decide the ones written, with the run statistics in its
 // header, the log and the qa file.
 //
-// Built so far: the columns and their switches, the statistics with their
-// echo and the qa file, and the header rows (row count, column names and
-// types). Rows are not recorded yet, so a table holds no data rows.
+// Rows are recorded in memory, one per fitted source, and written after
+// the loop. Every cell has a fixed width and number format; a column whose
+// values do not fit is widened in its name, type and data cells alike, so
+// that every value reads back from its own column span.
+//
+// Sky columns: RA and Dec of the row's GRF position, and the uncertainty
+// ellipse carried from GRF pixels to the sky by the GRF's CD matrix J,
+// Sigma_sky = J Sigma J^T. delta_RA is therefore an arc on the sky in
+// degrees (RA cos Dec, the tangent-plane measure), not a difference of RA;
+// delta_RAD is the signed square root of the sky covariance.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "pixcore/file.h"
+#include "pixcore/list_element.h"
 #include "pixcore/table_output.h"
+#include "starfit/common/twoplane_transformation.h"
 
 namespace starfit {
+
+class Fitting;
+class PointSource;
 
 inline constexpr int kOutColumns = 28;
 extern char const* OUT_COLUMN_LABEL[kOutColumns];
@@ -31,6 +44,15 @@ class MyTableOutputList : public pixcore::TableOutputList {
     double s_all = 0.0, s_good = 0.0, s_bad = 0.0;
   };
 
+  // The columns by number.
+  enum Column {
+    kSrcid, kDetid, kNps, kRA, kDeltaRA, kDec, kDeltaDec, kDeltaRAD, kX, kDeltaX, kY, kDeltaY,
+    kDeltaXY, kFlux, kDeltaFlux, kBackground, kChi2, kPsChi2, kStatus, kSNR, kNfunk, kNdof,
+    kPRFPortion, kFitX, kFitY, kDepth, kBadim, kDeblend,
+  };
+  // The bad value of the table's cells.
+  static constexpr float kBadValue = -9.99f;
+
   double conversion_factor = 1.0;
   int row_count = 0;
   int snr_switch = 0;
@@ -47,6 +69,25 @@ class MyTableOutputList : public pixcore::TableOutputList {
   MyTableOutputList(char const** descriptor, char const** ra_dec, char const** rho_max,
                     short level, int n, char const** labels, char const* types);
 
+  // Max_Number_PS from its cell, room for n x Max_Number_PS rows and the
+  // histograms.
+  void MyAllocate(pixcore::ListElement<int>* max_number_ps_cell, int n);
+  // The GRF's record for the sky columns (copied from the frame geometry).
+  void SetGRF(WcsClonePtr grf) { grf_wcs_ = std::move(grf); }
+  const WorldCoor* GRF() const { return grf_wcs_.get(); }
+  // A fitted detection: one row per source of the chain (user mode: the
+  // head only) from the engine's values; `passive` the detection's count
+  // of passive deblends (0 for none).
+  void RecordResult(PointSource* chain, Fitting& fit, int passive);
+  // A failed detection: its rows with the bad value in every fitted cell.
+  // A detection with no usable frame (status 0) shows the number of
+  // sources of its chain as N_PS (1 for a user-list head): the engine has
+  // not fitted it, so its count belongs to the previous detection.
+  void RecordResult(PointSource* chain, Fitting& fit);
+  // RA and Dec of every row and their uncertainties, with the RA-Dec
+  // switch only; RHO_MAX from its descriptor, 0.9 when not given.
+  void ComputeRA_Dec(char const** rho_max);
+
   // The flux conversion factor from the first frame of the image list:
   // the pixel area [deg^2] times the microjansky per square degree of its
   // BUNIT; 1.0 (with a warning) for a missing or unknown unit. Echoed with
@@ -56,16 +97,34 @@ class MyTableOutputList : public pixcore::TableOutputList {
   // becomes required, starts with "TotalNPointSource %d" and ends with the
   // whole echo).
   void AddStats(pixcore::File& qa);
-  // The row count, the column-name row and the type row of the columns
-  // the switches leave in, then the rows.
+  // The row count, with the sky columns the GRF's increments and size,
+  // the column-name row and the type row of the columns the switches leave
+  // in, then the rows.
   void WriteData() override;
 
  private:
   bool Present(int column) const;
-  void WriteNameRow();
-  void WriteTypeRow();
+  // Blanks each present column needs beyond its fixed width so that every
+  // value fits its cell.
+  std::vector<int> ColumnWidening() const;
+  // The value text of (column, row) in the column's number format, without
+  // blanks, into `out`; returns its length.
+  int ValueText(int column, int row, char* out) const;
+  bool SurelyFits(int column, int row) const;
+  void WriteNameRow(const std::vector<int>& widen);
+  void WriteTypeRow(const std::vector<int>& widen);
+  void WriteRows(const std::vector<int>& widen);
+  void WriteFrameKeywords();
+  // One row's cells of a source; returns the row.
+  int StartRow(const PointSource& s, int detid, int n_ps, const Fitting& fit);
+  void FillFittedCells(const PointSource& s, const Fitting& fit, int row);
+  void FillFailedCells(int row);
+  void CountFitted(int status, int n_ps, int passive, int passive_rows);
+  void SkyCells(double rho_max, int row);
   void AddSuccessStats(int* total_good);
   void AddFailureStats(pixcore::File& qa, int total_good);
+
+  WcsClonePtr grf_wcs_;
 };
 
 }  // namespace starfit

@@ -19,7 +19,9 @@ inline constexpr int kInputMissing = 0x270040;
 inline constexpr int kSizeMismatch = 0x270048;
 inline constexpr int kInputMemory = 0x27004F;
 
-// The point-source table written while not open.
+// The point-source table written while not open, and its rows that cannot
+// be allocated.
 inline constexpr int kTableNotOpen = 0x350054;
+inline constexpr int kTableMemory = 0x4F;
 
 }  // namespace starfit::code

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
+#include "support/geometry/source_covariance.h"
 #include "support/module/module_kit.h"
 
 constexpr std::size_t kSrcConvName = 256;  // file-name buffers: 255 characters + NUL
@@ -165,12 +166,8 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
 // size is below 1 or the reference latitude lies outside -90..90.
 skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v);
 
-// source_convert_jacobian: the linear Jacobian of the record's pixel to
-// sky mapping at its reference pixel, in degrees per pixel, as
-//   J = { d(RA cos Dec)/dx, d(RA cos Dec)/dy, dDec/dx, dDec/dy }
-// which is the record's CD matrix (from CD keywords, or from CDELT and
-// CROTA2 as the WCS library builds it), skew included.
-void source_convert_jacobian(const WorldCoor* wcs, double j[4]);
+// source_convert_jacobian (support/geometry/source_covariance.h): the
+// record's linear Jacobian, shared with starfit's point-source table.
 
 // ------------------------------------------------------------------- tables
 

@@ -82,10 +82,6 @@ skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v) {
   return wcs;
 }
 
-void source_convert_jacobian(const WorldCoor* wcs, double j[4]) {
-  for (int i = 0; i < 4; ++i) j[i] = wcs->cd[i];
-}
-
 // ------------------------------------------------------------- GRF table
 
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "frames/common/source_covariance.h"
+#include "support/geometry/source_covariance.h"
 #include "frames/planetosky/planetosky.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "frames/common/source_covariance.h"
+#include "support/geometry/source_covariance.h"
 #include "frames/skyflatten/skyflatten.h"
 #include "support/table/tarn.h"
 

@@ -56,4 +56,32 @@ TarnIntRows read_int_rows(const std::string& path, int text_column) {
   return t;
 }
 
+TarnCells read_tarn_cells(const std::string& path) {
+  TblFileInfo* info = nullptr;
+  const int h = tbl_open(path.c_str(), &info);
+  if (h < 0) throw std::runtime_error("not a table: " + path);
+  TarnCells t;
+  t.keywords = keywords_of(h, *info);
+  const int ncols = info->ncols;
+  for (int c = 0; c < ncols; ++c) {
+    TblColInfo col{};
+    tbl_colinfo(h, c, &col);
+    t.names.push_back(col.name);
+    t.types.push_back(col.type);
+  }
+  for (int row = 0; ncols > 0; ++row) {
+    std::vector<std::string> cells;
+    int status = 0;
+    for (int c = 0; c < ncols && status == 0; ++c) cells.push_back(tbl_colstr(h, row, c, &status));
+    if (status == TBL_EOF) break;
+    if (status != 0) {
+      tbl_close(h);
+      throw std::runtime_error("bad row in " + path);
+    }
+    t.rows.push_back(cells);
+  }
+  tbl_close(h);
+  return t;
+}
+
 }  // namespace skyweave::testing

@@ -34,4 +34,16 @@ struct TarnIntRows {
 // std::runtime_error when it cannot be opened or a row does not read.
 TarnIntRows read_int_rows(const std::string& path, int text_column = -1);
 
+// Every column's name and type text and every cell's trimmed text, as the
+// reader sees them, with the keywords.
+struct TarnCells {
+  std::vector<std::string> names, types;
+  std::vector<std::vector<std::string>> rows;
+  TarnKeywords keywords;
+};
+
+// Reads the table at `path` cell by cell. Throws std::runtime_error when
+// it cannot be opened or a cell does not read.
+TarnCells read_tarn_cells(const std::string& path);
+
 }  // namespace skyweave::testing

@@ -7,6 +7,8 @@
 // as v*|v|.
 #pragma once
 
+#include "support/common/wcstools.h"
+
 // An uncertainty ellipse: one-sigma lengths along the two axes and the
 // covariance as a signed square root, in the axes' units.
 struct UncertaintyEllipse {
@@ -45,3 +47,10 @@ UncertaintyEllipse pixel_to_sky_ellipse(const double j[4], const UncertaintyElli
 // sky_to_pixel_ellipse: the exact inverse: the pixel ellipse [px] of a sky
 // ellipse [deg] under the same Jacobian. A singular j gives NaN.
 UncertaintyEllipse sky_to_pixel_ellipse(const double j[4], const UncertaintyEllipse& sky);
+
+// source_convert_jacobian: the linear Jacobian of the record's pixel to
+// sky mapping at its reference pixel, in degrees per pixel, as
+//   J = { d(RA cos Dec)/dx, d(RA cos Dec)/dy, dDec/dx, dDec/dy }
+// which is the record's CD matrix (from CD keywords, or from CDELT and
+// CROTA2 as the WCS library builds it), skew included.
+void source_convert_jacobian(const WorldCoor* wcs, double j[4]);

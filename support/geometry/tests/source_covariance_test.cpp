@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/common/source_covariance.h"
+#include "support/geometry/source_covariance.h"
 
 namespace {
 

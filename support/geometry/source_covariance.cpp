@@ -1,4 +1,4 @@
-#include "frames/common/source_covariance.h"
+#include "support/geometry/source_covariance.h"
 
 #include <cmath>
 #include <limits>
@@ -62,4 +62,8 @@ UncertaintyEllipse sky_to_pixel_ellipse(const double j[4], const UncertaintyElli
     return UncertaintyEllipse{nan, nan, nan};
   }
   return ellipse_of(covariance_transform(inv, covariance_of(sky)));
+}
+
+void source_convert_jacobian(const WorldCoor* wcs, double j[4]) {
+  for (int i = 0; i < 4; ++i) j[i] = wcs->cd[i];
 }
