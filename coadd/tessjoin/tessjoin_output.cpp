@@ -8,6 +8,7 @@
 #include <string>
 
 #include "coadd/tessjoin/tessjoin.h"
+#include "outliers/common/join_tiles.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
 
@@ -93,31 +94,15 @@ bool write_pixels(fitsfile* f, const TessjoinMosaic& m) {
 void tessjoin_output(const TessjoinNames* names, const TessjoinParams* params,
                      ModuleStatus* status, const WorldCoor* grf, const TessjoinMosaic& mosaic) {
   if (module_inherits_failure(status)) return;
-  const std::string target = names->output.substr(names->output.empty() ? 0 : 1);
-  if (status->verbose) {
-    std::printf("in file[%s]\n", names->template_tile.c_str());
-    std::printf("outfile[%s]\n", names->output.c_str());
-  }
   skyweave::FitsFile source;
-  int st = 0;
-  if (names->template_tile.empty() ||
-      fits_open_file(source.out(), names->template_tile.c_str(), READONLY, &st) != 0) {
-    std::printf("Output: Error in opening input image [%s]\n", names->template_tile.c_str());
-    fail(status, kTjMsgOpen);
-    return;
-  }
   skyweave::FitsOutput out;
+  switch (join_output_start(names->template_tile, names->output, status->verbose != 0, &source,
+                            &out)) {
+    case JoinOutputStart::kOpenFailed: fail(status, kTjMsgOpen); return;
+    case JoinOutputStart::kHeaderCopyFailed: fail(status, kTjMsgHeaderCopy); return;
+    case JoinOutputStart::kStarted: break;
+  }
   std::string error;
-  if (target.empty() || !out.create(target, &error)) {
-    std::printf("Output: Error in creating output image [%s]\n",
-                error.empty() ? names->output.c_str() : error.c_str());
-    fail(status, kTjMsgOpen);
-    return;
-  }
-  if (fits_copy_header(source.get(), out.get(), &st) != 0) {
-    fail(status, kTjMsgHeaderCopy);
-    return;
-  }
   if (!correct_header(out.get(), params, grf)) {
     fail(status, kTjMsgKeyword);
     return;

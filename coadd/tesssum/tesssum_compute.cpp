@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coadd/tesssum/tesssum_tile.h"
+#include "outliers/common/run_text_output.h"
 #include "outliers/common/tile_files.h"
 #include "outliers/common/tile_overlap.h"
 #include "support/module/module_naming.h"
@@ -20,33 +21,16 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-// One text output of the run, opened before the tile loop and written
-// whole at its end, when it is renamed into place.
-struct TextOutput {
-  const char* what = "";
-  std::string text;
-  skyweave::OutputStream stream;
-};
-
-bool reserve(TextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
-  t->what = what;
-  std::string error;
-  if (!path.empty() && t->stream.open(path, &error)) return true;
-  std::printf("Error in opening Output %s File %s\n", what, path.c_str());
-  if (!error.empty()) std::printf("%s\n", error.c_str());
-  return fail(s, kMsgFopenFailed);
+bool reserve(RunTextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
+  return run_text_reserve(t, path, what) || fail(s, kMsgFopenFailed);
 }
 
-bool publish(TextOutput* t, ModuleStatus* s) {
-  std::fwrite(t->text.data(), 1, t->text.size(), t->stream.get());
-  std::string error;
-  if (t->stream.commit(&error)) return true;
-  std::printf("Error in writing Output %s File %s\n", t->what, error.c_str());
-  return fail(s, kTsMsgWriteData);
+bool publish(RunTextOutput* t, ModuleStatus* s) {
+  return run_text_publish(t) || fail(s, kTsMsgWriteData);
 }
 
 struct RunOutputs {
-  TextOutput table, map, unc_list, std_list, tiles_list;
+  RunTextOutput table, map, unc_list, std_list, tiles_list;
   std::string grf_lines, output_dir;
   std::vector<TileTableRow> rows;
 };
@@ -78,7 +62,7 @@ bool open_outputs(const TesssumParams* p, const TesssumFiles* f, RunOutputs* o, 
 
 bool publish_outputs(const TesssumParams* p, RunOutputs* o, ModuleStatus* s) {
   o->table.text = tile_table_text(o->grf_lines, o->output_dir, p->tiles.count(), o->rows);
-  for (TextOutput* t : {&o->table, &o->map, &o->unc_list, &o->std_list, &o->tiles_list}) {
+  for (RunTextOutput* t : {&o->table, &o->map, &o->unc_list, &o->std_list, &o->tiles_list}) {
     if (t->stream.active() && !publish(t, s)) return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coadd/tesssumflag/tesssumflag_tile.h"
+#include "outliers/common/run_text_output.h"
 #include "outliers/common/tile_files.h"
 #include "outliers/common/tile_overlap.h"
 #include "support/common/checked_size.h"
@@ -21,33 +22,16 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-// One text output of the run, opened before the tile loop and written
-// whole at its end, when it is renamed into place.
-struct TextOutput {
-  const char* what = "";
-  std::string text;
-  skyweave::OutputStream stream;
-};
-
-bool reserve(TextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
-  t->what = what;
-  std::string error;
-  if (!path.empty() && t->stream.open(path, &error)) return true;
-  std::printf("Error in opening Output %s File %s\n", what, path.c_str());
-  if (!error.empty()) std::printf("%s\n", error.c_str());
-  return fail(s, kMsgFopenFailed);
+bool reserve(RunTextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
+  return run_text_reserve(t, path, what) || fail(s, kMsgFopenFailed);
 }
 
-bool publish(TextOutput* t, ModuleStatus* s) {
-  std::fwrite(t->text.data(), 1, t->text.size(), t->stream.get());
-  std::string error;
-  if (t->stream.commit(&error)) return true;
-  std::printf("Error in writing Output %s File %s\n", t->what, error.c_str());
-  return fail(s, kTfMsgWriteData);
+bool publish(RunTextOutput* t, ModuleStatus* s) {
+  return run_text_publish(t) || fail(s, kTfMsgWriteData);
 }
 
 struct RunOutputs {
-  TextOutput table, map, tiles_list, single_list;
+  RunTextOutput table, map, tiles_list, single_list;
   std::string grf_lines, output_dir;
   std::vector<TileTableRow> rows;
 };
@@ -103,7 +87,7 @@ bool open_outputs(TesssumflagParams* p, const TesssumflagFiles* f, RunOutputs* o
 
 bool publish_outputs(const TesssumflagParams* p, RunOutputs* o, ModuleStatus* s) {
   o->table.text = tile_table_text(o->grf_lines, o->output_dir, p->tiles.count(), o->rows);
-  for (TextOutput* t : {&o->table, &o->map, &o->tiles_list, &o->single_list}) {
+  for (RunTextOutput* t : {&o->table, &o->map, &o->tiles_list, &o->single_list}) {
     if (t->stream.active() && !publish(t, s)) return false;
   }
   return true;

@@ -59,3 +59,29 @@ bool join_tile_inside_grf(const GeomFrame& t, long nx, long ny, int function,
   status->code = module_code(function, kMsgOutOfGrf);
   return false;
 }
+
+JoinOutputStart join_output_start(const std::string& template_tile, const std::string& output,
+                                  bool verbose, skyweave::FitsFile* source,
+                                  skyweave::FitsOutput* out) {
+  const std::string target = output.substr(output.empty() ? 0 : 1);
+  if (verbose) {
+    std::printf("in file[%s]\n", template_tile.c_str());
+    std::printf("outfile[%s]\n", output.c_str());
+  }
+  int st = 0;
+  if (template_tile.empty() ||
+      fits_open_file(source->out(), template_tile.c_str(), READONLY, &st) != 0) {
+    std::printf("Output: Error in opening input image [%s]\n", template_tile.c_str());
+    return JoinOutputStart::kOpenFailed;
+  }
+  std::string error;
+  if (target.empty() || !out->create(target, &error)) {
+    std::printf("Output: Error in creating output image [%s]\n",
+                error.empty() ? output.c_str() : error.c_str());
+    return JoinOutputStart::kOpenFailed;
+  }
+  if (fits_copy_header(source->get(), out->get(), &st) != 0) {
+    return JoinOutputStart::kHeaderCopyFailed;
+  }
+  return JoinOutputStart::kStarted;
+}

@@ -1,12 +1,15 @@
 // What the two joining modules (image tiles and mask tiles) share: their
-// decode tables, the tile-input reader's settings and the check that a
-// tile lies on the GRF.
+// decode tables, the tile-input reader's settings, the check that a tile
+// lies on the GRF and the start of the mosaic's output.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "outliers/common/geom_input.h"
+#include "support/common/fits_file.h"
 #include "support/module/module_codes.h"
+#include "support/output/fits_output.h"
 
 // The joining modules' function and message rows (the base tables with
 // their differences).
@@ -25,3 +28,15 @@ GeomReaderSpec join_tile_reader_spec();
 // the GRF size.\n " and sets status->code = (function << 16) | 0x1F.
 bool join_tile_inside_grf(const GeomFrame& t, long nx, long ny, int function,
                           ModuleStatus* status);
+
+// How the start of a mosaic's output failed.
+enum class JoinOutputStart { kStarted, kOpenFailed, kHeaderCopyFailed };
+
+// join_output_start: opens the template tile and creates the mosaic's
+// output (`output` with its leading "!") through the writer, with the
+// template's header copied. The open and create failures print "Output:
+// Error in opening input image [%s]" or "Output: Error in creating output
+// image [%s]"; the caller stores its codes.
+JoinOutputStart join_output_start(const std::string& template_tile, const std::string& output,
+                                  bool verbose, skyweave::FitsFile* source,
+                                  skyweave::FitsOutput* out);
