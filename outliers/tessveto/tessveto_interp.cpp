@@ -42,9 +42,8 @@ class CornerCache {
     const std::size_t n = static_cast<std::size_t>(c);
     if (l.state[n] == kUnknown) {
       double u = 0.0, v = 0.0;
-      const int result = plane2_to_plane1_transform(skyweave::pixel::fits_edge(c),
-                                                    skyweave::pixel::fits_edge(row_ + line), &u,
-                                                    &v, planes_);
+      const int result = plane2_to_plane1_transform(
+          skyweave::pixel::fits_edge(c), skyweave::pixel::fits_edge(row_ + line), &u, &v, planes_);
       const bool ok = result == kTwoPlaneOnImage || result == kTwoPlaneOffImage;
       l.state[n] = ok ? kMapped : kRefused;
       l.x[n] = skyweave::pixel::fits_to_continuous(u);
@@ -60,8 +59,7 @@ class CornerCache {
   struct Line {
     std::vector<double> x, y;
     std::vector<char> state;
-    explicit Line(int n)
-        : x(static_cast<std::size_t>(n)), y(x.size()), state(x.size(), kUnknown) {}
+    explicit Line(int n) : x(static_cast<std::size_t>(n)), y(x.size()), state(x.size(), kUnknown) {}
     void clear_all() { state.assign(state.size(), kUnknown); }
   };
   const TwoPlaneRecord* planes_;

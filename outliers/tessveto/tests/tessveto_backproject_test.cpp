@@ -34,8 +34,8 @@ struct Projection {
   std::vector<double> proj;
   Projection(const TempDir& dir, const FrameDescription& frame, const FrameDescription& map) {
     skyweave::synth::write_frame(dir.file("frame.fits"), frame);
-    skyweave::synth::write_float_image(dir.file("map.fits"), map,
-                                       std::vector<float>(static_cast<std::size_t>(map.nx * map.ny)));
+    skyweave::synth::write_float_image(
+        dir.file("map.fits"), map, std::vector<float>(static_cast<std::size_t>(map.nx * map.ny)));
     tessveto_init_const(&p, &f, &l, &s);
     p.outlier_given = 1;
     l.frames = {dir.file("frame.fits")};
@@ -167,8 +167,8 @@ TEST(TessvetoSelection, CoverageIndexOutsideTheCoverageValuesFails) {
     run.w.cov_nx = 4;
     long n_total = 0, refined = 0;
     run.s.code = 0;
-    EXPECT_FALSE(do_interp(&n_total, &refined, &run.p, &run.s, &run.w, &run.planes, cov, values,
-                           {}, &run.proj));
+    EXPECT_FALSE(do_interp(&n_total, &refined, &run.p, &run.s, &run.w, &run.planes, cov, values, {},
+                           &run.proj));
     EXPECT_EQ(run.s.code, 0x11001F);
     run.s.code = 0;
     EXPECT_FALSE(do_dual_interp(&run.p, &run.s, &run.w, &run.planes, cov, values, &run.proj));
@@ -219,8 +219,8 @@ TEST(TessvetoFootprint, OneSelectedPixelLeavesItsFootprintArea) {
     values[static_cast<std::size_t>(i * map.nx + j)] = 8.0;
     run.proj.assign(run.proj.size(), 0.0);
     long n_total = 0, refined = 0;
-    ASSERT_TRUE(do_interp(&n_total, &refined, &run.p, &run.s, &run.w, &run.planes, {}, values,
-                          {}, &run.proj));
+    ASSERT_TRUE(do_interp(&n_total, &refined, &run.p, &run.s, &run.w, &run.planes, {}, values, {},
+                          &run.proj));
     const double area = footprint_area(frame, map, j, i);
     EXPECT_GT(area, 0.2);  // a 0.5" pixel on a frame of about 1" pixels
     EXPECT_LT(area, 0.3);
@@ -263,10 +263,10 @@ TEST(TessvetoFootprint, EdgesAndUnprojectableCorners) {
   int refused = 0;
   for (int j = 0; j < 121; ++j) {
     double x = 0, y = 0;
-    const bool left = plane2_to_plane1_transform(j + 0.5, 0.5, &x, &y, &edge.planes) ==
-                      kTwoPlaneUnmappable;
-    const bool right = plane2_to_plane1_transform(j + 1.5, 0.5, &x, &y, &edge.planes) ==
-                       kTwoPlaneUnmappable;
+    const bool left =
+        plane2_to_plane1_transform(j + 0.5, 0.5, &x, &y, &edge.planes) == kTwoPlaneUnmappable;
+    const bool right =
+        plane2_to_plane1_transform(j + 1.5, 0.5, &x, &y, &edge.planes) == kTwoPlaneUnmappable;
     if (left != right) dual[static_cast<std::size_t>(j)] = -1.0;  // one side refused
     refused += left != right;
   }
