@@ -166,4 +166,21 @@ TEST(TessvetoStages, CoverageIndexPastTheCoverageMapStopsTheRun) {
   EXPECT_EQ(r.exit_status, 0) << r.output;
 }
 
+// In refine mode the dual-outlier values are read at the deviation image's
+// indices: a dual-outlier image of another size stops the run at that frame
+// rather than read past its values.
+TEST(TessvetoStages, RefineModeRefusesADualImageOfAnotherSize) {
+  TempDir dir;
+  write_stage_run(dir);
+  const FrameDescription small =
+      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(30, 30), 9, 10, 4, 3);
+  skyweave::synth::write_float_image(dir.file("dual.fits"), small, std::vector<float>(12, 1.0f));
+  const ProgramResult r = tessveto(dir, {"-t", "0.5", "-ro"});
+  EXPECT_EQ(r.exit_status, 64);
+  EXPECT_NE(r.output.find("rmask_compute: dual.fits differs in size from its deviation image"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("frame_rmask.fits")));
+}
+
 }  // namespace
