@@ -52,13 +52,14 @@ struct Projection {
 
 enum class Stage { kDeviation, kDual, kBox };
 
-// One case of the selection table: a single map pixel over a single frame
-// pixel on the same grid, so a selected pixel gives Proj_Img 1.
+// One case of the selection table: the centre pixel of a 3 x 3 map over the
+// centre of a 3 x 3 frame on the same grid, so a selected pixel gives the
+// frame's centre Proj_Img 1 (the other map pixels hold 0).
 struct SelectionCase {
   const char* what;
   Stage stage;
   double v;
-  float cov;         // NaN: no coverage given
+  float cov;         // -1: no coverage given
   double min_cov;    // MIN_COVERAGE and BOX_MIN_COVERAGE
   double max_cov;    // MAX_COVERAGE
   int refine;        // REFINE_OUTLIER
@@ -71,12 +72,13 @@ struct SelectionCase {
 TEST(TessvetoSelection, TableOfValuesCoverageAndThresholds) {
   TempDir dir;
   FrameDescription frame;
-  frame.nx = frame.ny = 1;
+  frame.nx = frame.ny = 3;
   const FrameDescription map =
-      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(1, 1), 0, 0, 1, 1);
+      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(3, 3), 0, 0, 3, 3);
   Projection run(dir, frame, map);
   ASSERT_EQ(run.s.code, 0);
-  const float none = std::numeric_limits<float>::quiet_NaN();
+  const float none = -1.0f;  // no coverage given
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   const SelectionCase cases[] = {
       {"-BOTTOM exactly", Stage::kDeviation, -5.0, none, 0, 1e30, 0, 0, kNaN, true, 0, 0},
       {"TOP exactly", Stage::kDeviation, 5.0, none, 0, 1e30, 0, 0, kNaN, false, 0, 0},
@@ -88,7 +90,7 @@ TEST(TessvetoSelection, TableOfValuesCoverageAndThresholds) {
       {"cov below 1.5", Stage::kDeviation, 9.0, 1.49f, 0, 1e30, 0, 0, kNaN, false, 0, 0},
       {"cov MIN", Stage::kDeviation, 9.0, 3.0f, 3, 1e30, 0, 0, kNaN, true, 0, 0},
       {"cov below MIN", Stage::kDeviation, 9.0, 2.9f, 3, 1e30, 0, 0, kNaN, false, 0, 0},
-      {"cov NaN", Stage::kDeviation, 9.0, none, 3, 1e30, 0, 0, kNaN, true, 0, 0},
+      {"cov NaN", Stage::kDeviation, 9.0, nan, 3, 1e30, 0, 0, kNaN, true, 0, 0},
       {"refine, no thresh", Stage::kDeviation, 9.0, none, 0, 1e30, 1, 2.0, kNaN, false, 1, 0},
       {"refine, below", Stage::kDeviation, 9.0, none, 0, 1e30, 1, 2.0, 10.0, false, 1, 0},
       {"refine, at", Stage::kDeviation, -10.0, none, 0, 1e30, 1, 2.0, 10.0, true, 1, 1},
@@ -102,6 +104,8 @@ TEST(TessvetoSelection, TableOfValuesCoverageAndThresholds) {
       {"dual NaN", Stage::kDual, kNaN, none, 0, 1e30, 0, 0, kNaN, false, 0, 0},
       {"dual cov MAX", Stage::kDual, -9.0, 6.0f, 0, 6, 0, 0, kNaN, true, 0, 0},
       {"dual cov above MAX", Stage::kDual, -9.0, 6.1f, 0, 6, 0, 0, kNaN, false, 0, 0},
+      {"dual cov NaN", Stage::kDual, -9.0, nan, 0, 6, 0, 0, kNaN, true, 0, 0},
+      {"box cov NaN", Stage::kBox, 9.0, nan, 4, 1e30, 0, 0, kNaN, true, 0, 0},
       {"dual cov 1.5", Stage::kDual, -9.0, 1.5f, 0, 6, 0, 0, kNaN, true, 0, 0},
       {"dual cov below 1.5", Stage::kDual, -9.0, 1.4f, 0, 6, 0, 0, kNaN, false, 0, 0},
       {"box -BOTTOM exactly", Stage::kBox, -2.0, none, 0, 1e30, 0, 0, kNaN, true, 0, 0},
@@ -117,17 +121,20 @@ TEST(TessvetoSelection, TableOfValuesCoverageAndThresholds) {
     p.bottom_threshold = p.top_threshold = 5.0;
     p.box_bottom_threshold = 2.0;
     p.box_top_threshold = 3.0;
-    p.coverage_given = !std::isnan(c.cov);
+    p.coverage_given = c.cov != none;
     p.min_coverage = p.box_min_coverage = c.min_cov;
     p.max_coverage = c.max_cov;
     p.refine_outlier = c.refine;
     p.refine_thresh_given = !std::isnan(c.refine_at);
     p.refine_thresh = p.refine_thresh_given ? c.refine_at : 0.0;
     TessvetoCoverage cov;
-    cov.values = {c.cov};
-    run.proj.assign(1, 0.0);
+    cov.values.assign(9, 5.0f);
+    cov.values[4] = c.cov;
+    run.proj.assign(9, 0.0);
     long n_total = 0, refined = 0;
-    const std::vector<double> values = {c.v}, dual = {c.dual};
+    std::vector<double> values(9, 0.0), dual(9, 0.0);
+    values[4] = c.v;
+    dual[4] = c.dual;
     bool done = false;
     switch (c.stage) {
       case Stage::kDeviation:
@@ -142,7 +149,8 @@ TEST(TessvetoSelection, TableOfValuesCoverageAndThresholds) {
         break;
     }
     ASSERT_TRUE(done);
-    EXPECT_NEAR(run.proj[0], c.selected ? 1.0 : 0.0, 1e-9);
+    EXPECT_NEAR(run.proj[4], c.selected ? 1.0 : 0.0, 1e-9);
+    EXPECT_NEAR(run.total(), c.selected ? 1.0 : 0.0, 1e-9);
     EXPECT_EQ(n_total, c.n_total);
     EXPECT_EQ(refined, c.refined);
   }
