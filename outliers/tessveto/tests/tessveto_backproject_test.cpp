@@ -4,6 +4,7 @@
 // independent shoelace area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -234,6 +235,43 @@ TEST(TessvetoFootprint, OneSelectedPixelLeavesItsFootprintArea) {
     EXPECT_LT(area, 0.3);
     EXPECT_NEAR(run.total(), area, tolerance);
   }
+}
+
+// Neighbouring selected pixels share their corners' transforms: a dense
+// block selected at once leaves what its pixels leave one by one.
+TEST(TessvetoFootprint, DenseSelectionEqualsPixelByPixel) {
+  TempDir dir;
+  FrameDescription frame;
+  frame.nx = 30;
+  frame.ny = 30;
+  frame.crota2 = -20.0;
+  skyweave::synth::set_frame_sip(frame, 3, 1.5, 4, 9);
+  const FrameDescription grid = skyweave::synth::grf_grid(80, 80, 0.5, 15.0);
+  const FrameDescription map = skyweave::synth::regridded_frame(grid, 10, 10, 60, 60);
+  Projection run(dir, frame, map);
+  ASSERT_EQ(run.s.code, 0);
+  std::vector<double> block(static_cast<std::size_t>(map.nx * map.ny), 0.0);
+  std::vector<double> one_by_one(run.proj.size(), 0.0);
+  long n_total = 0, refined = 0;
+  for (int i = 20; i < 40; ++i) {
+    for (int j = (i % 3 == 0 ? 25 : 18); j < 38; ++j) {  // rows of unequal starts
+      std::vector<double> single(block.size(), 0.0);
+      single[static_cast<std::size_t>(i * map.nx + j)] =
+          block[static_cast<std::size_t>(i * map.nx + j)] = 6.0;
+      std::vector<double> proj(run.proj.size(), 0.0);
+      ASSERT_TRUE(do_interp(&n_total, &refined, &run.p, &run.s, &run.w, &run.planes, {}, single, {},
+                            &proj));
+      for (std::size_t n = 0; n < proj.size(); ++n) one_by_one[n] += proj[n];
+    }
+  }
+  ASSERT_TRUE(
+      do_interp(&n_total, &refined, &run.p, &run.s, &run.w, &run.planes, {}, block, {}, &run.proj));
+  double largest = 0.0;
+  for (std::size_t n = 0; n < run.proj.size(); ++n) {
+    largest = std::max(largest, std::fabs(run.proj[n] - one_by_one[n]));
+  }
+  EXPECT_LT(largest, 1e-12);
+  EXPECT_GT(run.total(), 50.0);  // 351 map pixels of a quarter frame pixel each
 }
 
 // A map pixel across the frame's edge keeps the part that lies on the
