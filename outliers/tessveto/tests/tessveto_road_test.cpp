@@ -196,10 +196,8 @@ double aperture(const Mosaic& m, const WorldCoor* wcs, double ra, double dec, do
   return sum;
 }
 
-// One road serves both tests: its frames through tesswarp, the mosaic
-// before rejection, then tesscull, tesspaircull and tessveto. The masks
-// test only reads the rejection masks; the mosaic test then runs the
-// second pass over the road's regridded files.
+// The road: its frames through tesswarp, the mosaic before rejection, then
+// tesscull, tesspaircull and tessveto.
 class TessvetoRoad : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -237,9 +235,10 @@ class TessvetoRoad : public ::testing::Test {
 Road* TessvetoRoad::road_ = nullptr;
 Mosaic* TessvetoRoad::before_ = nullptr;
 
-TEST_F(TessvetoRoad, RejectionMasksCarryTheHitsAndSpareStarsAndSky) {
+// Every hit carries the MO and DU bits; clean sky and star cores stay
+// unflagged; Stat.tbl counts what the masks hold.
+void check_masks(const Road& road) {
   const SynthSpec spec = outlier_spec();
-  const Road& road = *road_;
   std::vector<SynthHit> hits;
   const std::vector<skyweave::synth::FrameDescription> frames = synth_frames(spec, &hits);
   ASSERT_EQ(hits.size(), 20u);
@@ -264,10 +263,8 @@ TEST_F(TessvetoRoad, RejectionMasksCarryTheHitsAndSpareStarsAndSky) {
 // and DU bits fatal; the mosaic of that second pass matches an independent
 // co-add of its files, loses the hits that the first pass's mosaic shows,
 // and agrees with the mosaic of the same frames made without the hits.
-TEST_F(TessvetoRoad, RejectionReachesTheMosaic) {
+void check_mosaic(Road& road, const Mosaic& before) {
   const SynthSpec spec = outlier_spec();
-  Road& road = *road_;
-  const Mosaic& before = *before_;
   // The second pass replaces the first pass's regridded files.
   ASSERT_NO_FATAL_FAILURE(
       run_ok(road, "tesswarp",
@@ -338,6 +335,13 @@ TEST_F(TessvetoRoad, RejectionReachesTheMosaic) {
     EXPECT_NEAR(a, c, 0.005 * std::fabs(c)) << ra << " " << dec;
   }
   EXPECT_GT(compared, 5);
+}
+
+// One test, so that ctest makes the road once: the masks are checked before
+// the second pass replaces the road's regridded files.
+TEST_F(TessvetoRoad, MasksCarryTheHitsAndRejectionReachesTheMosaic) {
+  ASSERT_NO_FATAL_FAILURE(check_masks(*road_));
+  check_mosaic(*road_, *before_);
 }
 
 }  // namespace
