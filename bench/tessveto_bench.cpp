@@ -4,6 +4,10 @@
 // Coverage: the values under a 512 x 512 map on a 2048 x 2048 grid
 // cut into 16 coverage tiles of 512 x 512, with the bytes read against the
 // bytes of coverage the map covers.
+// Back-projection: a 256 x 256 SIP frame against a 512 x 512 map on a 2x
+// finer grid; every map pixel selected (a box map, thresholds 0), per
+// selected map pixel; and whole runs with deviation, dual-outlier and box
+// maps with about 1 % selected and a coverage map, files included.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -126,6 +130,109 @@ void BM_CoverageFromTiles(benchmark::State& state) {
       (512.0 * 512.0 * sizeof(float));
 }
 BENCHMARK(BM_CoverageFromTiles)->Unit(benchmark::kMillisecond);
+
+constexpr int kMap = 512;
+
+// A SIP frame and a map on a grid of half its pixels that covers it.
+struct BackProjection {
+  skyweave::synth::TempDir dir;
+  skyweave::synth::FrameDescription frame, map;
+  BackProjection() {
+    frame.nx = frame.ny = kFrame;
+    frame.crota2 = 12.0;
+    skyweave::synth::set_frame_sip(frame, 3, 1.5, 4, 3);
+    skyweave::synth::write_frame(dir.file("frame.fits"), frame);
+    map = skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kMap + 100, kMap + 100, 0.5),
+                                           50, 50, kMap, kMap);
+    skyweave::synth::write_float_image(dir.file("map.fits"), map,
+                                       std::vector<float>(static_cast<std::size_t>(kMap) * kMap));
+  }
+};
+
+void BM_BoxStageAllSelected(benchmark::State& state) {
+  static const BackProjection set;
+  TessvetoParams p;
+  TessvetoFiles f;
+  TessvetoLists l;
+  ModuleStatus s;
+  tessveto_init_const(&p, &f, &l, &s);
+  p.box_given = p.box_stage = 1;
+  l.frames = {set.dir.file("frame.fits")};
+  l.boxes = {set.dir.file("map.fits")};
+  TessvetoWork w;
+  w.map = l.boxes[0];
+  TwoPlaneRecord planes{};
+  setup_planes(&p, &s, &f, &w, &l, &planes, 0);
+  w.map_nx = w.map_ny = kMap;
+  const std::vector<double> box(static_cast<std::size_t>(kMap) * kMap, 1.0);
+  std::vector<double> proj(static_cast<std::size_t>(kFrame) * kFrame);
+  for (auto _ : state) {
+    proj.assign(proj.size(), 0.0);
+    if (!do_box_interp(&p, &s, &w, &planes, TessvetoCoverage{}, box, &proj)) {
+      state.SkipWithError("do_box_interp failed");
+    }
+    benchmark::DoNotOptimize(proj.data());
+  }
+  Release_TwoPlane(&planes);
+  // Seconds of CPU per selected map pixel.
+  state.counters["s_per_selected"] = benchmark::Counter(
+      static_cast<double>(kMap) * kMap,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BoxStageAllSelected)->Unit(benchmark::kMillisecond);
+
+// Frames with their three maps, about one map pixel in a hundred selected
+// in each, and a coverage map of the grid.
+struct SparseSet {
+  skyweave::synth::TempDir dir;
+  static constexpr int kRunFrames = 8;
+  SparseSet() {
+    const BackProjection geometry;
+    const skyweave::synth::FrameDescription grid =
+        skyweave::synth::grf_grid(kMap + 100, kMap + 100, 0.5);
+    skyweave::synth::write_float_image(
+        dir.file("cov.fits"), grid,
+        std::vector<float>(static_cast<std::size_t>(kMap + 100) * (kMap + 100), 5.0f));
+    skyweave::synth::SeededRandom rng(25);
+    std::vector<std::string> frames, devs, duals, boxes;
+    for (int k = 0; k < kRunFrames; ++k) {
+      const std::string n = std::to_string(k);
+      frames.push_back(dir.file("f" + n + ".fits"));
+      skyweave::synth::write_frame(frames.back(), geometry.frame);
+      for (auto* list : {&devs, &duals, &boxes}) {
+        std::vector<float> values(static_cast<std::size_t>(kMap) * kMap, 0.0f);
+        for (float& v : values) {
+          if (rng.uniform() < 0.01) v = -10.0f;
+        }
+        list->push_back(dir.file("m" + n + "_" + std::to_string(list - &devs) + ".fits"));
+        skyweave::synth::write_float_image(list->back(), geometry.map, values);
+      }
+    }
+    skyweave::synth::write_list_file(dir.file("frames.lst"), frames);
+    skyweave::synth::write_list_file(dir.file("devs.lst"), devs);
+    skyweave::synth::write_list_file(dir.file("duals.lst"), duals);
+    skyweave::synth::write_list_file(dir.file("boxes.lst"), boxes);
+  }
+};
+
+void BM_ThreeStagesSparseRun(benchmark::State& state) {
+  static const SparseSet set;
+  skyweave::synth::TempDir out;
+  const std::vector<std::string> args = {
+      "-id", set.dir.file("frames.lst"), "-io", set.dir.file("devs.lst"),
+      "-dd", set.dir.file("duals.lst"),  "-ib", set.dir.file("boxes.lst"),
+      "-cm", set.dir.file("cov.fits"),   "-t",  "0.5",
+      "-o",  out.path() + "/rmask"};
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const RunCost cost = run_child(TESSVETO_PROGRAM, out.path(), args);
+    cpu += cost.cpu_seconds;
+    if (cost.exit_status != 0) state.SkipWithError("tessveto failed");
+  }
+  state.counters["ms_per_frame_cpu"] =
+      1e3 * cpu / static_cast<double>(state.iterations()) / SparseSet::kRunFrames;
+}
+BENCHMARK(BM_ThreeStagesSparseRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -10,10 +10,13 @@
 # tesssum co-adds the regridded frames into six tiles of the grid with
 # inverse-variance weights, coverage and uncertainty, and tesscull compares
 # the regridded frames at every grid pixel and writes their deviation images;
-# tesspaircull negates the detections that no other frame shares; tessveto
-# turns the frames' own masks into rejection masks; tessjoin
-# joins the image, coverage and uncertainty tiles into the three final
-# mosaics, and noisegauge measures the noise of a frame and of the mosaic.
+# tesspaircull negates the detections that no other frame shares; tessjoin
+# joins the image, coverage and uncertainty tiles into the three mosaics
+# before rejection; tessveto turns the frames' own masks and the outlier maps
+# into rejection masks, tessback repairs the regridded frames where the
+# rejected pixels landed, and tesssum and tessjoin run again on the repaired
+# frames for the final mosaics; noisegauge measures the noise of a frame and
+# of the mosaic.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -72,13 +75,6 @@ sed 's|_dev\.fits$|_dual.fits|' "$out/cull/devs.lst" > "$out/cull/duals.lst"
 echo "Dual outliers: $(awk '/^total masks = /{n += $4} END {print n + 0}' "$out/tesspaircull.log")"
 "$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/duals.lst" 5
 
-echo "== tessveto: rejection masks from the frames' own masks"
-# Masks alone: the masks flag every second injected hit in bit 0.
-"$bin/tessveto" -id "$out/data/frames.lst" -im "$out/data/masks.lst" -bm 0 \
-  -o "$out/veto/rmask" > "$out/tessveto.log"
-echo "Rejected pixels per bit (Stat.tbl):" \
-  "$(awk '!/^[|\\]/ { printf "bit %d: %d  ", $1, $2 }' "$out/veto/Stat.tbl")"
-
 echo "== tessjoin: the image, coverage and uncertainty mosaics"
 # The coverage tiles are named like the image tiles of the tiles list.
 sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_tiles.lst"
@@ -88,6 +84,53 @@ sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_ti
   >> "$out/tessjoin.log"
 "$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum/unc_tiles.lst" -o "$out/mosaic_unc.fits" \
   >> "$out/tessjoin.log"
+
+# ---- Outlier rejection and the final mosaics (tessveto's map stages) ----
+# The mosaics above are the "before rejection" images; their coverage mosaic
+# is tessveto's coverage map.
+echo "== tessveto: rejection masks from the frames' masks and the outlier maps"
+# Settings of the end-to-end check; the masks flag every second injected
+# hit in bit 0 (the RH bit), the maps the rest (MO and DU bits).
+"$bin/tessveto" -id "$out/level/frames.lst" -im "$out/data/masks.lst" -bm 0 \
+  -io "$out/cull/devs.lst" -dd "$out/cull/duals.lst" -cm "$out/mosaic_cov.fits" -cl 2 \
+  -t 0.5 -tt 5 -tb 5 -ro -o "$out/veto/rmask" > "$out/tessveto.log"
+echo "Rejected pixels per bit (Stat.tbl):" \
+  "$(awk '!/^[|\\]/ { printf "bit %d: %d  ", $1, $2 }' "$out/veto/Stat.tbl")"
+sed 's|^.*/\(lvl_frame_[0-9]*\)\.fits$|'"$out"'/veto/\1_rmask.fits|' "$out/level/frames.lst" \
+  > "$out/veto/rmasks.lst"
+# A mask value above 5 carries the MO and DU bits (2 + 4).
+"$bin/hitcheck" "$out/data/hits.tbl" "$out/veto/rmasks.lst" 5 |
+  sed 's/with a deviation above 5/flagged as multiframe and dual outliers/; s/, negative: [0-9]*//'
+
+echo "== tessback: the regridded frames repaired where rejected pixels landed"
+# The RH, MO and DU bits (1 + 2 + 4) reject; only the regridded pixels that
+# rejected input pixels reached are integrated again.
+mkdir -p "$out/back" "$out/sum2" "$out/final"
+"$bin/tessback" -id "$out/level/frames.lst" -ii "$out/warp/geom.tbl" -ci "$out/sum/covs.lst" \
+  -ud "$out/data/uncs.lst" -ui "$out/warp/interp_uncs.lst" -ri "$out/veto/rmasks.lst" -rm 7 \
+  -o "$out/back/back" -l "$out/back/frames.lst" > "$out/tessback.log"
+echo "Repaired frames:   $(pwd)/$out/back (listed in frames.lst)"
+sed 's/\.fits$/_covg.fits/' "$out/back/frames.lst" > "$out/sum2/covs.lst"
+sed 's|^.*/|'"$out"'/back/back_unc_|' "$out/data/uncs.lst" > "$out/sum2/uncs.lst"
+
+echo "== tesssum, tessjoin again: the final mosaics from the repaired frames"
+"$bin/tesssum" -f "$out/grf.tbl" -g "$out/back/frames.lst" -u "$out/sum2/uncs.lst" -uu \
+  -c "$out/sum2/covs.lst" -tu "$out/sum2/unc_tiles.lst" -to "$out/sum2/tiles.tbl" \
+  -ti "$out/sum2/tiles.map" -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) \
+  -o "$out/sum2/mosaic" > "$out/tesssum2.log"
+sed 's/_Image\.fits$/_Cov.fits/' "$out/sum2/mosaic_Tiles_List" > "$out/sum2/cov_tiles.lst"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum2/tiles.tbl" -c "$out/sum2/cov_tiles.lst" \
+  -o "$out/final/mosaic.fits" > "$out/tessjoin2.log"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum2/cov_tiles.lst" \
+  -o "$out/final/mosaic_cov.fits" >> "$out/tessjoin2.log"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum2/unc_tiles.lst" \
+  -o "$out/final/mosaic_unc.fits" >> "$out/tessjoin2.log"
+echo "Before rejection: $("$bin/hitresidual" "$out/data/hits.tbl" "$out/mosaic.fits" \
+  "$out/mosaic_unc.fits")"
+echo "After rejection:  $("$bin/hitresidual" "$out/data/hits.tbl" "$out/final/mosaic.fits" \
+  "$out/final/mosaic_unc.fits")"
+echo "Final mosaics:     $(pwd)/$out/final/mosaic.fits, mosaic_cov.fits, mosaic_unc.fits"
+# ---- end of outlier rejection ----
 
 # A keyword's value from a FITS header (80-character cards, no line ends).
 card() { head -c 28800 "$1" | fold -w 80 | sed -n "s/^$2 *= *\([^ /]*\).*/\1/p" | head -n 1; }

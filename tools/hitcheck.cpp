@@ -1,5 +1,6 @@
 #include "tools/hitcheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -63,4 +64,20 @@ HitCount count_found_hits(const std::string& hits_table, const std::string& devi
     if (d < 0) ++count.negated;
   }
   return count;
+}
+
+double largest_hit_residual(const std::string& hits_table, const std::string& mosaic,
+                            const std::string& uncertainty, int* on_mosaic) {
+  const double level = image_median(mosaic);
+  double largest = -HUGE_VAL;
+  *on_mosaic = 0;
+  for (const Hit& h : read_hits(hits_table)) {
+    bool on_image = false, on_unc = false;
+    const double v = image_value_at(mosaic, h.ra, h.dec, &on_image);
+    const double u = image_value_at(uncertainty, h.ra, h.dec, &on_unc);
+    if (!on_image || !on_unc || !(u > 0.0) || std::isnan(v)) continue;
+    ++*on_mosaic;
+    largest = std::max(largest, (v - level) / u);
+  }
+  return largest;
 }

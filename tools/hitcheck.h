@@ -17,3 +17,10 @@ struct HitCount {
 // Throws std::runtime_error when a list, table or image cannot be read.
 HitCount count_found_hits(const std::string& hits_table, const std::string& deviation_list,
                           double limit);
+
+// largest_hit_residual: the largest (mosaic - median of the mosaic) /
+// uncertainty over the hits' sky positions that lie on the mosaic, in units
+// of the mosaic uncertainty there; *on_mosaic counts those hits.
+// Throws std::runtime_error when the table or an image cannot be read.
+double largest_hit_residual(const std::string& hits_table, const std::string& mosaic,
+                            const std::string& uncertainty, int* on_mosaic);

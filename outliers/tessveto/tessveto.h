@@ -117,10 +117,8 @@ void tessveto_parse_args(int argc, char** argv, TessvetoParams* params, Tessveto
 void tessveto_get_flist(TessvetoParams* params, const TessvetoFiles* files, TessvetoLists* lists,
                         ModuleStatus* status);
 // tessveto_compute_results: the frame loop (set-up, reads, the radiation-
-// hit stage, the rejection mask) and the statistics table. The stages that
-// project the deviation, dual-outlier and box deviation maps are not built
-// yet: a frame with such a map stops the run after its set-up and reads with
-// COMPUTE_RESULTS / INCRT_PARAMS, rather than write a mask without them.
+// hit stage, the deviation, dual-outlier and box stages, the rejection
+// mask) and the statistics table.
 void tessveto_compute_results(TessvetoParams* params, const TessvetoFiles* files,
                               const TessvetoLists* lists, TessvetoWork* work,
                               ModuleStatus* status);
@@ -153,6 +151,27 @@ void tessveto_read_data(std::vector<double>* map, std::vector<short>* mask,
 void get_covg_img(const TessvetoLists* lists, const TessvetoWork* work,
                   const TessvetoParams* params, ModuleStatus* status,
                   TessvetoCoverage* coverage);
+
+// do_interp, do_dual_interp, do_box_interp: walk the current map (its size
+// and offset in *work) row by row, select pixels by the stage's rule
+// (deviation: nonzero values within the coverage limits, the refine test,
+// the deviation thresholds; dual: negative values within the coverage
+// limits; box: nonzero values within the box coverage limit and the box
+// thresholds) and add each selected pixel's footprint on the frame, mapped
+// through *planes, into *proj (frame_nx x frame_ny). do_interp also counts
+// the refine test into *n_total and *refined_pixels. False, with status
+// COMPUTE_RESULTS / COV MAP ARRAY OUT OF BOUND, when a coverage index lies
+// outside the coverage values.
+bool do_interp(long* n_total, long* refined_pixels, const TessvetoParams* params,
+               ModuleStatus* status, const TessvetoWork* work, const TwoPlaneRecord* planes,
+               const TessvetoCoverage& coverage, const std::vector<double>& deviation,
+               const std::vector<double>& dual, std::vector<double>* proj);
+bool do_dual_interp(const TessvetoParams* params, ModuleStatus* status, const TessvetoWork* work,
+                    const TwoPlaneRecord* planes, const TessvetoCoverage& coverage,
+                    const std::vector<double>& dual, std::vector<double>* proj);
+bool do_box_interp(const TessvetoParams* params, ModuleStatus* status, const TessvetoWork* work,
+                   const TwoPlaneRecord* planes, const TessvetoCoverage& coverage,
+                   const std::vector<double>& box, std::vector<double>* proj);
 
 // tessveto_output_name: the rejection mask's name of a frame (without the
 // FITS library's "!"), from PREFIX's directory and base parts.

@@ -1,7 +1,8 @@
 // tessveto_compute_results: the frame loop and the statistics table. Every
-// frame gets its set-up, its reads, the radiation-hit stage and its
-// rejection mask; the statistics table is written under a temporary name
-// and takes its place only after the last frame.
+// frame gets its set-up, its reads, the radiation-hit stage, the stages of
+// its deviation, dual-outlier and box deviation maps and its rejection
+// mask; the statistics table is written under a temporary name and takes
+// its place only after the last frame.
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr int kFnCompute = 0x11;
-constexpr int kMsgNotAvailable = 0x19;
+constexpr int kMsgIncorrectParams = 0x19;
 constexpr int kMsgWriteData = 0x1A;
 
 // The state one run keeps from frame to frame.
@@ -23,8 +24,9 @@ struct RunState {
   TessvetoCoverage coverage;
   TwoPlaneRecord planes{};
   TessvetoCounts counts;
-  std::vector<double> map;
+  std::vector<double> map, dual;
   std::vector<short> mask;
+  std::vector<double> proj;  // Proj_Img
 };
 
 // The bit of a bit number (0..15, checked by the argument step).
@@ -42,6 +44,95 @@ void radiation_hits(const TessvetoParams* p, const std::vector<short>& mask, int
     ++*count;
     if (verbose) std::printf("n %d Mask%d\n", static_cast<int>(n), mask[n]);
   }
+}
+
+// The stage's bit wherever the selected footprints cover more than
+// RM_THRESH of a frame pixel.
+void set_stage_bits(const std::vector<double>& proj, const TessvetoParams* p, int bit,
+                    const char* label, int verbose, std::vector<unsigned short>* rmask,
+                    long* count) {
+  const unsigned short out = bit_value(bit);
+  for (std::size_t n = 0; n < proj.size(); ++n) {
+    if (!(proj[n] > p->rm_thresh)) continue;
+    (*rmask)[n] |= out;
+    ++*count;
+    if (verbose) std::printf("%si %d RM %d\n", label, static_cast<int>(n), (*rmask)[n]);
+  }
+}
+
+void clear_proj(RunState* run) { run->proj.assign(run->proj.size(), 0.0); }
+
+// Deviation stage; in refine mode with the frame's dual-outlier values,
+// which must lie on the deviation image's grid.
+bool deviation_stage(TessvetoParams* p, const TessvetoLists* l, TessvetoWork* w, RunState* run,
+                     ModuleStatus* s, int k, std::vector<unsigned short>* rmask) {
+  if (p->refine_outlier != 0) {
+    const int nx = w->map_nx, ny = w->map_ny;
+    w->map = l->duals[static_cast<std::size_t>(k)];
+    p->map_to_read = 1;
+    tessveto_read_data(&run->dual, &run->mask, &run->coverage, w, p, s);
+    if (module_inherits_failure(s)) return false;
+    if (w->map_nx != nx || w->map_ny != ny) {
+      std::printf("rmask_compute: %s differs in size from its deviation image\n",
+                  w->map.c_str());
+      s->code = module_code(kFnCompute, kMsgIncorrectParams);
+      return false;
+    }
+  }
+  if (!do_interp(&run->counts.n_total, &run->counts.refined_pixels, p, s, w, &run->planes,
+                 run->coverage, run->map, run->dual, &run->proj)) {
+    return false;
+  }
+  set_stage_bits(run->proj, p, p->out_mo_bit, "", s->verbose, rmask, &run->counts.multiframe);
+  run->map.clear();
+  run->dual.clear();
+  return true;
+}
+
+// Set-up and read of the dual-outlier or box deviation map of frame k.
+bool next_map(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l, TessvetoWork* w,
+              RunState* run, ModuleStatus* s, int k, const std::string& map) {
+  w->map = map;
+  setup_planes(p, s, f, w, l, &run->planes, k);
+  clear_proj(run);
+  p->map_to_read = 1;
+  tessveto_read_data(&run->map, &run->mask, &run->coverage, w, p, s);
+  return !module_inherits_failure(s);
+}
+
+// Stages 6 to 8: deviation, dual-outlier and box deviation maps.
+bool map_stages(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l,
+                TessvetoWork* w, RunState* run, ModuleStatus* s, int k,
+                std::vector<unsigned short>* rmask) {
+  if (!p->outlier_given && !p->dual_given && !p->box_given) return true;
+  const std::size_t i = static_cast<std::size_t>(k);
+  try {
+    run->proj.assign(static_cast<std::size_t>(p->frame_nx) * p->frame_ny, 0.0);
+  } catch (const std::exception&) {
+    std::printf("Error in allocating memory for Proj_Img image \n");
+    s->code = module_code(kFnCompute, kMsgMallocFailed);
+    return false;
+  }
+  if (p->outlier_given && !deviation_stage(p, l, w, run, s, k, rmask)) return false;
+  if (p->dual_given) {
+    p->dual_stage = 1;
+    if (!next_map(p, f, l, w, run, s, k, l->duals[i]) ||
+        !do_dual_interp(p, s, w, &run->planes, run->coverage, run->map, &run->proj)) {
+      return false;
+    }
+    set_stage_bits(run->proj, p, p->out_du_bit, "Dual: ", s->verbose, rmask, &run->counts.dual);
+    run->map.clear();
+  }
+  if (p->box_given) {
+    p->box_stage = 1;
+    if (!next_map(p, f, l, w, run, s, k, l->boxes[i]) ||
+        !do_box_interp(p, s, w, &run->planes, run->coverage, run->map, &run->proj)) {
+      return false;
+    }
+    set_stage_bits(run->proj, p, p->out_box_bit, "BOX: ", s->verbose, rmask, &run->counts.box);
+    run->map.clear();
+  }
+  return true;
 }
 
 // Coverage under the frame's first map, from the coverage tiles: the
@@ -82,11 +173,7 @@ bool one_frame(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l
     return false;
   }
   if (!l->masks.empty()) radiation_hits(p, run->mask, s->verbose, &rmask, &run->counts.radhit);
-  if (p->outlier_given || p->dual_given || p->box_given) {
-    std::printf("tessveto_compute_results: the back-projection of outliers is not available\n");
-    s->code = module_code(kFnCompute, kMsgNotAvailable);
-    return false;
-  }
+  if (!map_stages(p, f, l, w, run, s, k, &rmask)) return false;
   w->output = tessveto_output_name(w->frame, p->prefix);
   if (s->verbose) {
     std::printf("in file[%s]\n", w->frame.c_str());
@@ -94,6 +181,7 @@ bool one_frame(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l
   }
   tessveto_output(w, p, s, rmask);
   run->mask.clear();
+  run->proj.clear();
   if (!p->single_coverage) run->coverage.values.clear();
   return !module_inherits_failure(s);
 }

@@ -1,0 +1,186 @@
+// tessveto's map stages through the program: the deviation, dual-outlier
+// and box stages of one frame, RM_THRESH against partly covered frame
+// pixels, two stages on one output bit, the refine mode's counts in
+// Stat.tbl, and a map that does not fit its frame's coverage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/regridded_frames.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
+
+namespace {
+
+using skyweave::synth::FrameDescription;
+using skyweave::synth::TempDir;
+using skyweave::testing::ProgramResult;
+using Pixel = std::pair<int, int>;
+
+constexpr int kNx = 12, kNy = 10;
+
+// A frame and its three maps on a grid of the frame's pixels, moved 0.45
+// pixel along x: map pixel (j, i) covers 0.45 of frame pixel (j - 1, i)
+// and 0.55 of frame pixel (j, i).
+void write_stage_run(const TempDir& dir) {
+  FrameDescription frame;
+  frame.nx = kNx;
+  frame.ny = kNy;
+  skyweave::synth::write_frame(dir.file("frame.fits"), frame);
+  FrameDescription map =
+      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(30, 30), 9, 10, kNx, kNy);
+  map.crpix1 += 0.45;
+  const auto write = [&](const char* name, std::map<Pixel, float> values) {
+    std::vector<float> pixels(kNx * kNy, 0.0f);
+    for (const auto& [at, v] : values)
+      pixels[static_cast<std::size_t>(at.second * kNx + at.first)] = v;
+    skyweave::synth::write_float_image(dir.file(name), map, pixels);
+  };
+  write("dev.fits", {{{5, 3}, 9.0f}, {{1, 1}, 2.0f}});  // (1, 1) within the thresholds
+  write("dual.fits", {{{5, 3}, -9.0f}, {{8, 6}, -0.5f}, {{2, 2}, 9.0f}});
+  write("box.fits", {{{10, 8}, 0.1f}});
+  for (const char* name : {"frame", "dev", "dual", "box"}) {
+    skyweave::synth::write_list_file(dir.file(std::string(name) + ".lst"),
+                                     {std::string(name) + ".fits"});
+  }
+}
+
+ProgramResult tessveto(const TempDir& dir, std::vector<std::string> more) {
+  std::vector<std::string> args = {"-id", "frame.lst", "-io", "dev.lst", "-dd", "dual.lst",
+                                   "-ib", "box.lst",   "-tb", "5",       "-tt", "5"};
+  args.insert(args.end(), more.begin(), more.end());
+  return skyweave::testing::run_program("tessveto", args, dir.path(), 30);
+}
+
+// The frame pixels of the rejection mask with their values.
+std::map<Pixel, int> flagged(const TempDir& dir) {
+  const auto mask = skyweave::synth::read_fits_image(dir.file("frame_rmask.fits"));
+  std::map<Pixel, int> out;
+  for (int y = 0; y < kNy; ++y) {
+    for (int x = 0; x < kNx; ++x) {
+      const int v = static_cast<int>(mask.pixels[static_cast<std::size_t>(y * kNx + x)]);
+      if (v != 0) out[{x, y}] = v;
+    }
+  }
+  return out;
+}
+
+std::string stat_rows(const TempDir& dir) {
+  const std::string text = skyweave::synth::read_text_file(dir.file("Stat.tbl"));
+  const std::string types = "|    int     |     int         |\n";
+  return text.substr(text.find(types) + types.size());
+}
+
+TEST(TessvetoStages, ThreeStagesAgainstRmThreshAndSharedBits) {
+  TempDir dir;
+  write_stage_run(dir);
+  // RM_THRESH 0.4: both the 0.45 and the 0.55 parts flagged; the deviation
+  // and dual stages share bit 1, each counting its own pixels.
+  ProgramResult r = tessveto(dir, {"-t", "0.4", "-br", "0", "-bo", "1", "-db", "1", "-bb", "3"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::map<Pixel, int> low = {{{4, 3}, 2}, {{5, 3}, 2}, {{7, 6}, 2},
+                                    {{8, 6}, 2}, {{9, 8}, 8}, {{10, 8}, 8}};
+  EXPECT_EQ(flagged(dir), low);
+  EXPECT_EQ(stat_rows(dir),
+            "           0                 0\n"
+            "           1                 2\n"
+            "           3                 2\n");
+  // RM_THRESH 0.5: only the 0.55 parts; dual and box stages share bit 3.
+  r = tessveto(dir, {"-t", "0.5", "-br", "0", "-bo", "1", "-db", "3", "-bb", "3"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::map<Pixel, int> high = {{{5, 3}, 2 | 8}, {{8, 6}, 8}, {{10, 8}, 8}};
+  EXPECT_EQ(flagged(dir), high);
+  EXPECT_EQ(stat_rows(dir),
+            "           0                 0\n"
+            "           1                 1\n"
+            "           3                 2\n");
+}
+
+// Refine mode: the deviation pixel on a shared detection (positive in the
+// dual-outlier map) is counted and refined only at or above the threshold.
+TEST(TessvetoStages, RefineModeCountsSharedDetections) {
+  TempDir dir;
+  write_stage_run(dir);
+  // Make (5, 3) a shared detection: positive in the dual-outlier map.
+  FrameDescription map =
+      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(30, 30), 9, 10, kNx, kNy);
+  map.crpix1 += 0.45;
+  std::vector<float> dual(kNx * kNy, 0.0f);
+  dual[3 * kNx + 5] = 9.0f;
+  skyweave::synth::write_float_image(dir.file("dual.fits"), map, dual);
+  struct Case {
+    std::vector<std::string> refine;
+    const char* keywords;
+    bool flagged;
+  };
+  const Case cases[] = {
+      {{"-ro"}, "\\int N_Total = 1\n\\int Refined_Pixels = 0\n\\float Ratio = 0.000000\n", false},
+      {{"-ro", "-rt", "10"},
+       "\\int N_Total = 1\n\\int Refined_Pixels = 0\n\\float Ratio = 0.000000\n",
+       false},
+      {{"-ro", "-rt", "9"},
+       "\\int N_Total = 1\n\\int Refined_Pixels = 1\n\\float Ratio = 1.000000\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-t", "0.5", "-bo", "1", "-db", "2", "-bb", "3"};
+    args.insert(args.end(), c.refine.begin(), c.refine.end());
+    const ProgramResult r = tessveto(dir, args);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    const std::string text = skyweave::synth::read_text_file(dir.file("Stat.tbl"));
+    EXPECT_EQ(text.substr(0, text.find('|')), c.keywords);
+    EXPECT_EQ(flagged(dir).count({5, 3}), c.flagged ? 1u : 0u);
+  }
+}
+
+// A coverage map smaller than the grid: the box stage's pixel (11, 9) lies
+// past its end, which stops the run at that frame with COV MAP ARRAY OUT OF
+// BOUND; no mask and no statistics table are left.
+TEST(TessvetoStages, CoverageIndexPastTheCoverageMapStopsTheRun) {
+  TempDir dir;
+  write_stage_run(dir);
+  FrameDescription map =
+      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(30, 30), 9, 10, kNx, kNy);
+  std::vector<float> box(kNx * kNy, 0.0f);
+  box.back() = 4.0f;
+  skyweave::synth::write_float_image(dir.file("box.fits"), map, box);
+  skyweave::synth::write_float_image(dir.file("cov.fits"), skyweave::synth::grf_grid(20, 20),
+                                     std::vector<float>(400, 5.0f));
+  ProgramResult r = tessveto(dir, {"-t", "0.5", "-cm", "cov.fits"});
+  EXPECT_EQ(r.exit_status, 64);
+  EXPECT_NE(r.output.find("coverge map index out of bound"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("COV MAP ARRAY OUT OF BOUND"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("frame_rmask.fits")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Stat.tbl")));
+  // Without the box image the same run passes.
+  r = skyweave::testing::run_program(
+      "tessveto", {"-id", "frame.lst", "-io", "dev.lst", "-t", "0.5", "-cm", "cov.fits"},
+      dir.path(), 30);
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+}
+
+// In refine mode the dual-outlier values are read at the deviation image's
+// indices: a dual-outlier image of another size stops the run at that frame
+// rather than read past its values.
+TEST(TessvetoStages, RefineModeRefusesADualImageOfAnotherSize) {
+  TempDir dir;
+  write_stage_run(dir);
+  const FrameDescription small =
+      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(30, 30), 9, 10, 4, 3);
+  skyweave::synth::write_float_image(dir.file("dual.fits"), small, std::vector<float>(12, 1.0f));
+  const ProgramResult r = tessveto(dir, {"-t", "0.5", "-ro"});
+  EXPECT_EQ(r.exit_status, 64);
+  EXPECT_NE(r.output.find("rmask_compute: dual.fits differs in size from its deviation image"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("frame_rmask.fits")));
+}
+
+}  // namespace
