@@ -1,6 +1,7 @@
 // tesswarpflag's other cases end to end: masks placed by pointing images,
 // one mask without an output list, a mask off the grid, a mask around a
-// small grid, names too long for their slots and a failed pixel write.
+// small grid, a run that ends early, names too long for their slots and a
+// failed pixel write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,7 +85,8 @@ TEST(TesswarpflagCases, PointingImagesPlaceMasksWithoutWcs) {
 
 // On a grid of 5 x 4 pixels: a mask far off it gives a zero mask of its own
 // size at offsets 0, and a mask around it the whole grid at offsets 0 with
-// the bits of the mask's centre; both have a row and a list line.
+// the bits of the mask's centre; both have a row and a list line. Verbose,
+// the run prints the boxes it projects.
 TEST(TesswarpflagCases, MasksOffAndAroundASmallGrid) {
   TempDir dir;
   FrameDescription far = sip_frame(151.0, 2.0, 31), around = sip_frame(150.0, 2.0, 32);
@@ -96,8 +98,11 @@ TEST(TesswarpflagCases, MasksOffAndAroundASmallGrid) {
   write_bits(dir.file("around.fits"), around, bits, false);
   write_list_file(dir.file("masks.lst"), {"far.fits", "around.fits"});
   skyweave::synth::write_grf_table(dir.file("grid.tbl"), grid_frame(5, 4, 150.0, 2.0, kArcsec, 0));
-  const ProgramResult r = run_flag(dir, {"-i", "masks.lst", "-fi", "grid.tbl", "-g", "geom.tbl"});
+  const ProgramResult r =
+      run_flag(dir, {"-i", "masks.lst", "-fi", "grid.tbl", "-g", "geom.tbl", "-v"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_NE(r.output.find("imx 5 imy 4\n"), std::string::npos);
+  EXPECT_NE(r.output.find("i j k 4 3 19 img 16 \n"), std::string::npos);  // the box, verbose
   EXPECT_EQ(read_text_file(dir.file("interpmask_masks.lst")),
             "interpmask_far.fits\ninterpmask_around.fits\n");
   const auto table = skyweave::testing::read_int_rows(dir.file("geom.tbl"), 5);
@@ -118,6 +123,26 @@ TEST(TesswarpflagCases, MasksOffAndAroundASmallGrid) {
   EXPECT_EQ(whole.bits, std::vector<std::uint16_t>(5 * 4, 16));
   EXPECT_TRUE(fits_verified(dir.file("interpmask_far.fits")));
   EXPECT_TRUE(fits_verified(dir.file("interpmask_around.fits")));
+}
+
+// A run that ends at a mask it cannot read keeps the output, list line and
+// row of the masks before it.
+TEST(TesswarpflagCases, EarlyEndKeepsTheLinesOfFinishedMasks) {
+  TempDir dir;
+  const FrameDescription f = sip_frame(150.0, 2.0, 41);
+  write_bits(dir.file("mask1.fits"), f, placement_bits(f, false), false);
+  write_list_file(dir.file("masks.lst"), {"mask1.fits", "missing.fits"});
+  skyweave::synth::write_grf_table(dir.file("grid.tbl"), kGrid);
+  const ProgramResult r = run_flag(dir, {"-i", "masks.lst", "-fi", "grid.tbl", "-g", "geom.tbl"});
+  EXPECT_EQ(r.exit_status, 64);
+  EXPECT_NE(r.output.find("geom_trans:Error in opening FITS File for missing.fits"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(read_text_file(dir.file("interpmask_masks.lst")), "interpmask_mask1.fits\n");
+  const auto table = skyweave::testing::read_int_rows(dir.file("geom.tbl"), 5);
+  ASSERT_EQ(table.texts.size(), 1u);
+  EXPECT_EQ(table.texts[0], "interpmask_mask1.fits");
+  EXPECT_TRUE(fits_verified(dir.file("interpmask_mask1.fits")));
 }
 
 // Output names that do not fit a 255-character slot, and a pixel write that

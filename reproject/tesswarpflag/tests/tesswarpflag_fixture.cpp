@@ -71,12 +71,17 @@ skyweave::testing::ProgramResult run_flag(const TempDir& dir,
   return skyweave::testing::run_program("tesswarpflag", args, dir.path(), 30);
 }
 
-bool grid_position(const FrameDescription& frame, const skyweave::WcsPtr& grid, double x,
-                   double y, double* gx, double* gy) {
+GridMapper::GridMapper(const FrameDescription& frame, const FrameDescription& grid)
+    : frame_(frame),
+      frame_wcs_(skyweave::synth::frame_wcs(frame)),
+      grid_(skyweave::synth::frame_wcs(grid)) {}
+
+bool GridMapper::position(double x, double y, double* gx, double* gy) const {
+  if (frame_.sip) skyweave::synth::sip_forward(*frame_.sip, x, y, &x, &y);
   double ra = 0.0, dec = 0.0;
   int off = 0;
-  skyweave::synth::frame_pixel_to_sky(frame, x, y, &ra, &dec);
-  wcs2pix(grid.get(), ra, dec, gx, gy, &off);
+  pix2wcs(frame_wcs_.get(), x, y, &ra, &dec);
+  wcs2pix(grid_.get(), ra, dec, gx, gy, &off);
   return off == 0;
 }
 

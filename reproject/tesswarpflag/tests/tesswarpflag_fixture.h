@@ -49,10 +49,21 @@ Projected read_projected(const std::string& path);
 // tesswarpflag over `args` in dir.
 skyweave::testing::ProgramResult run_flag(const TempDir& dir, const std::vector<std::string>& args);
 
-// The 0-based grid pixel and grid FITS position of FITS position (x, y) of
-// `frame`, found with the fixture's SIP and libwcs.
-bool grid_position(const FrameDescription& frame, const skyweave::WcsPtr& grid, double x,
-                   double y, double* gx, double* gy);
+// Frame positions onto the grid by an independent computation: the
+// fixture's SIP evaluator and libwcs (the frame's linear WCS, then the
+// grid's).
+class GridMapper {
+ public:
+  GridMapper(const FrameDescription& frame, const FrameDescription& grid);
+  // The grid FITS position of FITS position (x, y) of the frame; false when
+  // libwcs puts it off the grid's projection.
+  bool position(double x, double y, double* gx, double* gy) const;
+  const skyweave::WcsPtr& grid() const { return grid_; }
+
+ private:
+  const FrameDescription& frame_;
+  skyweave::WcsPtr frame_wcs_, grid_;
+};
 
 // fitsverify -q passes on path.
 bool fits_verified(const std::string& path);

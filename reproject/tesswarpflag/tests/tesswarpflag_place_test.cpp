@@ -58,12 +58,12 @@ std::uint16_t pattern(long bits) { return static_cast<std::uint16_t>(bits & 0xFF
 // Every bit of every non-zero grid pixel belongs to a flagged pixel whose
 // centre lies within two grid pixels (along each grid axis) of the grid
 // pixel's centre.
-void expect_no_stray_bits(const Projected& out, const FrameDescription& frame,
-                          const std::vector<MaskBits>& bits, const skyweave::WcsPtr& grid) {
+void expect_no_stray_bits(const Projected& out, const GridMapper& map,
+                          const std::vector<MaskBits>& bits) {
   std::vector<double> cx, cy;
   for (const MaskBits& b : bits) {
     double gx = 0.0, gy = 0.0;
-    grid_position(frame, grid, b.ix + 1.0, b.iy + 1.0, &gx, &gy);
+    map.position(b.ix + 1.0, b.iy + 1.0, &gx, &gy);
     cx.push_back(gx);
     cy.push_back(gy);
   }
@@ -85,7 +85,6 @@ void expect_no_stray_bits(const Projected& out, const FrameDescription& frame,
 TEST(TesswarpflagPlacement, BitsLandOnTheGridPixelsOfTheirCentres) {
   Placement p;
   ASSERT_EQ(p.result.exit_status, 0) << p.result.output;
-  const skyweave::WcsPtr grid = skyweave::synth::frame_wcs(p.grid);
   const auto table = skyweave::testing::read_int_rows(p.dir.file("geom.tbl"), 5);
   ASSERT_EQ(table.rows.size(), 3u);
   EXPECT_EQ(skyweave::synth::read_text_file(p.dir.file("interpmask_masks.lst")),
@@ -101,16 +100,17 @@ TEST(TesswarpflagPlacement, BitsLandOnTheGridPixelsOfTheirCentres) {
     EXPECT_EQ(table.rows[i][3], out.ox);
     EXPECT_EQ(table.rows[i][4], out.oy);
     const std::vector<MaskBits> bits = placement_bits(p.frames[i], p.unsigned_mask(i));
+    const GridMapper map(p.frames[i], p.grid);
     for (const MaskBits& b : bits) {
       double gx = 0.0, gy = 0.0;
-      ASSERT_TRUE(grid_position(p.frames[i], grid, b.ix + 1.0, b.iy + 1.0, &gx, &gy));
+      ASSERT_TRUE(map.position(b.ix + 1.0, b.iy + 1.0, &gx, &gy));
       const std::uint16_t v = out.at_grid(std::lround(gx) - 1, std::lround(gy) - 1);
       EXPECT_EQ(v & pattern(b.bits), pattern(b.bits)) << "pixel " << b.ix << " " << b.iy;
     }
     double ex = 0.0, ey = 0.0;  // the middle of the neighbours' shared edge
-    ASSERT_TRUE(grid_position(p.frames[i], grid, 11.5, 11.0, &ex, &ey));
+    ASSERT_TRUE(map.position(11.5, 11.0, &ex, &ey));
     EXPECT_EQ(out.at_grid(std::lround(ex) - 1, std::lround(ey) - 1), 5);
-    expect_no_stray_bits(out, p.frames[i], bits, grid);
+    expect_no_stray_bits(out, map, bits);
   }
 }
 
