@@ -94,7 +94,8 @@ bool twin_write_output(const std::string& name, fitsfile* in, const TwinOutputKi
   std::string reason;
   int st = 0;
   long axes[2] = {grid.image_x, grid.image_y};
-  if (!out.create(name, &reason) || fits_create_img(out.get(), kind.image_type, 2, axes, &st) != 0) {
+  if (!out.create(name, &reason) ||
+      fits_create_img(out.get(), kind.image_type, 2, axes, &st) != 0) {
     return fail(s, "Output: Error in creating %s\n", name, kMsgFopen);
   }
   if (copy_header_filtered(in, out.get(), kind.own_cards, kind.n_own_cards) != 0) {
