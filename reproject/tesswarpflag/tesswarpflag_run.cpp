@@ -55,12 +55,6 @@ int tesswarpflag_geom_trans(const char* mask, const char* pointing, Tesswarpflag
   return twin_geom_trans(Twin::kTesswarpflag, in, &opts->grid, rec, grf, verbose);
 }
 
-void tesswarpflag_compute_results(ModuleStatus* status) {
-  if (module_inherits_failure(status)) return;
-  std::printf("tesswarpflag_compute_results: the projection of masks is not available\n");
-  status->code = module_code(0x11, 0x19);
-}
-
 void tesswarpflag_exit(TwinLists* lists, skyweave::WcsPtr* grf, ModuleStatus* status) {
   *lists = TwinLists{};
   grf->reset();
@@ -87,7 +81,9 @@ int tesswarpflag_main(int argc, char** argv) {
   steps.work = {
       [&](ModuleStatus* s) { tesswarpflag_get_flist(&opts, &files, &lists, &frame, s); },
       [&](ModuleStatus* s) { tesswarpflag_grf_update(&opts, &files, s, &grf); },
-      [&](ModuleStatus* s) { tesswarpflag_compute_results(s); },
+      [&](ModuleStatus* s) {
+        tesswarpflag_compute_results(&opts, &files, &lists, &frame, s, grf.get());
+      },
   };
   steps.error_handler = [&](ModuleStatus* s) { tesswarpflag_error_handler(s); };
   steps.exit_step = [&](ModuleStatus* s) { tesswarpflag_exit(&lists, &grf, s); };

@@ -391,14 +391,14 @@ std::vector<double> mask_pixels(const FrameDescription& frame, const std::vector
   return std::vector<double>(values.begin(), values.end());
 }
 
-void write_mask(const std::string& path, const FrameDescription& frame,
-                const std::vector<MaskBits>& set, int bitpix, long fill) {
-  if (bitpix != 8 && bitpix != 16 && bitpix != 32)
-    throw std::invalid_argument("mask BITPIX must be 8, 16 or 32");
+namespace {
+
+void write_mask_as(const std::string& path, const FrameDescription& frame,
+                   const std::vector<MaskBits>& set, int bitpix, bool unsigned16, long fill) {
   FrameDescription header = frame;
   header.nz = 0;
   header.bitpix = bitpix;
-  header.unsigned16 = false;
+  header.unsigned16 = unsigned16;
   header.nan_pixels.clear();
   std::vector<double> values = mask_pixels(frame, set, fill);
   double lo, hi;
@@ -407,6 +407,20 @@ void write_mask(const std::string& path, const FrameDescription& frame,
     if (v < lo || v > hi)
       throw std::out_of_range("mask value does not fit BITPIX " + std::to_string(bitpix));
   write_image_file(path, header, values);
+}
+
+}  // namespace
+
+void write_mask(const std::string& path, const FrameDescription& frame,
+                const std::vector<MaskBits>& set, int bitpix, long fill) {
+  if (bitpix != 8 && bitpix != 16 && bitpix != 32)
+    throw std::invalid_argument("mask BITPIX must be 8, 16 or 32");
+  write_mask_as(path, frame, set, bitpix, false, fill);
+}
+
+void write_mask_unsigned16(const std::string& path, const FrameDescription& frame,
+                           const std::vector<MaskBits>& set, long fill) {
+  write_mask_as(path, frame, set, 16, true, fill);
 }
 
 WcsPtr frame_wcs(const FrameDescription& frame, bool libwcs_applies_sip) {

@@ -192,6 +192,10 @@ std::vector<double> mask_pixels(const FrameDescription& frame, const std::vector
 // header; bitpix 8, 16 or 32. Throws when a value does not fit the type.
 void write_mask(const std::string& path, const FrameDescription& frame,
                 const std::vector<MaskBits>& set, int bitpix = 16, long fill = 0);
+// The same mask stored unsigned (BITPIX 16, BZERO 32768): values 0 .. 65535,
+// so bit 15 is the value 32768.
+void write_mask_unsigned16(const std::string& path, const FrameDescription& frame,
+                           const std::vector<MaskBits>& set, long fill = 0);
 
 // The libwcs record that wcsinit makes of frame_header_string(frame). Unless
 // `libwcs_applies_sip`, its distcode is cleared, so pix2wcs/wcs2pix are the

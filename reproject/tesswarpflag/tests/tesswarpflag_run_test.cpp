@@ -1,11 +1,12 @@
-// tesswarpflag's set-up end to end: its usage, the mask and pointing-image
-// list rules, and a run that passes them stopping at the projection step,
-// which is not built yet.
+// tesswarpflag's set-up end to end: its usage and the mask and
+// pointing-image list rules (a run that passes them projects its masks, one
+// that does not writes nothing).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_files.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_frames.h"
 #include "tests/synth/temp_dir.h"
@@ -51,7 +52,7 @@ TEST(TesswarpflagRun, WithoutArgumentsPrintsItsUsageAndTheDecodedStatus) {
 struct ListCase {
   const char* what;
   std::string masks, bcds;  // -i and -b values ("" no -b)
-  const char* message;      // the decoded message of the end
+  const char* message;      // the decoded message of the end; null: the run succeeds
   const char* function;
 };
 
@@ -72,14 +73,12 @@ TEST(TesswarpflagRun, MaskAndPointingListRules) {
                                    "\\real CRPIX1 = 8.5\n\\real CRPIX2 = 8.5\n"
                                    "\\real CDELT1 = -0.000277778\n\\real CDELT2 = 0.000277778\n"
                                    "\\real CROTA2 = 0.0\n\\int NAXIS1 = 16\n\\int NAXIS2 = 16\n");
-  const char* kNotBuilt = "0x0019: INCRT_PARAMS.";
-  const char* kCompute = "0x0011: COMPUTE_RESULTS.";
   const char* kMismatch = "0x0004: UNMATCHED NUMBER OF FILES.";
   const char* kList = "0x0006: GET_FLIST.";
   const std::vector<ListCase> cases = {
-      {"one mask, one pointing image", "m1.fits", "b1.fits", kNotBuilt, kCompute},
-      {"mask list, pointing list alike", "masks.lst", "bcds.lst", kNotBuilt, kCompute},
-      {"mask list and no pointing images", "masks.lst", "", kNotBuilt, kCompute},
+      {"one mask, one pointing image", "m1.fits", "b1.fits", nullptr, nullptr},
+      {"mask list, pointing list alike", "masks.lst", "bcds.lst", nullptr, nullptr},
+      {"mask list and no pointing images", "masks.lst", "", nullptr, nullptr},
       {"mask list, one pointing image", "masks.lst", "b1.fits", kMismatch, kList},
       {"mask list, shorter pointing list", "masks.lst", "bcd1.lst", kMismatch, kList},
       {"one mask, a pointing list", "m1.fits", "bcd1.lst", kMismatch, kList},
@@ -88,13 +87,19 @@ TEST(TesswarpflagRun, MaskAndPointingListRules) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"-i", c.masks, "-fi", "grid.tbl"};
     if (!c.bcds.empty()) args.insert(args.end(), {"-b", c.bcds});
+    const auto before = skyweave::testing::folder_files(dir.path());
     const ProgramResult r = run_program("tesswarpflag", args, dir.path(), 20);
+    if (c.message == nullptr) {
+      EXPECT_EQ(r.exit_status, 0) << r.output;
+      continue;
+    }
     EXPECT_EQ(r.exit_status, 64);
     EXPECT_NE(r.output.find(std::string("tesswarpflag Error Message      ") + c.message),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find(std::string("tesswarpflag Error in Function  ") + c.function),
               std::string::npos);
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
   }
 }
 
