@@ -97,9 +97,9 @@ void offsetpeel_parse_args(const OffsetTwin& twin, int argc, char** argv, Offset
                            OffsetFiles* files, ModuleStatus* status);
 void offsetpeel_get_flist(const OffsetTwin& twin, OffsetOptions* options, OffsetFiles* files,
                           OffsetLists* lists, ModuleStatus* status);
-void offsetpeel_compute_results(const OffsetTwin& twin, OffsetOptions* options,
-                                OffsetFiles* files, OffsetLists* lists, OffsetImage* image,
-                                OffsetTableRecord* table, ModuleStatus* status);
+void offsetpeel_compute_results(const OffsetTwin& twin, OffsetOptions* options, OffsetFiles* files,
+                                OffsetLists* lists, OffsetImage* image, OffsetTableRecord* table,
+                                ModuleStatus* status);
 void offsetpeel_exit(const OffsetTwin& twin, OffsetLists* lists, OffsetTableRecord* table,
                      ModuleStatus* status);
 

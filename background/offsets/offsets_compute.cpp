@@ -78,6 +78,7 @@ void offsetpeel_compute_results(const OffsetTwin& twin, OffsetOptions* o, Offset
   std::string error;
   if (list.active() && !list.commit(&error)) {
     std::printf("Error in writing Output Img list File %s\n", error.c_str());
-    if (!module_inherits_failure(s)) s->code = module_code(kOfFnCompute, frame_module_write_data(twin.module));
+    if (!module_inherits_failure(s))
+      s->code = module_code(kOfFnCompute, frame_module_write_data(twin.module));
   }
 }

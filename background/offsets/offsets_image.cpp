@@ -43,8 +43,7 @@ bool read_sizes(fitsfile* f, OffsetImage* image, ModuleStatus* s) {
 }
 
 // The two COMMENT cards and OVRLPDC.
-bool write_keywords(const OffsetTwin& twin, fitsfile* f, const OffsetOptions& o,
-                    ModuleStatus* s) {
+bool write_keywords(const OffsetTwin& twin, fitsfile* f, const OffsetOptions& o, ModuleStatus* s) {
   int fs = 0;
   char created[120];
   std::snprintf(created, sizeof created, twin.created_comment, offsets_spec(twin).version);
@@ -67,8 +66,8 @@ bool write_keywords(const OffsetTwin& twin, fitsfile* f, const OffsetOptions& o,
 bool open_output(const OffsetImage& image, const OffsetOptions& o, fitsfile* in,
                  skyweave::OutputFile* file, FitsFile* out, ModuleStatus* s) {
   std::string error;
-  const bool began = o.prefix_flag ? file->begin(image.output, &error)
-                                   : file->begin_update(image.input, &error);
+  const bool began =
+      o.prefix_flag ? file->begin(image.output, &error) : file->begin_update(image.input, &error);
   int fs = 0;
   if (!began || fits_create_file(out->out(), file->fits_create_name().c_str(), &fs) != 0) {
     if (!error.empty()) std::printf("Output: %s\n", error.c_str());
@@ -97,7 +96,8 @@ bool open_output(const OffsetImage& image, const OffsetOptions& o, fitsfile* in,
 
 bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, OffsetImage* image,
                           OffsetOptions* o, ModuleStatus* s) {
-  if (s->verbose) std::printf("read_data: Reading input data from FITS file %s\n", image->input.c_str());
+  if (s->verbose)
+    std::printf("read_data: Reading input data from FITS file %s\n", image->input.c_str());
   FitsFile f;
   int fs = 0;
   if (fits_open_file(f.out(), image->input.c_str(), READONLY, &fs) != 0) {
@@ -123,7 +123,8 @@ bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, O
   }
   double nulval = 0.0;
   int anynul = 0;
-  if (count > 0 && fits_read_img(f.get(), TDOUBLE, 1, count, &nulval, pixels->data(), &anynul, &fs) != 0) {
+  if (count > 0 &&
+      fits_read_img(f.get(), TDOUBLE, 1, count, &nulval, pixels->data(), &anynul, &fs) != 0) {
     std::printf("read_data: Error reading keywords for %s \n", image->input.c_str());
     fail(s, kOfFnReadData, kOfMsgKeywordRead);
     return false;
@@ -142,7 +143,8 @@ bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, O
 
 bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image, const OffsetOptions& o,
                        ModuleStatus* s, const std::vector<double>& pixels) {
-  if (s->verbose) std::printf("in file[%s]\noutfile[%s]\n", image.input.c_str(), image.output.c_str());
+  if (s->verbose)
+    std::printf("in file[%s]\noutfile[%s]\n", image.input.c_str(), image.output.c_str());
   FitsFile in, out;
   int fs = 0;
   if (fits_open_file(in.out(), image.input.c_str(), READONLY, &fs) != 0) {

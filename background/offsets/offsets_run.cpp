@@ -18,7 +18,8 @@ void offsetpeel_init_const(const OffsetTwin& twin, OffsetFiles* files, OffsetLis
 void offsetpeel_get_flist(const OffsetTwin& twin, OffsetOptions* /*options*/, OffsetFiles* files,
                           OffsetLists* lists, ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
-  if (status->verbose) std::printf(" get_list: file containing images fits names %s\n", files->images);
+  if (status->verbose)
+    std::printf(" get_list: file containing images fits names %s\n", files->images);
   if (!module_read_list(offsets_spec(twin), files->images, &lists->names, status)) return;
   lists->count = static_cast<int>(lists->names.size());
   if (status->verbose) {

@@ -103,7 +103,8 @@ void offsetpeel_read_offsets(int count, OffsetTableRecord* t, ModuleStatus* s) {
       return;
     }
     if (id < 1 || id > count) {
-      std::printf("row %d of the offset table: Image_id %d names no image of the list\n", r + 1, id);
+      std::printf("row %d of the offset table: Image_id %d names no image of the list\n", r + 1,
+                  id);
       unmatched(s);
       return;
     }

@@ -35,8 +35,8 @@ void mark_outliers(const ClusterMembers& c, const SeamlvlParams& p, ClusterSolut
 
 }  // namespace
 
-std::vector<char> screen_and_centre(const ClusterMembers& c, SeamlvlParams* p,
-                                    ClusterSolution* sol, bool sparse, int verbose) {
+std::vector<char> screen_and_centre(const ClusterMembers& c, SeamlvlParams* p, ClusterSolution* sol,
+                                    bool sparse, int verbose) {
   const std::size_t n = static_cast<std::size_t>(c.size());
   sol->marks.assign(n, 0);
   std::vector<char> kept(static_cast<std::size_t>(c.variables), 1);
@@ -59,7 +59,8 @@ std::vector<char> screen_and_centre(const ClusterMembers& c, SeamlvlParams* p,
     for (double& o : sol->offsets) o -= shift;
   }
   if (!sparse && verbose) {
-    for (std::size_t i = 0; i < n; ++i) std::printf("i %d Z %g\n", static_cast<int>(i), sol->offsets[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      std::printf("i %d Z %g\n", static_cast<int>(i), sol->offsets[i]);
   }
   return kept;
 }
@@ -81,7 +82,8 @@ void dense_errors(const ClusterMembers& c, const std::vector<char>& kept, Cluste
   }
   if (c.anchored) {  // the border row fixes the anchor and the kept offsets' sum
     for (int col = 0; col < d; ++col) {
-      if (kept[static_cast<std::size_t>(col)]) m[static_cast<std::size_t>(col) * nn + (nn - 1)] = 1.0;
+      if (kept[static_cast<std::size_t>(col)])
+        m[static_cast<std::size_t>(col) * nn + (nn - 1)] = 1.0;
     }
     m[nn * nn - 1] = 1.0;
   }
@@ -98,7 +100,8 @@ void dense_errors(const ClusterMembers& c, const std::vector<char>& kept, Cluste
     std::printf("inverse Matrix\n");
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < n; ++j) {
-        std::printf("i %d j %d k %d M %f \n", i, j, j * n + i, m[static_cast<std::size_t>(j) * nn + i]);
+        std::printf("i %d j %d k %d M %f \n", i, j, j * n + i,
+                    m[static_cast<std::size_t>(j) * nn + i]);
       }
     }
   }

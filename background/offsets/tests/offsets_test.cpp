@@ -2,6 +2,8 @@
 // are binary fractions, the table faults found before any image is
 // touched, column names, output names and lists, in-place updates, and the
 // failure codes.
+#include "background/offsets/offsets.h"
+
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "background/offsets/offsets.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_frames.h"
 #include "tests/synth/fits_readback.h"
@@ -174,13 +176,17 @@ TEST(OffsetTwins, BadTablesStopBeforeAnyImageIsTouched) {
         const Set s = write_set(dir.path(), c.rows);
         const auto before = skyweave::testing::folder_files(s.dir);
         const auto data_before = skyweave::testing::folder_files(s.dir + "/data");
-        const auto r = run(twin, s, prefix ? std::vector<std::string>{"-o", "p"}
-                                           : std::vector<std::string>{});
+        const auto r =
+            run(twin, s, prefix ? std::vector<std::string>{"-o", "p"} : std::vector<std::string>{});
         EXPECT_EQ(r.exit_status, 64) << r.output;
-        EXPECT_NE(r.output.find(std::string(twin) + " Error Message      0x001d: UNMATCHED_LIST.\n"),
-                  std::string::npos) << r.output;
-        EXPECT_NE(r.output.find(std::string(twin) + " Error in Function  0x0011: COMPUTE_RESULTS.\n"),
-                  std::string::npos) << r.output;
+        EXPECT_NE(
+            r.output.find(std::string(twin) + " Error Message      0x001d: UNMATCHED_LIST.\n"),
+            std::string::npos)
+            << r.output;
+        EXPECT_NE(
+            r.output.find(std::string(twin) + " Error in Function  0x0011: COMPUTE_RESULTS.\n"),
+            std::string::npos)
+            << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir));
         skyweave::testing::expect_folder_kept(data_before,
@@ -199,12 +205,13 @@ TEST(OffsetTwins, ColumnsFoundInAnyCaseAndImageIdRequired) {
     const auto upper = run(twin, s, {"-o", "u"}, "images.lst", "upper.tbl");
     EXPECT_EQ(upper.exit_status, 0) << upper.output;
     EXPECT_TRUE(fs::exists(s.dir + "/u_f5.fits"));
-    skyweave::synth::write_text_file(s.dir + "/noid.tbl",
-                                     "|  Offset   |\n|  real     |\n  1.0\n  2.0\n  3.0\n  4.0\n  5.0\n");
+    skyweave::synth::write_text_file(
+        s.dir + "/noid.tbl", "|  Offset   |\n|  real     |\n  1.0\n  2.0\n  3.0\n  4.0\n  5.0\n");
     const auto before = skyweave::testing::folder_files(s.dir + "/data");
     const auto noid = run(twin, s, {}, "images.lst", "noid.tbl");
     EXPECT_EQ(noid.exit_status, 64);
-    EXPECT_NE(noid.output.find("Missing Column 'Image_id' in input TABLE file\n"), std::string::npos)
+    EXPECT_NE(noid.output.find("Missing Column 'Image_id' in input TABLE file\n"),
+              std::string::npos)
         << noid.output;
     EXPECT_NE(noid.output.find(" Error Message      0x0008: "), std::string::npos) << noid.output;
     EXPECT_NE(noid.output.find(" Error in Function  0x0005: READ_TABLE.\n"), std::string::npos);
@@ -269,9 +276,10 @@ TEST(OffsetTwins, UnopenableImageAndWriteDataCode) {
   EXPECT_NE(r.output.find("Error in opening file [" + s.images[2] + "]\n"), std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("offsetpeel Error Message      0x0011: FOPEN_FAILED.\n"),
-            std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("offsetpeel Error in Function  0x0014: READ_DATA.\n"),
-            std::string::npos) << r.output;
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("offsetpeel Error in Function  0x0014: READ_DATA.\n"), std::string::npos)
+      << r.output;
   char text[kOffsetName];
   for (auto decode : {offsetpeel_decode_message, offsetpile_decode_message}) {
     decode(0x1F0002 & 0xFFFF, text, sizeof text);
@@ -281,6 +289,23 @@ TEST(OffsetTwins, UnopenableImageAndWriteDataCode) {
     decode(0x1F0002 >> 16, text, sizeof text);
     EXPECT_STREQ(text, "OUTPUT");
   }
+}
+
+// A pixel write that fails (a file-size limit standing in for a full
+// disk): WRITE_DATA in OUTPUT, and the input replaced in place stays whole.
+TEST(OffsetTwins, FailedPixelWriteLeavesTheInputWhole) {
+  skyweave::synth::TempDir dir;
+  const Set s = write_set(dir.path());
+  const auto before = skyweave::testing::folder_files(s.dir + "/data");
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = 4000;  // the header's block, not the pixels'
+  const auto r = skyweave::testing::run_program_limited(
+      "offsetpeel", {"-i", "images.lst", "-t", "off.tbl"}, s.dir, limits);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("offsetpeel Error Message      0x0002: WRITE_DATA.\n"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("offsetpeel Error in Function  0x001f: OUTPUT.\n"), std::string::npos);
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir + "/data"));
 }
 
 }  // namespace

@@ -77,16 +77,16 @@ void expect_table_near(double got, double want, const std::string& what) {
 }
 
 bool has_outlier_keywords(const SkySet& set, int k) {
-  const auto cards = skyweave::synth::read_fits_cards(set.dir + "/c_zero_" +
-                                                      std::to_string(k + 1) + ".fits");
+  const auto cards =
+      skyweave::synth::read_fits_cards(set.dir + "/c_zero_" + std::to_string(k + 1) + ".fits");
   return skyweave::synth::find_card(cards, "MINIMGS").has_value() &&
          skyweave::synth::find_card(cards, "SIGMA_T").has_value() &&
          skyweave::synth::find_card(cards, "SIGMA_B").has_value();
 }
 
 long outlier_card(const SkySet& set, int k) {
-  const auto cards = skyweave::synth::read_fits_cards(set.dir + "/c_zero_" +
-                                                      std::to_string(k + 1) + ".fits");
+  const auto cards =
+      skyweave::synth::read_fits_cards(set.dir + "/c_zero_" + std::to_string(k + 1) + ".fits");
   return skyweave::synth::keyword_long(cards, "OVRLPOUT").value_or(-1);
 }
 
@@ -94,7 +94,7 @@ struct ScreenCase {
   const char* name;
   std::vector<double> solved;  // the variables' offsets against the anchor
   std::vector<std::string> options;
-  std::vector<int> marked;    // members marked
+  std::vector<int> marked;  // members marked
   bool screened;
 };
 
@@ -102,11 +102,20 @@ TEST(SeamlevelScreen, MarksShiftAndOutlierKeywords) {
   const std::vector<ScreenCase> cases = {
       {"two frames: +c/2, -c/2", {3.0}, {}, {}, false},
       {"seven frames, thresholds 1.5: the 21 marked",
-       {1.1, 0.9, 1.1, 0.9, 1.0, 21.0}, {"-sb", "1.5", "-st", "1.5"}, {5}, true},
+       {1.1, 0.9, 1.1, 0.9, 1.0, 21.0},
+       {"-sb", "1.5", "-st", "1.5"},
+       {5},
+       true},
       {"thresholds 0: all but the fall-back centre (index 3) marked",
-       {1.3, 0.7, 1.1, 0.9, 1.0, 21.0}, {}, {0, 1, 2, 4, 5}, true},
+       {1.3, 0.7, 1.1, 0.9, 1.0, 21.0},
+       {},
+       {0, 1, 2, 4, 5},
+       true},
       {"MIN_IMG_NUM 1 and three frames: two variables are never screened",
-       {2.0, 1.0}, {"-m", "1", "-sb", "0.5", "-st", "0.5"}, {}, false},
+       {2.0, 1.0},
+       {"-m", "1", "-sb", "0.5", "-st", "0.5"},
+       {},
+       false},
   };
   for (const ScreenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,8 +135,7 @@ TEST(SeamlevelScreen, MarksShiftAndOutlierKeywords) {
     EXPECT_NE(r.output.find("Find outliers\n"), std::string::npos);
     EXPECT_NE(r.output.find("write output files:\n"), std::string::npos);
     EXPECT_EQ(r.output.find("mean sigma ") != std::string::npos, c.screened);
-    const std::vector<OffsetRow> rows =
-        seamtest::read_offset_table(set.dir + "/off_2.tbl");
+    const std::vector<OffsetRow> rows = seamtest::read_offset_table(set.dir + "/off_2.tbl");
     const int n = static_cast<int>(offsets.size());
     ASSERT_EQ(static_cast<int>(rows.size()), n);
     std::vector<int> mark(static_cast<std::size_t>(n), 0);
@@ -198,7 +206,8 @@ TEST(SeamlevelErrors, SparseGivesTheDenseOffsetsAndNoErrors) {
   add_chain(&spec, 0, 0, {1.1, 0.9, 1.1, 0.9, 1.0, 21.0, 0.0});
   const SkySet set = seamtest::write_sky_set(dir.path(), spec);
   const std::vector<std::string> common = {"-sb", "1.5", "-st", "1.5"};
-  std::vector<std::string> dense_args = {"-t", "dense.tbl"}, sparse_args = {"-t", "sparse.tbl", "-e"};
+  std::vector<std::string> dense_args = {"-t", "dense.tbl"},
+                           sparse_args = {"-t", "sparse.tbl", "-e"};
   dense_args.insert(dense_args.end(), common.begin(), common.end());
   sparse_args.insert(sparse_args.end(), common.begin(), common.end());
   const auto d = seamtest::run_seamlevel(set, true, dense_args);

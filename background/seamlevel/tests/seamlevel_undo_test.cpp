@@ -24,15 +24,16 @@ double float_spacing(double x) {
 TEST(SeamlevelUndo, OffsetpeelMatchesTheCorrectedFramesAndOffsetpileUndoesIt) {
   skyweave::synth::TempDir dir;
   seamtest::SkySpec spec;
-  spec.frames = {{0, 0, 100, 100, 3.0},  {50, 0, 100, 100, -1.0}, {500, 500, 100, 100, 7.0},
-                 {0, 50, 100, 100, 0.5}, {50, 50, 100, 100, -2.5}, {800, 0, 100, 100, 1.5},
+  spec.frames = {{0, 0, 100, 100, 3.0},   {50, 0, 100, 100, -1.0},  {500, 500, 100, 100, 7.0},
+                 {0, 50, 100, 100, 0.5},  {50, 50, 100, 100, -2.5}, {800, 0, 100, 100, 1.5},
                  {850, 0, 100, 100, -0.7}};
   spec.sigma = 1.0;
   const seamtest::SkySet set = seamtest::write_sky_set(dir.path(), spec);
-  const auto level = skyweave::testing::run_program(
-      "seamlevel", {"-i", set.regridded_list, "-d", set.regridded_list, "-u", set.unc_list, "-t",
-                    "off.tbl", "-o", "c"},
-      set.dir, 60);
+  const auto level =
+      skyweave::testing::run_program("seamlevel",
+                                     {"-i", set.regridded_list, "-d", set.regridded_list, "-u",
+                                      set.unc_list, "-t", "off.tbl", "-o", "c"},
+                                     set.dir, 60);
   ASSERT_EQ(level.exit_status, 0) << level.output;
   const auto rows = seamtest::read_offset_table(set.dir + "/off.tbl");
   ASSERT_EQ(rows.size(), 7u);
