@@ -4,6 +4,7 @@
 #include "background/seamlevel/seamlevel_cluster.h"
 
 #include <cstdio>
+#include <new>
 
 #include "background/seamlevel/seamlevel_output.h"
 #include "support/module/module_naming.h"
@@ -134,7 +135,15 @@ void run_cluster(int k, OffsetTable* combined, SeamlvlParams* p, SeamlvlFiles* f
   if (p->sparse) {
     if (!sparse_errors(c, &sol, s)) return;
   } else {
-    dense_errors(c, kept, &sol, s->verbose);
+    // The error matrix takes 8 n^2 bytes more: a cluster too large for
+    // memory stops the run instead of ending the process.
+    try {
+      dense_errors(c, kept, &sol, s->verbose);
+    } catch (const std::bad_alloc&) {
+      std::printf("Error in allocating memory for the error matrix \n");
+      s->code = module_code(kSlFnCompute, kMsgMallocFailed);
+      return;
+    }
   }
   if (table.active()) table.write_header(p->weight);
   std::printf("output\n");

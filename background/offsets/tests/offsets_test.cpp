@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/folder_files.h"
@@ -288,6 +289,35 @@ TEST(OffsetTwins, UnopenableImageAndWriteDataCode) {
   for (auto decode : {offsetpeel_decode_fcnname, offsetpile_decode_fcnname}) {
     decode(0x1F0002 >> 16, text, sizeof text);
     EXPECT_STREQ(text, "OUTPUT");
+  }
+}
+
+// The namelist: each twin its own section; PREFIX names the outputs; a
+// file with the other twin's section names nothing, so the argument step
+// finds no image list.
+TEST(OffsetTwins, NamelistSectionsAndKeys) {
+  for (const auto& [twin, section, other] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"offsetpeel", "OFFSETPEEL", "OFFSETPILE"}, {"offsetpile", "OFFSETPILE", "OFFSETPEEL"}}) {
+    SCOPED_TRACE(twin);
+    skyweave::synth::TempDir dir;
+    const Set s = write_set(dir.path());
+    const skyweave::synth::NamelistItems items = {
+        {"Comment", "'offsets'"}, {"IMAGE_FNAMES_IN", "'images.lst'"},
+        {"TBL_IN", "'off.tbl'"}, {"PREFIX", "'nl'"}};
+    skyweave::synth::write_text_file(s.dir + "/own.nl",
+                                     skyweave::synth::pipeline_namelist(section, items));
+    skyweave::synth::write_text_file(s.dir + "/other.nl",
+                                     skyweave::synth::pipeline_namelist(other, items));
+    const auto own = skyweave::testing::run_program(twin, {"-n", "own.nl"}, s.dir, 30);
+    EXPECT_EQ(own.exit_status, 0) << own.output;
+    EXPECT_TRUE(fs::exists(s.dir + "/nl_f2.fits"));
+    EXPECT_TRUE(fs::exists(s.dir + "/nl_images.lst"));
+    const auto wrong = skyweave::testing::run_program(twin, {"-n", "other.nl"}, s.dir, 30);
+    EXPECT_EQ(wrong.exit_status, 64) << wrong.output;
+    EXPECT_NE(wrong.output.find(" Error Message      0x0014: REQ_ARGS_INCOMP.\n"),
+              std::string::npos)
+        << wrong.output;
   }
 }
 
