@@ -217,6 +217,16 @@ TEST(OffsetTwins, ColumnsFoundInAnyCaseAndImageIdRequired) {
     EXPECT_NE(noid.output.find(" Error Message      0x0008: "), std::string::npos) << noid.output;
     EXPECT_NE(noid.output.find(" Error in Function  0x0005: READ_TABLE.\n"), std::string::npos);
     skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir + "/data"));
+    // A cell that does not read as its type: DATA_READ, nothing touched.
+    std::string text = table_text(kRows);
+    text.replace(text.rfind("       4  "), 10, "       x  ");
+    skyweave::synth::write_text_file(s.dir + "/badcell.tbl", text);
+    const auto bad = run(twin, s, {}, "images.lst", "badcell.tbl");
+    EXPECT_EQ(bad.exit_status, 64);
+    EXPECT_NE(bad.output.find(" read_geom_input table error: Read Data\n"), std::string::npos)
+        << bad.output;
+    EXPECT_NE(bad.output.find(" Error Message      0x0009: DATA_READ.\n"), std::string::npos);
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir + "/data"));
   }
 }
 
