@@ -11,7 +11,12 @@
 // offsets of up to +-5, regridded by tesswarp onto refgrid's grid, levelled
 // by seamlevel in mean and median mode: its wall time and the rms of the
 // recovered less the injected offsets, their common constant removed.
+// Error step: dgefa and dgei on the grid's normal matrix bordered by the
+// anchor's row, N = 100, 1000, 2000. offsetpeel: a whole run over 1000
+// images of 256 x 256 with a prefix (cached in $TMPDIR), in MB/s of input,
+// next to opening, copying and closing the same files with CFITSIO.
 #include <benchmark/benchmark.h>
+#include <fitsio.h>
 #include <umfpack.h>
 
 #include <cmath>
@@ -130,6 +135,106 @@ void BM_SolveUmfpack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SolveUmfpack)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The error step: the normal matrix bordered by a row of ones (the kept
+// offsets and the anchor), factorised and inverted.
+void BM_ErrorStep(benchmark::State& state) {
+  const GridSystem g = grid_system(static_cast<int>(state.range(0)));
+  const std::size_t n = static_cast<std::size_t>(g.d) + 1;
+  std::vector<double> a0(n * n, 0.0);
+  for (std::size_t t = 0; t < g.values.size(); ++t) {
+    a0[static_cast<std::size_t>(g.cols[t]) * n + static_cast<std::size_t>(g.rows[t])] += g.values[t];
+  }
+  for (std::size_t c = 0; c < n; ++c) a0[c * n + n - 1] = 1.0;
+  std::vector<int> pivots(n);
+  std::vector<double> work(n);
+  const int order = static_cast<int>(n);
+  for (auto _ : state) {
+    std::vector<double> a = a0;
+    int info = 0;
+    dgefa(a.data(), order, order, pivots.data(), &info);
+    if (info == 0) dgei(a.data(), order, order, pivots.data(), work.data());
+    benchmark::DoNotOptimize(a.data());
+  }
+}
+BENCHMARK(BM_ErrorStep)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+constexpr int kPeelImages = 1000, kPeelSize = 256;
+
+// 1000 float images of 256 x 256, their list and an offset table, written
+// once (beside the folder, then renamed).
+std::string cached_peel_set() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/skyweave-offsetpeel-1000";
+  if (std::filesystem::exists(dir + "/images.lst")) return dir;
+  const std::string work = dir + ".part" + std::to_string(::getpid());
+  std::filesystem::create_directories(work);
+  std::vector<float> pixels(static_cast<std::size_t>(kPeelSize) * kPeelSize);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i % 977) * 0.25f;
+  std::vector<std::string> names;
+  std::string table = "|Image_id|    Offset   |  del_Offset  | outliers |\n"
+                      "|  int   |    real     |     real     |   int    |\n";
+  for (int k = 1; k <= kPeelImages; ++k) {
+    const std::string name = "f" + std::to_string(k) + ".fits";
+    fitsfile* f = nullptr;
+    int st = 0;
+    long naxes[2] = {kPeelSize, kPeelSize};
+    fits_create_file(&f, ("!" + work + "/" + name).c_str(), &st);
+    fits_create_img(f, FLOAT_IMG, 2, naxes, &st);
+    fits_write_img(f, TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &st);
+    fits_close_file(f, &st);
+    names.push_back(dir + "/" + name);
+    char row[80];
+    std::snprintf(row, sizeof row, " %8d  %12.5e  %12.5e  %5d\n", k, 0.01 * k, 0.1, 0);
+    table += row;
+  }
+  skyweave::synth::write_list_file(work + "/images.lst", names);
+  skyweave::synth::write_text_file(work + "/off.tbl", table);
+  std::error_code ec;
+  std::filesystem::rename(work, dir, ec);
+  if (ec) std::filesystem::remove_all(work);
+  return dir;
+}
+
+double peel_set_megabytes(const std::string& dir) {
+  return static_cast<double>(std::filesystem::file_size(dir + "/f1.fits")) * kPeelImages / 1e6;
+}
+
+void BM_OffsetpeelRun(benchmark::State& state) {
+  const std::string dir = cached_peel_set();
+  skyweave::synth::TempDir out;
+  RunCost cost;
+  for (auto _ : state) {
+    cost = run_child(OFFSETPEEL_PROGRAM, out.path(),
+                     {"-i", dir + "/images.lst", "-t", dir + "/off.tbl", "-o", "p"});
+  }
+  state.counters["MB/s"] = benchmark::Counter(peel_set_megabytes(dir) * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+  state.counters["exit"] = cost.exit_status;
+}
+BENCHMARK(BM_OffsetpeelRun)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The reference: each file opened, copied whole and closed with CFITSIO.
+void BM_CfitsioCopy(benchmark::State& state) {
+  const std::string dir = cached_peel_set();
+  skyweave::synth::TempDir out;
+  for (auto _ : state) {
+    for (int k = 1; k <= kPeelImages; ++k) {
+      const std::string name = "f" + std::to_string(k) + ".fits";
+      fitsfile *in = nullptr, *copy = nullptr;
+      int st = 0;
+      fits_open_file(&in, (dir + "/" + name).c_str(), READONLY, &st);
+      fits_create_file(&copy, ("!" + out.path() + "/p_" + name).c_str(), &st);
+      fits_copy_file(in, copy, 1, 1, 1, &st);
+      fits_close_file(copy, &st);
+      fits_close_file(in, &st);
+    }
+  }
+  state.counters["MB/s"] = benchmark::Counter(peel_set_megabytes(dir) * state.iterations(),
+                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CfitsioCopy)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 constexpr int kCols = 40, kRows = 25, kFrame = 64, kStep = 32;
 

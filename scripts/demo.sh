@@ -179,3 +179,8 @@ echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS
 "$bin/fluxcheck" "$out/level/frames.lst" "$out/warp/interp" cov
 "$bin/levelcheck" "$out/data/offsets.tbl" "$out/level/offsets.tbl" \
   "$out/level/warp/interp_frames.lst" "$out/warp/interp_frames.lst"
+# The offsets added back to the levelled frames give the synthetic frames.
+"$bin/offsetpile" -i "$out/level/frames.lst" -t "$out/level/offsets.tbl" \
+  -o "$out/level/undo" > "$out/level/offsetpile.log"
+sed 's|^.*/|'"$out"'/level/undo_|' "$out/level/frames.lst" > "$out/level/undo_check.lst"
+"$bin/levelcheck" --undo "$out/data/frames.lst" "$out/level/frames.lst" "$out/level/undo_check.lst"

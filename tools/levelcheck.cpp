@@ -100,3 +100,62 @@ std::vector<double> offset_errors(const std::string& truth_table, const std::str
   for (double& e : errors) e -= mean;
   return errors;
 }
+
+std::vector<OffsetCheck> offset_checks(const std::string& truth_table,
+                                       const std::string& offset_table) {
+  const std::map<int, double> truth = column_by_id(truth_table, "frame", "offset");
+  const std::map<int, double> solved = column_by_id(offset_table, "Image_id", "Offset");
+  const std::map<int, double> errors = column_by_id(offset_table, "Image_id", "del_Offset");
+  std::vector<OffsetCheck> out;
+  double mean_truth = 0.0, mean_solved = 0.0;
+  for (const auto& [id, offset] : solved) {
+    out.push_back({id, truth.at(id), offset, errors.at(id)});
+    mean_truth += truth.at(id) / static_cast<double>(solved.size());
+    mean_solved += offset / static_cast<double>(solved.size());
+  }
+  for (OffsetCheck& c : out) {
+    c.injected -= mean_truth;
+    c.recovered -= mean_solved;
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<std::string> list_names(const std::string& list) {
+  std::ifstream in(list);
+  if (!in) throw std::runtime_error("cannot open " + list);
+  std::vector<std::string> names;
+  for (std::string name; std::getline(in, name);) {
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+double undo_spacings(const std::string& input_list, const std::string& levelled_list,
+                     const std::string& restored_list) {
+  const std::vector<std::string> in = list_names(input_list), lv = list_names(levelled_list),
+                                 back = list_names(restored_list);
+  if (in.size() != lv.size() || in.size() != back.size()) {
+    throw std::runtime_error("the three lists differ in length");
+  }
+  double worst = 0.0;
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    const auto x = skyweave::synth::read_fits_image(in[k]);
+    const auto l = skyweave::synth::read_fits_image(lv[k]);
+    const auto b = skyweave::synth::read_fits_image(back[k]);
+    if (b.pixels.size() != l.pixels.size() || x.pixels.size() < l.pixels.size()) {
+      throw std::runtime_error("frame sizes differ at " + back[k]);
+    }
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) {
+      if (std::isnan(x.pixels[i]) != std::isnan(b.pixels[i])) return INFINITY;
+      if (std::isnan(x.pixels[i])) continue;
+      const float m = static_cast<float>(std::max(std::fabs(x.pixels[i]), std::fabs(l.pixels[i])));
+      const double spacing = std::nextafter(m, INFINITY) - m;
+      worst = std::max(worst, std::fabs(b.pixels[i] - x.pixels[i]) / spacing);
+    }
+  }
+  return worst;
+}

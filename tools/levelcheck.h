@@ -15,3 +15,19 @@ double seam_rms(const std::string& regridded_list, int* pairs);
 // offset_errors: seamlevel's Offset (by Image_id) less the injected offset
 // (by frame) of every frame, their mean removed. Throws on a read error.
 std::vector<double> offset_errors(const std::string& truth_table, const std::string& offset_table);
+
+// One frame's injected and recovered offset, each with its mean over the
+// frames removed, and the recovered one's del_Offset.
+struct OffsetCheck {
+  int id = 0;
+  double injected = 0.0, recovered = 0.0, error = 0.0;
+};
+std::vector<OffsetCheck> offset_checks(const std::string& truth_table,
+                                       const std::string& offset_table);
+
+// undo_spacings: the largest difference between the frames of input_list
+// and those of restored_list (same order), in float32 spacings of the
+// larger magnitude of the input and the levelled value (levelled_list);
+// NaN must stay NaN (else the result is infinite). Throws on a read error.
+double undo_spacings(const std::string& input_list, const std::string& levelled_list,
+                     const std::string& restored_list);

@@ -4,6 +4,7 @@
 #include "background/seamlevel/seamlevel_cluster.h"
 
 #include <cstdio>
+#include <new>
 
 #include "background/seamlevel/seamlevel_output.h"
 #include "support/module/module_naming.h"
@@ -96,8 +97,8 @@ bool write_members(const ClusterMembers& c, const ClusterSolution& sol, SeamlvlP
     if (!seamlvl_read_img(&pixels, current, *p, s)) return false;
     const double offset = sol.offsets[static_cast<std::size_t>(member)];
     p->offset = offset;
-    p->offset_error = 0.0;
-    p->outlier_mark = 0;
+    p->offset_error = sol.errors[static_cast<std::size_t>(member)];
+    p->outlier_mark = sol.marks[static_cast<std::size_t>(member)];
     if (p->prefix[0] != '\0') {
       const std::size_t plane = static_cast<std::size_t>(current->nx) * current->ny;
       corrected.assign(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(plane));
@@ -130,8 +131,20 @@ void run_cluster(int k, OffsetTable* combined, SeamlvlParams* p, SeamlvlFiles* f
   const bool solved = p->sparse ? solve_sparse(c, *p, *lists, current, &sol, s)
                                 : solve_dense(c, *p, *lists, current, &sol, s);
   if (!solved) return;
-  // Outlier screening, re-centring and errors come here; until then the
-  // offsets go out as solved, the anchor at 0, with error 0 and no mark.
+  const std::vector<char> kept = screen_and_centre(c, p, &sol, p->sparse != 0, s->verbose);
+  if (p->sparse) {
+    if (!sparse_errors(c, &sol, s)) return;
+  } else {
+    // The error matrix takes 8 n^2 bytes more: a cluster too large for
+    // memory stops the run instead of ending the process.
+    try {
+      dense_errors(c, kept, &sol, s->verbose);
+    } catch (const std::bad_alloc&) {
+      std::printf("Error in allocating memory for the error matrix \n");
+      s->code = module_code(kSlFnCompute, kMsgMallocFailed);
+      return;
+    }
+  }
   if (table.active()) table.write_header(p->weight);
   std::printf("output\n");
   PendingFrames pending;

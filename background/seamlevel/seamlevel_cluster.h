@@ -23,11 +23,16 @@ struct ClusterMembers {
 ClusterMembers cluster_members(const SeamlvlParams& params, int cluster);
 
 // The solved offsets (n; the anchor's 0) and a copy of the normal matrix
-// as assembled (dense form, column order, d x d), which the error step
-// inverts.
+// as assembled (dense form, column order, d x d; sparse form, its
+// triplets), which the error step borders and inverts or converts; then
+// the error and outlier mark of every member.
 struct ClusterSolution {
   std::vector<double> offsets;
   std::vector<double> normal;
+  std::vector<int> triplet_rows, triplet_cols;
+  std::vector<double> triplet_values;
+  std::vector<double> errors;
+  std::vector<int> marks;
 };
 
 // load_frame: reads regridded frame `image` (with its uncertainty image).
@@ -52,6 +57,23 @@ bool solve_dense(const ClusterMembers& c, const SeamlvlParams& params, const Sea
                  SeamlvlCurrent* current, ClusterSolution* solution, ModuleStatus* status);
 bool solve_sparse(const ClusterMembers& c, const SeamlvlParams& params, const SeamlvlLists& lists,
                   SeamlvlCurrent* current, ClusterSolution* solution, ModuleStatus* status);
+
+// screen_and_centre: with WEIGHT 0, marks the outlying offsets (when the
+// cluster has more variables than MIN_IMG_NUM, and at least three, which
+// the robust mean needs; sets the run's outlier flag) and subtracts the
+// mean of the kept offsets and the anchor's 0 from every offset. Returns
+// per variable whether it was kept.
+std::vector<char> screen_and_centre(const ClusterMembers& c, SeamlvlParams* params,
+                                    ClusterSolution* solution, bool sparse, int verbose);
+
+// dense_errors: the square root of the diagonal of the inverse of the
+// bordered normal matrix; the anchor's error the mean of the others'.
+void dense_errors(const ClusterMembers& c, const std::vector<char>& kept,
+                  ClusterSolution* solution, int verbose);
+
+// sparse_errors: converts the bordered triplets (0x11001E on failure);
+// every error is -9.9999.
+bool sparse_errors(const ClusterMembers& c, ClusterSolution* solution, ModuleStatus* status);
 
 class OffsetTable;
 // run_cluster: the cluster's table, solution and outputs.

@@ -145,6 +145,9 @@ bool solve_sparse(const ClusterMembers& c, const SeamlvlParams& p, const Seamlvl
   std::vector<double> b(static_cast<std::size_t>(c.variables), 0.0), x;
   const Triplets t = build_triplets(c, p, sums, &b);
   if (!umfpack_solve(c.variables, t, b, &x, s)) return false;
+  sol->triplet_rows = t.rows;
+  sol->triplet_cols = t.cols;
+  sol->triplet_values = t.values;
   sol->offsets.assign(static_cast<std::size_t>(c.size()), 0.0);
   for (int i = 0; i < c.variables; ++i) sol->offsets[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)];
   return true;

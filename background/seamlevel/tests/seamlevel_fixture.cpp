@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "support/table/tarn.h"
 #include "tests/synth/fits_readback.h"
 #include "tests/synth/seeded_random.h"
 #include "tests/synth/text_files.h"
@@ -217,6 +218,29 @@ void overlap_values(const SkySet& set, int a, int b, std::vector<float>* va,
     va->push_back(fa.values[ia]);
     vb->push_back(fb.values[ib]);
   });
+}
+
+std::vector<OffsetRow> read_offset_table(const std::string& path) {
+  TblFileInfo* info = nullptr;
+  const int h = tbl_open(path.c_str(), &info);
+  if (h < 0) throw std::runtime_error("cannot open " + path);
+  const int id = tbl_column(h, "Image_id"), off = tbl_column(h, "Offset");
+  const int err = tbl_column(h, "del_Offset"), out = tbl_column(h, "outliers");
+  std::vector<OffsetRow> rows;
+  for (int r = 0;; ++r) {
+    OffsetRow row;
+    const int st = tbl_colval(h, r, id, TBL_TYPE_INT, &row.image_id);
+    if (st == TBL_EOF) break;
+    if (st != TBL_OK || tbl_colval(h, r, off, TBL_TYPE_DOUBLE, &row.offset) != TBL_OK ||
+        tbl_colval(h, r, err, TBL_TYPE_DOUBLE, &row.error) != TBL_OK ||
+        tbl_colval(h, r, out, TBL_TYPE_INT, &row.outlier) != TBL_OK) {
+      tbl_close(h);
+      throw std::runtime_error("bad row in " + path);
+    }
+    rows.push_back(row);
+  }
+  tbl_close(h);
+  return rows;
 }
 
 }  // namespace seamtest

@@ -79,4 +79,14 @@ double corrected_mean_difference(const SkySet& set, int a, int b, double oa, dou
 void overlap_values(const SkySet& set, int a, int b, std::vector<float>* va,
                     std::vector<float>* vb);
 
+// One row of an offset table as the TARN reader gives it back.
+struct OffsetRow {
+  int image_id = 0;
+  double offset = 0.0, error = 0.0;
+  int outlier = 0;
+};
+// The rows of the offset table at `path`, in table order; throws
+// std::runtime_error when it does not open or a cell does not read.
+std::vector<OffsetRow> read_offset_table(const std::string& path);
+
 }  // namespace seamtest

@@ -46,6 +46,11 @@ struct ModeRun {
   SkySet set;
   skyweave::testing::ProgramResult result;
   double offset(int k) const { return seamtest::corrected_offset(set, "c", k); }
+  // Frame k's offset against the anchor's, the last frame: the solution
+  // before the cluster's offsets are centred on zero.
+  double solved(int k) const {
+    return offset(k) - offset(static_cast<int>(set.frames.size()) - 1);
+  }
 };
 
 ModeRun run(const std::string& dir, const SkySpec& spec, std::vector<std::string> extra) {
@@ -76,14 +81,14 @@ const std::vector<ModeCase> kCases = {
                        " matrix elems computed for image 0  zvec 5000 diag 2500 \n"))
            << r.result.output;
        // The pixels are floats: 2 holds to their rounding.
-       EXPECT_NEAR(r.offset(0), 2.0, 1e-6);
-       EXPECT_EQ(r.offset(1), 0.0);
+       EXPECT_NEAR(r.solved(0), 2.0, 1e-6);
+       EXPECT_EQ(r.solved(1), 0.0);
      }},
     {"median of an even count: the mean of the two middle values",
      [](const std::string& dir) {
        const ModeRun r = run(dir, pair_spec(1.0), {"-q"});
        ASSERT_EQ(r.result.exit_status, 0) << r.result.output;
-       EXPECT_NEAR(r.offset(0), median_difference(r.set, 0, 1), 1e-9);
+       EXPECT_NEAR(r.solved(0), median_difference(r.set, 0, 1), 1e-9);
      }},
     {"a +200 blob of 30 px: the median holds, the mean moves by 200*30/K",
      [](const std::string& dir) {
@@ -96,9 +101,9 @@ const std::vector<ModeCase> kCases = {
        const ModeRun median = run(dir + "/median", spec, {"-q"});
        ASSERT_EQ(mean.result.exit_status, 0) << mean.result.output;
        ASSERT_EQ(median.result.exit_status, 0) << median.result.output;
-       EXPECT_NEAR(mean.offset(0), 2.0 + 200.0 * 30.0 / kPairK, kNoise);
-       EXPECT_NEAR(median.offset(0), 2.0, kMedianNoise);
-       EXPECT_GT(std::fabs(mean.offset(0) - 2.0), 1.0);
+       EXPECT_NEAR(mean.solved(0), 2.0 + 200.0 * 30.0 / kPairK, kNoise);
+       EXPECT_NEAR(median.solved(0), 2.0, kMedianNoise);
+       EXPECT_GT(std::fabs(mean.solved(0) - 2.0), 1.0);
      }},
     {"one-touch: the unweighted least squares of the median differences",
      [](const std::string& dir) {
@@ -111,8 +116,8 @@ const std::vector<ModeCase> kCases = {
                     dbc = median_difference(r.set, 1, 2);
        // [2 -1; -1 2] [oa ob] = [dab + dac, dbc - dab], the anchor c at 0.
        const double ra = dab + dac, rb = dbc - dab;
-       EXPECT_NEAR(r.offset(0), (2.0 * ra + rb) / 3.0, 1e-6);
-       EXPECT_NEAR(r.offset(1), (ra + 2.0 * rb) / 3.0, 1e-6);
+       EXPECT_NEAR(r.solved(0), (2.0 * ra + rb) / 3.0, 1e-6);
+       EXPECT_NEAR(r.solved(1), (ra + 2.0 * rb) / 3.0, 1e-6);
      }},
     {"-z without -q changes nothing",
      [](const std::string& dir) {

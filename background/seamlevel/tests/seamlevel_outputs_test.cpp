@@ -68,7 +68,9 @@ TEST(SeamlevelTable, HeaderLinesAndRowsReadBack) {
     ASSERT_EQ(tbl_colval(h, row, out, TBL_TYPE_INT, &mark), 0);
     EXPECT_EQ(image, row + 1);
     EXPECT_NEAR(offset, seamtest::corrected_offset(set, "c", row), 1e-5);
-    EXPECT_EQ(error, 0.0);
+    // sqrt of the inverse of the 200 overlap pixels' weights 1/2; the
+    // anchor's the mean of the other's.
+    EXPECT_NEAR(error, 0.1, 1e-6);
     EXPECT_EQ(mark, 0);
   }
   tbl_close(h);
@@ -149,6 +151,7 @@ TEST(SeamlevelFrames, CubeGivesTwoAxisFrameOfItsPixelType) {
     SkySpec spec = clusters_spec(1);
     spec.zero_nz = 3;
     spec.zero_bitpix = bitpix;
+    spec.frames[0].offset = 2.0;  // centred: +1 and -1
     const SkySet set = seamtest::write_sky_set(dir.path(), spec);
     const auto r = seamtest::run_seamlevel(set, false, {"-o", "c"});
     ASSERT_EQ(r.exit_status, 0) << r.output;
@@ -160,7 +163,7 @@ TEST(SeamlevelFrames, CubeGivesTwoAxisFrameOfItsPixelType) {
       EXPECT_FALSE(skyweave::synth::find_card(img.cards, "NAXIS3").has_value());
       EXPECT_TRUE(fitsverify_ok(out)) << out;
     }
-    // Frame 1 lies 1 above frame 2: its corrected zeros are -1.
+    // Frame 1 lies 2 above frame 2: centred, its corrected zeros are -1.
     const auto first = skyweave::synth::read_fits_image(set.dir + "/c_zero_1.fits");
     EXPECT_NEAR(first.pixels[0], -1.0, bitpix == 16 ? 0.0 : 1e-5);
   }

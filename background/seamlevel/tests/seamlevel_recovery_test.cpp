@@ -56,9 +56,11 @@ TEST(SeamlevelRecovery, NoisyMosaicMatchesOwnLeastSquaresAndTruth) {
     for (const std::vector<int>& members : kClusters) {
       const auto own = seamtest::own_least_squares(set, members, true, spec.sigma);
       const double anchor_truth = spec.frames[static_cast<std::size_t>(members.back())].offset;
+      // Against the anchor's: the solution before it is centred on zero.
+      const double anchor_got = got.offsets[static_cast<std::size_t>(members.back())];
       for (std::size_t m = 0; m < members.size(); ++m) {
         const int k = members[m];
-        const double o = got.offsets[static_cast<std::size_t>(k)];
+        const double o = got.offsets[static_cast<std::size_t>(k)] - anchor_got;
         EXPECT_NEAR(o, own.offsets[m], tolerance * std::max(1.0, std::fabs(own.offsets[m])))
             << form << " frame " << k;
         const double truth = spec.frames[static_cast<std::size_t>(k)].offset - anchor_truth;
@@ -92,8 +94,9 @@ TEST(SeamlevelRecovery, NoiseFreeMosaicGivesTheInjectedDifferences) {
     const Recovered got = run_and_read(set, extra);
     for (const std::vector<int>& members : kClusters) {
       const double anchor = spec.frames[static_cast<std::size_t>(members.back())].offset;
+      const double anchor_got = got.offsets[static_cast<std::size_t>(members.back())];
       for (int k : members) {
-        EXPECT_NEAR(got.offsets[static_cast<std::size_t>(k)],
+        EXPECT_NEAR(got.offsets[static_cast<std::size_t>(k)] - anchor_got,
                     spec.frames[static_cast<std::size_t>(k)].offset - anchor, 1e-4)
             << "frame " << k << " with " << extra.size() << " options";
       }
