@@ -113,6 +113,21 @@ echo "Repaired frames:   $(pwd)/$out/back (listed in frames.lst)"
 sed 's/\.fits$/_covg.fits/' "$out/back/frames.lst" > "$out/sum2/covs.lst"
 sed 's|^.*/|'"$out"'/back/back_unc_|' "$out/data/uncs.lst" > "$out/sum2/uncs.lst"
 
+echo "== tesswarpflag, tesssumflag, tessjoinflag: the rejection masks on the grid"
+# The masks carry no pointing of their own: the levelled frames give it.
+mkdir -p "$out/flag"
+"$bin/tesswarpflag" -i "$out/veto/rmasks.lst" -b "$out/level/frames.lst" -fi "$out/grf.tbl" \
+  -o "$out/flag/flag" -g "$out/flag/geom.tbl" > "$out/tesswarpflag.log"
+# One 16-bit mask per tile with the RH, MO and DU bits (1 + 2 + 4) wherever
+# any frame carries them.
+"$bin/tesssumflag" -f "$out/grf.tbl" -g "$out/flag/geom.tbl" -b 7 -o "$out/flag/cube" -sp "$out/flag/rmask" \
+  -mn 1 -mf 0 -to "$out/flag/tiles.tbl" -ti "$out/flag/tiles.map" \
+  -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) > "$out/tesssumflag.log"
+"$bin/tessjoinflag" -f "$out/grf.tbl" -g "$out/flag/tiles.tbl" -o "$out/flag/rmask_mosaic.fits" \
+  > "$out/tessjoinflag.log"
+echo "Rejection-mask mosaic: $(pwd)/$out/flag/rmask_mosaic.fits"
+echo "GRF pixels per rejection bit (RH, MO, DU): $("$bin/bitcount" "$out/flag/rmask_mosaic.fits" 3)"
+
 echo "== tesssum, tessjoin again: the final mosaics from the repaired frames"
 "$bin/tesssum" -f "$out/grf.tbl" -g "$out/back/frames.lst" -u "$out/sum2/uncs.lst" -uu \
   -c "$out/sum2/covs.lst" -tu "$out/sum2/unc_tiles.lst" -to "$out/sum2/tiles.tbl" \

@@ -71,3 +71,20 @@ double image_median(const std::string& path) {
   const float lower = *std::max_element(pixels.begin(), pixels.begin() + mid);
   return 0.5 * (static_cast<double>(lower) + pixels[mid]);
 }
+
+std::vector<long> image_bit_counts(const std::string& path, int bits) {
+  skyweave::FitsFile f;
+  long nx = 0, ny = 0;
+  open_image(path, &f, &nx, &ny);
+  std::vector<int> pixels(static_cast<std::size_t>(nx * ny));
+  long first[2] = {1, 1};
+  int st = 0;
+  if (fits_read_pix(f.get(), TINT, first, nx * ny, nullptr, pixels.data(), nullptr, &st) != 0) {
+    throw std::runtime_error("cannot read the pixels of " + path);
+  }
+  std::vector<long> counts(static_cast<std::size_t>(bits), 0);
+  for (int v : pixels) {
+    for (int b = 0; b < bits; ++b) counts[static_cast<std::size_t>(b)] += (v >> b) & 1;
+  }
+  return counts;
+}
