@@ -131,3 +131,14 @@ echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS
 "$bin/fluxcheck" "$out/level/frames.lst" "$out/warp/interp" cov
 "$bin/levelcheck" "$out/data/offsets.tbl" "$out/level/offsets.tbl" \
   "$out/level/warp/interp_frames.lst" "$out/warp/interp_frames.lst"
+
+echo "== tesscarve: the final mosaic cut back onto the frames"
+# Image mode over the synthetic set's multi-frame table; the median of
+# frame - cut is the frame's background against the mosaic's.
+mkdir -p "$out/cut"
+"$bin/tesscarve" -f "$out/data/frames.tbl" -i "$out/mosaic.fits" -o "$out/cut/cut" \
+  -g "$out/cut/geom.tbl" > "$out/tesscarve.log"
+awk '{ printf "%s/cut/cut_%04d_mosaic.fits\n", dir, NR - 1 }' dir="$out" \
+  "$out/data/frames.lst" > "$out/cut/cuts.lst"
+"$bin/cutcheck" "$out/data/frames.lst" "$out/cut/cuts.lst"
+echo "Cut frames:          $(pwd)/$out/cut (geom.tbl)"

@@ -98,13 +98,13 @@ void write_table_keyword(fitsfile* out, const TesscarveKeyword& k, int* st) {
 
 bool table_keywords(fitsfile* out, const TesscarveKeywords* keys, const std::string& name,
                     int verbose, ModuleStatus* s) {
-  int st = 0;
+  int st = 0, index = 0;
   for (const TesscarveKeyword& k : *keys) {
-    if (st != 0) break;
     if (verbose) {
-      std::printf(" key # i %d name type %s %c val %s\n", 0, k.name.c_str(), k.type,
+      std::printf(" key # i %d name type %s %c val %s\n", index, k.name.c_str(), k.type,
                   k.value.c_str());
     }
+    ++index;
     write_table_keyword(out, k, &st);
     if (st != 0) {
       std::printf("Output: Error in writing table keyword [%s] for %s\n", k.name.c_str(),

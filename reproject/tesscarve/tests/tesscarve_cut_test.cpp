@@ -212,7 +212,7 @@ TEST(TesscarveHeaders, TheRowAndTableDescribeTheFrameAtFullPrecision) {
     EXPECT_EQ(*keyword_string(c, "PROJ_TYP"), "TAN");
     EXPECT_EQ(*keyword_string(c, "CTYPE1"), with_sip ? "RA---TAN-SIP" : "RA---TAN");
     EXPECT_EQ(*keyword_string(c, "CTYPE2"), with_sip ? "DEC--TAN-SIP" : "DEC--TAN");
-    for (const char* stale : {"PC1_1", "PC2_2", "CROTA1", "BZERO", "AP_ORDER", "A_0_3", "NAXIS3"}) {
+    for (const char* stale : {"PC1_1", "PC2_2", "CROTA1", "BZERO", "AP_ORDER", "AP_0_3", "A_1_1", "NAXIS3"}) {
       EXPECT_FALSE(find_card(c, stale).has_value()) << stale;
     }
     EXPECT_EQ(find_card(c, "A_ORDER").has_value(), with_sip) << "only the table's own SIP";
