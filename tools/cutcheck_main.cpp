@@ -30,7 +30,8 @@ double median_difference(const std::string& frame, const std::string& cut, long*
   const std::size_t n = static_cast<std::size_t>(std::min(a.nx() * a.ny(), b.nx() * b.ny()));
   std::vector<double> d;
   for (std::size_t k = 0; k < n; ++k) {
-    if (std::isfinite(a.pixels[k]) && std::isfinite(b.pixels[k])) d.push_back(a.pixels[k] - b.pixels[k]);
+    if (std::isfinite(a.pixels[k]) && std::isfinite(b.pixels[k]))
+      d.push_back(a.pixels[k] - b.pixels[k]);
   }
   *used = static_cast<long>(d.size());
   if (d.empty()) return NAN;

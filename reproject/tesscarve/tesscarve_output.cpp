@@ -4,13 +4,13 @@
 // from the values the table gave, so the header describes the WCS the
 // frame was cut with.
 #include <fitsio.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <strings.h>
 
 #include "reproject/tesscarve/tesscarve.h"
 #include "support/common/fits_file.h"
@@ -77,7 +77,8 @@ bool template_header(fitsfile* out, const TesscarveOptions* o, const std::string
   update_int(out, "NAXIS2", o->image_y, " Axis Length", &st);
   update_int(out, "NAXIS3", 1, " Axis Length", &st);
   update_text(out, "TELESCOP", "ORLIX", "ORLIX spacecraft", &st);
-  if (st != 0) return fail(s, "Output: Error in writing keyword for  %s\n", name, kTcvMsgKeywordWrite);
+  if (st != 0)
+    return fail(s, "Output: Error in writing keyword for  %s\n", name, kTcvMsgKeywordWrite);
   return true;
 }
 
@@ -116,8 +117,8 @@ bool table_keywords(fitsfile* out, const TesscarveKeywords* keys, const std::str
   return true;
 }
 
-bool row_cells(fitsfile* out, int row, const TesscarveColumnList* columns,
-               const std::string& name, int verbose, ModuleStatus* s) {
+bool row_cells(fitsfile* out, int row, const TesscarveColumnList* columns, const std::string& name,
+               int verbose, ModuleStatus* s) {
   for (const TesscarveColumn& c : *columns) {
     const TesscarveCell& cell = c.cells[static_cast<std::size_t>(row)];
     const std::string key = key_name(c.name);
@@ -131,11 +132,10 @@ bool row_cells(fitsfile* out, int row, const TesscarveColumnList* columns,
     } else {
       continue;
     }
-    if (verbose) std::printf("i %d name type %s %c val %s\n", row, c.name.c_str(), c.type,
-                             cell.text.c_str());
+    if (verbose)
+      std::printf("i %d name type %s %c val %s\n", row, c.name.c_str(), c.type, cell.text.c_str());
     if (st != 0) {
-      return fail(s, "Output: Error in writing table keyword for %s\n", name,
-                  kTcvMsgKeywordWrite);
+      return fail(s, "Output: Error in writing table keyword for %s\n", name, kTcvMsgKeywordWrite);
     }
   }
   return true;
@@ -179,13 +179,15 @@ bool frame_keywords(fitsfile* out, int row, const TesscarveOptions* o,
   update_int(out, "NAXIS1", o->image_x, " Axis Length", &st);
   update_int(out, "NAXIS2", o->image_y, " Axis Length", &st);
   update_int(out, "BITPIX", -32, "Bits per pixel- floating point", &st);
-  if (st != 0) return fail(s, "Output: Error in writing keyword for  %s\n", name, kTcvMsgKeywordWrite);
+  if (st != 0)
+    return fail(s, "Output: Error in writing keyword for  %s\n", name, kTcvMsgKeywordWrite);
   if (!row_cells(out, row, columns, name, s->verbose, s)) return false;
-  update_text(out, "CTYPE1", ctype1, o->sip ? " RA projection type with distortion"
-                                            : "RA projection type", &st);
-  update_text(out, "CTYPE2", ctype2, o->sip ? " DEC projection type with distortion"
-                                            : "DEC projection type", &st);
-  if (st != 0) return fail(s, "Output: Error in writing keyword for  %s\n", name, kTcvMsgKeywordWrite);
+  update_text(out, "CTYPE1", ctype1,
+              o->sip ? " RA projection type with distortion" : "RA projection type", &st);
+  update_text(out, "CTYPE2", ctype2,
+              o->sip ? " DEC projection type with distortion" : "DEC projection type", &st);
+  if (st != 0)
+    return fail(s, "Output: Error in writing keyword for  %s\n", name, kTcvMsgKeywordWrite);
   return pointing_comments(out, name, s);
 }
 
@@ -200,8 +202,8 @@ bool write_file(const std::string& name, fitsfile* in, int row, const TesscarveO
   if (!out.create(name, &reason) || fits_create_img(out.get(), FLOAT_IMG, naxis, axes, &st) != 0) {
     return fail(s, "Output: Error in creating %s\n", name, kTcvMsgFopen);
   }
-  const bool header_ok = o->image_mode ? image_header(in, out.get(), name, s)
-                                       : template_header(out.get(), o, name, s);
+  const bool header_ok =
+      o->image_mode ? image_header(in, out.get(), name, s) : template_header(out.get(), o, name, s);
   if (!header_ok || !frame_keywords(out.get(), row, o, keys, columns, wcs, name, s)) {
     return false;
   }

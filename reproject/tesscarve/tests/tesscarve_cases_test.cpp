@@ -35,7 +35,7 @@ int files_in(const TempDir& dir) {
 // Table edits: a column dropped or renamed, or columns added.
 struct TableCase {
   const char* name;
-  std::vector<std::string> drop;                  // column names removed
+  std::vector<std::string> drop;                         // column names removed
   std::vector<std::pair<std::string, std::string>> add;  // name, cell (double)
   std::vector<std::string> keys;
   bool ok;
@@ -64,8 +64,12 @@ TEST(TesscarveTable, ColumnRulesAndRefusals) {
   const std::vector<std::pair<std::string, std::string>> four_cd = {
       {"cd1_1", digits(-cd)}, {"cd1_2", "0"}, {"cd2_1", "0"}, {"cd2_2", digits(cd)}};
   const TableCase cases[] = {
-      {"four CD columns need no cdelt or crota2", {"cdelt1", "cdelt2", "crota2"}, four_cd,
-       {"\\int N_Images = 1"}, true, {}},
+      {"four CD columns need no cdelt or crota2",
+       {"cdelt1", "cdelt2", "crota2"},
+       four_cd,
+       {"\\int N_Images = 1"},
+       true,
+       {}},
       {"three CD columns need all three",
        {"cdelt1", "cdelt2", "crota2"},
        {four_cd[0], four_cd[1], four_cd[2]},
@@ -81,10 +85,18 @@ TEST(TesscarveTable, ColumnRulesAndRefusals) {
        {"Missing Keyword N_Grfs in input GRF file\n",
         "tesscarve Error Message      0x001e: MISSING_COLUMN in input GRFS .",
         "tesscarve Error in Function  0x0008: GRFS_READ."}},
-      {"missing crpix2", {"crpix2"}, {}, {"\\int N_Images = 1"}, false,
+      {"missing crpix2",
+       {"crpix2"},
+       {},
+       {"\\int N_Images = 1"},
+       false,
        {"Missing Column 'crpix2 in input GRF file\n"}},
-      {"CRVAL1 in upper case has no role", {"crval1"}, {{"CRVAL1", "150"}},
-       {"\\int N_Images = 1"}, false, {"Missing Column 'crval1' in input GRF file"}},
+      {"CRVAL1 in upper case has no role",
+       {"crval1"},
+       {{"CRVAL1", "150"}},
+       {"\\int N_Images = 1"},
+       false,
+       {"Missing Column 'crval1' in input GRF file"}},
       {"A_ORDER 12 is refused",
        {},
        {},
@@ -142,9 +154,11 @@ TEST(TesscarveArgs, CommandLineCases) {
   };
   const Case cases[] = {
       {{"-f", "frames.tbl", "-i"}, "parse_args: command line syntax error\n", "0x0018"},
-      {{"-g", "geom.tbl"}, "Error in command line arguments; required input not complete.\n\n",
+      {{"-g", "geom.tbl"},
+       "Error in command line arguments; required input not complete.\n\n",
        "0x0014"},
-      {{"-n", "nl.txt"}, "Error in Namelist Parameters; required input not complete.\n\n",
+      {{"-n", "nl.txt"},
+       "Error in Namelist Parameters; required input not complete.\n\n",
        "0x0014"},
   };
   for (const Case& c : cases) {
@@ -167,7 +181,8 @@ TEST(TesscarveTemplate, ZeroFramesAndTheirGeometryTable) {
   b.naxis2 = 9;
   c.image_id = 3;
   c.naxis1 = 5;
-  skyweave::synth::write_tarn_table(dir, "frames.tbl", frame_table({a, b, c}, {"\\int N_Images = 3"}));
+  skyweave::synth::write_tarn_table(dir, "frames.tbl",
+                                    frame_table({a, b, c}, {"\\int N_Images = 3"}));
   // -r works (no refined pointing is needed without an image).
   ProgramResult r = carve(dir, {"-f", "frames.tbl", "-g", "geom.tbl", "-r"});
   ASSERT_EQ(r.exit_status, 0) << r.output;

@@ -68,8 +68,8 @@ void run_cut(CutRun* run, bool with_sip) {
     keys.insert(keys.end(), sip.begin(), sip.end());
   }
   skyweave::synth::write_tarn_table(run->dir, "frames.tbl", frame_table(run->rows, keys));
-  run->result = carve(run->dir, {"-f", "frames.tbl", "-i", "big.fits", "-o", "cut", "-g",
-                                 "geom.tbl"});
+  run->result =
+      carve(run->dir, {"-f", "frames.tbl", "-i", "big.fits", "-o", "cut", "-g", "geom.tbl"});
 }
 
 class TesscarveCut : public ::testing::TestWithParam<bool> {};
@@ -89,12 +89,12 @@ TEST_P(TesscarveCut, EveryPixelIsTheFieldAtItsCentreThroughSipAndBothWcs) {
     double bias = 0.0;
     for (int j = 0; j < row.naxis2; ++j) {
       for (int i = 0; i < row.naxis1; ++i) {
-        const double want = predicted(row, with_sip ? &sip : nullptr, large.get(), run.large,
-                                      run.field, i, j);
+        const double want =
+            predicted(row, with_sip ? &sip : nullptr, large.get(), run.large, run.field, i, j);
         if (std::isnan(want)) continue;
         const double got = img.pixels[static_cast<std::size_t>(j * row.naxis1 + i)];
-        ASSERT_NEAR(got, want, 2e-6 * std::fabs(want)) << "frame " << k << " pixel " << i << ","
-                                                        << j;
+        ASSERT_NEAR(got, want, 2e-6 * std::fabs(want))
+            << "frame " << k << " pixel " << i << "," << j;
         bias += got - want;
         ++compared;
       }
@@ -125,8 +125,8 @@ TEST_P(TesscarveCut, AFrameHalfOutsideGetsTheMeanOverItsCoveredPart) {
   for (int j = 0; j < row.naxis2; ++j) {
     for (int i = 0; i < row.naxis1; ++i) {
       const double got = img.pixels[static_cast<std::size_t>(j * row.naxis1 + i)];
-      const double want = predicted(row, with_sip ? &sip : nullptr, large.get(), run.large,
-                                    run.field, i, j);
+      const double want =
+          predicted(row, with_sip ? &sip : nullptr, large.get(), run.large, run.field, i, j);
       double lx = 0.0, ly = 0.0;
       large_position(row, with_sip ? &sip : nullptr, large.get(), i, j, &lx, &ly);
       if (!std::isnan(want)) {
@@ -193,7 +193,8 @@ TEST(TesscarveHeaders, TheRowAndTableDescribeTheFrameAtFullPrecision) {
     FrameRow row;
     row.crval1 = 150.0012345678;
     row.crval2 = 2.0009876543;
-    std::vector<std::string> keys = {"\\int N_Images = 1", "\\char comment = from the table"};
+    std::vector<std::string> keys = {"\\int N_Images = 1", "\\char comment = from the table",
+                                     "\\OBSERVER = someone"};
     if (with_sip) {
       const std::vector<std::string> sip = sip_keyword_lines(table_sip(row));
       keys.insert(keys.end(), sip.begin(), sip.end());
@@ -212,13 +213,19 @@ TEST(TesscarveHeaders, TheRowAndTableDescribeTheFrameAtFullPrecision) {
     EXPECT_EQ(*keyword_string(c, "PROJ_TYP"), "TAN");
     EXPECT_EQ(*keyword_string(c, "CTYPE1"), with_sip ? "RA---TAN-SIP" : "RA---TAN");
     EXPECT_EQ(*keyword_string(c, "CTYPE2"), with_sip ? "DEC--TAN-SIP" : "DEC--TAN");
-    for (const char* stale : {"PC1_1", "PC2_2", "CROTA1", "BZERO", "AP_ORDER", "AP_0_3", "A_1_1", "NAXIS3"}) {
+    for (const char* stale :
+         {"PC1_1", "PC2_2", "CROTA1", "BZERO", "AP_ORDER", "AP_0_3", "A_1_1", "NAXIS3"}) {
       EXPECT_FALSE(find_card(c, stale).has_value()) << stale;
     }
     EXPECT_EQ(find_card(c, "A_ORDER").has_value(), with_sip) << "only the table's own SIP";
     if (with_sip) {
       EXPECT_DOUBLE_EQ(*keyword_double(c, "A_2_0"), 2.0e-4);
     }
+    EXPECT_EQ(*keyword_string(c, "OBSERVER"), "someone") << "an untyped keyword, as text";
+    bool comment = false;
+    for (const std::string& card : c)
+      comment = comment || card.rfind("COMMENT from the table", 0) == 0;
+    EXPECT_TRUE(comment) << "a comment keyword is a COMMENT card";
     EXPECT_EQ(img.naxes.size(), 2u);
     EXPECT_TRUE(fitsverify_ok(path)) << path;
   }
