@@ -199,3 +199,14 @@ echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS
   -o "$out/level/undo" > "$out/level/offsetpile.log"
 sed 's|^.*/|'"$out"'/level/undo_|' "$out/level/frames.lst" > "$out/level/undo_check.lst"
 "$bin/levelcheck" --undo "$out/data/frames.lst" "$out/level/frames.lst" "$out/level/undo_check.lst"
+
+echo "== tesscarve: the final mosaic cut back onto the frames"
+# Image mode over the synthetic set's multi-frame table; the median of
+# frame - cut is the frame's background against the mosaic's.
+mkdir -p "$out/cut"
+"$bin/tesscarve" -f "$out/data/frames.tbl" -i "$out/final/mosaic.fits" -o "$out/cut/cut" \
+  -g "$out/cut/geom.tbl" > "$out/tesscarve.log"
+awk '{ printf "%s/cut/cut_%04d_mosaic.fits\n", dir, NR - 1 }' dir="$out" \
+  "$out/data/frames.lst" > "$out/cut/cuts.lst"
+"$bin/cutcheck" "$out/data/frames.lst" "$out/cut/cuts.lst"
+echo "Cut frames:          $(pwd)/$out/cut (geom.tbl)"

@@ -1,0 +1,82 @@
+// tesscarve's run chain, kit record, defaults and exit.
+#include <cstdio>
+
+#include "reproject/tesscarve/tesscarve.h"
+#include "support/module/module_params.h"
+#include "support/module/module_steps.h"
+#include "support/module/run_frame_codes.h"
+#include "support/output/output_file.h"
+
+namespace {
+
+ModuleSpec make_spec() {
+  ModuleSpec s = frame_module_spec(FrameModule::kTesscarve);
+  s.section = "&TESSCARVEIN";
+  s.params = tesscarve_param_rows();
+  return s;
+}
+
+}  // namespace
+
+const ModuleSpec& tesscarve_spec() {
+  static const ModuleSpec spec = make_spec();
+  return spec;
+}
+
+MODULE_NAMED_STEPS(tesscarve, tesscarve_spec())
+
+void tesscarve_init_const(TesscarveFiles* files, TesscarveImage* image, TesscarveColumns* cols,
+                          TesscarveOptions* opts, ModuleStatus* status) {
+  *files = TesscarveFiles{};
+  *image = TesscarveImage{};
+  *cols = TesscarveColumns{};
+  *opts = TesscarveOptions{};
+  *status = ModuleStatus{0, 0};
+  module_set_defaults(tesscarve_spec().params, module_records(opts, files, image, status));
+}
+
+void grfs_printerr(ModuleStatus* status, const char* message) {
+  std::printf("%s\n", message);
+  status->code = module_code(kTcvFnGrfsRead, kTcvMsgMissingColumn);
+}
+
+void tesscarve_exit(TesscarveOptions* opts, TesscarveKeywords* keys,
+                    TesscarveColumnList* columns, ModuleStatus* status) {
+  opts->a.clear();
+  opts->b.clear();
+  opts->ap.clear();
+  opts->bp.clear();
+  keys->clear();
+  columns->clear();
+  module_finish_exit(tesscarve_spec(), status);
+}
+
+int tesscarve_main(int argc, char** argv) {
+  skyweave::install_output_cleanup();
+  module_print_banner(tesscarve_spec());
+  TesscarveFiles files;
+  TesscarveImage image;
+  TesscarveColumns cols;
+  TesscarveOptions opts;
+  TesscarveKeywords keys;
+  TesscarveColumnList columns;
+  ModuleStatus status;
+  ModuleSteps steps;
+  steps.init = [&](ModuleStatus* s) { tesscarve_init_const(&files, &image, &cols, &opts, s); };
+  steps.parse_namelist = [&](ModuleStatus* s) {
+    tesscarve_parse_namelist(argc, argv, &opts, &files, &image, s);
+  };
+  steps.parse_args = [&](ModuleStatus* s) {
+    tesscarve_parse_args(argc, argv, &opts, &files, &image, s);
+  };
+  steps.work = {
+      [&](ModuleStatus* s) { tesscarve_read_grfs(&opts, &files, s, &cols, &keys, &columns); },
+      [&](ModuleStatus* s) {
+        tesscarve_compute_results(&opts, &files, &cols, &keys, &columns, &image, s);
+      },
+  };
+  steps.error_handler = [&](ModuleStatus* s) { tesscarve_error_handler(s); };
+  steps.exit_step = [&](ModuleStatus* s) { tesscarve_exit(&opts, &keys, &columns, s); };
+  module_run_chain(steps, &status);
+  return module_print_exit_code(&status);
+}
