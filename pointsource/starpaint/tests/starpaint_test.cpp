@@ -4,6 +4,8 @@
 // errors that end a run before any output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -471,6 +473,142 @@ TEST(StarpaintErrors, EachFailureEndsTheRunWithItsCodeAndNoOutput) {
       EXPECT_NE(e.path().filename().string().rfind("o_", 0), 0u) << e.path();
     }
     EXPECT_EQ(skyweave::synth::read_text_file(d.file("a.fits")), before);
+  }
+}
+
+constexpr double kDeg = M_PI / 180.0;
+
+// Gnomonic projection about (ra0, dec0): sky [deg] to standard coordinates
+// [deg], and back.
+void sky_to_standard(double ra0, double dec0, double ra, double dec, double* xi, double* eta) {
+  const double a = (ra - ra0) * kDeg, d = dec * kDeg, d0 = dec0 * kDeg;
+  const double cosc = std::sin(d0) * std::sin(d) + std::cos(d0) * std::cos(d) * std::cos(a);
+  *xi = std::cos(d) * std::sin(a) / cosc / kDeg;
+  *eta = (std::cos(d0) * std::sin(d) - std::sin(d0) * std::cos(d) * std::cos(a)) / cosc / kDeg;
+}
+
+void standard_to_sky(double ra0, double dec0, double xi, double eta, double* ra, double* dec) {
+  const double x = xi * kDeg, y = eta * kDeg, d0 = dec0 * kDeg;
+  const double rho = std::hypot(x, y), c = std::atan(rho);
+  *dec = std::asin(std::cos(c) * std::sin(d0) + (rho > 0 ? y * std::sin(c) * std::cos(d0) / rho : 0.0)) / kDeg;
+  *ra = ra0 + std::atan2(x * std::sin(c), rho * std::cos(d0) * std::cos(c) - y * std::sin(d0) * std::sin(c)) / kDeg;
+}
+
+// Ideal (undistorted) FITS pixel of a frame to the sky, and back.
+void pixel_to_sky(const FrameDescription& f, double x, double y, double* ra, double* dec) {
+  const auto cd = skyweave::synth::frame_cd_matrix(f);
+  const double dx = x - skyweave::synth::frame_crpix1(f), dy = y - skyweave::synth::frame_crpix2(f);
+  standard_to_sky(f.ra, f.dec, cd[0] * dx + cd[1] * dy, cd[2] * dx + cd[3] * dy, ra, dec);
+}
+
+void sky_to_pixel(const FrameDescription& f, double ra, double dec, double* x, double* y) {
+  const auto cd = skyweave::synth::frame_cd_matrix(f);
+  double xi = 0, eta = 0;
+  sky_to_standard(f.ra, f.dec, ra, dec, &xi, &eta);
+  const double det = cd[0] * cd[3] - cd[1] * cd[2];
+  *x = skyweave::synth::frame_crpix1(f) + (cd[3] * xi - cd[1] * eta) / det;
+  *y = skyweave::synth::frame_crpix2(f) + (-cd[2] * xi + cd[0] * eta) / det;
+}
+
+// The detector position whose forward SIP (A, B) gives the ideal position
+// (x, y): Newton's method on the forward polynomials with a numerical
+// Jacobian.
+void detector_of_ideal(const skyweave::synth::SipModel& sip, double x, double y, double* u, double* v) {
+  auto forward = [&](double pu, double pv, double* fx, double* fy) {
+    const double du = pu - sip.crpix1, dv = pv - sip.crpix2;
+    *fx = pu + skyweave::synth::sip_poly_eval(sip.a, du, dv);
+    *fy = pv + skyweave::synth::sip_poly_eval(sip.b, du, dv);
+  };
+  *u = x;
+  *v = y;
+  for (int it = 0; it < 50; ++it) {
+    double fx = 0, fy = 0, ax = 0, ay = 0, bx = 0, by = 0;
+    const double h = 1e-4;
+    forward(*u, *v, &fx, &fy);
+    forward(*u + h, *v, &ax, &ay);
+    forward(*u, *v + h, &bx, &by);
+    const double j11 = (ax - fx) / h, j21 = (ay - fy) / h, j12 = (bx - fx) / h, j22 = (by - fy) / h;
+    const double rx = fx - x, ry = fy - y, det = j11 * j22 - j12 * j21;
+    *u -= (j22 * rx - j12 * ry) / det;
+    *v -= (-j21 * rx + j11 * ry) / det;
+  }
+}
+
+// The centroid (0-based) of the model within 10 pixels of (x, y).
+void centroid(const skyweave::synth::FitsImageData& image, double x, double y, double* cx, double* cy) {
+  double sum = 0, sx = 0, sy = 0;
+  for (long j = static_cast<long>(y) - 10; j <= static_cast<long>(y) + 10; ++j) {
+    for (long i = static_cast<long>(x) - 10; i <= static_cast<long>(x) + 10; ++i) {
+      const double v = image.pixels[static_cast<size_t>(j * image.nx() + i)];
+      sum += v;
+      sx += v * (i + 0.5);
+      sy += v * (j + 0.5);
+    }
+  }
+  *cx = sx / sum;
+  *cy = sy / sum;
+}
+
+TEST(StarpaintPositions, SipFramesInAllThreeRoutesPaintWhereTheSipPutsThem) {
+  FrameDescription frame = plain_frame(128);
+  frame.cd = std::array<double, 4>{-1.0 / 3600, 0.0, 0.0, 1.0 / 3600};
+  skyweave::synth::set_frame_sip(frame, 2, 1.5, 5, 3);
+  ASSERT_LT(frame.sip->inverse_residual_px, 0.003);
+  FrameDescription grf = plain_frame(200);
+  grf.form = skyweave::synth::LinearForm::kCdeltCrota;
+  grf.cdelt1 = -1.1 / 3600;
+  grf.cdelt2 = 1.1 / 3600;
+  grf.crota2 = 4.0;
+  // Sources at the four corners, each given by where the SIP puts it.
+  const double corners[4][2] = {{14.3, 15.6}, {113.8, 14.2}, {15.1, 114.7}, {114.4, 113.9}};
+  std::vector<Source> sky, grid;
+  std::vector<std::array<double, 2>> expected;
+  double largest_shift = 0.0;
+  for (const auto& c : corners) {
+    double ra = 0, dec = 0, gx = 0, gy = 0;
+    // The sky position of the ideal pixel whose detector position is c.
+    const double du = c[0] - frame.sip->crpix1, dv = c[1] - frame.sip->crpix2;
+    const double ix = c[0] + skyweave::synth::sip_poly_eval(frame.sip->a, du, dv);
+    const double iy = c[1] + skyweave::synth::sip_poly_eval(frame.sip->b, du, dv);
+    largest_shift = std::max(largest_shift, std::hypot(ix - c[0], iy - c[1]));
+    pixel_to_sky(frame, ix, iy, &ra, &dec);
+    sky.push_back({ra, dec, 1000.0, 0.0});
+    sky_to_pixel(grf, ra, dec, &gx, &gy);
+    grid.push_back({gx, gy, 1000.0, 0.0});
+    // The test's own inversion of A/B back from the ideal pixel.
+    double u = 0, v = 0;
+    detector_of_ideal(*frame.sip, ix, iy, &u, &v);
+    expected.push_back({u - 0.5, v - 0.5});
+  }
+  ASSERT_GT(largest_shift, 1.0);
+  struct Route {
+    const char* what;
+    std::vector<std::string> args;
+    skyweave::synth::NamelistItems namelist;
+    const std::vector<Source>* sources;
+  } routes[] = {{"mode 1", {"-radec"}, {}, &sky},
+                {"mode 0, GRF table", {"-grf", "grf.tbl"}, {}, &grid},
+                {"mode 0, GRF header", {"-grf", "grf.fits"}, {}, &grid}};
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.what);
+    TempDir d;
+    write_prf(d, "prf.fits", 1.0);
+    write_map(d, {"prf.fits"}, 128, 128, {{1, 128, 128, 1, 1}});
+    skyweave::synth::write_frame(d.file("a.fits"), frame);
+    skyweave::synth::write_list_file(d.file("images.lst"), {"a.fits"});
+    skyweave::synth::write_grf_table(d.file("grf.tbl"), grf);
+    skyweave::synth::write_frame(d.file("grf.fits"), grf);
+    write_sources(d, *route.sources);
+    const ProgramResult r = run(d, prf_args(with({"-i", "images.lst", "-op", "m_"}, route.args)), route.namelist);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    const auto model = skyweave::synth::read_fits_image(d.file("m_a.fits"));
+    for (size_t k = 0; k < expected.size(); ++k) {
+      SCOPED_TRACE(k);
+      double cx = 0, cy = 0;
+      centroid(model, expected[k][0], expected[k][1], &cx, &cy);
+      EXPECT_NEAR(cx, expected[k][0], 0.01);
+      EXPECT_NEAR(cy, expected[k][1], 0.01);
+    }
   }
 }
 
