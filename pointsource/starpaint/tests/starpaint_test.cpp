@@ -123,11 +123,11 @@ std::vector<std::string> prf_args(std::vector<std::string> more, const std::stri
 }
 
 struct Moments {
-  double sum = 0.0, x = 0.0, y = 0.0, xx = 0.0;
+  double sum = 0.0, x = 0.0, y = 0.0, xx = 0.0, yy = 0.0;
 };
 
 // Sum, first moments (0-based pixel centres at k + 0.5) and the second
-// moment in x of an image.
+// moments of an image.
 Moments moments(const skyweave::synth::FitsImageData& image) {
   Moments m;
   for (long j = 0; j < image.ny(); ++j) {
@@ -144,9 +144,11 @@ Moments moments(const skyweave::synth::FitsImageData& image) {
     for (long i = 0; i < image.nx(); ++i) {
       const double v = image.pixels[static_cast<size_t>(j * image.nx() + i)];
       m.xx += v * (i + 0.5 - m.x) * (i + 0.5 - m.x);
+      m.yy += v * (j + 0.5 - m.y) * (j + 0.5 - m.y);
     }
   }
   m.xx /= m.sum;
+  m.yy /= m.sum;
   return m;
 }
 
@@ -610,6 +612,133 @@ TEST(StarpaintPositions, SipFramesInAllThreeRoutesPaintWhereTheSipPutsThem) {
       EXPECT_NEAR(cy, expected[k][1], 0.01);
     }
   }
+}
+
+TEST(StarpaintPrfChoice, EachPositionGetsThePrfItsRegionNames) {
+  TempDir d;
+  write_prf(d, "narrow.fits", 1.0);
+  write_prf(d, "wide.fits", 2.0);
+  write_map(d, {"narrow.fits", "wide.fits"}, 64, 64, {{1, 32, 64, 1, 1}, {2, 32, 64, 33, 1}});
+  skyweave::synth::write_frame(d.file("t.fits"), plain_frame(64));
+  // 0-based positions; the table holds FITS pixels, 0.5 more. The last
+  // column's position 63.7 and the clamped -0.3 included.
+  const double positions[] = {31.2, 31.99, 32.0, 63.0, 63.7, -0.3};
+  const bool wide[] = {false, false, true, true, true, false};
+  std::vector<Source> rows;
+  for (double x : positions) rows.push_back({x + 0.5, 32.0, 1000.0, 0.0});
+  write_sources(d, rows);
+  const ProgramResult r = run(d, prf_args({"-template", "t.fits", "-op", "m"}), {{"Input_RA_Dec", "2"}});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(positions[k]);
+    char name[32];
+    std::snprintf(name, sizeof name, "m_%04zu_t.fits", k);
+    // The second moment along y (the stamps are whole in y): sigma^2 + 1/12.
+    const Moments m = moments(skyweave::synth::read_fits_image(d.file(name)));
+    EXPECT_NEAR(m.yy, wide[k] ? 4.0 + 1.0 / 12 : 1.0 + 1.0 / 12, 0.05);
+  }
+}
+
+// Eight bright sources on a 128 x 128 frame, 32 pixels apart, bright
+// enough for a wide PRF to fill every stamp pixel.
+std::vector<Source> bright_sources() {
+  std::vector<Source> s;
+  for (int k = 0; k < 8; ++k) s.push_back({24.0 + 32 * (k % 4) + 0.3, 40.0 + 48 * (k / 4) - 0.2, 1e7, 0.0});
+  return s;
+}
+
+TEST(StarpaintNoise, PoissonNoiseIsScaledAndIndependentBetweenSourcesAndRuns) {
+  TempDir d;
+  write_prf(d, "prf.fits", 2.0);
+  write_map(d, {"prf.fits"}, 128, 128, {{1, 128, 128, 1, 1}});
+  skyweave::synth::write_frame(d.file("a.fits"), plain_frame(128));
+  skyweave::synth::write_list_file(d.file("images.lst"), {"a.fits"});
+  write_sources(d, bright_sources());
+  const skyweave::synth::NamelistItems pixels = {{"Input_RA_Dec", "2"}};
+  ASSERT_EQ(run(d, prf_args({"-i", "images.lst", "-op", "c_"}), pixels).exit_status, 0);
+  for (const char* prefix : {"n_", "o_"}) {
+    const ProgramResult r = run(d, prf_args({"-i", "images.lst", "-op", prefix, "-add_n", "1", "-gain", "5"}), pixels);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+  }
+  const auto clean = skyweave::synth::read_fits_image(d.file("c_a.fits"));
+  const auto noisy = skyweave::synth::read_fits_image(d.file("n_a.fits"));
+  const auto again = skyweave::synth::read_fits_image(d.file("o_a.fits"));
+  // Normalised residuals per source, over the stamp's 19 x 19 pixels.
+  std::vector<std::vector<double>> residuals;
+  double sum2 = 0.0;
+  int count = 0;
+  for (const Source& s : bright_sources()) {
+    std::vector<double> res;
+    const long cx = static_cast<long>(s.x - 0.5), cy = static_cast<long>(s.y - 0.5);
+    for (long j = cy - 9; j <= cy + 9; ++j) {
+      for (long i = cx - 9; i <= cx + 9; ++i) {
+        const size_t k = static_cast<size_t>(j * 128 + i);
+        const double c = clean.pixels[k];
+        const double z = c > 1.0 ? (noisy.pixels[k] - c) / std::sqrt(c / 5.0) : 0.0;
+        res.push_back(z);
+        if (c > 1.0) {
+          sum2 += z * z;
+          ++count;
+        }
+      }
+    }
+    residuals.push_back(res);
+  }
+  ASSERT_GT(count, 2000);
+  EXPECT_NEAR(std::sqrt(sum2 / count), 1.0, 0.1);
+  for (size_t a = 0; a < residuals.size(); ++a) {
+    for (size_t b = a + 1; b < residuals.size(); ++b) {
+      double ab = 0, aa = 0, bb = 0;
+      for (size_t k = 0; k < residuals[a].size(); ++k) {
+        ab += residuals[a][k] * residuals[b][k];
+        aa += residuals[a][k] * residuals[a][k];
+        bb += residuals[b][k] * residuals[b][k];
+      }
+      EXPECT_LT(std::fabs(ab / std::sqrt(aa * bb)), 0.2) << a << " " << b;
+    }
+  }
+  EXPECT_NE(noisy.pixels, again.pixels);
+}
+
+TEST(StarpaintNoise, PointingShiftsDifferBetweenImagesWithinTheirBound) {
+  TempDir d;
+  write_prf(d, "prf.fits", 1.0);
+  write_map(d, {"prf.fits"}, 64, 64, {{1, 64, 64, 1, 1}});
+  skyweave::synth::write_frame(d.file("a.fits"), plain_frame(64));
+  skyweave::synth::write_frame(d.file("b.fits"), plain_frame(64));
+  skyweave::synth::write_list_file(d.file("images.lst"), {"a.fits", "b.fits"});
+  write_sources(d, {{32.0, 32.0, 1000.0, 0.0}});
+  const ProgramResult r = run(d, prf_args({"-i", "images.lst", "-op", "m_", "-punc", "0.5"}), {{"Input_RA_Dec", "2"}});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const Moments a = moments(skyweave::synth::read_fits_image(d.file("m_a.fits")));
+  const Moments b = moments(skyweave::synth::read_fits_image(d.file("m_b.fits")));
+  for (const Moments* m : {&a, &b}) {
+    EXPECT_LE(std::fabs(m->x - 31.5), 0.5 + 0.005);
+    EXPECT_LE(std::fabs(m->y - 31.5), 0.5 + 0.005);
+  }
+  EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y), 1e-3);
+}
+
+TEST(StarpaintUsage, UsageTextAndUnknownOptions) {
+  TempDir d;
+  const ProgramResult usage = skyweave::testing::run_program("starpaint", {}, d.path(), 30);
+  const std::string text = usage.output;
+  for (const char* line : {"       -n <input_namelist_fname> (Optional)\n",
+                           "       -psx Dablet_Xsize (Optional, alternative is the full PRF size; should be odd)\n",
+                           "       -psy Dablet_Ysize (same as above)\n",
+                           "       -template TemplateImage_Filename (Namelist or required if ImageListName is not given)\n",
+                           "       -gain Gain (Required if Output_Sigma_Prefix is set.)\n",
+                           "       The choice are 1(radec), 0(use grf), 2(pixel coordinates without conversion)\n",
+                           "       -grf GRF_Filename (Required if Input_RA_Dec is not set.)\n",
+                           "       -add_n AddPoissonNoiseLabel (optional, default is 0)\n",
+                           "       -punc PointingUncLabel (optional, default is 0.000000)\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  EXPECT_EQ(text.find("prfXre"), std::string::npos);
+  EXPECT_LT(text.find("-refpoint"), text.find("-d  (prints debug statements) \n"));
+  EXPECT_LT(text.find("-v  (verbose output)          \n"), text.find("-add_n"));
+  const ProgramResult r = run(d, {"-bogus", "-op", "m"});
+  EXPECT_NE(r.output.find("argument on the command line \"-bogus\" is not known\n"), std::string::npos) << r.output;
 }
 
 }  // namespace
