@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pointsource/starpaint/starpaint.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_frames.h"
 #include "tests/synth/fits_readback.h"
@@ -366,6 +367,28 @@ TEST(StarpaintOutputs, TemplateNamesLeaveTheGapOfANegativeFlux) {
     std::snprintf(name, sizeof name, "m_%04d_t.fits", k);
     EXPECT_EQ(fs::exists(d.file(name)), k != 5) << name;
   }
+}
+
+TEST(StarpaintOutputs, RowsWithoutFiniteFluxOrPositionAreSkipped) {
+  TempDir d;
+  write_prf(d, "prf.fits", 1.0);
+  write_map(d, {"prf.fits"}, 32, 32, {{1, 32, 32, 1, 1}});
+  skyweave::synth::write_frame(d.file("t.fits"), plain_frame(32));
+  const double nan = std::nan("");
+  write_sources(d, {{16.0, 16.0, 100.0, 0.0}, {16.0, 16.0, nan, 0.0}, {nan, 16.0, 100.0, 0.0},
+                    {16.0, 16.0, 100.0, 0.0}});
+  const ProgramResult r =
+      run(d, prf_args({"-template", "t.fits", "-op", "m", "-v"}), {{"Input_RA_Dec", "2"}});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  for (int k = 0; k < 4; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "m_%04d_t.fits", k);
+    EXPECT_EQ(fs::exists(d.file(name)), k == 0 || k == 3) << name;
+  }
+  EXPECT_NE(r.output.find("row 2 skipped"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("row 3 skipped"), std::string::npos) << r.output;
+  EXPECT_EQ(starpaint::TemplateOutputName("m", 10000, "/d/t.fits"), "m_10000_t.fits");
+  EXPECT_EQ(starpaint::TemplateOutputName("m", 7, "/d/t.fits"), "m_0007_t.fits");
 }
 
 TEST(StarpaintOutputs, ScaledSixteenBitInputGivesFloatOutputs) {
