@@ -32,7 +32,8 @@ void fill_pixels(Kind kind, pixcore::FitsOutputImage& out, pixcore::FitsInputIma
     out.CopyData(const_cast<float*>(model.data()), static_cast<int>(n));
     return;
   }
-  out.CopyImage(kind == Kind::kSigma ? *uncertainty : input);
+  pixcore::FitsInputImage* source = kind == Kind::kSigma ? uncertainty : &input;
+  out.CopyImage(*source);
   float* v = out.fdata;
   const float* in = input.fdata;
   const double gain = process.gain.value;
@@ -57,7 +58,8 @@ void write_one(Kind kind, const char* prefix, pixcore::FitsInputImage& input,
   pixcore::FitsOutputImage out(name.c_str(), pixcore::kPixelFloat, pixcore::kRequired);
   fill_pixels(kind, out, input, uncertainty, model, process);
   if (out.Open("w") != 0) return;
-  out.CopyHeader(kind == Kind::kSigma ? *uncertainty : input);
+  pixcore::FitsInputImage* header = kind == Kind::kSigma ? uncertainty : &input;
+  out.CopyHeader(*header);
   if (kind == Kind::kRatio) {
     char empty[] = "";
     out.UpdateKey("BUNIT", "Difference/Uncertainty", empty, pixcore::kTypeString);
