@@ -162,7 +162,9 @@ bool File::SeekLine(int k) {
                            static_cast<int>(fn::FILE_LINES | msg::BEYOND_LAST_ITEM));
     return false;  // non-fatal (level 0): the line stays as it was
   }
-  return std::fseek(stream, line_starts_[static_cast<size_t>(k - 1)], SEEK_SET) == 0;
+  // Reading lines in order needs no seek, which would drop the stream's buffer.
+  const long start = line_starts_[static_cast<size_t>(k - 1)];
+  return std::ftell(stream) == start || std::fseek(stream, start, SEEK_SET) == 0;
 }
 
 void File::ReadLine(char* line, int k) {
