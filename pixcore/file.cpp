@@ -155,7 +155,8 @@ int File::NumberLines() {
 }
 
 bool File::SeekLine(int k) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ))) return false;
+  const int not_open = static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ);
+  if (!HasName() || !RequireOpen(not_open)) return false;
   if (line_count == -1 || line_starts_.size() != static_cast<size_t>(line_count)) CountLines(nullptr);
   if (k < 1 || line_count < k) {
     Stat.PrintErrorMessage(this, "don't have so many lines in the file",

@@ -26,7 +26,8 @@ CharImage::CharImage(char const** descriptor, pixcore::File& image_list)
 }
 
 void CharImage::MarkArea(int frame, int nx, int ny, double x, double y, int width, int height) {
-  if (!have_list_ || frame < 0 || static_cast<size_t>(frame) >= masks_.size() || nx <= 0 || ny <= 0) {
+  if (!have_list_ || frame < 0 || static_cast<size_t>(frame) >= masks_.size() || nx <= 0 ||
+      ny <= 0) {
     return;
   }
   std::vector<unsigned char>& mask = masks_[static_cast<size_t>(frame)];
@@ -35,7 +36,9 @@ void CharImage::MarkArea(int frame, int nx, int ny, double x, double y, int widt
     try {
       mask.assign(static_cast<size_t>(nx) * static_cast<size_t>(ny), 0);
     } catch (const std::bad_alloc&) {
-      Stat.PrintErrorMessage(this, "Memory allocation failed for BadPointSourceMask[global_image_number]",
+      Stat.PrintErrorMessage(this,
+                             "Memory allocation failed for "
+                             "BadPointSourceMask[global_image_number]",
                              code::kInputMemory);
       return;
     }

@@ -49,7 +49,8 @@ class PixcoreFileIndex : public pixcore_test::PixcoreTest {
     }
     const std::string path = dir.file("lines.lst");
     skyweave::synth::write_text_file(path, text);
-    lines_ = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + (text.back() != '\n' ? 1 : 0);
+    lines_ = static_cast<int>(std::count(text.begin(), text.end(), '\n')) +
+             (text.back() != '\n' ? 1 : 0);
     file_size_ = static_cast<long long>(text.size());
     return path;
   }
@@ -128,7 +129,8 @@ TEST_F(PixcoreFileIndex, WholeLinesUpToTheCallersLimit) {
   list.ReadLine(line, 2);
   EXPECT_EQ(std::string(line), std::string(File::kMaxLineLength, 'q'));
   char small[11];
-  EXPECT_EQ(list.ReadNumberedLine(small, 2, 10), 5000);  // longer than the limit: told so
+  EXPECT_EQ(list.ReadNumberedLine(small, 2, 10),
+            5000);  // longer than the limit: told so
   EXPECT_EQ(std::string(small), std::string(10, 'q'));
   EXPECT_EQ(list.ReadNumberedLine(small, 3, 10), 4);
   EXPECT_STREQ(small, "tail");

@@ -38,7 +38,8 @@ class StarfitBadData : public starfit_test::StarfitTest {
     skyweave::synth::write_list_file(dir.file("masks.lst"), masks, true);
     run_with({"BadMask_List = " + dir.file("masks.lst")});
     starfit::MAX_N_Images = starfit::N_Images = frames;
-    image_list_ = std::make_unique<pixcore::File>(dir.file("images.lst").c_str(), pixcore::kRequired);
+    image_list_ =
+        std::make_unique<pixcore::File>(dir.file("images.lst").c_str(), pixcore::kRequired);
     ASSERT_EQ(image_list_->Open("r"), 0);
   }
   // The marked columns of row `row` of frame `frame` as a string of 0 and 1.
@@ -124,7 +125,8 @@ TEST_F(StarfitBadData, OnlyRejectedMembersInTheirRejectedFramesAndTheirLines) {
   masks.Write(*image_list_);
   EXPECT_FALSE(std::ifstream(dir.file("mask1.fits")).good());
   EXPECT_FALSE(std::ifstream(dir.file("mask3.fits")).good());
-  const skyweave::synth::FitsImageData written = skyweave::synth::read_fits_image(dir.file("mask4.fits"));
+  const skyweave::synth::FitsImageData written =
+      skyweave::synth::read_fits_image(dir.file("mask4.fits"));
   EXPECT_EQ(written.bitpix, 8);
   ASSERT_EQ(written.pixels.size(), 80u);
   EXPECT_EQ(written.pixels[4 * 10 + 6], 1.0);

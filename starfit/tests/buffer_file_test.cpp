@@ -68,7 +68,8 @@ class StarfitBufferFile : public starfit_test::StarfitTest {
 std::vector<std::string> map_lines(int n) {
   std::vector<std::string> lines;
   for (int i = 1; i <= n; ++i) {
-    lines.push_back(std::to_string(i) + ",1," + std::to_string(i % 5) + std::string(i % 5, ',') + "\n");
+    lines.push_back(std::to_string(i) + ",1," + std::to_string(i % 5) + std::string(i % 5, ',') +
+                    "\n");
   }
   return lines;
 }
@@ -91,15 +92,19 @@ TEST_F(StarfitBufferFile, ManyAppendsGiveTheOldBytesWithFewReallocations) {
 TEST_F(StarfitBufferFile, BothWriteBufferFormsAreExact) {
   for (bool column_line : {false, true}) {
     const std::string path = dir.file(column_line ? "map.txt" : "bad.txt");
-    BufferFile file(kSideDescriptor, 4, 0);  // tilelink's small capacity grows too
+    BufferFile file(kSideDescriptor, 4,
+                    0);  // tilelink's small capacity grows too
     Open(file, path);
-    std::fputs(" ImageListName = a.lst\n", file.stream);  // an echo written at opening
+    std::fputs(" ImageListName = a.lst\n",
+               file.stream);  // an echo written at opening
     file.Append("1,2,1,3\n");
     file.Append("2,2,0\n");
     if (column_line) {
       file.WriteBuffer();
     } else {
-      file.WriteBuffer("Detection#,BlendSize,DetectionX,DetectionY,Tile#,#Images,Image_indices\n");
+      file.WriteBuffer(
+          "Detection#,BlendSize,DetectionX,DetectionY,Tile#,#"
+          "Images,Image_indices\n");
     }
     EXPECT_EQ(file.used(), 0u);
     file.Append("3,1,0\n");  // after a write the buffer starts again
@@ -119,8 +124,9 @@ TEST_F(StarfitBufferFile, WriteGeneralWritesProgramAndDate) {
   file.Close();
   const std::string text = file_text(dir.file("general.txt"));
   char expected[200];
-  std::snprintf(expected, sizeof expected, "Output from %s, version %5.2f\nDate-Time = ",
-                object::Stat.program, object::Stat.version);
+  std::snprintf(expected, sizeof expected,
+                "Output from %s, version %5.2f\nDate-Time = ", object::Stat.program,
+                object::Stat.version);
   EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
   EXPECT_EQ(text.back(), '\n');
 }

@@ -88,8 +88,9 @@ class MapLines : public MapHeader {
  protected:
   // An optional detection or tile map holding `data` after its header.
   void Load(MapFile& file, bool detections, const std::string& data) {
-    const std::string header = detections ? "Detection map\n Image_List = a.lst\nDetection#,Tile#,#Images,Image_indices\n"
-                                          : "Tile#,#Images,Image_indices\n";
+    const std::string header =
+        detections ? "Detection map\n Image_List = a.lst\nDetection#,Tile#,#Images,Image_indices\n"
+                   : "Tile#,#Images,Image_indices\n";
     run_with({"TilelinkFilename = " + map(header + data)});
     file.Parse();
     ASSERT_EQ(file.Open("r"), 0);
