@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pixcore/status.h"
 #include "starfit/status_codes.h"
@@ -158,6 +159,30 @@ int MapFile::GetImageNumbers(int line, int* frames, int count, int* filled) {
     if (!seen) frames[(*filled)++] = frame;
   }
   return 0;
+}
+
+int MapFile::LocateLine(int line, int id) {
+  const bool tiles = map_kind == kTileMap;
+  auto holds = [&](int l) {
+    int tile = 0, detection = 0, count = 0;
+    if (GetNumbers(l, &tile, &detection, &count) != 0) return false;
+    return (tiles ? tile : detection) == id;
+  };
+  if (map_kind == kUnknown) {
+    Stat.PrintErrorMessage(this, "unknown map type", code::kMapFormat);
+    return -1;
+  }
+  if (line >= 0 && line < NumberUsefulLines() && holds(line)) return line;
+  for (int l = 0; l < NumberUsefulLines(); ++l) {
+    if (holds(l)) return l;
+  }
+  const std::string text = std::to_string(id);
+  Stat.PrintErrorMessage(this,
+                         tiles ? "cannot match tile_number from the detection list with the "
+                                 "map,tile_number="
+                               : "cannot match det_id from the detection list with the map,det_id=",
+                         text.c_str(), code::kMapLine);
+  return -1;
 }
 
 }  // namespace starfit

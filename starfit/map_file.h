@@ -53,6 +53,10 @@ class MapFile : public pixcore::File {
   // `count`) not already among them and adds their number to *filled.
   // 0, or the error code after its report.
   int GetImageNumbers(int line, int* frames, int count, int* filled);
+  // The data line to use for detection `id` (detection map) or tile `id`
+  // (tile map): `line` when it holds that id, else the first data line
+  // that does; -1 after "cannot match ..." when none does.
+  int LocateLine(int line, int id);
 
  private:
   // Reads data line `line` whole into text_: false after its report.

@@ -157,6 +157,34 @@ TEST_F(MapLines, LeadingNumbersCountsAndUnionOfLines) {
   EXPECT_EQ(file.GetImageNumbers(2, frames.data(), 0), 0);
 }
 
+TEST_F(MapLines, ADetectionIdThatDiffersFromTheRowFindsItsFirstLine) {
+  MapFile file(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+  Load(file, true, "7,2,1,1\n9,2,1,2\n9,3,1,3\n");
+  EXPECT_EQ(file.LocateLine(0, 7), 0);
+  EXPECT_EQ(file.LocateLine(0, 9), 1);  // the first line holding id 9
+  EXPECT_EQ(file.LocateLine(2, 9), 2);  // the row's own line when it holds the id
+  EXPECT_EQ(file.LocateLine(1, 8), -1);
+  MapFile tiles(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+  Load(tiles, false, "1,1,1\n3,1,2\n");
+  EXPECT_EQ(tiles.LocateLine(1, 3), 1);
+  EXPECT_EQ(tiles.LocateLine(1, 1), 0);
+  const std::string path = map("Detection#,Tile#\n7,2,1,1\n");
+  EXPECT_EXIT(
+      {
+        run_with({"TilelinkFilename = " + path});
+        MapFile required(starfit::TilelinkLabel, pixcore::kRequired);
+        required.Parse();
+        required.Open("r");
+        required.Read();
+        std::fflush(stdout);
+        dup2(2, 1);
+        required.LocateLine(0, 8);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0x5E),
+      "cannot match det_id from the detection list with the map,det_id= 8");
+}
+
 TEST_F(MapLines, LongLinesAreReadWhole) {
   // 2000 frame numbers: far beyond a class-library line, within a map line.
   std::string line = "1,2000";
