@@ -5,7 +5,9 @@
 // BM_GroupUserList: 10^5 user positions over a square degree sorted and
 // every neighbour group searched (Angular_Distance 2"). BM_WriteTable: a
 // point-source table of 10^6 recorded rows, every optional column in,
-// written whole (header, statistics, rows); items are rows.
+// written whole (header, statistics, rows); items are rows. BM_MapRead:
+// every line of a 10^5-line detection map read by number, its leading
+// numbers and frame numbers parsed; items are lines.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,6 +26,7 @@
 #include "starfit/common/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/fitting.h"
+#include "starfit/map_file.h"
 #include "starfit/point_source.h"
 #include "starfit/point_source_table.h"
 #include "starfit/prf_readers.h"
@@ -33,6 +36,7 @@
 #include "tests/synth/prf_maps.h"
 #include "tests/synth/seeded_random.h"
 #include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -212,5 +216,34 @@ void BM_WriteTable(benchmark::State& state) {
 BENCHMARK(BM_WriteTable)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+char const* kBenchMapDescriptor[] = {"TilelinkFilename", "detmap", "SFTDMAP"};
+
+void BM_MapRead(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "Detection map\n Image_List = a.lst\nDetection#,Tile#,#Images,Image_indices\n";
+  for (int i = 1; i <= n; ++i) {
+    const int first = i % 90 + 1;
+    text += std::to_string(i) + ",1,4," + std::to_string(first) + "," + std::to_string(first + 3) +
+            "," + std::to_string(first + 6) + "," + std::to_string(first + 9) + "\n";
+  }
+  const std::string path = bench_dir().file("detections.map");
+  skyweave::synth::write_text_file(path, text);
+  starfit::MapFile map(kBenchMapDescriptor, pixcore::kOptionalQuiet);
+  map.filename->set_value(path.c_str());
+  map.Open("r");
+  map.Read();
+  map.image_count = 100;
+  long long frames_read = 0;
+  for (auto _ : state) {
+    int frames[8];
+    for (int line = 0; line < map.NumberUsefulLines(); ++line) {
+      frames_read += map.GetImageNumbers(line, frames, 8);
+    }
+  }
+  benchmark::DoNotOptimize(frames_read);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MapRead)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "pixcore/file.h"
 
+#include <climits>
 #include <cstring>
 
 #include "pixcore/error_codes.h"
@@ -8,22 +9,33 @@
 
 namespace pixcore {
 
+IoCounters& io_counters() {
+  static IoCounters counters;
+  return counters;
+}
+
 namespace {
 
 constexpr const char* kNotOpen = "trying to read file that isn't open";
 
 // Reads one line of `stream` into `line` (at most `max` characters, the rest
-// of a longer line skipped) without its newline. False at the end of file.
-bool read_bounded_line(FILE* stream, char* line, int max) {
+// of a longer line skipped) without its newline. The line's full length, or
+// -1 at the end of file.
+int read_bounded_line(FILE* stream, char* line, int max) {
   int c = std::fgetc(stream);
-  if (c == EOF) return false;
+  if (c == EOF) return -1;
   int n = 0;
+  int length = 0;
+  long long read = 1;  // characters taken from the stream, the newline included
   while (c != EOF && c != '\n') {
     if (n < max) line[n++] = static_cast<char>(c);
+    if (length < INT_MAX) ++length;
     c = std::fgetc(stream);
+    if (c != EOF) ++read;
   }
   line[n] = '\0';
-  return true;
+  io_counters().file_characters_read += read;
+  return length;
 }
 
 }  // namespace
@@ -48,6 +60,7 @@ bool File::RequireOpen(int code) {
 int File::Open(char const* mode) {
   if (!HasName()) return static_cast<int>(fn::FILE_ACCESS | msg::VALUE_MISSING);
   Close();
+  DropLineIndex();
   if (mode != nullptr && mode[0] == 'w') return OpenOutput(mode);
   stream = std::fopen(filename->value, mode);
   if (stream == nullptr) {
@@ -76,7 +89,14 @@ int File::OpenOutput(char const* mode) {
 
 int File::Opened() { return stream != nullptr ? 1 : 0; }
 
+void File::DropLineIndex() {
+  line_starts_.clear();
+  line_starts_.shrink_to_fit();
+  line_count = -1;
+}
+
 void File::Close() {
+  DropLineIndex();
   if (stream == nullptr) return;
   // The log may be standard output: flush it, never close it, since the run
   // and its callers may still write there.
@@ -108,15 +128,20 @@ void File::Rewind() {
 void File::CountLines(int* count) {
   if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ))) return;
   std::rewind(stream);
-  int lines = 0;
+  line_starts_.clear();
+  long offset = 0;
+  long long read = 0;
   int c;
   int last = '\n';
   while ((c = std::fgetc(stream)) != EOF) {
-    if (c == '\n') ++lines;
+    if (last == '\n') line_starts_.push_back(offset);  // an unterminated last line counts too
+    ++offset;
+    ++read;
     last = c;
   }
-  if (last != '\n') ++lines;  // an unterminated last line is a line too
+  io_counters().file_characters_read += read;
   std::rewind(stream);
+  const int lines = static_cast<int>(line_starts_.size());
   line_count = lines;
   if (count != nullptr) *count = lines;
 }
@@ -129,21 +154,28 @@ int File::NumberLines() {
   return line_count;
 }
 
-void File::ReadLine(char* line, int k) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ))) return;
-  if (line_count == -1) CountLines(nullptr);
+bool File::SeekLine(int k) {
+  const int not_open = static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ);
+  if (!HasName() || !RequireOpen(not_open)) return false;
+  if (line_count == -1 || line_starts_.size() != static_cast<size_t>(line_count)) CountLines(nullptr);
   if (k < 1 || line_count < k) {
     Stat.PrintErrorMessage(this, "don't have so many lines in the file",
                            static_cast<int>(fn::FILE_LINES | msg::BEYOND_LAST_ITEM));
-    return;  // non-fatal (level 0): the line stays as it was
+    return false;  // non-fatal (level 0): the line stays as it was
   }
-  std::rewind(stream);
-  for (int skipped = 0; skipped < k - 1;) {
-    const int c = std::fgetc(stream);
-    if (c == EOF) return;
-    if (c == '\n') ++skipped;
-  }
-  ReadLine(line);
+  // Reading lines in order needs no seek, which would drop the stream's buffer.
+  const long start = line_starts_[static_cast<size_t>(k - 1)];
+  return std::ftell(stream) == start || std::fseek(stream, start, SEEK_SET) == 0;
+}
+
+void File::ReadLine(char* line, int k) {
+  if (!SeekLine(k) || line == nullptr) return;
+  read_bounded_line(stream, line, kMaxLineLength);
+}
+
+int File::ReadNumberedLine(char* line, int k, int max) {
+  if (line == nullptr || max < 0 || !SeekLine(k)) return -1;
+  return read_bounded_line(stream, line, max);
 }
 
 void File::ReadLine(char* line) {
@@ -154,11 +186,13 @@ void File::ReadLine(char* line) {
 
 void File::WriteLine(char const* text) {
   if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ))) return;
+  DropLineIndex();
   std::fprintf(stream, "%s\n", text == nullptr ? "" : text);
 }
 
 void File::WriteParameterList(OutputList* list) {
   if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ))) return;
+  DropLineIndex();
   if (list != nullptr) list->FileOutput(stream);
 }
 

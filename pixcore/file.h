@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "pixcore/object.h"
 #include "support/output/output_file.h"
@@ -11,6 +12,13 @@
 namespace pixcore {
 
 class OutputList;
+
+// Test-only I/O counters: tests count work instead of timing it.
+struct IoCounters {
+  long long file_characters_read = 0;  // characters File has read from its streams
+  long long fits_opens = 0;            // FITS files opened by the image classes
+};
+IoCounters& io_counters();
 
 class File : public virtual object {
  public:
@@ -42,13 +50,19 @@ class File : public virtual object {
   virtual void Close();
   virtual void Rewind();
   // Counts the lines from the start to the end (an unterminated last line
-  // counts as a line), goes back to the start and stores the count.
+  // counts as a line), goes back to the start and stores the count. The
+  // same pass records where every line starts, so numbered reads seek
+  // instead of rescanning; Open, Close and the writes drop that index.
   virtual void CountLines(int* count);
   // The line count (counted at first use); -1 without a file name;
   // -0xB0053 when the file is not open (at level 0).
   virtual int NumberLines();
   // Line k (1 = first) into `line` (at least kMaxLineLength + 1 bytes).
   virtual void ReadLine(char* line, int k);
+  // Line k whole into `line` (at least max + 1 bytes), at most `max`
+  // characters kept: the line's full length (above `max` when it was cut),
+  // or -1 after the same errors as ReadLine(line, k).
+  int ReadNumberedLine(char* line, int k, int max);
   // The next line without its newline into `line` (at least
   // kMaxLineLength + 1 bytes); at the end of the file `line` is not touched.
   virtual void ReadLine(char* line);
@@ -64,10 +78,15 @@ class File : public virtual object {
 
  private:
   int OpenOutput(char const* mode);
+  // Seeks to the start of line k after checking it exists; false after
+  // the not-open or beyond-the-last-line report.
+  bool SeekLine(int k);
+  void DropLineIndex();
   // Renames a closed output over its name, or removes it when `complete`
   // is false or the run has failed.
   void FinishOutput(bool complete);
 
+  std::vector<long> line_starts_;  // byte offset of every line, once counted
   skyweave::OutputFile output_;  // the output after Open("w"), until Close
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pixcore/error_codes.h"
+#include "pixcore/file.h"
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
 #include "support/polygon/nanvalue.h"
@@ -162,6 +163,7 @@ int FitsImage::Open(char const* mode) {
   // fits_open_file passes the library version this code was compiled
   // against, so a mismatched CFITSIO refuses to open.
   fits_open_file(&fptr, filename->value, READONLY, &status);
+  ++io_counters().fits_opens;
   if (status != 0) {
     fptr = nullptr;
     Stat.PrintErrorMessage(this, "couldn't open FITS file ", kFitsIo, status);

@@ -1,6 +1,8 @@
 #include "starfit/map_file.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pixcore/status.h"
 #include "starfit/status_codes.h"
@@ -35,6 +37,152 @@ void MapFile::Read() {
     }
   }
   Stat.PrintErrorMessage(this, "unknown format of the map file", code::kMapFormat);
+}
+
+}  // namespace starfit
+
+namespace starfit {
+
+namespace {
+
+constexpr const char* kShortLine = "not enough numbers on the line in the map";
+constexpr const char* kFewerImages =
+    "the actual number of images in the map is less then what it is supposed to be";
+constexpr const char* kMoreImages =
+    "the actual number of images in the map is greater than expected, the number used =";
+
+}  // namespace
+
+int MapFile::Error(char const* message) {
+  Stat.PrintErrorMessage(this, message, code::kMapLine);
+  return code::kMapLine;
+}
+
+int MapFile::NumberUsefulLines() {
+  if (!HasName() || !Opened()) return 0;
+  const int lines = NumberLines();
+  return lines > header_lines ? lines - header_lines : 0;
+}
+
+bool MapFile::ReadDataLine(int line) {
+  if (map_kind == kUnknown) {
+    Stat.PrintErrorMessage(this, "unknown map type", code::kMapFormat);
+    return false;
+  }
+  if (text_.empty()) text_.assign(kMaxMapLine + 1, '\0');
+  if (line < 0 || line >= NumberUsefulLines()) {
+    Error(kShortLine);  // a line the map does not have holds no numbers
+    return false;
+  }
+  const int length = ReadNumberedLine(text_.data(), header_lines + 1 + line, kMaxMapLine);
+  if (length < 0) return false;
+  if (length > kMaxMapLine) {
+    Error("line too long in the map");
+    return false;
+  }
+  text_length_ = length;
+  return true;
+}
+
+std::vector<long> MapFile::Fields(size_t max) const {
+  std::vector<long> fields;
+  char const* p = text_.data();
+  while (*p != '\0' && fields.size() < max) {
+    char* end = nullptr;
+    const long value = std::strtol(p, &end, 10);
+    if (end == p) break;  // not a number: the line's numbers end here
+    fields.push_back(value);
+    p = end;
+    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+    if (*p != ',') break;
+    ++p;
+  }
+  return fields;
+}
+
+int MapFile::GetNumbers(int line, int* tile, int* detection, int* count) {
+  if (!ReadDataLine(line)) return map_kind == kUnknown ? code::kMapFormat : code::kMapLine;
+  const std::vector<long> f = Fields(static_cast<size_t>(LeadingFields()));
+  if (f.size() < static_cast<size_t>(LeadingFields())) return Error(kShortLine);
+  const bool tiles = map_kind == kTileMap;
+  const long n = tiles ? f[1] : f[2];
+  if (n < 0 || n > kMaxMapLine) return Error(kFewerImages);
+  // Room for n more fields of a digit and a comma each.
+  if (text_length_ < 2 * n + (tiles ? 3 : 5)) return Error(kFewerImages);
+  if (tile != nullptr) *tile = static_cast<int>(tiles ? f[0] : f[1]);
+  if (detection != nullptr) *detection = tiles ? 0 : static_cast<int>(f[0]);
+  if (count != nullptr) *count = static_cast<int>(n);
+  return 0;
+}
+
+int MapFile::FindMaxNImages(int* max_images) {
+  if (map_kind == kUnknown) {
+    Stat.PrintErrorMessage(this, "unknown map type", code::kMapFormat);
+    return -1;
+  }
+  int most = 0;
+  const int lines = NumberUsefulLines();
+  for (int i = 0; i < lines; ++i) {
+    int count = 0;
+    if (GetNumbers(i, nullptr, nullptr, &count) != 0) return -1;
+    if (count > most) most = count;
+  }
+  if (max_images != nullptr) *max_images = most;
+  return most;
+}
+
+int MapFile::GetImageNumbers(int line, int* frames, int count) {
+  int filled = 0;
+  return GetImageNumbers(line, frames, count, &filled) == 0 ? filled : -1;
+}
+
+int MapFile::GetImageNumbers(int line, int* frames, int count, int* filled) {
+  int declared = 0;
+  const int status = GetNumbers(line, nullptr, nullptr, &declared);
+  if (status != 0) return status;
+  const size_t lead = static_cast<size_t>(LeadingFields());
+  const std::vector<long> f = Fields(lead + static_cast<size_t>(declared) + 1);
+  const size_t given = f.size() - lead;
+  if (given < static_cast<size_t>(declared)) return Error(kFewerImages);
+  if (given > static_cast<size_t>(declared) && Stat.verbose) {
+    Stat.PrintMessage(this, kMoreImages, declared);
+  }
+  const int wanted = declared < count ? declared : count;
+  for (int i = 0; i < wanted; ++i) {
+    const long number = f[lead + static_cast<size_t>(i)];
+    if (number < 1 || (image_count > 0 && number > image_count)) {
+      return Error("frame number out of range in the map");
+    }
+    const int frame = static_cast<int>(number - 1);
+    bool seen = false;  // held once, whether from an earlier line or this one
+    for (int j = 0; j < *filled && !seen; ++j) seen = frames[j] == frame;
+    if (!seen) frames[(*filled)++] = frame;
+  }
+  return 0;
+}
+
+int MapFile::LocateLine(int line, int id) {
+  const bool tiles = map_kind == kTileMap;
+  auto holds = [&](int l) {
+    int tile = 0, detection = 0, count = 0;
+    if (GetNumbers(l, &tile, &detection, &count) != 0) return false;
+    return (tiles ? tile : detection) == id;
+  };
+  if (map_kind == kUnknown) {
+    Stat.PrintErrorMessage(this, "unknown map type", code::kMapFormat);
+    return -1;
+  }
+  if (line >= 0 && line < NumberUsefulLines() && holds(line)) return line;
+  for (int l = 0; l < NumberUsefulLines(); ++l) {
+    if (holds(l)) return l;
+  }
+  const std::string text = std::to_string(id);
+  Stat.PrintErrorMessage(this,
+                         tiles ? "cannot match tile_number from the detection list with the "
+                                 "map,tile_number="
+                               : "cannot match det_id from the detection list with the map,det_id=",
+                         text.c_str(), code::kMapLine);
+  return -1;
 }
 
 }  // namespace starfit

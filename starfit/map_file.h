@@ -5,6 +5,8 @@
 // are 1-based positions in the image list.
 #pragma once
 
+#include <vector>
+
 #include "pixcore/file.h"
 
 namespace starfit {
@@ -15,8 +17,14 @@ class MapFile : public pixcore::File {
   static constexpr int kTileMap = 1;       // column header "Tile#..."
   static constexpr int kDetectionMap = 2;  // column header "Detection#..."
 
+  // Longest map line read: a tile touched by thousands of frames.
+  static constexpr int kMaxMapLine = 81920;
+
   int map_kind = kUnknown;
   int header_lines = 0;  // lines up to and including the column-header line
+  // Frame numbers above this are refused (the image list's line count);
+  // 0 until the caller sets it, then only numbers below 1 are refused.
+  int image_count = 0;
 
   MapFile();
   MapFile(char const** descriptor, short level);
@@ -28,6 +36,38 @@ class MapFile : public pixcore::File {
   // A map with no such line is reported ("unknown format of the map file")
   // and keeps kind 0; a map that is not named or not open reads nothing.
   void Read();
+
+  // Data lines (file lines after the column-header line).
+  int NumberUsefulLines();
+  // The largest frame count over the data lines (0 for none); -1 after an
+  // error of the map.
+  int FindMaxNImages(int* max_images);
+  // The leading fields of data line `line` (0-based); a tile map's
+  // detection id is 0. 0, or the error code after its report.
+  int GetNumbers(int line, int* tile, int* detection, int* count);
+  // The frame numbers of data line `line`, 0-based, at most `count`, each
+  // once in first-appearance order: how many were stored, or -1 after the
+  // report of an error of the line.
+  int GetImageNumbers(int line, int* frames, int count);
+  // Appends to frames[*filled ...] the line's frame numbers (at most
+  // `count`) not already among them and adds their number to *filled.
+  // 0, or the error code after its report.
+  int GetImageNumbers(int line, int* frames, int count, int* filled);
+  // The data line to use for detection `id` (detection map) or tile `id`
+  // (tile map): `line` when it holds that id, else the first data line
+  // that does; -1 after "cannot match ..." when none does.
+  int LocateLine(int line, int id);
+
+ private:
+  // Reads data line `line` whole into text_: false after its report.
+  bool ReadDataLine(int line);
+  // The integer fields of text_, at most `max` of them.
+  std::vector<long> Fields(size_t max) const;
+  int LeadingFields() const { return map_kind == kTileMap ? 2 : 3; }
+  int Error(char const* message);
+
+  std::vector<char> text_;  // the last data line read
+  int text_length_ = 0;
 };
 
 }  // namespace starfit

@@ -13,6 +13,7 @@ inline constexpr int kUnknownChoice = 0x26005F;   // InputType, Mode, user mode 
 // Maps that the input type needs.
 inline constexpr int kNeedMap = 0x10040;
 inline constexpr int kMapFormat = 0x200059;
+inline constexpr int kMapLine = 0x20005E;  // a data line of a map that cannot be used
 
 // Frames, lists and the detection table.
 inline constexpr int kInputMissing = 0x270040;

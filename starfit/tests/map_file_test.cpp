@@ -7,6 +7,7 @@
 
 #include "starfit/descriptors.h"
 #include "starfit/map_file.h"
+#include "starfit/status_codes.h"
 #include "starfit/tests/starfit_test_support.h"
 #include "tests/synth/text_files.h"
 
@@ -79,6 +80,149 @@ TEST_F(MapHeader, AMapWithoutHeaderIsReported) {
       ::testing::ExitedWithCode(0x59),
       starfit_test::fatal_pattern("ERROR: STARFIT: unknown format of the map file  in " + path + "\n",
                                   0x200059));
+}
+
+// The data lines: leading numbers, frame numbers (0-based, each once),
+// counts that disagree with the numbers, and frame numbers out of range.
+class MapLines : public MapHeader {
+ protected:
+  // An optional detection or tile map holding `data` after its header.
+  void Load(MapFile& file, bool detections, const std::string& data) {
+    const std::string header =
+        detections ? "Detection map\n Image_List = a.lst\nDetection#,Tile#,#Images,Image_indices\n"
+                   : "Tile#,#Images,Image_indices\n";
+    run_with({"TilelinkFilename = " + map(header + data)});
+    file.Parse();
+    ASSERT_EQ(file.Open("r"), 0);
+    file.Read();
+    file.image_count = 5;
+  }
+};
+
+TEST_F(MapLines, NumbersOfEveryKindOfLine) {
+  struct Case {
+    const char* name;
+    bool detections;
+    std::string line;
+    int status;                // of GetImageNumbers
+    std::vector<int> frames;   // 0-based, when the line is good
+  };
+  const std::vector<Case> cases = {
+      {"detection line", true, "17,3,2,5,2", 0, {4, 1}},
+      {"tile line", false, "2,3,1,2,3", 0, {0, 1, 2}},
+      {"empty tile: count 0 and a single 0", false, "4,0,0", 0, {}},
+      {"more numbers than the count: the count used", true, "1,1,1,3,4", 0, {2}},
+      {"a duplicate inside a line is held once", true, "1,1,3,2,4,2", 0, {1, 3}},
+      {"fewer numbers than the count", true, "1,1,4,10,11,12", starfit::code::kMapLine, {}},
+      {"count above what the line can hold", true, "1,1,3,2", starfit::code::kMapLine, {}},
+      {"frame 0", true, "1,1,2,0,1", starfit::code::kMapLine, {}},
+      {"frame beyond the image list", true, "1,1,2,1,6", starfit::code::kMapLine, {}},
+      {"too few leading numbers", true, "1,1", starfit::code::kMapLine, {}},
+      {"a line longer than the map reader takes", false,
+       "1,1,1" + std::string(MapFile::kMaxMapLine, ' '), starfit::code::kMapLine, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapFile file(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+    Load(file, c.detections, c.line + "\n");
+    std::vector<int> frames(8, -7);
+    int filled = 0;
+    EXPECT_EQ(file.GetImageNumbers(0, frames.data(), 6, &filled), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + filled), c.frames);
+    }
+    EXPECT_EQ(frames[6], -7);  // never past what the line may fill
+  }
+}
+
+TEST_F(MapLines, LeadingNumbersCountsAndUnionOfLines) {
+  MapFile file(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+  Load(file, true, "7,2,2,1,3\n8,2,3,3,4,5\n9,4,0\n");
+  EXPECT_EQ(file.NumberUsefulLines(), 3);
+  int tile = 0, detection = 0, count = 0;
+  ASSERT_EQ(file.GetNumbers(1, &tile, &detection, &count), 0);
+  EXPECT_EQ(tile, 2);
+  EXPECT_EQ(detection, 8);
+  EXPECT_EQ(count, 3);
+  int most = 0;
+  EXPECT_EQ(file.FindMaxNImages(&most), 3);
+  EXPECT_EQ(most, 3);
+  // A blend's union: frame 3 (index 2) shared by both lines is held once.
+  std::vector<int> frames(5, -1);
+  int filled = 0;
+  ASSERT_EQ(file.GetImageNumbers(0, frames.data(), 2, &filled), 0);
+  ASSERT_EQ(file.GetImageNumbers(1, frames.data(), 3, &filled), 0);
+  EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + filled), (std::vector<int>{0, 2, 3, 4}));
+  EXPECT_EQ(file.GetNumbers(3, nullptr, nullptr, &count), starfit::code::kMapLine);  // no such line
+  EXPECT_EQ(file.GetImageNumbers(2, frames.data(), 0), 0);
+}
+
+TEST_F(MapLines, ADetectionIdThatDiffersFromTheRowFindsItsFirstLine) {
+  MapFile file(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+  Load(file, true, "7,2,1,1\n9,2,1,2\n9,3,1,3\n");
+  EXPECT_EQ(file.LocateLine(0, 7), 0);
+  EXPECT_EQ(file.LocateLine(0, 9), 1);  // the first line holding id 9
+  EXPECT_EQ(file.LocateLine(2, 9), 2);  // the row's own line when it holds the id
+  EXPECT_EQ(file.LocateLine(1, 8), -1);
+  MapFile tiles(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+  Load(tiles, false, "1,1,1\n3,1,2\n");
+  EXPECT_EQ(tiles.LocateLine(1, 3), 1);
+  EXPECT_EQ(tiles.LocateLine(1, 1), 0);
+  const std::string path = map("Detection#,Tile#\n7,2,1,1\n");
+  EXPECT_EXIT(
+      {
+        run_with({"TilelinkFilename = " + path});
+        MapFile required(starfit::TilelinkLabel, pixcore::kRequired);
+        required.Parse();
+        required.Open("r");
+        required.Read();
+        std::fflush(stdout);
+        dup2(2, 1);
+        required.LocateLine(0, 8);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0x5E),
+      "cannot match det_id from the detection list with the map,det_id= 8");
+}
+
+TEST_F(MapLines, LongLinesAreReadWhole) {
+  // 2000 frame numbers: far beyond a class-library line, within a map line.
+  std::string line = "1,2000";
+  for (int i = 0; i < 2000; ++i) line += "," + std::to_string(i % 5 + 1);
+  MapFile file(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+  Load(file, false, line + "\n");
+  std::vector<int> frames(2000, -1);
+  EXPECT_EQ(file.GetImageNumbers(0, frames.data(), 2000), 5);  // five frames, each once
+  int most = 0;
+  EXPECT_EQ(file.FindMaxNImages(&most), 2000);
+}
+
+TEST_F(MapLines, AMapOfUnknownKindOrABadFrameEndsARequiredMap) {
+  MapFile unknown(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+  run_with({"TilelinkFilename = " + map("1,1,1,1\n")});
+  unknown.Parse();
+  ASSERT_EQ(unknown.Open("r"), 0);
+  unknown.Read();
+  int count = 0;
+  EXPECT_EQ(unknown.GetNumbers(0, nullptr, nullptr, &count), starfit::code::kMapFormat);
+  EXPECT_EQ(unknown.FindMaxNImages(&count), -1);
+  const std::string path = map("Detection#,Tile#\n1,1,1,0\n");
+  EXPECT_EXIT(
+      {
+        run_with({"TilelinkFilename = " + path});
+        MapFile required(starfit::TilelinkLabel, pixcore::kRequired);
+        required.Parse();
+        required.Open("r");
+        required.Read();
+        std::fflush(stdout);
+        dup2(2, 1);
+        int frames[1];
+        required.GetImageNumbers(0, frames, 1);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0x5E),
+      starfit_test::fatal_pattern("ERROR: STARFIT: frame number out of range in the map  in " + path + "\n",
+                                  0x20005E));
 }
 
 }  // namespace
