@@ -241,5 +241,6 @@ void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
     aimtune_compute_tangentshifts(*images, *files, solution, match, status, solver);
   } while (status->code == 1);
   aimtune_compute_covariance(*images, solution, *match, status, solver);
+  aimtune_source_sepn_qa(params, *images, *files, *solution, *match, status);
   aimtune_refine_sky_coords(*images, *files, solution, *table, *match, status);
 }

@@ -102,6 +102,11 @@ void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFil
 void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* solution,
                                 const AimtuneMatch& match, AimtuneStatus* status,
                                 AimtuneSolver* solver);
+// The match-separation QA: separations before and after the solution and
+// the chi-square per group, onto the QA stream; dump4 and dump5 with -d.
+void aimtune_source_sepn_qa(const AimtuneParams& params, const AimtuneImages& images,
+                            const AimtuneFiles& files, const AimtuneSolution& solution,
+                            const AimtuneMatch& match, AimtuneStatus* status);
 void aimtune_refine_sky_coords(const AimtuneImages& images, const AimtuneFiles& files,
                                AimtuneSolution* solution, const AimtuneTable& table,
                                const AimtuneMatch& match, AimtuneStatus* status);

@@ -165,7 +165,7 @@ Sandwich sandwich_covariance(const DitherFrames& d, const Solved& s,
 }
 
 void write_absolute_inputs(const skyweave::synth::TempDir& dir, const DitherFrames& d,
-                           const std::vector<int>& stars, double pixel_arcsec) {
+                           const std::vector<int>& stars, double pixel_arcsec, double unc_deg) {
   char grf[600];
   std::snprintf(grf, sizeof grf,
                 "\\char A = x\n\\char B = y\n\\real CRVAL1 = %.10f\n\\real CRVAL2 = %.10f\n"
@@ -178,8 +178,8 @@ void write_absolute_inputs(const skyweave::synth::TempDir& dir, const DitherFram
   for (const int star : stars) {
     const auto k = static_cast<std::size_t>(star);
     char line[160];
-    std::snprintf(line, sizeof line, "%.10f %.10f 0.0001 0.0001 %.4f\n", d.stars[k].first,
-                  d.stars[k].second, d.fluxes[k]);
+    std::snprintf(line, sizeof line, "%.10f %.10f %g %g %.4f\n", d.stars[k].first,
+                  d.stars[k].second, unc_deg, unc_deg, d.fluxes[k]);
     list += line;
   }
   skyweave::synth::write_text_file(dir.file("abs.lst"), list);

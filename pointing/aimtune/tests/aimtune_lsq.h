@@ -75,8 +75,8 @@ Sandwich sandwich_covariance(const skyweave::synth::DitherFrames& d, const Solve
 
 // grf.tbl, a GRF frame of `pixel_arcsec` pixels centred on the dither's
 // middle frame, 576 pixels a side, and abs.lst, the true sky positions of
-// the given stars.
+// the given stars with the uncertainty `unc_deg` on each axis.
 void write_absolute_inputs(const skyweave::synth::TempDir& dir,
                            const skyweave::synth::DitherFrames& d, const std::vector<int>& stars,
-                           double pixel_arcsec = 1.0);
+                           double pixel_arcsec = 1.0, double unc_deg = 0.0001);
 }  // namespace aimtune_test

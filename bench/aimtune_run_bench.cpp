@@ -1,0 +1,206 @@
+// One whole aimtune run in absolute mode, in process through its library,
+// on files in a temporary folder: a 32 x 32 dither of 256 x 256 TAN frames
+// with 50 % overlap whose headers carry a seeded pointing error (shifts of
+// 1" and twists of 0.05 degrees, clipped at 3 sigma), a source table of
+// about 100 stars per frame with 0.05 px centroid noise, and an absolute
+// list of the field's 28,000 stars. The run is split into the inputs (every
+// header and the absolute list), the solution (tables, matching, normal
+// equations, sparse solve and covariance, QA, refined pointing) and the
+// atomic header update.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pointing/aimtune/aimtune_solution.h"
+#include "tests/synth/fits_frames.h"
+#include "tests/synth/seeded_random.h"
+#include "tests/synth/tarn_tables.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
+
+namespace {
+
+using skyweave::synth::FrameDescription;
+
+constexpr int kSide = 32;
+constexpr long kFramePx = 256;
+constexpr double kStepPx = 128.0;
+constexpr int kStars = 28000;
+constexpr double kMinSeparationPx = 12.0;
+
+double clipped(skyweave::synth::SeededRandom* random) {
+  for (;;) {
+    const double g = random->gaussian();
+    if (std::fabs(g) <= 3.0) return g;
+  }
+}
+
+struct Star {
+  double x, y, ra, dec, flux;
+};
+
+// Stars uniform over the field's pixel grid, none closer than the minimum
+// separation to another (a grid of cells keeps the test local).
+std::vector<Star> place_stars(const FrameDescription& corner, double extent,
+                              skyweave::synth::SeededRandom* random) {
+  const int cells = static_cast<int>(extent / kMinSeparationPx) + 1;
+  std::vector<std::vector<int>> grid(static_cast<std::size_t>(cells * cells));
+  std::vector<Star> stars;
+  while (static_cast<int>(stars.size()) < kStars) {
+    const double x = random->uniform(1.0, extent), y = random->uniform(1.0, extent);
+    const int cx = static_cast<int>(x / kMinSeparationPx), cy = static_cast<int>(y / kMinSeparationPx);
+    bool clear = true;
+    for (int j = std::max(0, cy - 1); j <= std::min(cells - 1, cy + 1) && clear; ++j) {
+      for (int i = std::max(0, cx - 1); i <= std::min(cells - 1, cx + 1) && clear; ++i) {
+        for (const int s : grid[static_cast<std::size_t>(j * cells + i)]) {
+          const Star& o = stars[static_cast<std::size_t>(s)];
+          clear = clear && std::hypot(x - o.x, y - o.y) >= kMinSeparationPx;
+        }
+      }
+    }
+    if (!clear) continue;
+    grid[static_cast<std::size_t>(cy * cells + cx)].push_back(static_cast<int>(stars.size()));
+    Star s{x, y, 0, 0, random->uniform(200.0, 2000.0)};
+    skyweave::synth::frame_pixel_to_sky(corner, x, y, &s.ra, &s.dec);
+    stars.push_back(s);
+  }
+  return stars;
+}
+
+// A frame's source table: the stars its true pointing puts inside it.
+std::string write_table(const skyweave::synth::TempDir& dir, int i, const FrameDescription& truth,
+                        const std::vector<Star>& stars, double x0, double y0,
+                        skyweave::synth::SeededRandom* random) {
+  skyweave::synth::TarnTableSpec table;
+  table.columns = {{"x"}, {"y"}, {"flux"}, {"delta_x"}, {"delta_y"}};
+  const skyweave::WcsPtr wcs = skyweave::synth::frame_wcs(truth);
+  const double edge = static_cast<double>(kFramePx) + 0.5;
+  for (const Star& s : stars) {
+    if (s.x < x0 - 3 || s.x > x0 + edge + 3 || s.y < y0 - 3 || s.y > y0 + edge + 3) continue;
+    double x = 0, y = 0;
+    if (!skyweave::synth::frame_sky_to_pixel(truth, wcs.get(), s.ra, s.dec, &x, &y)) continue;
+    if (x < 0.5 || x > edge || y < 0.5 || y > edge) continue;
+    char cells[4][40];
+    std::snprintf(cells[0], sizeof cells[0], "%.6f", x + 0.05 * random->gaussian());
+    std::snprintf(cells[1], sizeof cells[1], "%.6f", y + 0.05 * random->gaussian());
+    std::snprintf(cells[2], sizeof cells[2], "%.2f", s.flux);
+    std::snprintf(cells[3], sizeof cells[3], "%.3f", 0.05);
+    table.rows.push_back(skyweave::synth::TarnRow{cells[0], cells[1], cells[2], cells[3], cells[3]});
+  }
+  return skyweave::synth::write_tarn_table(dir, "d" + std::to_string(i) + ".tbl", table);
+}
+
+// The dither's frames, tables, GRF table and absolute list; the run's
+// parameters and names as the command line would give them.
+void write_field(const skyweave::synth::TempDir& dir, AimtuneParams* params, AimtuneFiles* files,
+                 AimtuneStatus* status) {
+  aimtune_init_constants(params, files, status);
+  params->max_search_radius = 10.0;
+  skyweave::synth::SeededRandom random(44);
+  FrameDescription corner;
+  corner.nx = corner.ny = kFramePx;
+  corner.crpix1 = corner.crpix2 = 1.0;
+  const double extent = kStepPx * (kSide - 1) + static_cast<double>(kFramePx);
+  const std::vector<Star> stars = place_stars(corner, extent, &random);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const double x0 = (i % kSide) * kStepPx, y0 = (i / kSide) * kStepPx;
+    FrameDescription truth = corner;
+    truth.crpix1 = truth.crpix2 = std::nan("");
+    skyweave::synth::frame_pixel_to_sky(corner, x0 + (kFramePx + 1) / 2.0, y0 + (kFramePx + 1) / 2.0,
+                                        &truth.ra, &truth.dec);
+    FrameDescription header = truth;
+    header.ra += clipped(&random) / 3600.0 / std::cos(truth.dec * 0.017453292519943295);
+    header.dec += clipped(&random) / 3600.0;
+    header.crota2 += 0.05 * clipped(&random);
+    const std::string name = dir.file("d" + std::to_string(i) + ".fits");
+    skyweave::synth::write_frame(name, header);
+    files->image_names.push_back(name);
+    files->table_names.push_back(write_table(dir, i, truth, stars, x0, y0, &random));
+  }
+  double ra = 0, dec = 0;
+  skyweave::synth::frame_pixel_to_sky(corner, extent / 2, extent / 2, &ra, &dec);
+  char grf[600];
+  std::snprintf(grf, sizeof grf,
+                "\\char A = x\n\\real CRVAL1 = %.10f\n\\real CRVAL2 = %.10f\n"
+                "\\real CRPIX1 = %.1f\n\\real CRPIX2 = %.1f\n\\real CROTA2 = 0.0\n"
+                "\\real CDELT1 = -%.15f\n\\real CDELT2 = %.15f\n"
+                "\\int NAXIS1 = %d\n\\int NAXIS2 = %d\n|a  |\n|int|\n 1  \n",
+                ra, dec, extent / 2, extent / 2, 1 / 3600.0, 1 / 3600.0, static_cast<int>(extent),
+                static_cast<int>(extent));
+  skyweave::synth::write_text_file(dir.file("grf.tbl"), grf);
+  std::string list = "| RA | Dec | UncRA | UncDec | Flux_Density |\n";
+  for (const Star& s : stars) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%.10f %.10f 1e-9 1e-9 %.2f\n", s.ra, s.dec, s.flux);
+    list += line;
+  }
+  skyweave::synth::write_text_file(dir.file("abs.lst"), list);
+  files->grf_table = dir.file("grf.tbl");
+  files->absolute_list = dir.file("abs.lst");
+}
+
+double seconds_since(std::chrono::steady_clock::time_point* t) {
+  const auto now = std::chrono::steady_clock::now();
+  const double s = std::chrono::duration<double>(now - *t).count();
+  *t = now;
+  return s;
+}
+
+void BM_WholeRun(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    skyweave::synth::TempDir dir;
+    AimtuneParams params;
+    AimtuneFiles files;
+    AimtuneStatus status;
+    write_field(dir, &params, &files, &status);
+    AimtuneImages images;
+    AimtuneTable table;
+    AimtuneAbsolute absolute;
+    AimtuneSolution solution;
+    AimtuneMatch match;
+    AimtuneSolver solver;
+    images.image_count = kSide * kSide;
+    // The run's own lines go to /dev/null, the benchmark's stay.
+    std::fflush(stdout);
+    const int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    state.ResumeTiming();
+    auto t = std::chrono::steady_clock::now();
+    for (int i = 0; i < images.image_count; ++i) aimtune_read_image(i, files, &images, &status);
+    aimtune_read_absolute_list(files, &absolute, &status);
+    const double reading = seconds_since(&t);
+    aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver,
+                            &absolute, &status);
+    const double solving = seconds_since(&t);
+    aimtune_output(params, files, &images, &solution, &status, match);
+    const double updating = seconds_since(&t);
+    state.PauseTiming();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved), close(null);
+    if (status.code != 0) {
+      state.SkipWithError(("aimtune ended with " + std::to_string(status.code)).c_str());
+      break;
+    }
+    state.counters["inputs_s"] = reading;
+    state.counters["solution_s"] = solving;
+    state.counters["update_s"] = updating;
+    state.counters["pairs"] = match.npairs;
+    state.counters["matches"] = static_cast<double>(match.xa.size());
+    state.counters["refined"] = match.nrefined;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
