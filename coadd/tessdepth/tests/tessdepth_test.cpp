@@ -4,12 +4,17 @@
 // extras; plus the coverage statistics as a unit.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "coadd/tessdepth/tessdepth.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
 #include "tests/synth/fits_readback.h"
@@ -169,6 +174,89 @@ TEST(Tessdepth, EqualsTesssumCoverageTiles) {
     const auto cov = read_fits_image(dir.file("sum_Tile_" + number + "_Cov.fits"));
     EXPECT_EQ(depth.pixels, cov.pixels) << name;
   }
+}
+
+// The depth mosaic tessjoin makes of tessdepth's tile table equals a count
+// made here from the frames at every GRF pixel of a written tile (NaN in
+// the tile with no valid value), and its statistics equal a direct
+// computation on that count.
+TEST(Tessdepth, JoinedDepthMosaicEqualsADirectCount) {
+  TempDir dir;
+  const std::vector<PlacedFrame> f = frames();
+  skyweave::synth::write_placed_frames(dir.path(), kGrid, f);
+  ASSERT_EQ(tessdepth(dir, {"-tx", "7", "-ty", "6"}).exit_status, 0);
+  const ProgramResult join = skyweave::testing::run_program(
+      "tessjoin", {"-f", "grf.tbl", "-g", "d.tbl", "-o", "depth.fits"}, dir.path());
+  ASSERT_EQ(join.exit_status, 0) << join.output;
+  std::vector<double> count(200, 0.0);
+  for (const PlacedFrame& p : f) {
+    for (long j = 0; j < p.ny; ++j) {
+      for (long i = 0; i < p.nx; ++i) {
+        if (!std::isnan(p.values[static_cast<std::size_t>(j * p.nx + i)])) {
+          count[static_cast<std::size_t>((j + p.y_offset) * 20 + i + p.x_offset)] += 1.0;
+        }
+      }
+    }
+  }
+  const auto table = skyweave::testing::read_int_rows(dir.file("d.tbl"), 5);
+  const auto mosaic = read_fits_image(dir.file("depth.fits"));
+  ASSERT_EQ(mosaic.pixels.size(), 200u);
+  std::vector<bool> written(200, false);
+  for (const auto& [id, nx, ny, ox, oy] : table.rows) {
+    for (long j = oy; j < oy + ny; ++j) {
+      for (long i = ox; i < ox + nx; ++i) written[static_cast<std::size_t>(j * 20 + i)] = true;
+    }
+  }
+  std::vector<double> nonzero;
+  for (std::size_t k = 0; k < 200; ++k) {
+    if (!written[k]) {
+      EXPECT_TRUE(std::isnan(mosaic.pixels[k])) << k;
+      continue;
+    }
+    EXPECT_EQ(mosaic.pixels[k], count[k]) << k;
+    if (count[k] != 0.0) nonzero.push_back(count[k]);
+  }
+  EXPECT_LT(table.rows.size(), 6u);  // the NaN-only frame's tiles have no row
+  std::sort(nonzero.begin(), nonzero.end());
+  const std::size_t n = nonzero.size();
+  const double median = n % 2 ? nonzero[n / 2] : 0.5 * (nonzero[n / 2 - 1] + nonzero[n / 2]);
+  const std::vector<std::string> cards = read_fits_cards(dir.file("depth.fits"));
+  EXPECT_EQ(keyword_double(cards, "MINCOV").value_or(-1), nonzero.front());
+  EXPECT_EQ(keyword_double(cards, "MAXCOV").value_or(-1), nonzero.back());
+  EXPECT_EQ(keyword_double(cards, "MEDCOV").value_or(-1), median);
+}
+
+// A tile whose pixels cannot be written (a full disk): 0x1F0002, the
+// tiles before it stay, no partial tile and no table or list is left.
+TEST(Tessdepth, FailedTileWriteLeavesNoPartialTile) {
+  TempDir dir;
+  PlacedFrame wide = frame(0, 0, 1, 1.0f, 1, 1);
+  wide.nx = 1001;
+  wide.ny = 36;
+  wide.values.assign(1001 * 36, 2.0f);
+  wide.uncs.clear();
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(1001, 36), {wide});
+  const std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
+                                         "-tx", "500", "-o", "free"};
+  ASSERT_EQ(skyweave::testing::run_program("tessdepth", args, dir.path()).exit_status, 0);
+  struct stat first {}, second {};
+  ASSERT_EQ(stat(dir.file("free_Tile_001.fits").c_str(), &first), 0);
+  ASSERT_EQ(stat(dir.file("free_Tile_002.fits").c_str(), &second), 0);
+  ASSERT_GT(second.st_size, first.st_size);
+  std::vector<std::string> limited = args;
+  limited.back() = "lim";
+  limited[5] = "lim.tbl";
+  const skyweave::testing::FolderFiles before = skyweave::testing::folder_files(dir.path());
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = first.st_size + 1000;
+  const auto r = skyweave::testing::run_program_limited("tessdepth", limited, dir.path(), limits);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("tessdepth Error Message      0x0002: WRITE_DATA.\n"
+                          "tessdepth Error in Function  0x001f: OUTPUT.\n"),
+            std::string::npos)
+      << r.output;
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()),
+                                        {"lim_Tile_001.fits"});
 }
 
 }  // namespace
