@@ -22,7 +22,9 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-HeaderCopyPlan copy_plan(const TesscullParams* p) {
+}  // namespace
+
+HeaderCopyPlan tesscull_copy_plan(const TesscullParams* p) {
   HeaderCopyPlan plan;
   plan.function = kTcFnCopyHdr;
   plan.cd = p->cd;
@@ -39,6 +41,8 @@ HeaderCopyPlan copy_plan(const TesscullParams* p) {
                  data_flow, offsets, refined};
   return plan;
 }
+
+namespace {
 
 std::string local_time_text() {
   const std::time_t now = std::time(nullptr);
@@ -104,7 +108,7 @@ bool create_image(int noutlier, const GeomFrame& g, TesscullParams* p,
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(s, kMsgOpen);
   }
-  if (!copy_header_groups(frame.get(), out.get(), copy_plan(p), s)) return false;
+  if (!copy_header_groups(frame.get(), out.get(), tesscull_copy_plan(p), s)) return false;
   if (!write_cards(out.get(), p, names->frame, noutlier)) return fail(s, kTcMsgKeyword);
   std::vector<float> pixels = first_pixels(g, part);
   fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &st);
