@@ -143,11 +143,6 @@ void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
     tesscull_coadd_results(params, files, frames, names, status, grf);
     return;
   }
-  if (params->box_outlier != 0) {
-    std::printf("tesscull_compute_results: box mode is not available\n");
-    fail(status, kTcMsgParams);
-    return;
-  }
   tesscull_set_prefix_parts(params);
   if (!names_fit(params, frames, status)) return;
   const std::size_t count = frames->frames.size();
@@ -155,7 +150,18 @@ void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
   run.settings = StackSettings{params->thresh_option, params->top_threshold,
                                params->bottom_threshold, params->min_pix_num};
   run.ctx.use_unc = files->unc_in[0] != '\0';
+  run.box = params->box_outlier != 0;
+  if (run.box) {
+    run.half_x = params->box_x / 2;
+    run.half_y = params->box_y / 2;
+    run.ctx.median_bias = params->box_median_bias;
+  }
   try {
+    if (run.box) {
+      run.box_values.assign(count * static_cast<std::size_t>(params->box_x) *
+                                static_cast<std::size_t>(params->box_y),
+                            0.0);
+    }
     run.stack.assign(count, 0.0);
     run.counts.assign(count, 0);
     params->written.assign(count, 0);

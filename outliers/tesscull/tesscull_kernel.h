@@ -18,6 +18,10 @@ struct TesscullRun {
   StackScratch scratch;
   std::vector<double> stack;
   std::vector<int> counts;  // outliers per frame, never reset
+  // Box mode: the half-widths of the box and its values at the pixel.
+  bool box = false;
+  int half_x = 0, half_y = 0;
+  std::vector<double> box_values;
   long overlaps = 0;        // tile-frame overlaps over all tiles
 };
 

@@ -70,9 +70,16 @@ bool write_cards(fitsfile* f, const TesscullParams* p, const std::string& frame,
   fits_update_key(f, TINT, "BITPIX", &bitpix, "Bits per pixel- floating point", &st);
   fits_update_key(f, TSTRING, "BUNIT", empty, "Standard Deviations", &st);
   fits_update_key(f, TSTRING, "INT_IMG", &base[0], "input interpolated image", &st);
-  double sb = p->bottom_threshold, stop = p->top_threshold;
-  fits_update_key(f, TDOUBLE, "SIGMA_B", &sb, "bottom threshhold for outlier detection", &st);
-  fits_update_key(f, TDOUBLE, "SIGMA_T", &stop, "top threshhold for outlier detection", &st);
+  if (p->box_outlier != 0) {
+    int bx = p->box_x, by = p->box_y, bias = p->box_median_bias;
+    fits_update_key(f, TINT, "BOX_X", &bx, "X size of box", &st);
+    fits_update_key(f, TINT, "BOX_Y", &by, "Y size of box", &st);
+    fits_update_key(f, TINT, "MEDNBIAS", &bias, "box outlier median bias", &st);
+  } else {
+    double sb = p->bottom_threshold, stop = p->top_threshold;
+    fits_update_key(f, TDOUBLE, "SIGMA_B", &sb, "bottom threshhold for outlier detection", &st);
+    fits_update_key(f, TDOUBLE, "SIGMA_T", &stop, "top threshhold for outlier detection", &st);
+  }
   int thr = p->thresh_option;
   fits_update_key(f, TINT, "THR_OPT", &thr, "threshold computing scheme", &st);
   fits_update_key(f, TINT, "NOUTLIER", &noutlier, "number of outliers", &st);
