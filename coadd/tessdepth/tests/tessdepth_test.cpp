@@ -85,6 +85,37 @@ TEST(TessdepthCoverageStats, NonzeroValuesOnly) {
   EXPECT_FALSE(tessdepth_coverage_stats({0, 0}).found);
 }
 
+// The usage text (-p is not listed) and the verbose echo.
+TEST(Tessdepth, UsageAndEcho) {
+  TempDir dir;
+  const ProgramResult none = skyweave::testing::run_program("tessdepth", {}, dir.path());
+  EXPECT_EQ(none.exit_status, 64);
+  EXPECT_NE(none.output.find(
+                "Error in command line arguments; required input not complete.\n\nUsage:\n\n"
+                "Required arguments:\n-n\tnamelist filename\n"
+                "-f \tfilename defining the GRF input table \n"
+                "-g \tfilename defining the Geometry input table \n"
+                "-to\tOutput table file with tiles info w.r.t GRF  \n"
+                "Optional arguments:\n-tx\ttile size in x-direction  \n"
+                "-ty\ttile size in y-direction  \n"
+                "-o\tprefix used to define the names of output images\n"
+                "-v\tputs the code in verbose mode\n\n"
+                "tessdepth Error Message      0x0014: REQ_ARGS_INCOMP.\n"),
+            std::string::npos)
+      << none.output;
+  skyweave::synth::write_placed_frames(dir.path(), kGrid, frames());
+  const ProgramResult v = tessdepth(dir, {"-v"});
+  const std::string e = "tessdepth_parse_args: ";
+  EXPECT_NE(v.output.find(e + "Input Namelist File = \t\n" + e + "Ouput Image Prefix = \tcovg\n" +
+                          e + "GRF Input Table File = \tgrf.tbl\n" + e +
+                          "Image Geom Input Table File = \tgeom.tbl\n" + e +
+                          "Input TileMax_X  = 10.000000\n" + e + "Input TileMax_Y  = 10.000000\n" +
+                          e + "Tile Output Table File = \td.tbl\n" + e + "I_Verbose = \t\t\t1\n"),
+            std::string::npos)
+      << v.output;
+  EXPECT_NE(v.output.find(" read_geom_table: GEOM input filename = geom.tbl\n"), std::string::npos);
+}
+
 TEST(Tessdepth, CountsValidValuesAndSkipsNanOnlyTiles) {
   TempDir dir;
   skyweave::synth::write_placed_frames(dir.path(), kGrid, frames());
