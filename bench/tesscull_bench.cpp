@@ -66,7 +66,29 @@ BENCHMARK(BM_Kernel)
     ->ArgNames({"depth", "thr"})
     ->Unit(benchmark::kMillisecond);
 
-void whole_run(benchmark::State& state, int tile) {
+// Box mode at depth 10: boxes of 3 x 3 and 5 x 5.
+void BM_KernelBox(benchmark::State& state) {
+  const int depth = 10, box = static_cast<int>(state.range(0));
+  TesscullTile tile = make_tile(depth);
+  TesscullRun run;
+  run.box = true;
+  run.half_x = run.half_y = box / 2;
+  run.ctx.median_bias = 1;
+  run.stack.assign(static_cast<std::size_t>(depth), 0.0);
+  run.box_values.assign(static_cast<std::size_t>(depth * box * box), 0.0);
+  run.counts.assign(static_cast<std::size_t>(depth), 0);
+  ModuleStatus status{0, 0};
+  for (auto _ : state) {
+    if (!tesscull_judge_tile(&tile, &run, &status)) state.SkipWithError("statistics failed");
+    benchmark::DoNotOptimize(tile.parts[0].deviations.data());
+  }
+  const double pixels = static_cast<double>(state.iterations()) * kTile * kTile;
+  state.counters["ns/GRF_px"] =
+      benchmark::Counter(pixels * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KernelBox)->Arg(3)->Arg(5)->ArgName("box")->Unit(benchmark::kMillisecond);
+
+void whole_run(benchmark::State& state, int tile, std::vector<std::string> mode = {}) {
   static const skyweave::synth::RegriddedSetSpec spec{};
   static const skyweave::synth::RegriddedSet set = skyweave::synth::cached_regridded_set(spec);
   skyweave::synth::TempDir out;
@@ -78,6 +100,7 @@ void whole_run(benchmark::State& state, int tile) {
       args.push_back(std::to_string(tile));
     }
   }
+  args.insert(args.end(), mode.begin(), mode.end());
   RunCost cost;
   for (auto _ : state) {
     cost = run_child(TESSCULL_PROGRAM, out.path(), args);
@@ -95,6 +118,10 @@ void whole_run(benchmark::State& state, int tile) {
 void BM_WholeRunOneTile(benchmark::State& state) { whole_run(state, 0); }
 void BM_WholeRunTiles1000(benchmark::State& state) { whole_run(state, 1000); }
 void BM_WholeRunTiles500(benchmark::State& state) { whole_run(state, 500); }
+void BM_WholeRunMedianCoadd(benchmark::State& state) {
+  whole_run(state, 500, {"-mc", "-to", "t.tbl", "-ti", "t.map"});
+}
+BENCHMARK(BM_WholeRunMedianCoadd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_WholeRunOneTile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_WholeRunTiles1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_WholeRunTiles500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -14,6 +14,7 @@
 
 #include "outliers/common/geom_input.h"
 #include "outliers/common/mosaic_grf.h"
+#include "outliers/common/pipeline_extras.h"
 #include "support/geometry/tile_geom.h"
 #include "support/module/module_kit.h"
 
@@ -43,7 +44,12 @@ struct TesssumParams {
   float tilemax_x, tilemax_y;      // TILEMAX_X, TILEMAX_Y, -tx, -ty [px]
   TileSet tiles;                   // set by the tiling step
   std::vector<float> integ_time;   // per frame [s]
+  PipelineExtras extras;           // with -p, set by the geometry step
 };
+
+// The rules of tesssum's pipeline extras: ZODY_EST optional, NOMWAVE and
+// FILTWDTH made.
+const PipelineExtrasRules& tesssum_extras_rules();
 
 // File-name record: every name empty by default.
 struct TesssumFiles {

@@ -83,6 +83,11 @@ void check_uncertainty_image(const std::string& name, int k, const GeomFrame& fr
 
 }  // namespace
 
+const PipelineExtrasRules& tesssum_extras_rules() {
+  static const PipelineExtrasRules rules{kFnGeom, false, true};
+  return rules;
+}
+
 skyweave::WcsPtr tesssum_grf_read(TesssumParams* params, TesssumFiles* files, ModuleStatus* status) {
   return mosaic_grf_read(files->grf_in, params->cd, status);
 }
@@ -103,6 +108,9 @@ void tesssum_read_geom(TesssumParams* params, TesssumFiles* files, TesssumFrames
   };
   spec.frame_keywords = [&](int k, fitsfile* f, const GeomFrame& frame, ModuleStatus* s) {
     if (params->time_weight) read_integ_time(params, k, f, frame, &has_time, s);
+    if (!module_inherits_failure(s) && params->pipeline_extras) {
+      pipeline_extras_read_frame(k, f, tesssum_extras_rules(), &params->extras, s);
+    }
     if (!module_inherits_failure(s) && files->unc_in[0] != '\0') {
       check_uncertainty_image(frames->uncs[static_cast<std::size_t>(k)], k, frame, s);
     }
@@ -110,6 +118,10 @@ void tesssum_read_geom(TesssumParams* params, TesssumFiles* files, TesssumFrames
   GeomInput in;
   if (!read_geom_input(files->geom_in, tesssum_spec(), spec, params->cd, &in, status)) return;
   frames->frames = std::move(in.frames);
+  if (params->pipeline_extras && !frames->frames.empty()) {
+    pipeline_extras_finish(frames->frames.front().name, tesssum_extras_rules(), &params->extras,
+                           status->verbose);
+  }
   for (char present : has_time) {
     if (!present) params->time_weight = 0;
   }

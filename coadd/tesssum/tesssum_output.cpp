@@ -70,15 +70,18 @@ HeaderCopyPlan copy_plan(const TesssumParams* p, const char* prodtype) {
   plan.cd = p->cd;
   HeaderGroup standard = standard_group();
   standard.then = {string_card("PRODTYPE", prodtype, "type of this data")};
+  HeaderGroup time = time_group();
   HeaderGroup photometric = photometric_group();
-  photometric.then = {
-      double_card("MINCOV", p->mincov, "Minimum Covergae for this tile"),
-      double_card("MAXCOV", p->maxcov, "Maximum Covergae for this tile"),
-      double_card("MEDCOV", p->medcov, "Median  Covergae for this tile"),
-  };
+  if (p->pipeline_extras) {
+    time.then = pipeline_time_cards(p->extras);
+    photometric.then = pipeline_photometric_cards(p->extras, tesssum_extras_rules());
+  }
+  photometric.then.push_back(double_card("MINCOV", p->mincov, "Minimum Covergae for this tile"));
+  photometric.then.push_back(double_card("MAXCOV", p->maxcov, "Maximum Covergae for this tile"));
+  photometric.then.push_back(double_card("MEDCOV", p->medcov, "Median  Covergae for this tile"));
   const HeaderGroup regridded = header_group(
       {"INT_MTHD", "FINERES", "DRIZ_FAC", "GRID_RAT", "REFINED", "REST_RA", "REST_DEC"});
-  plan.groups = {standard,    programme_group(), time_group(),  pointing_group(),
+  plan.groups = {standard,    programme_group(), time,          pointing_group(),
                  photometric, data_flow_group(),  regridded};
   return plan;
 }

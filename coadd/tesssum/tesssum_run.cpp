@@ -69,6 +69,7 @@ void tesssum_exit(TesssumFrames* frames, TesssumParams* params, ModuleStatus* st
   *frames = TesssumFrames{};
   params->tiles = TileSet{};
   params->integ_time.clear();
+  params->extras = PipelineExtras{};
   grf->reset();
   module_finish_exit(tesssum_spec(), status);
 }

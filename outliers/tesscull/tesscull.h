@@ -15,6 +15,7 @@
 
 #include "outliers/common/frame_window.h"
 #include "outliers/common/geom_input.h"
+#include "outliers/common/header_groups.h"
 #include "outliers/common/mosaic_grf.h"
 #include "support/geometry/tile_geom.h"
 #include "support/module/module_kit.h"
@@ -133,6 +134,27 @@ std::string tesscull_output_name(const TesscullParams* params, const TesscullFra
 // NOUTLIER to the running count.
 bool tesscull_output(int noutlier, int k, TesscullParams* params, const TesscullWorkNames* names,
                      ModuleStatus* status, const TesscullPart& part, const GeomFrame& frame);
+
+// tesscull_copy_plan: the header copy of a regridded frame into an output.
+HeaderCopyPlan tesscull_copy_plan(const TesscullParams* params);
+
+// tesscull_coadd_results: the co-addition modes' work step (median or
+// absolute-minimum co-addition of the stack at every pixel): the co-added
+// and uncertainty tiles, the lists of tile images and uncertainty tiles,
+// the tile table and the tile map.
+void tesscull_coadd_results(TesscullParams* params, TesscullFiles* files, TesscullFrames* frames,
+                            TesscullWorkNames* names, ModuleStatus* status, const WorldCoor* grf);
+
+// tesscull_coadd_output: the image tile (and, with write_unc, the
+// uncertainty tile) of tile t, each under the header of names->frame,
+// written beside its name and renamed when complete.
+//   Result: true; false with status->code set (0x1F0011 the header source
+//   will not open or a tile cannot be created, 0x1F0007 a keyword, 0x1F0002
+//   the pixels, or the header copy's 0x1Dxxxx).
+bool tesscull_coadd_output(const TesscullParams* params, const TesscullWorkNames* names,
+                           ModuleStatus* status, const WorldCoor* grf, int t, bool write_unc,
+                           const std::vector<float>& image, const std::vector<float>& unc,
+                           const std::string& image_name, const std::string& unc_name);
 
 // tesscull_write_qa: "MaxOutlierImage %d\n", "AveOutlierImage %d\n".
 bool tesscull_write_qa(const char* path, int max_count, int average, ModuleStatus* status);

@@ -19,10 +19,14 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-void set_prefix_parts(TesscullParams* p) {
+}  // namespace
+
+void tesscull_set_prefix_parts(TesscullParams* p) {
   p->prefix_dir = module_dir_part(p->prefix);
   p->prefix_base = module_file_part(p->prefix);
 }
+
+namespace {
 
 bool names_fit(const TesscullParams* p, const TesscullFrames* fr, ModuleStatus* s) {
   for (int k = 0; k < static_cast<int>(fr->frames.size()); ++k) {
@@ -33,8 +37,9 @@ bool names_fit(const TesscullParams* p, const TesscullFrames* fr, ModuleStatus* 
   return true;
 }
 
-// Frames that share pixels with tile t, with their parts' bounds.
-void find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t, TesscullTile* ts,
+}  // namespace
+
+void tesscull_find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t, TesscullTile* ts,
                    std::vector<TileImageOverlap>* overlaps, ModuleStatus* s) {
   ts->frames.clear();
   overlaps->clear();
@@ -51,7 +56,7 @@ void find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t, Tes
   }
 }
 
-bool read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
+bool tesscull_read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
                 const std::vector<TileImageOverlap>& overlaps, TesscullTile* ts, ModuleStatus* s) {
   ts->parts.resize(ts->frames.size());
   ts->col0 = ts->row0 = 1000000;
@@ -75,6 +80,8 @@ bool read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* 
   }
   return true;
 }
+
+namespace {
 
 bool write_outputs(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
                    TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
@@ -100,12 +107,12 @@ bool write_outputs(TesscullParams* p, const TesscullFrames* fr, TesscullWorkName
 bool work_tile(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names, int t,
                TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
   std::vector<TileImageOverlap> overlaps;
-  find_overlaps(p, fr, t, ts, &overlaps, s);
+  tesscull_find_overlaps(p, fr, t, ts, &overlaps, s);
   const int L = static_cast<int>(ts->frames.size());
   run->overlaps += L;
   if (s->verbose) std::printf("nt %d nimgs %d\n", t, L);
   if (L == 0) return true;
-  if (!read_parts(p, fr, names, overlaps, ts, s)) return false;
+  if (!tesscull_read_parts(p, fr, names, overlaps, ts, s)) return false;
   const bool worked = L >= 3 && (L >= p->min_pix_num || run->ctx.use_unc);
   if (worked && !tesscull_judge_tile(ts, run, s)) return false;
   if (!write_outputs(p, fr, names, ts, run, s)) return false;
@@ -130,21 +137,31 @@ bool write_qa(const TesscullFiles* f, const TesscullRun& run, ModuleStatus* s) {
 
 void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
                               TesscullFrames* frames, TesscullWorkNames* names,
-                              ModuleStatus* status, const WorldCoor*) {
+                              ModuleStatus* status, const WorldCoor* grf) {
   if (module_inherits_failure(status)) return;
-  if (params->box_outlier != 0 || params->median_coadd > 0 || params->abs_min_coadd > 0) {
-    std::printf("tesscull_compute_results: box and co-addition modes are not available\n");
-    fail(status, kTcMsgParams);
+  if (params->median_coadd > 0 || params->abs_min_coadd > 0) {
+    tesscull_coadd_results(params, files, frames, names, status, grf);
     return;
   }
-  set_prefix_parts(params);
+  tesscull_set_prefix_parts(params);
   if (!names_fit(params, frames, status)) return;
   const std::size_t count = frames->frames.size();
   TesscullRun run;
   run.settings = StackSettings{params->thresh_option, params->top_threshold,
                                params->bottom_threshold, params->min_pix_num};
   run.ctx.use_unc = files->unc_in[0] != '\0';
+  run.box = params->box_outlier != 0;
+  if (run.box) {
+    run.half_x = params->box_x / 2;
+    run.half_y = params->box_y / 2;
+    run.ctx.median_bias = params->box_median_bias;
+  }
   try {
+    if (run.box) {
+      run.box_values.assign(count * static_cast<std::size_t>(params->box_x) *
+                                static_cast<std::size_t>(params->box_y),
+                            0.0);
+    }
     run.stack.assign(count, 0.0);
     run.counts.assign(count, 0);
     params->written.assign(count, 0);

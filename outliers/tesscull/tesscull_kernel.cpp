@@ -1,5 +1,6 @@
 #include "outliers/tesscull/tesscull_kernel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,7 +32,28 @@ int gather(const TesscullTile& ts, int x, bool use_unc, int y, std::vector<doubl
   return n;
 }
 
-// Every covering frame's deviation at (x, y): 0 inside the thresholds.
+// Box mode: the valid values of the box around (x, y) in every covering
+// frame's part (whether or not its own value is valid), never beyond the
+// part, so boxes are smaller along tile edges.
+int gather_box(const TesscullTile& ts, int x, int y, TesscullRun* run) {
+  int n = 0;
+  for (int i : ts.row_parts) {
+    const TesscullPart& part = ts.parts[static_cast<std::size_t>(i)];
+    if (x < part.tile_col0 || x > part.tile_col1) continue;
+    for (int yy = std::max(y - run->half_y, part.tile_row0);
+         yy <= std::min(y + run->half_y, part.tile_row1); ++yy) {
+      for (int xx = std::max(x - run->half_x, part.tile_col0);
+           xx <= std::min(x + run->half_x, part.tile_col1); ++xx) {
+        const float v = part.values[index_in(part, xx, yy)];
+        if (!std::isnan(v)) run->box_values[static_cast<std::size_t>(n++)] = v;
+      }
+    }
+  }
+  return n;
+}
+
+// Every covering frame's deviation at (x, y): 0 inside the thresholds; in
+// box mode the deviation wherever the value is valid.
 void judge(TesscullTile* ts, int x, int y, double centre, double spread,
            TesscullRun* run) {
   for (int i : ts->row_parts) {
@@ -40,8 +62,8 @@ void judge(TesscullTile* ts, int x, int y, double centre, double spread,
     const std::size_t at = index_in(part, x, y);
     const double v = part.values[at];
     if (std::isnan(v)) continue;
-    const bool outlier =
-        v > centre + run->settings.top * spread || v < centre - run->settings.bottom * spread;
+    const bool outlier = run->box || v > centre + run->settings.top * spread ||
+                         v < centre - run->settings.bottom * spread;
     if (!outlier) {
       part.deviations[at] = 0.0f;
       continue;
@@ -63,10 +85,21 @@ bool tesscull_judge_tile(TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
     }
     for (int x = ts->col0; x <= ts->col1; ++x) {
       const int n = gather(*ts, x, use_unc, y, &run->stack, &run->ctx.unc_floor);
-      if (n < 3 || (n < run->settings.min_pix_num && !use_unc)) continue;
       double centre = 0.0, spread = 0.0;
-      GetPixStats(run->settings, run->ctx, s, run->stack.data(), n, &centre, &spread,
-                  &run->scratch);
+      if (run->box) {
+        const int m = gather_box(*ts, x, y, run);
+        if (m < 3) continue;
+        GetBoxStats(run->ctx, s, run->stack.data(), n, run->box_values.data(), m, &centre,
+                    &spread, &run->scratch);
+        if (s->code == -1) {  // too small a stack: not an error, the pixel is skipped
+          s->code = 0;
+          continue;
+        }
+      } else {
+        if (n < 3 || (n < run->settings.min_pix_num && !use_unc)) continue;
+        GetPixStats(run->settings, run->ctx, s, run->stack.data(), n, &centre, &spread,
+                    &run->scratch);
+      }
       if (module_inherits_failure(s)) return false;
       if (spread == 0.0) continue;
       judge(ts, x, y, centre, spread, run);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "outliers/common/stack_stats.h"
+#include "outliers/common/tile_overlap.h"
 #include "outliers/tesscull/tesscull.h"
 
 // What the run keeps from tile to tile.
@@ -17,6 +18,10 @@ struct TesscullRun {
   StackScratch scratch;
   std::vector<double> stack;
   std::vector<int> counts;  // outliers per frame, never reset
+  // Box mode: the half-widths of the box and its values at the pixel.
+  bool box = false;
+  int half_x = 0, half_y = 0;
+  std::vector<double> box_values;
   long overlaps = 0;        // tile-frame overlaps over all tiles
 };
 
@@ -27,6 +32,18 @@ struct TesscullTile {
   std::vector<int> row_parts;  // parts that cover the current row
   int col0 = 1000000, col1 = -1000000, row0 = 1000000, row1 = -1000000;
 };
+
+// The core's steps that both work steps share: PREFIX split into
+// params->prefix_dir and prefix_base; the frames that share pixels with tile
+// t (list order) with their parts' bounds; their parts read, and the
+// covered range.
+void tesscull_set_prefix_parts(TesscullParams* p);
+void tesscull_find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t,
+                            TesscullTile* ts, std::vector<TileImageOverlap>* overlaps,
+                            ModuleStatus* s);
+bool tesscull_read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
+                         const std::vector<TileImageOverlap>& overlaps, TesscullTile* ts,
+                         ModuleStatus* s);
 
 // tesscull_judge_tile: judges every pixel of ts's covered range into the
 // parts' deviations and raises run->counts of the frames with outliers.

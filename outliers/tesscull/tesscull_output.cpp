@@ -22,7 +22,9 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-HeaderCopyPlan copy_plan(const TesscullParams* p) {
+}  // namespace
+
+HeaderCopyPlan tesscull_copy_plan(const TesscullParams* p) {
   HeaderCopyPlan plan;
   plan.function = kTcFnCopyHdr;
   plan.cd = p->cd;
@@ -39,6 +41,8 @@ HeaderCopyPlan copy_plan(const TesscullParams* p) {
                  data_flow, offsets, refined};
   return plan;
 }
+
+namespace {
 
 std::string local_time_text() {
   const std::time_t now = std::time(nullptr);
@@ -66,9 +70,16 @@ bool write_cards(fitsfile* f, const TesscullParams* p, const std::string& frame,
   fits_update_key(f, TINT, "BITPIX", &bitpix, "Bits per pixel- floating point", &st);
   fits_update_key(f, TSTRING, "BUNIT", empty, "Standard Deviations", &st);
   fits_update_key(f, TSTRING, "INT_IMG", &base[0], "input interpolated image", &st);
-  double sb = p->bottom_threshold, stop = p->top_threshold;
-  fits_update_key(f, TDOUBLE, "SIGMA_B", &sb, "bottom threshhold for outlier detection", &st);
-  fits_update_key(f, TDOUBLE, "SIGMA_T", &stop, "top threshhold for outlier detection", &st);
+  if (p->box_outlier != 0) {
+    int bx = p->box_x, by = p->box_y, bias = p->box_median_bias;
+    fits_update_key(f, TINT, "BOX_X", &bx, "X size of box", &st);
+    fits_update_key(f, TINT, "BOX_Y", &by, "Y size of box", &st);
+    fits_update_key(f, TINT, "MEDNBIAS", &bias, "box outlier median bias", &st);
+  } else {
+    double sb = p->bottom_threshold, stop = p->top_threshold;
+    fits_update_key(f, TDOUBLE, "SIGMA_B", &sb, "bottom threshhold for outlier detection", &st);
+    fits_update_key(f, TDOUBLE, "SIGMA_T", &stop, "top threshhold for outlier detection", &st);
+  }
   int thr = p->thresh_option;
   fits_update_key(f, TINT, "THR_OPT", &thr, "threshold computing scheme", &st);
   fits_update_key(f, TINT, "NOUTLIER", &noutlier, "number of outliers", &st);
@@ -104,7 +115,7 @@ bool create_image(int noutlier, const GeomFrame& g, TesscullParams* p,
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(s, kMsgOpen);
   }
-  if (!copy_header_groups(frame.get(), out.get(), copy_plan(p), s)) return false;
+  if (!copy_header_groups(frame.get(), out.get(), tesscull_copy_plan(p), s)) return false;
   if (!write_cards(out.get(), p, names->frame, noutlier)) return fail(s, kTcMsgKeyword);
   std::vector<float> pixels = first_pixels(g, part);
   fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &st);

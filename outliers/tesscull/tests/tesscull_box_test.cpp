@@ -1,0 +1,103 @@
+// tesscull's box mode end to end: a deviation at every judged pixel
+// whatever the thresholds, the box keywords in place of the thresholds,
+// and boxes that stop at tile edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/synth/fits_readback.h"
+#include "tests/synth/regridded_frames.h"
+#include "tests/synth/temp_dir.h"
+
+namespace {
+
+using skyweave::synth::PlacedFrame;
+using skyweave::synth::read_fits_image;
+using skyweave::synth::TempDir;
+
+PlacedFrame frame(int x, int seed) {
+  PlacedFrame f;
+  f.x_offset = x;
+  f.y_offset = 0;
+  f.nx = 10;
+  f.ny = 6;
+  for (long j = 0; j < 6; ++j) {
+    for (long i = 0; i < 10; ++i) {
+      f.values.push_back(static_cast<float>(10.0 + ((seed * 7 + i * 3 + j * 5) % 11) * 0.25));
+    }
+  }
+  return f;
+}
+
+const std::vector<PlacedFrame> kFrames = {frame(0, 1), frame(1, 2), frame(2, 3), frame(0, 4)};
+
+std::vector<std::vector<double>> deviations(const TempDir& dir, const std::string& prefix,
+                                            std::vector<std::string> more) {
+  std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-o", prefix};
+  args.insert(args.end(), more.begin(), more.end());
+  const auto r = skyweave::testing::run_program("tesscull", args, dir.path());
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  std::vector<std::vector<double>> out;
+  for (int k = 1; k <= 4; ++k) {
+    out.push_back(
+        read_fits_image(dir.file("frame_" + std::to_string(k) + "_" + prefix + ".fits")).pixels);
+  }
+  return out;
+}
+
+long finite(const std::vector<std::vector<double>>& images, bool nonzero_only) {
+  long n = 0;
+  for (const auto& image : images) {
+    for (double v : image) n += std::isfinite(v) && (!nonzero_only || v != 0.0);
+  }
+  return n;
+}
+
+TEST(TesscullBox, DeviationAtEveryJudgedPixelWhateverTheThresholds) {
+  TempDir dir;
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(12, 6), kFrames);
+  const auto wide = deviations(dir, "wide", {"-box", "-sb", "100", "-st", "100"});
+  const auto tight = deviations(dir, "tight", {"-box", "-sb", "0.1", "-st", "0.1"});
+  EXPECT_GT(finite(wide, true), 0);
+  ASSERT_EQ(wide.size(), tight.size());
+  for (std::size_t k = 0; k < wide.size(); ++k) {
+    for (std::size_t i = 0; i < wide[k].size(); ++i) {
+      const double a = wide[k][i], b = tight[k][i];
+      EXPECT_TRUE((std::isnan(a) && std::isnan(b)) || a == b) << k << " " << i;
+    }
+  }
+  // Outside box mode the same thresholds flag nothing.
+  EXPECT_EQ(finite(deviations(dir, "plain", {"-sb", "100", "-st", "100"}), true), 0);
+  const auto cards = skyweave::synth::read_fits_cards(dir.file("frame_1_wide.fits"));
+  EXPECT_EQ(skyweave::synth::keyword_long(cards, "BOX_X").value_or(0), 3);
+  EXPECT_EQ(skyweave::synth::keyword_long(cards, "BOX_Y").value_or(0), 3);
+  EXPECT_TRUE(skyweave::synth::find_card(cards, "MEDNBIAS").has_value());
+  EXPECT_FALSE(skyweave::synth::find_card(cards, "SIGMA_B").has_value());
+  EXPECT_FALSE(skyweave::synth::find_card(cards, "SIGMA_T").has_value());
+}
+
+// Two tiles of 6 columns against one: boxes stop at the tile edge, so the
+// deviations differ only within BOX_X / 2 = 1 column of it (GRF columns 5
+// and 6).
+TEST(TesscullBox, TilesChangeOnlyTheColumnsBesideTheirEdge) {
+  TempDir dir;
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(12, 6), kFrames);
+  const auto one = deviations(dir, "one", {"-box"});
+  const auto two = deviations(dir, "two", {"-box", "-tx", "6"});
+  long differ_at_edge = 0;
+  for (std::size_t k = 0; k < one.size(); ++k) {
+    for (std::size_t i = 0; i < one[k].size(); ++i) {
+      const double a = one[k][i], b = two[k][i];
+      if ((std::isnan(a) && std::isnan(b)) || a == b) continue;
+      const int column = static_cast<int>(i % 10) + kFrames[k].x_offset;
+      EXPECT_TRUE(column == 5 || column == 6) << "frame " << k + 1 << " pixel " << i;
+      ++differ_at_edge;
+    }
+  }
+  EXPECT_GT(differ_at_edge, 0);
+}
+
+}  // namespace
