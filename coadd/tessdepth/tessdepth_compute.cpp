@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coadd/tessdepth/tessdepth.h"
+#include "outliers/common/run_text_output.h"
 #include "outliers/common/frame_window.h"
 #include "outliers/common/tile_files.h"
 #include "outliers/common/tile_overlap.h"
@@ -25,29 +26,16 @@ bool fail(ModuleStatus* s, int function, int message) {
   return false;
 }
 
-struct TextOutput {
-  std::string text;
-  skyweave::OutputStream stream;
-};
-
-bool reserve(TextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
-  std::string error;
-  if (!path.empty() && t->stream.open(path, &error)) return true;
-  std::printf("Error in opening Output %s File %s\n", what, path.c_str());
-  if (!error.empty()) std::printf("%s\n", error.c_str());
-  return fail(s, kTdFnCompute, kMsgFopenFailed);
+bool reserve(RunTextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
+  return run_text_reserve(t, path, what) || fail(s, kTdFnCompute, kMsgFopenFailed);
 }
 
-bool publish(TextOutput* t, ModuleStatus* s) {
-  std::fwrite(t->text.data(), 1, t->text.size(), t->stream.get());
-  std::string error;
-  if (t->stream.commit(&error)) return true;
-  std::printf("Error in writing Output File %s\n", error.c_str());
-  return fail(s, kTdFnCompute, kTdMsgWriteData);
+bool publish(RunTextOutput* t, ModuleStatus* s) {
+  return run_text_publish(t) || fail(s, kTdFnCompute, kTdMsgWriteData);
 }
 
 struct RunOutputs {
-  TextOutput table, tiles_list;
+  RunTextOutput table, tiles_list;
   std::string grf_lines;
   std::vector<TileTableRow> rows;
 };

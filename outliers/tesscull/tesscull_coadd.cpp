@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "outliers/common/run_text_output.h"
 #include "outliers/common/tile_files.h"
 #include "outliers/tesscull/tesscull_kernel.h"
 #include "support/common/fits_file.h"
@@ -27,25 +28,12 @@ bool fail(ModuleStatus* s, int function, int message) {
   return false;
 }
 
-struct TextOutput {
-  std::string text;
-  skyweave::OutputStream stream;
-};
-
-bool reserve(TextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
-  std::string error;
-  if (!path.empty() && t->stream.open(path, &error)) return true;
-  std::printf("Error in opening Output %s File %s\n", what, path.c_str());
-  if (!error.empty()) std::printf("%s\n", error.c_str());
-  return fail(s, kTcFnCompute, kMsgOpen);
+bool reserve(RunTextOutput* t, const std::string& path, const char* what, ModuleStatus* s) {
+  return run_text_reserve(t, path, what) || fail(s, kTcFnCompute, kMsgOpen);
 }
 
-bool publish(TextOutput* t, ModuleStatus* s) {
-  std::fwrite(t->text.data(), 1, t->text.size(), t->stream.get());
-  std::string error;
-  if (t->stream.commit(&error)) return true;
-  std::printf("Error in writing Output File %s\n", error.c_str());
-  return fail(s, kTcFnCompute, kTcMsgWriteData);
+bool publish(RunTextOutput* t, ModuleStatus* s) {
+  return run_text_publish(t) || fail(s, kTcFnCompute, kTcMsgWriteData);
 }
 
 // The names of the mode: PREFIX "outlier" stands for no prefix at all.
@@ -67,7 +55,7 @@ CoaddNames coadd_names(const TesscullParams* p) {
 }
 
 struct CoaddOutputs {
-  TextOutput img_list, table, map, unc_list;
+  RunTextOutput img_list, table, map, unc_list;
   std::string grf_lines;
   std::vector<TileTableRow> rows;
 };
@@ -185,7 +173,7 @@ void tesscull_coadd_results(TesscullParams* params, TesscullFiles* files, Tesscu
   }
   out.table.text = tile_table_text(out.grf_lines, params->prefix_dir, params->tiles.count(),
                                    out.rows);
-  for (TextOutput* t : {&out.img_list, &out.table, &out.map, &out.unc_list}) {
+  for (RunTextOutput* t : {&out.img_list, &out.table, &out.map, &out.unc_list}) {
     if (!publish(t, status)) return;
   }
 }
