@@ -9,6 +9,7 @@
 #include "outliers/common/header_groups.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
+#include "support/common/local_date.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ constexpr int kMsgOpen = 0x11;
 bool fail(ModuleStatus* s, int message) {
   s->code = module_code(kTdFnOutput, message);
   return false;
-}
-
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  std::string t = local != nullptr ? std::asctime(local) : "";
-  if (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
 }
 
 const PipelineExtrasRules& extras_rules() {
@@ -65,7 +58,7 @@ bool write_geometry(fitsfile* f, const TileSet& tiles, int k, const WorldCoor* g
   std::snprintf(created, sizeof created, "TESSDEPTH Version %2.1f Module image created",
                 kTessdepthVersion);
   fits_write_comment(f, created, &st);
-  fits_write_comment(f, date_text().c_str(), &st);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &st);
   auto update_int = [&](const char* key, int v, const char* comment) {
     fits_update_key(f, TINT, key, &v, comment, &st);
   };

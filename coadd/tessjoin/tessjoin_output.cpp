@@ -11,20 +11,13 @@
 #include "outliers/common/join_tiles.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
+#include "support/common/local_date.h"
 
 namespace {
 
 bool fail(ModuleStatus* s, int message) {
   s->code = module_code(kTjFnOutput, message);
   return false;
-}
-
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  std::string t = local != nullptr ? std::asctime(local) : "";
-  if (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
 }
 
 // Steps 5 to 10 of the header: false at the first card that fails.
@@ -39,7 +32,7 @@ bool correct_header(fitsfile* f, const TessjoinParams* p, const WorldCoor* grf) 
   char text[FLEN_COMMENT];
   std::snprintf(text, sizeof text, "TESSJOIN Module Version %2.1f image created", kTessjoinVersion);
   fits_write_comment(f, text, &st);
-  fits_write_comment(f, date_text().c_str(), &st);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &st);
   int nx = static_cast<int>(grf->nxpix), ny = static_cast<int>(grf->nypix);
   int bitpix = p->bitpix;
   fits_update_key(f, TINT, "NAXIS1", &nx, " Axis Length", &st);

@@ -11,6 +11,7 @@
 #include "outliers/common/tile_files.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
+#include "support/common/local_date.h"
 
 namespace {
 
@@ -56,14 +57,6 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  std::string t = local != nullptr ? std::asctime(local) : "";
-  if (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
-}
-
 HeaderCopyPlan copy_plan(const TesssumParams* p, const char* prodtype) {
   HeaderCopyPlan plan;
   plan.function = kTsFnHeaderCopy;
@@ -93,7 +86,7 @@ bool write_geometry(fitsfile* f, const ProductRow& row, const TileSet& tiles, in
   char created[FLEN_COMMENT];
   std::snprintf(created, sizeof created, row.created, kTesssumVersion);
   fits_write_comment(f, created, &st);
-  fits_write_comment(f, date_text().c_str(), &st);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &st);
   auto update_int = [&](const char* key, int v, const char* comment) {
     fits_update_key(f, TINT, key, &v, comment, &st);
   };

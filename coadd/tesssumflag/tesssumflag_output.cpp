@@ -9,20 +9,13 @@
 #include "outliers/common/header_groups.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
+#include "support/common/local_date.h"
 
 namespace {
 
 bool fail(ModuleStatus* s, int message) {
   s->code = module_code(kTfFnOutput, message);
   return false;
-}
-
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  std::string t = local != nullptr ? std::asctime(local) : "";
-  if (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
 }
 
 HeaderCopyPlan copy_plan(const TesssumflagParams* p) {
@@ -50,7 +43,7 @@ void write_layout(fitsfile* f, const Form& form, int nx, int ny, int* st) {
   std::snprintf(created, sizeof created, "TESSSUMFLAG Module Version %2.1f image created",
                 kTesssumflagVersion);
   fits_write_comment(f, created, st);
-  fits_write_comment(f, date_text().c_str(), st);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), st);
   if (form.cube) update_int("NAXIS", 3, "STANDARD FITS FORMAT");
   update_int("NAXIS1", nx, "");
   update_int("NAXIS2", ny, "");

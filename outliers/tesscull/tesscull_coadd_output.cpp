@@ -9,20 +9,13 @@
 #include "support/common/fits_file.h"
 #include "support/module/module_naming.h"
 #include "support/output/fits_output.h"
+#include "support/common/local_date.h"
 
 namespace {
 
 bool fail(ModuleStatus* s, int message) {
   s->code = module_code(kTcFnOutput, message);
   return false;
-}
-
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  std::string t = local != nullptr ? std::asctime(local) : "";
-  if (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
 }
 
 bool write_cards(fitsfile* f, const TesscullParams* p, const std::string& source, int t,
@@ -35,7 +28,7 @@ bool write_cards(fitsfile* f, const TesscullParams* p, const std::string& source
                                       "image created",
                 kTesscullVersion);
   fits_write_comment(f, created, &st);
-  fits_write_comment(f, date_text().c_str(), &st);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &st);
   auto update_int = [&](const char* key, int v, const char* comment) {
     fits_update_key(f, TINT, key, &v, comment, &st);
   };
