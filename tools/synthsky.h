@@ -62,7 +62,7 @@ struct SynthStar {
   double ra = 0.0, dec = 0.0, flux = 0.0, sigma = 0.0;
 };
 
-// The sky stars of the spec, in the star list's order.
+// The sky stars of the data set (its SynthSpec), in the star list's order.
 std::vector<SynthStar> synth_sky_stars(const SynthSpec& spec);
 
 // The truth list of the sky stars: a table with the columns ra, dec [deg]
