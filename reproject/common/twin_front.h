@@ -6,6 +6,8 @@
 // support/geometry/frame_box.h.
 #pragma once
 
+#include <fitsio.h>
+
 #include "reproject/common/twin_records.h"
 #include "support/common/wcstools.h"
 #include "support/geometry/frame_box.h"
@@ -75,3 +77,10 @@ struct TwinGeomInput {
 //   two-plane record; 0x130005 no overlap with the grid (box unchanged).
 int twin_geom_trans(Twin twin, const TwinGeomInput& in, TwinGrid* grid, TwoPlaneRecord* rec,
                     const WorldCoor* grf, int verbose);
+
+// twin_read_axes: NAXIS1..NAXIS3 of an open map or mask into frame->naxes
+// (NAXIS3 1 for a two-axis image). False when fewer than two axes are
+// found or an axis lies outside 1 .. 2147483647: a header that claims no
+// pixels, or more than an int counts, is no input.
+bool twin_read_axes(fitsfile* f, TwinFrame* frame);
+

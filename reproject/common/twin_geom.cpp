@@ -5,6 +5,7 @@
 
 #include "reproject/common/twin_front.h"
 #include "support/geometry/frame_header.h"
+#include "support/geometry/frame_pixels.h"
 #include "support/header/redefine_pointing.h"
 
 namespace {
@@ -101,4 +102,14 @@ int twin_geom_trans(Twin twin, const TwinGeomInput& in, TwinGrid* grid, TwoPlane
   }
   if (verbose) echo_setup(rec, frame.get(), grf);
   return place_box(twin, in.image, rec, frame.get(), grid, verbose);
+}
+
+bool twin_read_axes(fitsfile* f, TwinFrame* frame) {
+  long axes[3] = {0, 0, 1};
+  if (!frame_read_axes(f, axes)) return false;
+  for (int k = 0; k < 3; ++k) {
+    if (axes[k] > 2147483647L) return false;
+    frame->naxes[k] = static_cast<int>(axes[k]);
+  }
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "reproject/tesscast/tesscast.h"
+#include "reproject/common/twin_front.h"
 #include "support/common/checked_size.h"
 #include "support/common/fits_file.h"
 
@@ -13,20 +14,6 @@ namespace {
 bool fail(ModuleStatus* s, int message) {
   s->code = module_code(kTcFnReadData, message);
   return false;
-}
-
-// NAXIS1..3 as one family; a two-axis image has NAXIS3 1. Axes must be
-// positive: a header that claims no pixels is no detection map.
-bool read_axes(fitsfile* f, TwinFrame* frame) {
-  long axes[3] = {0, 0, 1};
-  int found = 0, st = 0;
-  if (fits_read_keys_lng(f, "NAXIS", 1, 3, axes, &found, &st) != 0 || found < 2) return false;
-  if (found <= 2) axes[2] = 1;
-  for (int k = 0; k < 3; ++k) {
-    if (axes[k] < 1 || axes[k] > 2147483647L) return false;
-    frame->naxes[k] = static_cast<int>(axes[k]);
-  }
-  return true;
 }
 
 }  // namespace
@@ -41,7 +28,7 @@ void tesscast_read_data(std::vector<double>* pixels, TwinFrame* frame, const Tes
   }
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), path, READONLY, &st) != 0 || !read_axes(f.get(), frame)) {
+  if (fits_open_file(f.out(), path, READONLY, &st) != 0 || !twin_read_axes(f.get(), frame)) {
     std::printf("read_data: Error reading keywords for %s \n", path);
     fail(s, kTcMsgKeywordRead);
     return;
