@@ -77,6 +77,22 @@ void write_membership_sky(const TempDir& dir, const Grf& grf,
   write_grf_table(dir.file("grf.tbl"), grf);
 }
 
+void write_near_away(const TempDir& dir, const Grf& grf, const std::string& list,
+                     const std::string& pattern, bool final_newline) {
+  FrameDescription near;
+  near.nx = near.ny = 256;
+  near.ra = grf.ra;
+  near.dec = grf.dec;
+  FrameDescription away = near;
+  away.dec += 0.3;
+  skyweave::synth::write_frame(dir.file("near.fits"), near);
+  skyweave::synth::write_frame(dir.file("away.fits"), away);
+  std::vector<std::string> names;
+  for (char c : pattern) names.push_back(c == 'n' ? "near.fits" : "away.fits");
+  skyweave::synth::write_list_file(dir.file(list), names, final_newline);
+  write_grf_table(dir.file("grf.tbl"), grf);
+}
+
 void frame_to_grf(const FrameDescription& frame, WorldCoor* grf, double fx, double fy, double* x,
                   double* y) {
   double ra = 0.0, dec = 0.0;

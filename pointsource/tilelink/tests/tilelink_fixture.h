@@ -42,6 +42,12 @@ std::vector<FrameDescription> membership_frames(const Grf& grf);
 void write_membership_sky(const TempDir& dir, const Grf& grf,
                           const std::vector<FrameDescription>& frames);
 
+// Writes near.fits (a 256 x 256 TAN frame on the GRF centre) and
+// away.fits (the same 0.3 degrees north), and the list `list` whose line i
+// names near.fits where pattern[i - 1] is 'n', else away.fits.
+void write_near_away(const TempDir& dir, const Grf& grf, const std::string& list,
+                     const std::string& pattern, bool final_newline = true);
+
 // The GRF table text (the keyword lines of a GRF table, no rows).
 void write_grf_table(const std::string& path, const Grf& grf);
 
