@@ -26,18 +26,13 @@ void ReadFrames(TwoPlane_Transformation& transform, pixcore::File& image_list, i
   }
 }
 
-// Appends row r of the table: "detection,tile," then the frame count and
-// the 1-based numbers of the frames holding the position. The row grows
-// as needed, so a detection in any number of frames is written whole.
-void AppendRow(pixcore::TableInputList& table, TwoPlane_Transformation& transform, int n, int r,
-               starfit::BufferFile& map, std::string& frames) {
-  const int tile = tile_id_column < 0 ? 1 : table.iget(tile_id_column, r);
-  const int detection = src_id_column < 0 ? r + 1 : table.iget(src_id_column, r);
+}  // namespace
+
+void AppendMapRow(TwoPlane_Transformation& transform, int n, int detection, int tile, double x,
+                  double y, starfit::BufferFile& map, std::string& frames) {
   char number[32];
   std::snprintf(number, sizeof number, "%d,%d,", detection, tile);
   map.Append(number);
-  const double x = table.fget(x_column, r);
-  const double y = table.fget(y_column, r);
   int count = 0;
   frames.clear();
   for (int k = 0; k < n; ++k) {
@@ -52,8 +47,6 @@ void AppendRow(pixcore::TableInputList& table, TwoPlane_Transformation& transfor
   map.Append(frames.c_str());
   if (object::Stat.debug) std::printf("\nusing %d images\n ", count);
 }
-
-}  // namespace
 
 void ComputeResults(pixcore::TableInputList& table, pixcore::File& image_list) {
   const int n = image_list.NumberLines();
@@ -77,7 +70,12 @@ void ComputeResults(pixcore::TableInputList& table, pixcore::File& image_list) {
   map.Parse();
   map.Open("w");
   std::string frames;
-  for (int r = 0; r < rows; ++r) AppendRow(table, transform, n, r, map, frames);
+  for (int r = 0; r < rows; ++r) {
+    const int tile = tile_id_column < 0 ? 1 : table.iget(tile_id_column, r);
+    const int detection = src_id_column < 0 ? r + 1 : table.iget(src_id_column, r);
+    AppendMapRow(transform, n, detection, tile, table.fget(x_column, r), table.fget(y_column, r),
+                 map, frames);
+  }
   map.WriteGeneral();
   map.WriteParameterList();
   map.WriteBuffer();

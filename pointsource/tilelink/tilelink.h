@@ -2,12 +2,20 @@
 // detection of a table of GRF positions.
 #pragma once
 
+#include <string>
+
 namespace pixcore {
 class File;
 class TableInputList;
 }  // namespace pixcore
 
+namespace starfit {
+class BufferFile;
+}
+
 namespace tilelink {
+
+class TwoPlane_Transformation;
 
 namespace code {
 inline constexpr int kColumns = 0x270040;       // mandatory columns missing
@@ -39,6 +47,14 @@ extern int src_id_column;
 // Finds the columns of the table's layout and loads them: 0, or the
 // reported "mandatory" code.
 int ReadDetectionColumns(pixcore::TableInputList& table);
+
+// Appends the map row of one detection at the GRF position (x, y):
+// "detection,tile," then the number of frames among the first n that hold
+// it and their 1-based numbers in increasing order. `frames` is the row's
+// growing buffer (kept between calls), so a row of any length is written
+// whole.
+void AppendMapRow(TwoPlane_Transformation& transform, int n, int detection, int tile, double x,
+                  double y, starfit::BufferFile& map, std::string& frames);
 
 // Builds the map of every detection of `table` over the frames of
 // `image_list` (open) and writes it.
