@@ -101,14 +101,23 @@ void frame_to_grf(const FrameDescription& frame, WorldCoor* grf, double fx, doub
   wcs2pix(grf, ra, dec, x, y, &offscale);
 }
 
-std::vector<int> expected_frames(const std::vector<FrameDescription>& frames, WorldCoor* grf,
+std::vector<skyweave::WcsPtr> frame_records(const std::vector<FrameDescription>& frames) {
+  std::vector<skyweave::WcsPtr> records;
+  for (const FrameDescription& f : frames) records.push_back(skyweave::synth::frame_wcs(f));
+  return records;
+}
+
+std::vector<int> expected_frames(const std::vector<FrameDescription>& frames,
+                                 const std::vector<skyweave::WcsPtr>& records, WorldCoor* grf,
                                  double x, double y, int edge) {
   double ra = 0.0, dec = 0.0;
   pix2wcs(grf, x, y, &ra, &dec);
   std::vector<int> in;
   for (size_t k = 0; k < frames.size(); ++k) {
     double u = 0.0, v = 0.0;
-    if (!skyweave::synth::frame_sky_to_pixel(frames[k], ra, dec, &u, &v)) continue;
+    if (!skyweave::synth::frame_sky_to_pixel(frames[k], records[k].get(), ra, dec, &u, &v)) {
+      continue;
+    }
     const double ix = std::floor(u - 0.5), iy = std::floor(v - 0.5);
     if (ix >= edge && ix <= frames[k].nx - 1 - edge && iy >= edge && iy <= frames[k].ny - 1 - edge) {
       in.push_back(static_cast<int>(k + 1));

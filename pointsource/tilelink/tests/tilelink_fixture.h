@@ -62,8 +62,13 @@ void frame_to_grf(const FrameDescription& frame, WorldCoor* grf, double fx, doub
 // (x, y) lies at least `edge` pixels inside: GRF pixel to sky with
 // WCSTools, sky to each frame with libwcs and the Newton inversion of its
 // A/B, then the floor rule.
-std::vector<int> expected_frames(const std::vector<FrameDescription>& frames, WorldCoor* grf,
+// `records` are the frames' libwcs records (frame_records).
+std::vector<int> expected_frames(const std::vector<FrameDescription>& frames,
+                                 const std::vector<skyweave::WcsPtr>& records, WorldCoor* grf,
                                  double x, double y, int edge);
+
+// Each frame's libwcs record without distortion, made once for many points.
+std::vector<skyweave::WcsPtr> frame_records(const std::vector<FrameDescription>& frames);
 
 // The map row tilelink writes for a detection in those frames.
 std::string map_row(int detection, int tile, const std::vector<int>& frames);

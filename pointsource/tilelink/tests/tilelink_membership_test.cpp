@@ -51,6 +51,7 @@ class TilelinkMembership : public ::testing::Test {
     frames = membership_frames(grf);
     write_membership_sky(dir, grf, frames);
     wcs = grf_wcs(grf);
+    records = frame_records(frames);
     detections = membership_detections(frames, wcs.get());
     write_detections(dir, "detections.tbl", detections);
   }
@@ -58,7 +59,7 @@ class TilelinkMembership : public ::testing::Test {
   std::vector<std::vector<int>> expected_lists(int edge) const {
     std::vector<std::vector<int>> lists;
     for (const Detection& d : detections) {
-      lists.push_back(expected_frames(frames, wcs.get(), d.x, d.y, edge));
+      lists.push_back(expected_frames(frames, records, wcs.get(), d.x, d.y, edge));
     }
     return lists;
   }
@@ -75,6 +76,7 @@ class TilelinkMembership : public ::testing::Test {
   TempDir dir;
   std::vector<FrameDescription> frames;
   skyweave::WcsPtr wcs;
+  std::vector<skyweave::WcsPtr> records;
   std::vector<Detection> detections;
 };
 
@@ -92,7 +94,18 @@ TEST_F(TilelinkMembership, RowsMatchTheFramesComputedFromFirstPrinciples) {
     ASSERT_EQ(r.exit_status, 0) << r.output;
     const std::vector<std::string> rows = map_rows(file_text(dir.file("map.txt")));
     EXPECT_EQ(rows, expected_rows(edge));
+    EXPECT_EQ(r.output.find("status="), std::string::npos) << r.output;
   }
+  // The far frame is named only under -v, one status line a detection.
+  const auto verbose = run_tilelink(dir, {"-i", "images.lst", "-id", "detections.tbl",
+                                          "-odetmap", "map.txt", "-grf", "grf.tbl", "-v"});
+  ASSERT_EQ(verbose.exit_status, 0) << verbose.output;
+  size_t lines = 0;
+  for (size_t at = verbose.output.find("status=2: "); at != std::string::npos;
+       at = verbose.output.find("status=2: ", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, detections.size());
   // The cases are what they claim: frame 1 takes 0.3 px inside each edge
   // and refuses 0.3 px outside; N_Edge 5 refuses pixels 4 and 251 and
   // takes 5 and 250; one detection is in no frame; the far frame (7)
