@@ -38,6 +38,11 @@ void write_inputs(const TempDir& dir, const Grf& grf) {
   write_columns(dir, "no_y.tbl", {"srcid", "x", "Global_Y"});
   write_columns(dir, "user_no_x.tbl", {"Global_Y", "X_Image"});
   skyweave::synth::write_frame(dir.file("grf.FITS"), FrameDescription{});
+  write_grf_table(dir.file("no_naxis2.tbl"), grf);
+  std::string table = file_text(dir.file("no_naxis2.tbl"));
+  const size_t naxis2 = table.find("\\int NAXIS2");
+  table.erase(naxis2, table.find('\n', naxis2) + 1 - naxis2);
+  skyweave::synth::write_text_file(dir.file("no_naxis2.tbl"), table);
   skyweave::synth::write_text_file(dir.file("text.fits"), "not a FITS file\n");
   skyweave::synth::write_list_file(dir.file("unreadable.lst"), {"near.fits", "text.fits"});
   FrameDescription zea;
@@ -97,6 +102,8 @@ TEST(TilelinkErrors, EachEndsTheRunWithoutAMap) {
        " x and y columns are mandatory in the input table", 0x270040},
       {"N_Edge 1001", with({"-edge", "1001"}), "N_Edge is way too big", 0x430049},
       {"no GRF", with({"-grf", "<none>"}), "missing wcs_filename for radec", 0x450040},
+      {"a GRF table without NAXIS2", with({"-grf", "no_naxis2.tbl"}), "couldn't read  NAXIS2 in no_naxis2.tbl",
+       0x480047},
       {"a GRF named .FITS", with({"-grf", "grf.FITS"}), "unrecognized file type for GRF file",
        0x450047},
       {"an unreadable frame header", with({"-i", "unreadable.lst"}),

@@ -176,4 +176,37 @@ TEST_F(TilelinkBoxPretest, GivesTheAnswersOfTheFullTest) {
   }
 }
 
+// The members tilelink itself does not call: the direct transform undoes
+// the inverse one, the GRF from a FITS header, the pixel-size check.
+TEST_F(TilelinkBoxPretest, DirectTransformGrfHeaderAndPixelRatio) {
+  pixcore_test::Argv argv({"tilelink"});
+  pixcore::object::Argc = argv.argc();
+  pixcore::object::Argv = argv.argv();
+  tilelink::TwoPlane_Transformation transform(tilelink::kEdge, tilelink::kRefined,
+                                              tilelink::kUserInput, 2);
+  FrameDescription grf_frame;
+  grf_frame.nx = grf_frame.ny = 1200;
+  grf_frame.ra = grf.ra;
+  grf_frame.dec = grf.dec;
+  skyweave::synth::write_frame(dir.file("grf.fits"), grf_frame);
+  std::string grf_path = dir.file("grf.fits");
+  transform.InitializeGRF(grf_path.data());
+  for (int k = 0; k < 2; ++k) {
+    std::string path = dir.file("f" + std::to_string(k + 1) + ".fits");
+    transform.GetFitsHeader(path.data(), k);
+  }
+  ASSERT_EQ(pixcore::object::Stat.code, 0u);
+  for (double f : {0.0, 77.3, 200.9, 255.5}) {
+    double x = 0.0, y = 0.0, fx = 0.0, fy = 0.0;
+    ASSERT_EQ(transform.DirectTransform(f, 255.5 - f, &x, &y, 1), 0);
+    ASSERT_EQ(transform.InverseTransform(x, y, &fx, &fy, 1), 0);
+    EXPECT_NEAR(fx, f, 0.01);
+    EXPECT_NEAR(fy, 255.5 - f, 0.01);
+  }
+  skyweave::WcsPtr frame = skyweave::synth::frame_wcs(frames[0]);
+  EXPECT_EQ(transform.ComputePixelRatio(frame.get()), 0);
+  frame->xinc = 0.0;
+  EXPECT_EQ(transform.ComputePixelRatio(frame.get()), 1);
+}
+
 }  // namespace
