@@ -14,6 +14,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
 #include "tests/synth/starfit_field.h"
+#include "tests/synth/tarn_tables.h"
 #include "tests/synth/temp_dir.h"
 #include "tests/synth/text_files.h"
 
@@ -45,7 +46,10 @@ std::vector<Row> read_rows(const std::string& path) {
 
 class StarfitField : public ::testing::Test {
  protected:
-  void SetUp() override { field = skyweave::synth::write_starfit_field(dir, spec); }
+  void SetUp() override {
+    field = skyweave::synth::write_starfit_field(dir, spec);
+    ASSERT_EQ(field.stars.size(), 40u);
+  }
 
   NamelistItems items(const std::string& detections, const std::string& out) const {
     return {{"ImageListName", field.image_list},   {"SigmaFilenameList", field.sigma_list},
@@ -95,6 +99,99 @@ TEST_F(StarfitField, ImageListFitsEveryStar) {
               mean_dx, mean_dy);
   EXPECT_LT(std::fabs(mean_dx), 0.01);
   EXPECT_LT(std::fabs(mean_dy), 0.01);
+}
+
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The field's detections with the first two stars as one blend and a last
+// detection that no frame holds.
+std::vector<DetectionRow> blend_and_off_frame(const skyweave::synth::StarfitField& field) {
+  std::vector<DetectionRow> rows = skyweave::synth::field_detections(field);
+  for (DetectionRow& r : rows) r.blendid = r.blend_size = 0;
+  rows[0].blendid = rows[1].blendid = 1;
+  rows[0].blend_size = rows[1].blend_size = 2;
+  DetectionRow off;
+  off.srcid = static_cast<int>(rows.size()) + 1;
+  off.x = off.y = 5.0;
+  off.blendid = off.blend_size = 0;
+  rows.push_back(off);
+  return rows;
+}
+
+TEST_F(StarfitField, BlendOffFrameDetectionAndTheOutputDetectionMap) {
+  const std::string detections =
+      skyweave::synth::write_detection_table(dir, "det.tbl", blend_and_off_frame(field));
+  NamelistItems namelist = items(detections, dir.file("out.tbl"));
+  namelist.push_back({"OutTilelinkFilename", dir.file("out.map")});
+  namelist.push_back({"N_Edge", "2"});
+  const ProgramResult r = run(namelist);
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::vector<Row> rows = read_rows(dir.file("out.tbl"));
+  ASSERT_EQ(rows.size(), field.stars.size() + 1);
+  // The blend: both members fitted together, passively deblended.
+  for (int member : {0, 1}) {
+    const Row& row = rows[static_cast<size_t>(member)];
+    EXPECT_EQ(row.i("srcid"), member + 1);
+    EXPECT_TRUE(row.cells.at("deblend") == "P" || row.cells.at("deblend") == "PO")
+        << row.cells.at("deblend");
+    EXPECT_NEAR(row.d("flux") / field.stars[static_cast<size_t>(member)].flux, 1.0, 0.02);
+  }
+  // The detection no frame holds: its failed row, the warning and the count.
+  const Row& off = rows.back();
+  EXPECT_EQ(off.i("srcid"), static_cast<int>(field.stars.size()) + 1);
+  EXPECT_EQ(off.i("status"), 0);
+  EXPECT_NEAR(off.d("flux"), -9.99, 1e-6);
+  EXPECT_TRUE(contains(r.output, "WARNING: there are no images left to fit for detection # 41\n"
+                                 "with the pixel coordinates: 5.000000 5.000000\n"))
+      << r.output;
+  EXPECT_TRUE(contains(r.output, "Number of detections with no images left to fit = 1")) << r.output;
+
+  // The output detection map: the echo, the header line, one line per
+  // fitted member (the blend's two with BlendSize 2), none for the last.
+  const std::vector<std::string> lines =
+      skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("out.map")));
+  ASSERT_EQ(lines.size(), 3 + field.stars.size());
+  EXPECT_EQ(lines[0], " ImageListName = " + field.image_list);
+  EXPECT_EQ(lines[1], " N_Edge = 2");
+  EXPECT_EQ(lines[2], "Detection#,BlendSize,DetectionX,DetectionY,Tile#,#Images,Image_indices");
+  EXPECT_EQ(lines[3].rfind("1,2,", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4].rfind("2,2,", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5].rfind("3,1,", 0), 0u) << lines[5];
+  for (size_t i = 3; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(lines[i].size() - 10), ",4,1,2,3,4") << lines[i];
+  }
+}
+
+TEST_F(StarfitField, UserModeFitsEveryHeadWithItsNeighbour) {
+  // Two positions 1" apart (1 GRF pixel) near the first star.
+  const skyweave::synth::FieldStar& s = field.stars[0];
+  double ra2 = 0.0, dec2 = 0.0;
+  skyweave::synth::field_grf_to_sky(field, s.grf_x + 1.0, s.grf_y, &ra2, &dec2);
+  skyweave::synth::TarnTableSpec list;
+  list.columns = {{"ra", 14, "double"}, {"dec", 14, "double"}, {"x", 10, "real"}, {"y", 10, "real"}};
+  char cells[4][32];
+  auto row = [&](double ra, double dec, double x, double y) {
+    std::snprintf(cells[0], 32, "%.8f", ra);
+    std::snprintf(cells[1], 32, "%.8f", dec);
+    std::snprintf(cells[2], 32, "%.4f", x);
+    std::snprintf(cells[3], 32, "%.4f", y);
+    list.rows.emplace_back(std::vector<std::string>{cells[0], cells[1], cells[2], cells[3]});
+  };
+  row(s.ra, s.dec, s.grf_x, s.grf_y);
+  row(ra2, dec2, s.grf_x + 1.0, s.grf_y);
+  const std::string path = skyweave::synth::write_tarn_table(dir, "user.tbl", list);
+  NamelistItems namelist = items(path, dir.file("out.tbl"));
+  namelist.push_back({"Angular_Distance", "2"});
+  const ProgramResult r = run(namelist, {"-ui"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::vector<Row> rows = read_rows(dir.file("out.tbl"));
+  ASSERT_EQ(rows.size(), 2u) << r.output;
+  EXPECT_EQ(rows[0].i("detid"), 1);
+  EXPECT_EQ(rows[1].i("detid"), 2);
+  for (const Row& row : rows) EXPECT_EQ(row.i("N_PS"), 2) << row.cells.at("N_PS");
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ struct StarfitFieldSpec {
   double sigma_px = 1.2;          // the stars' Gaussian sigma [frame px]
   double flux_min = 400.0, flux_max = 3000.0;
   double noise_sigma = 1.0;       // per pixel, also the uncertainty images' value
-  double field_half_px = 40.0;    // stars within this of the field's centre
-  double min_separation_px = 12.0;
+  double field_half_px = 48.0;    // stars within this of the field's centre
+  double min_separation_px = 10.0;
   double detection_jitter_px = 0.3;  // detections: the truth +- this (uniform)
   int sip_order = 2;              // 0: plain TAN frames
   double sip_amplitude_px = 0.5;
