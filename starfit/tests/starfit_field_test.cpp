@@ -194,4 +194,56 @@ TEST_F(StarfitField, UserModeFitsEveryHeadWithItsNeighbour) {
   for (const Row& row : rows) EXPECT_EQ(row.i("N_PS"), 2) << row.cells.at("N_PS");
 }
 
+
+// The detection map of the field's detections: title lines, the column
+// line, and per detection the frames (1-based, ascending) whose pixel
+// holding it lies N_Edge inside, computed through libwcs.
+std::string write_detection_map(const skyweave::synth::TempDir& dir,
+                                const skyweave::synth::StarfitField& field,
+                                const std::vector<DetectionRow>& rows, int edge) {
+  std::string text = "a detection map written by the test\n2026-12-27\n"
+                     "Detection#,Tile#,#Images,Image_indices\n";
+  for (const DetectionRow& r : rows) {
+    const std::vector<int> frames = skyweave::synth::field_frames_containing(field, r.x, r.y, edge);
+    text += std::to_string(r.srcid) + ",1," + std::to_string(frames.size());
+    for (int f : frames) text += "," + std::to_string(f + 1);
+    text += "\n";
+  }
+  skyweave::synth::write_text_file(dir.file("det.map"), text);
+  return dir.file("det.map");
+}
+
+TEST_F(StarfitField, DetectionMapAndTileMapModesGiveTheSameRows) {
+  std::vector<DetectionRow> rows = skyweave::synth::field_detections(field);
+  const std::string plain = skyweave::synth::write_detection_table(dir, "det.tbl", rows);
+  for (DetectionRow& r : rows) r.tile = 1;
+  const std::string tiled = skyweave::synth::write_detection_table(dir, "tiled.tbl", rows);
+  const std::string map = write_detection_map(dir, field, rows, 2);
+  skyweave::synth::write_text_file(dir.file("tile.map"),
+                                   "a tile map\nTile#,#Images,Image_indices\n1,4,1,2,3,4\n");
+  auto table_of = [&](const std::string& detections, const NamelistItems& extra,
+                      const std::string& name) {
+    NamelistItems namelist = items(detections, dir.file(name));
+    namelist.push_back({"N_Edge", "2"});
+    namelist.insert(namelist.end(), extra.begin(), extra.end());
+    const ProgramResult r = run(namelist);
+    EXPECT_EQ(r.exit_status, 0) << name << r.output;
+    return skyweave::testing::read_tarn_cells(dir.file(name)).rows;
+  };
+  const auto expected = table_of(plain, {}, "plain.tbl");
+  ASSERT_EQ(expected.size(), field.stars.size());
+  EXPECT_EQ(table_of(plain, {{"TilelinkFilename", map}}, "with_map.tbl"), expected);
+  EXPECT_EQ(table_of(plain, {{"InputType", "tile_link"}, {"TilelinkFilename", map}}, "link.tbl"),
+            expected);
+  EXPECT_EQ(table_of(tiled, {{"InputType", "tile_map"}, {"TileMapFilename", dir.file("tile.map")}},
+                     "tiles.tbl"),
+            expected);
+  // A second run writes the same table, the date excepted.
+  const std::vector<std::string> first =
+      skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("plain.tbl")));
+  table_of(plain, {}, "plain.tbl");
+  EXPECT_EQ(skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("plain.tbl"))),
+            first);
+}
+
 }  // namespace
