@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
+#include "tests/synth/fits_readback.h"
 #include "tests/synth/starfit_field.h"
 #include "tests/synth/tarn_tables.h"
 #include "tests/synth/temp_dir.h"
@@ -244,6 +247,74 @@ TEST_F(StarfitField, DetectionMapAndTileMapModesGiveTheSameRows) {
   table_of(plain, {}, "plain.tbl");
   EXPECT_EQ(skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("plain.tbl"))),
             first);
+}
+
+
+// The marked pixels of a mask file, as (column, row) pairs.
+std::vector<std::pair<int, int>> marked(const std::string& path, long nx) {
+  const skyweave::synth::FitsImageData mask = skyweave::synth::read_fits_image(path);
+  std::vector<std::pair<int, int>> out;
+  for (size_t p = 0; p < mask.pixels.size(); ++p) {
+    if (mask.pixels[p] != 0.0) out.emplace_back(static_cast<int>(p % nx), static_cast<int>(p / nx));
+  }
+  return out;
+}
+
+// The 49 marks of a 7 x 7 area whose centre lies within a pixel of star
+// `star`'s true pixel in frame `f`.
+void expect_area(const std::string& path, const skyweave::synth::FrameDescription& f, size_t star) {
+  SCOPED_TRACE(path);
+  const std::vector<std::pair<int, int>> marks = marked(path, f.nx);
+  ASSERT_EQ(marks.size(), 49u);
+  int x0 = marks[0].first, x1 = x0, y0 = marks[0].second, y1 = y0;
+  for (const auto& [x, y] : marks) {
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  EXPECT_EQ(x1 - x0, 6);
+  EXPECT_EQ(y1 - y0, 6);
+  EXPECT_LE(std::fabs(x0 + 3 - std::floor(f.stars[star].x - 0.5)), 1.0);
+  EXPECT_LE(std::fabs(y0 + 3 - std::floor(f.stars[star].y - 0.5)), 1.0);
+}
+
+class StarfitBadFrames : public StarfitField {
+ protected:
+  void SetUp() override {
+    // A cosmic-ray-like spike under star 6 in frame 3; in frame 2 a spike
+    // so bright under star 11 that no fit of it comes near.
+    spec.edit = [](int k, skyweave::synth::FrameDescription& f) {
+      if (k == 2) f.stars.push_back({f.stars[5].x + 0.4, f.stars[5].y, 3000.0, 0.3});
+      if (k == 1) f.stars.push_back({f.stars[10].x, f.stars[10].y, 1e9, 0.3});
+    };
+    StarfitField::SetUp();
+  }
+};
+
+TEST_F(StarfitBadFrames, OutlierFramesAreMappedAndMasked) {
+  const std::string detections =
+      skyweave::synth::write_detection_table(dir, "det.tbl", skyweave::synth::field_detections(field));
+  std::vector<std::string> masks;
+  for (int k = 1; k <= 4; ++k) masks.push_back(dir.file("bad" + std::to_string(k) + ".fits"));
+  skyweave::synth::write_list_file(dir.file("bad.lst"), masks);
+  NamelistItems namelist = items(detections, dir.file("out.tbl"));
+  namelist.push_back({"Chi_Outlier_Threshold", "3"});
+  namelist.push_back({"BadImages_Map", dir.file("bad.map")});
+  namelist.push_back({"BadMask_List", dir.file("bad.lst")});
+  const ProgramResult r = run(namelist);
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::string map = skyweave::synth::read_text_file(dir.file("bad.map"));
+  EXPECT_TRUE(contains(map, "6,1,1,3\n")) << map;
+  // Frame 3's mask marks star 6's 7 x 7 fitting area around the pixel of
+  // its fitted position; frame 2's mask the area of star 11, whose fit
+  // failed, at its recorded position.
+  expect_area(masks[2], field.frames[2], 5);
+  EXPECT_TRUE(contains(map, "11,1,1,2\n")) << map;
+  expect_area(masks[1], field.frames[1], 10);
+  // Frames without an outlier get no mask file.
+  EXPECT_FALSE(std::filesystem::exists(masks[0]));
+  EXPECT_FALSE(std::filesystem::exists(masks[3]));
+  const std::vector<Row> rows = read_rows(dir.file("out.tbl"));
+  EXPECT_NEAR(rows[10].d("chi2/dof"), -9.99, 1e-6);  // recorded as failed
+  EXPECT_EQ(rows[5].i("badim"), 1);
 }
 
 }  // namespace
