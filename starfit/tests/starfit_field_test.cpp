@@ -317,4 +317,35 @@ TEST_F(StarfitBadFrames, OutlierFramesAreMappedAndMasked) {
   EXPECT_EQ(rows[5].i("badim"), 1);
 }
 
+
+TEST_F(StarfitField, ATileLinkRunOfManyDetectionsThatNoFrameAccepts) {
+  // 5 x 10^4 detections outside every frame, each with its map line
+  // naming all four frames: the frames are read once and kept, and every
+  // detection reads one map line.
+  constexpr int kDetections = 50000;
+  std::vector<DetectionRow> rows(kDetections);
+  std::string map = "Detection#,Tile#,#Images,Image_indices\n";
+  for (int i = 0; i < kDetections; ++i) {
+    rows[static_cast<size_t>(i)].srcid = i + 1;
+    rows[static_cast<size_t>(i)].x = 400.0 + i % 200;
+    rows[static_cast<size_t>(i)].y = 400.0 + i / 200;
+    map += std::to_string(i + 1) + ",1,4,1,2,3,4\n";
+  }
+  skyweave::synth::write_text_file(dir.file("many.map"), map);
+  const std::string detections = skyweave::synth::write_detection_table(dir, "many.tbl", rows);
+  NamelistItems namelist = items(detections, dir.file("out.tbl"));
+  namelist.push_back({"InputType", "tile_link"});
+  namelist.push_back({"TilelinkFilename", dir.file("many.map")});
+  namelist.erase(std::find_if(namelist.begin(), namelist.end(),
+                              [](const auto& item) { return item.first == "InputType"; }));
+  const ProgramResult r = run(namelist);
+  ASSERT_EQ(r.exit_status, 0) << r.output.substr(0, 2000);
+  EXPECT_TRUE(contains(r.output, "Number of detections with no images left to fit = 50000"));
+  const skyweave::testing::TarnKeywords keywords =
+      skyweave::testing::read_tarn_keywords(dir.file("out.tbl"));
+  EXPECT_EQ(keywords.at("Total_PS_Number"), "50000");
+  const size_t at = r.output.find("Processing time:");
+  if (at != std::string::npos) std::printf("%s", r.output.substr(at, r.output.find('\n', at) - at + 1).c_str());
+}
+
 }  // namespace
