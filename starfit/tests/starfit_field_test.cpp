@@ -348,4 +348,24 @@ TEST_F(StarfitField, ATileLinkRunOfManyDetectionsThatNoFrameAccepts) {
   if (at != std::string::npos) std::printf("%s", r.output.substr(at, r.output.find('\n', at) - at + 1).c_str());
 }
 
+
+TEST_F(StarfitField, AnOptionalDetectionMapWithABadFrameNumberIsDropped) {
+  const std::vector<DetectionRow> rows = skyweave::synth::field_detections(field);
+  const std::string detections = skyweave::synth::write_detection_table(dir, "det.tbl", rows);
+  std::string map = write_detection_map(dir, field, rows, 2);
+  std::string text = skyweave::synth::read_text_file(map);
+  text += "41,1,1,9\n";  // frame 9 of a 4-line image list
+  skyweave::synth::write_text_file(map, text);
+  NamelistItems plain = items(detections, dir.file("plain.tbl"));
+  ASSERT_EQ(run(plain).exit_status, 0);
+  NamelistItems with_map = items(detections, dir.file("mapped.tbl"));
+  with_map.push_back({"TilelinkFilename", map});
+  const ProgramResult r = run(with_map, {"-v"});
+  ASSERT_EQ(r.exit_status, 0) << r.output.substr(0, 3000);
+  EXPECT_TRUE(contains(r.output, "frame number out of range in the map")) << r.output.substr(0, 3000);
+  // The run went on as without the map.
+  EXPECT_EQ(skyweave::testing::read_tarn_cells(dir.file("mapped.tbl")).rows,
+            skyweave::testing::read_tarn_cells(dir.file("plain.tbl")).rows);
+}
+
 }  // namespace
