@@ -368,4 +368,18 @@ TEST_F(StarfitField, AnOptionalDetectionMapWithABadFrameNumberIsDropped) {
             skyweave::testing::read_tarn_cells(dir.file("plain.tbl")).rows);
 }
 
+
+TEST_F(StarfitField, ADetectionUsesAtMostMaxNImagesFrames) {
+  // A negative margin leaves room for two of the four frames.
+  const std::string detections =
+      skyweave::synth::write_detection_table(dir, "det.tbl", skyweave::synth::field_detections(field));
+  NamelistItems namelist = items(detections, dir.file("out.tbl"));
+  namelist.push_back({"Marginal_Images_Number", "-2"});
+  const ProgramResult r = run(namelist);
+  ASSERT_EQ(r.exit_status, 0) << r.output.substr(0, 3000);
+  EXPECT_TRUE(contains(r.output, "maximum number of images 2 has been increased by 2 images\n"
+                                 "Increase margin if you want to use all the images\n"));
+  for (const Row& row : read_rows(dir.file("out.tbl"))) EXPECT_EQ(row.i("depth"), 2);
+}
+
 }  // namespace
