@@ -151,8 +151,10 @@ void ComputeResults(pixcore::TableInputList& detections, MyTableOutputList& tabl
     DetectionLoop loop(files, fit, kind, settings.have_detection_map, settings.chi2_improvement);
     if (loop.SetUpCaches(first_tile)) loop.Run(n);
   }  // the caches are freed here
-  // The signal-to-noise estimate is called here, with the table, the image
-  // list, the output detection map's text and the PRF table.
+  // ---- the signal-to-noise estimate goes here ----
+  // It takes the table, the image list, the output detection map's
+  // collected text and the PRF table: after the loop, before the sky
+  // coordinates and before the side files are written out.
   table.ComputeRA_Dec(RhoMaxLabel);
   fit.AddParameterToOutputList();
   prf.AddParameterToOutputList();
