@@ -47,6 +47,13 @@ std::vector<Row> read_rows(const std::string& path) {
   return rows;
 }
 
+// Replaces the value of `key`.
+void set_item(NamelistItems& items, const std::string& key, const std::string& value) {
+  for (auto& item : items) {
+    if (item.first == key) item.second = value;
+  }
+}
+
 class StarfitField : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,6 +202,18 @@ TEST_F(StarfitField, UserModeFitsEveryHeadWithItsNeighbour) {
   EXPECT_EQ(rows[0].i("detid"), 1);
   EXPECT_EQ(rows[1].i("detid"), 2);
   for (const Row& row : rows) EXPECT_EQ(row.i("N_PS"), 2) << row.cells.at("N_PS");
+  // "tile_link": each group reads its members' map lines (ids row + 1).
+  skyweave::synth::write_text_file(dir.file("user.map"),
+                                   "Detection#,Tile#,#Images,Image_indices\n"
+                                   "1,1,4,1,2,3,4\n2,1,4,1,2,3,4\n");
+  NamelistItems linked = items(path, dir.file("linked.tbl"));
+  linked.push_back({"Angular_Distance", "2"});
+  linked.push_back({"TilelinkFilename", dir.file("user.map")});
+  set_item(linked, "InputType", "tile_link");
+  const ProgramResult l = run(linked, {"-ui"});
+  ASSERT_EQ(l.exit_status, 0) << l.output;
+  EXPECT_EQ(skyweave::testing::read_tarn_cells(dir.file("linked.tbl")).rows,
+            skyweave::testing::read_tarn_cells(dir.file("out.tbl")).rows);
 }
 
 
@@ -334,10 +353,8 @@ TEST_F(StarfitField, ATileLinkRunOfManyDetectionsThatNoFrameAccepts) {
   skyweave::synth::write_text_file(dir.file("many.map"), map);
   const std::string detections = skyweave::synth::write_detection_table(dir, "many.tbl", rows);
   NamelistItems namelist = items(detections, dir.file("out.tbl"));
-  namelist.push_back({"InputType", "tile_link"});
+  set_item(namelist, "InputType", "tile_link");
   namelist.push_back({"TilelinkFilename", dir.file("many.map")});
-  namelist.erase(std::find_if(namelist.begin(), namelist.end(),
-                              [](const auto& item) { return item.first == "InputType"; }));
   const ProgramResult r = run(namelist);
   ASSERT_EQ(r.exit_status, 0) << r.output.substr(0, 2000);
   EXPECT_TRUE(contains(r.output, "Number of detections with no images left to fit = 50000"));
