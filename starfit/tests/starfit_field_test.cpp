@@ -227,7 +227,8 @@ std::string write_detection_map(const skyweave::synth::TempDir& dir,
                      "Detection#,Tile#,#Images,Image_indices\n";
   for (const DetectionRow& r : rows) {
     const std::vector<int> frames = skyweave::synth::field_frames_containing(field, r.x, r.y, edge);
-    text += std::to_string(r.srcid) + ",1," + std::to_string(frames.size());
+    text += std::to_string(r.srcid) + "," + std::to_string(r.tile >= 0 ? r.tile : 1) + "," +
+            std::to_string(frames.size());
     for (int f : frames) text += "," + std::to_string(f + 1);
     text += "\n";
   }
@@ -238,11 +239,13 @@ std::string write_detection_map(const skyweave::synth::TempDir& dir,
 TEST_F(StarfitField, DetectionMapAndTileMapModesGiveTheSameRows) {
   std::vector<DetectionRow> rows = skyweave::synth::field_detections(field);
   const std::string plain = skyweave::synth::write_detection_table(dir, "det.tbl", rows);
-  for (DetectionRow& r : rows) r.tile = 1;
+  // Two tiles, each touched by every frame: the first half of the rows in
+  // tile 1, the rest in tile 2.
+  for (DetectionRow& r : rows) r.tile = r.srcid <= 20 ? 1 : 2;
   const std::string tiled = skyweave::synth::write_detection_table(dir, "tiled.tbl", rows);
   const std::string map = write_detection_map(dir, field, rows, 2);
-  skyweave::synth::write_text_file(dir.file("tile.map"),
-                                   "a tile map\nTile#,#Images,Image_indices\n1,4,1,2,3,4\n");
+  skyweave::synth::write_text_file(
+      dir.file("tile.map"), "a tile map\nTile#,#Images,Image_indices\n1,4,1,2,3,4\n2,4,4,3,2,1\n");
   auto table_of = [&](const std::string& detections, const NamelistItems& extra,
                       const std::string& name) {
     NamelistItems namelist = items(detections, dir.file(name));
@@ -259,6 +262,13 @@ TEST_F(StarfitField, DetectionMapAndTileMapModesGiveTheSameRows) {
             expected);
   EXPECT_EQ(table_of(tiled, {{"InputType", "tile_map"}, {"TileMapFilename", dir.file("tile.map")}},
                      "tiles.tbl"),
+            expected);
+  // With the detection map too: tile 2's frames borrowed from the tile cache.
+  EXPECT_EQ(table_of(tiled,
+                     {{"InputType", "tile_map"},
+                      {"TileMapFilename", dir.file("tile.map")},
+                      {"TilelinkFilename", map}},
+                     "tiles_map.tbl"),
             expected);
   // A second run writes the same table, the date excepted.
   const std::vector<std::string> first =
