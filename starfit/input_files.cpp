@@ -6,6 +6,7 @@
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
 #include "starfit/descriptors.h"
+#include "starfit/numbered_masks.h"
 #include "starfit/run_state.h"
 #include "starfit/status_codes.h"
 
@@ -14,24 +15,6 @@ namespace starfit {
 using pixcore::object;
 
 namespace {
-
-// A descriptor with a number appended to its three strings ("%s%d").
-class NumberedDescriptor {
- public:
-  NumberedDescriptor(char const** base, int number) {
-    for (int k = 0; k < 3; ++k) {
-      text_[k] = std::string(base[k]) + std::to_string(number);
-      names_[k] = text_[k].c_str();
-    }
-  }
-  NumberedDescriptor(const NumberedDescriptor&) = delete;
-  NumberedDescriptor& operator=(const NumberedDescriptor&) = delete;
-  char const** get() { return names_.data(); }
-
- private:
-  std::array<std::string, 3> text_;
-  std::array<char const*, 3> names_{};
-};
 
 bool named(const object& o) { return o.filename != nullptr && o.filename->have_value; }
 

@@ -185,4 +185,20 @@ int MapFile::LocateLine(int line, int id) {
   return -1;
 }
 
+bool MapFile::CheckAllLines() {
+  if (map_kind == kUnknown) {
+    Stat.PrintErrorMessage(this, "unknown map type", code::kMapFormat);
+    return false;
+  }
+  std::vector<int> frames;
+  const int lines = NumberUsefulLines();
+  for (int l = 0; l < lines; ++l) {
+    int tile = 0, detection = 0, count = 0;
+    if (GetNumbers(l, &tile, &detection, &count) != 0) return false;
+    frames.resize(static_cast<size_t>(count));
+    if (GetImageNumbers(l, frames.data(), count) < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace starfit

@@ -57,6 +57,9 @@ class MapFile : public pixcore::File {
   // (tile map): `line` when it holds that id, else the first data line
   // that does; -1 after "cannot match ..." when none does.
   int LocateLine(int line, int id);
+  // Reads every data line's numbers and frame numbers: false at the first
+  // line that cannot be used, after its report.
+  bool CheckAllLines();
 
  private:
   // Reads data line `line` whole into text_: false after its report.

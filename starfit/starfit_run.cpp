@@ -6,6 +6,7 @@
 #include "pixcore/namelist.h"
 #include "pixcore/status.h"
 #include "pixcore/table_input.h"
+#include "starfit/char_image.h"
 #include "starfit/compute_results.h"
 #include "starfit/descriptors.h"
 #include "starfit/detection_table.h"
@@ -63,9 +64,9 @@ int starfit_main(int argc, char** argv) {
   CheckTileColumn(tile_map, detection_map);
   ReadInputFiles(image_list, sigma_list, pmask);
   table.FindConversionFactor(image_list);
-  // Not built yet: the bad-source masks.
+  CharImage bad_masks(BadMaskListLabel, image_list);
   ComputeResults(detections, table, image_list, sigma_list, tile_map, detection_map, pmask,
-                 process);
+                 bad_masks, process);
 
   table.Open("w");  // the point-source table exists only from here on
   process.AddParameterToOutputList();
@@ -73,6 +74,7 @@ int starfit_main(int argc, char** argv) {
   table.AddStats(qa);
   table.WriteAll();
   table.Close();
+  bad_masks.Write(image_list);
 
   delete Gain_Correction_Image;
   Gain_Correction_Image = nullptr;

@@ -71,7 +71,8 @@ class StarfitRun : public ::testing::Test {
             {"OutExtractList", table()},               {"InputType", "image_list"},
             {"PRF_Map", dir.file("prfmap.tbl")},       {"PRF_ResampleX_Factor", "1"},
             {"PRF_ResampleY_Factor", "1"},             {"Ancillary_File_Path", kAncillary},
-            {"GRF_Filename", dir.file("f1.fits")}};
+            {"GRF_Filename", dir.file("f1.fits")},     {"Fitting_Area_X", "3"},
+            {"Fitting_Area_Y", "3"}};
   }
 
   // The base items with some replaced, added, or removed (an empty value).
@@ -229,12 +230,14 @@ TEST_F(StarfitRun, ASuccessfulRunWritesTheTableHeader) {
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], "\\char comment = Output from STARFIT, version  5.50");
   EXPECT_EQ(lines[1], "\\char Date-Time = <date>");
-  const std::vector<std::string> tail(lines.end() - 3, lines.end());
+  // The header rows, then the one detection's row (empty frames: no flux).
+  const std::vector<std::string> tail(lines.end() - 4, lines.end() - 1);
+  EXPECT_EQ(lines.back().rfind("      1      1      1 ", 0), 0u) << lines.back();
   // The columns of a run without -radec, -back, -d, fitting-area columns,
   // blends, outlier frames or signal-to-noise: names padded to the width of
   // their data cells.
   EXPECT_EQ(tail, (std::vector<std::string>{
-                      "\\int Total_PS_Number = 0",
+                      "\\int Total_PS_Number = 1",
                       "|srcid |detid |N_PS  |x         |delta_x  |y         |delta_y  |delta_xy |flux     "
                       "|delta_flux |chi2/dof   |status |N_dof |PRFPortion|depth |deblend|",
                       "|i     |i     |i     |r         |r        |r         |r        |r        |r        "
