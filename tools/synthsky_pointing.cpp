@@ -1,7 +1,9 @@
 // The pointing-refinement part of the synthetic data set.
 #include "tools/synthsky_pointing.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "tests/synth/seeded_random.h"

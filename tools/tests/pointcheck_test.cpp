@@ -3,6 +3,7 @@
 // measures it against that truth.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-SynthSpec small_set(bool pointing_error) {
+// The main job's field; the pixels' noise plays no part here.
+SynthSpec demo_like_set(bool pointing_error) {
   SynthSpec spec;
   spec.pointing_error = pointing_error;
   spec.noise_sigma = 0.0;
@@ -28,7 +30,7 @@ PointingErrors measured(const skyweave::synth::TempDir& dir) {
 // CROTA2), and no frame carries a refined pointing.
 TEST(PointcheckTest, TruthTableDescribesUnperturbedHeaders) {
   skyweave::synth::TempDir dir;
-  synth_write_dataset(small_set(false), dir.file("data"));
+  synth_write_dataset(demo_like_set(false), dir.file("data"));
   const PointingErrors e = measured(dir);
   EXPECT_EQ(e.frames, 12);
   EXPECT_EQ(e.refined, 0);
@@ -42,7 +44,7 @@ TEST(PointcheckTest, TruthTableDescribesUnperturbedHeaders) {
 // arcsecond, which shows the source tables follow the true pointing.
 TEST(PointcheckTest, AimtuneRefinesTheSetAgainstItsTruth) {
   skyweave::synth::TempDir dir;
-  synth_write_dataset(small_set(true), dir.file("data"));
+  synth_write_dataset(demo_like_set(true), dir.file("data"));
   const PointingErrors stated = measured(dir);
   EXPECT_EQ(stated.refined, 0);
   EXPECT_GT(stated.before_arcsec, 0.5);
