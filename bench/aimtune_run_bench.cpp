@@ -4,9 +4,10 @@
 // 1" and twists of 0.05 degrees, clipped at 3 sigma), a source table of
 // about 100 stars per frame with 0.05 px centroid noise, and an absolute
 // list of the field's 28,000 stars. The run is split into the inputs (every
-// header and the absolute list), the solution (tables, matching, normal
-// equations, sparse solve and covariance, QA, refined pointing) and the
-// atomic header update.
+// header and the absolute list), the matching (tables, correlation, the
+// reference plane), the normal equations, the sparse solve, the covariance,
+// the QA with the refined pointing, and the atomic header update; wall
+// time each, and the processor time of the whole run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,12 +149,34 @@ void write_field(const skyweave::synth::TempDir& dir, AimtuneParams* params, Aim
   files->absolute_list = dir.file("abs.lst");
 }
 
-double seconds_since(std::chrono::steady_clock::time_point* t) {
-  const auto now = std::chrono::steady_clock::now();
-  const double s = std::chrono::duration<double>(now - *t).count();
-  *t = now;
-  return s;
-}
+// Wall and processor time of the run's stages, each stage counted from the
+// end of the one before; a stage named twice adds up.
+class StageClock {
+ public:
+  StageClock() : wall_(std::chrono::steady_clock::now()), cpu_(std::clock()) {}
+  void lap(const std::string& stage) {
+    const auto wall = std::chrono::steady_clock::now();
+    const std::clock_t cpu = std::clock();
+    wall_s_[stage] += std::chrono::duration<double>(wall - wall_).count();
+    cpu_s_[stage] += static_cast<double>(cpu - cpu_) / CLOCKS_PER_SEC;
+    wall_ = wall;
+    cpu_ = cpu;
+  }
+  void report(benchmark::State& state) const {
+    double cpu_total = 0.0;
+    for (const auto& [stage, s] : wall_s_) state.counters[stage + "_s"] = s;
+    for (const auto& [stage, s] : cpu_s_) {
+      state.counters[stage + "_cpu_s"] = s;
+      cpu_total += s;
+    }
+    state.counters["run_cpu_s"] = cpu_total;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_;
+  std::clock_t cpu_;
+  std::map<std::string, double> wall_s_, cpu_s_;
+};
 
 void BM_WholeRun(benchmark::State& state) {
   for (auto _ : state) {
@@ -173,15 +198,29 @@ void BM_WholeRun(benchmark::State& state) {
     const int saved = dup(1), null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     state.ResumeTiming();
-    auto t = std::chrono::steady_clock::now();
+    StageClock clock;
     for (int i = 0; i < images.image_count; ++i) aimtune_read_image(i, files, &images, &status);
     aimtune_read_absolute_list(files, &absolute, &status);
-    const double reading = seconds_since(&t);
-    aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver,
-                            &absolute, &status);
-    const double solving = seconds_since(&t);
+    clock.lap("inputs");
+    aimtune_match_sources(params, &images, &files, &solution, &table, &match, &absolute,
+                          &status);
+    clock.lap("matching");
+    // The steps of aimtune_solve_matches, timed one by one.
+    aimtune_apriori_weights(params, &images, files, solution, &solver, &status);
+    do {
+      aimtune_compute_matrix(images, files, solution, &match, &status, &solver);
+      clock.lap("matrix");
+      if (status.code != 0) break;
+      aimtune_compute_tangentshifts(images, files, &solution, &match, &status, &solver);
+      clock.lap("solve");
+    } while (status.code == 1);
+    aimtune_compute_covariance(images, &solution, match, &status, &solver);
+    clock.lap("covariance");
+    aimtune_source_sepn_qa(params, images, files, solution, match, &status);
+    aimtune_refine_sky_coords(images, files, &solution, table, match, &status);
+    clock.lap("qa_refined");
     aimtune_output(params, files, &images, &solution, &status, match);
-    const double updating = seconds_since(&t);
+    clock.lap("update");
     state.PauseTiming();
     std::fflush(stdout);
     dup2(saved, 1);
@@ -190,9 +229,7 @@ void BM_WholeRun(benchmark::State& state) {
       state.SkipWithError(("aimtune ended with " + std::to_string(status.code)).c_str());
       break;
     }
-    state.counters["inputs_s"] = reading;
-    state.counters["solution_s"] = solving;
-    state.counters["update_s"] = updating;
+    clock.report(state);
     state.counters["pairs"] = match.npairs;
     state.counters["matches"] = static_cast<double>(match.xa.size());
     state.counters["refined"] = match.nrefined;

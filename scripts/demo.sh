@@ -2,9 +2,11 @@
 # The main job: installs what is missing, builds Skyweave, makes a small
 # synthetic data set (12 distorted 256x256 frames with stars, noise,
 # uncertainty images, one cosmic-ray-like spike, 20 single-pixel hits and a
-# background offset of up to +-5 in every frame) and runs the mosaic road on
-# it: refgrid derives the grid reference frame; a levelling pass regrids the
-# frames, seamlevel solves their background offsets from the overlaps and
+# background offset of up to +-5 in every frame, headers whose pointing misses
+# the truth by about 1 arcsec, and the frames' source tables) and runs the
+# mosaic road on it: aimtune refines the frames' pointing against the star
+# list (absolute mode) and every regridding pass applies it; refgrid derives
+# the grid reference frame; a levelling pass regrids the frames, seamlevel solves their background offsets from the overlaps and
 # writes the levelled frames, on which the rest of the road runs: tesswarp
 # regrids every levelled frame onto the grid with flux-conserving area overlap,
 # tesssum co-adds the regridded frames into six tiles of the grid with
@@ -30,12 +32,30 @@ mkdir -p "$out/warp" "$out/cull" "$out/sum" "$out/noise" "$out/veto"
 echo "== synthetic data set"
 "$bin/synthsky" "$out/data" 12
 
+# ---- Pointing refinement (aimtune) ----
+# The headers carry a seeded pointing error of about 1 arcsec; aimtune
+# refines every frame against synthsky's star list (absolute mode) and writes
+# the refined-pointing keywords into the headers, which every tesswarp pass
+# below applies (-r). aimtune writes QAlogfile.txt into its working folder,
+# so it runs in its own with lists that name the files in full.
+echo "== aimtune: refined pointing of the frames against the absolute star list"
+mkdir -p "$out/aimtune"
+top=$(pwd)
+sed "s|^|$top/|" "$out/data/frames.lst" > "$out/aimtune/frames.lst"
+sed "s|^|$top/|" "$out/data/tables.lst" > "$out/aimtune/tables.lst"
+(cd "$out/aimtune" && "$top/$bin/aimtune" -f1 frames.lst -f2 tables.lst \
+  -f3 "$top/$out/data/field_grf.tbl" -f4 "$top/$out/data/abs.lst" -a "$top/build/ancillary" \
+  -sr 10 -o refined.tbl -ot shifts.tbl -qa > aimtune.log)
+"$bin/pointcheck" "$out/data/frames.lst" "$out/data/pointing_truth.tbl" \
+  "$out/aimtune/QAlogfile.txt"
+# ---- end of pointing refinement ----
+
 echo "== refgrid: grid reference frame"
 "$bin/refgrid" -i "$out/data/frames.tbl" -o "$out/grf.tbl" -p 5 > "$out/refgrid.log"
 
 echo "== levelling: background offsets of the frames (tesswarp, seamlevel)"
 mkdir -p "$out/level/warp"
-"$bin/tesswarp" -id "$out/data/frames.lst" -iu "$out/data/uncs.lst" -fi "$out/grf.tbl" \
+"$bin/tesswarp" -r -id "$out/data/frames.lst" -iu "$out/data/uncs.lst" -fi "$out/grf.tbl" \
   -o "$out/level/warp/interp" > "$out/level/tesswarp.log"
 # Medians (-q): stars shape each regridded frame differently.
 "$bin/seamlevel" -q -sb 3 -st 3 -i "$out/level/warp/interp_frames.lst" \
@@ -44,7 +64,7 @@ mkdir -p "$out/level/warp"
 sed 's|^.*/|'"$out"'/level/lvl_|' "$out/data/frames.lst" > "$out/level/frames.lst"
 
 echo "== tesswarp: regridding the levelled frames onto the grid"
-"$bin/tesswarp" -id "$out/level/frames.lst" -iu "$out/data/uncs.lst" -fi "$out/grf.tbl" \
+"$bin/tesswarp" -r -id "$out/level/frames.lst" -iu "$out/data/uncs.lst" -fi "$out/grf.tbl" \
   -o "$out/warp/interp" -c cov -g "$out/warp/geom.tbl" > "$out/tesswarp.log"
 
 echo "== tesssum: co-addition into tiles"
@@ -152,8 +172,9 @@ card() { head -c 28800 "$1" | fold -w 80 | sed -n "s/^$2 *= *\([^ /]*\).*/\1/p" 
 
 echo "== noisegauge: noise and signal-to-noise images"
 # The data scale (Sn) in boxes: 32 x 32 on one input frame (injected noise
-# sigma 2), five boxes a side on the mosaic, whose sides must be whole
-# multiples of the box.
+# sigma 2), about five boxes a side on the mosaic, whose sides must be whole
+# multiples of the box (the first count of 5, 4, 6, 3, 7, 8, 9 that divides
+# the side: the grid's size follows the frames' pointing).
 ng() { "$bin/noisegauge" -den 2 -a build/ancillary "$@" >> "$out/noisegauge.log"; }
 : > "$out/noisegauge.log"
 first=$(head -n 1 "$out/level/frames.lst")
@@ -161,7 +182,8 @@ ng -sx 32 -sy 32 -i "$first" -o "$out/noise/frame_snr.fits" -on "$out/noise/fram
 "$bin/noisecheck" "$out/noise/frame_noise.fits"
 echo "(the frames' injected noise sigma: 2)"
 mx=$(card "$out/mosaic.fits" NAXIS1) my=$(card "$out/mosaic.fits" NAXIS2)
-ng -sx $(( mx / 5 )) -sy $(( my / 5 )) -i "$out/mosaic.fits" \
+box() { for n in 5 4 6 3 7 8 9 1; do (( $1 % n == 0 )) && { echo $(( $1 / n )); return; }; done; }
+ng -sx "$(box "$mx")" -sy "$(box "$my")" -i "$out/mosaic.fits" \
   -o "$out/mosaic_snr.fits" -on "$out/mosaic_noise.fits"
 "$bin/noisecheck" "$out/mosaic_noise.fits" "$out/mosaic_snr.fits" "$out/data/stars.tbl"
 
@@ -210,3 +232,12 @@ awk '{ printf "%s/cut/cut_%04d_mosaic.fits\n", dir, NR - 1 }' dir="$out" \
   "$out/data/frames.lst" > "$out/cut/cuts.lst"
 "$bin/cutcheck" "$out/data/frames.lst" "$out/cut/cuts.lst"
 echo "Cut frames:          $(pwd)/$out/cut (geom.tbl)"
+
+# ---- The refined pointing on the road ----
+# aimtune marked every input header (RFNDFLAG T), the levelled frames carry
+# its keywords on, and every regridded frame applied them (REFINED = 1).
+count() { local n=0 f; while read -r f; do [ "$(card "$f" "$2")" = "$3" ] && n=$((n + 1)); done < "$1"; echo "$n of $(wc -l < "$1")"; }
+echo "Refined pointing: RFNDFLAG T in $(count "$out/data/frames.lst" RFNDFLAG T) input headers," \
+  "REFINED = 1 in $(count "$out/warp/interp_frames.lst" REFINED 1) regridded frames"
+echo "Levelled frames: $("$bin/pointcheck" "$out/level/frames.lst" "$out/data/pointing_truth.tbl")"
+# ---- end of the refined pointing on the road ----

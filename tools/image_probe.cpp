@@ -9,6 +9,8 @@
 
 #include "support/common/fits_file.h"
 #include "support/common/wcstools.h"
+#include "support/header/header_strings.h"
+#include "support/header/redefine_pointing.h"
 
 namespace {
 
@@ -35,8 +37,15 @@ double image_value_at(const std::string& path, double ra, double dec, bool* on_i
   if (fits_hdr2str(f.get(), 0, nullptr, 0, &header, &cards, &st) != 0) {
     throw std::runtime_error("cannot read the header of " + path);
   }
-  skyweave::WcsPtr wcs(wcsinit(header));
+  std::string text(header);
   fits_free_memory(header, &st);
+  // A frame on its own pixels (no REFINED card, which regridded images
+  // carry) is placed by its refined pointing when it holds one.
+  int refined = 0;
+  if (parse_int(text.c_str(), &refined, "REFINED") != 0 && redefine_pointing(&text[0], 0) < 0) {
+    throw std::runtime_error("cannot apply the refined pointing of " + path);
+  }
+  skyweave::WcsPtr wcs(wcsinit(text.c_str()));
   if (!wcs) throw std::runtime_error("no world coordinates in " + path);
   double x = 0, y = 0;
   int off = 0;

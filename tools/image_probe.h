@@ -7,8 +7,9 @@
 #include <vector>
 
 // image_value_at: the pixel of the image at `path` that holds (ra, dec)
-// [deg] through its header's world coordinates; NaN with *on_image false
-// when the position falls off the image.
+// [deg] through its header's world coordinates (a header without REFINED
+// with its refined pointing applied, as the road places the frame); NaN
+// with *on_image false when the position falls off the image.
 // Throws std::runtime_error when the image or its WCS cannot be read.
 double image_value_at(const std::string& path, double ra, double dec, bool* on_image);
 

@@ -9,6 +9,7 @@
 
 #include "tests/synth/seeded_random.h"
 #include "tests/synth/text_files.h"
+#include "tools/synthsky_pointing.h"
 
 using skyweave::synth::FrameDescription;
 using skyweave::synth::LinearForm;
@@ -312,7 +313,10 @@ std::string synth_multi_frame_table(const std::vector<FrameDescription>& frames)
 void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   std::filesystem::create_directories(dir);
   std::vector<SynthHit> hits;
-  const std::vector<FrameDescription> frames = synth_frames(spec, &hits);
+  const std::vector<FrameDescription> truth = synth_frames(spec, &hits);
+  // The pixels follow the true pointing, the headers a perturbed one.
+  const std::vector<FrameDescription> frames =
+      spec.pointing_error ? synth_header_pointing(spec, truth) : truth;
   std::vector<std::string> names, uncs, masks;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const int k = static_cast<int>(i);
@@ -335,6 +339,7 @@ void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
     skyweave::synth::write_text_file(dir + "/offsets.tbl", synth_offsets_table(spec));
   }
   skyweave::synth::write_text_file(dir + "/spike.tbl", synth_spike_table(spec));
+  synth_write_pointing_set(spec, truth, dir);
 }
 
 std::string synth_grf_table(const SynthGrid& g) {

@@ -38,6 +38,7 @@ struct SynthSpec {
   double hit_sigmas = 30.0;        // a hit's height in units of noise_sigma
   std::uint64_t seed = 7;
   double offset_range = 0.0;       // each frame's background offset, seeded, in +- this
+  bool pointing_error = false;     // headers with a seeded pointing error (synthsky_pointing.h)
 };
 
 // One single-pixel hit: its frame (0-based), the FITS pixel whose centre it
@@ -96,7 +97,7 @@ std::vector<skyweave::synth::MaskBits> synth_mask_bits(const std::vector<SynthHi
 // and uncs.lst (names with dir), the multi-frame table frames.tbl, the star
 // list stars.tbl, the spike's spike.tbl and, with spec.hits, the truth list
 // hits.tbl and every frame's 16-bit mask (synth_mask_bits) with their list
-// masks.lst.
+// masks.lst, and the pointing-refinement set (synth_write_pointing_set).
 // Throws std::runtime_error on a write error.
 void synth_write_dataset(const SynthSpec& spec, const std::string& dir);
 

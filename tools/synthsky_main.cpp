@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   SynthSpec spec;
   spec.hits = 20;
   spec.offset_range = 5.0;
+  spec.pointing_error = true;
   if (argc > 2) spec.frames = std::atoi(argv[2]);
   if (argc > 3) spec.seed = static_cast<std::uint64_t>(std::strtoull(argv[3], nullptr, 10));
   if (spec.frames < 1 || spec.frames > 99) {
@@ -32,5 +33,7 @@ int main(int argc, char** argv) {
               "offsets.tbl (background offsets of up to +-%.0f) written to %s\n",
               spec.frames, spec.size, spec.size, spec.sip_order, spec.hits, spec.hit_sigmas,
               spec.offset_range, argv[1]);
+  std::printf("synthsky: headers with a seeded pointing error, the source tables (tables.lst), "
+              "abs.lst, field_grf.tbl and the true pointing pointing_truth.tbl\n");
   return 0;
 }

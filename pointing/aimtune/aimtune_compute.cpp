@@ -216,31 +216,48 @@ double aimtune_angle_deg(double ra1, double dec1, double ra2, double dec2) {
   return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * kRadToDeg;
 }
 
+bool aimtune_match_sources(const AimtuneParams& params, AimtuneImages* images,
+                           AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
+                           AimtuneMatch* match, AimtuneAbsolute* absolute,
+                           AimtuneStatus* status) {
+  if (aimtune_inherits_failure(status)) return false;
+  if (status->verbose) std::printf("\naimtune_compute_results: Using %s\n", "WCSTools libwcs");
+  if (!build_world_coordinates(*files, *images, solution, status)) return false;
+  if (!pool_sources(params, *files, *images, *solution, table, match, status)) return false;
+  if (aimtune_absolute_mode(*files)) {
+    absolute->last_table_source = static_cast<int>(match->src_ra.size()) - 1;
+    aimtune_fiducial_img_setup(params, images, *files, solution, table, match, absolute, status);
+    if (status->code != 0) return false;
+  }
+  aimtune_source_correlation(params, *images, *files, *solution, match, *table, status);
+  if (status->code != 0) return false;
+  aimtune_compute_reference(*images, files, solution, *match, status);
+  if (status->code != 0) return false;
+  transfer_to_reference(params, *images, solution, match, *status);
+  return true;
+}
+
+void aimtune_solve_matches(const AimtuneParams& params, AimtuneImages* images,
+                           const AimtuneFiles& files, AimtuneSolution* solution,
+                           const AimtuneTable& table, AimtuneMatch* match,
+                           AimtuneSolver* solver, AimtuneStatus* status) {
+  aimtune_apriori_weights(params, images, files, *solution, solver, status);
+  do {
+    aimtune_compute_matrix(*images, files, *solution, match, status, solver);
+    if (status->code != 0) return;
+    aimtune_compute_tangentshifts(*images, files, solution, match, status, solver);
+  } while (status->code == 1);
+  aimtune_compute_covariance(*images, solution, *match, status, solver);
+  aimtune_source_sepn_qa(params, *images, files, *solution, *match, status);
+  aimtune_refine_sky_coords(*images, files, solution, table, *match, status);
+}
+
 void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
                              AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
                              AimtuneMatch* match, AimtuneSolver* solver,
                              AimtuneAbsolute* absolute, AimtuneStatus* status) {
-  if (aimtune_inherits_failure(status)) return;
-  if (status->verbose) std::printf("\naimtune_compute_results: Using %s\n", "WCSTools libwcs");
-  if (!build_world_coordinates(*files, *images, solution, status)) return;
-  if (!pool_sources(params, *files, *images, *solution, table, match, status)) return;
-  if (aimtune_absolute_mode(*files)) {
-    absolute->last_table_source = static_cast<int>(match->src_ra.size()) - 1;
-    aimtune_fiducial_img_setup(params, images, *files, solution, table, match, absolute, status);
-    if (status->code != 0) return;
+  if (!aimtune_match_sources(params, images, files, solution, table, match, absolute, status)) {
+    return;
   }
-  aimtune_source_correlation(params, *images, *files, *solution, match, *table, status);
-  if (status->code != 0) return;
-  aimtune_compute_reference(*images, files, solution, *match, status);
-  if (status->code != 0) return;
-  transfer_to_reference(params, *images, solution, match, *status);
-  aimtune_apriori_weights(params, images, *files, *solution, solver, status);
-  do {
-    aimtune_compute_matrix(*images, *files, *solution, match, status, solver);
-    if (status->code != 0) return;
-    aimtune_compute_tangentshifts(*images, *files, solution, match, status, solver);
-  } while (status->code == 1);
-  aimtune_compute_covariance(*images, solution, *match, status, solver);
-  aimtune_source_sepn_qa(params, *images, *files, *solution, *match, status);
-  aimtune_refine_sky_coords(*images, *files, solution, *table, *match, status);
+  aimtune_solve_matches(params, images, *files, solution, *table, match, solver, status);
 }
