@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "support/common/module_status.h"
-#include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
 #include "support/table/tarn.h"
 #include "tests/synth/seeded_random.h"
@@ -82,7 +81,12 @@ skyweave::WcsPtr read_grf_wcs(const std::string& path) {
     throw std::runtime_error("cannot read the GRF table " + path);
   }
   grf_default_ctypes(&kw);
-  skyweave::WcsPtr wcs = grf_make_wcs(kw, grf_rescale(kw, GrfRescale{}), 2000.0);
+  // libwcs' record from the bare values (the suite's GRF helper would print
+  // the header it builds).
+  std::string ctype1 = kw.ctype1, ctype2 = kw.ctype2;
+  skyweave::WcsPtr wcs(wcskinit(kw.naxis1, kw.naxis2, ctype1.data(), ctype2.data(), kw.crpix1,
+                                kw.crpix2, kw.crval1, kw.crval2, nullptr, kw.cdelt1, kw.cdelt2,
+                                kw.crota2, kw.equinox, 2000.0));
   if (!wcs) throw std::runtime_error("no world coordinates from " + path);
   return wcs;
 }

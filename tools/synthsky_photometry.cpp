@@ -50,17 +50,19 @@ double synth_flux_to_uJy(const SynthSpec& spec) {
 
 std::string synth_truth_table(const SynthSpec& spec) {
   skyweave::synth::TarnTableSpec table;
-  table.columns = {{"id", 8, "int"},
-                   {"ra", 18, "double"},
+  // ra, dec and flux lead, in the earlier star list's places, for readers
+  // that take them by position.
+  table.columns = {{"ra", 18, "double"},
                    {"dec", 18, "double"},
                    {"flux", 18, "double"},
+                   {"id", 8, "int"},
                    {"flux_uJy", 18, "double"}};
   const double to_uJy = synth_flux_to_uJy(spec);
   const std::vector<SynthStar> stars = synth_sky_stars(spec);
   for (std::size_t k = 0; k < stars.size(); ++k) {
     const SynthStar& s = stars[k];
-    table.rows.emplace_back(std::vector<std::string>{std::to_string(k + 1), real(s.ra),
-                                                     real(s.dec), real(s.flux),
+    table.rows.emplace_back(std::vector<std::string>{real(s.ra), real(s.dec), real(s.flux),
+                                                     std::to_string(k + 1),
                                                      real(s.flux * to_uJy)});
   }
   return skyweave::synth::tarn_table_text(table);

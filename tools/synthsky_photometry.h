@@ -19,9 +19,9 @@ inline constexpr int kSynthPrfResample = 10;
 // angle [sr] from |CDELT1 * CDELT2| [deg^2] times 1e12 uJy per MJy.
 double synth_flux_to_uJy(const SynthSpec& spec);
 
-// The truth list of the sky stars (TARN): id (from 1, the star list's
-// order), ra, dec [deg], flux (image units, in every frame that holds it)
-// and flux_uJy.
+// The truth list of the sky stars (TARN): ra, dec [deg], flux (image units,
+// in every frame that holds it), id (from 1, the star list's order) and
+// flux_uJy.
 std::string synth_truth_table(const SynthSpec& spec);
 
 // The PRF of a Gaussian of `sigma` detector pixels integrated over one

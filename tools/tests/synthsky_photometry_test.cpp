@@ -68,7 +68,7 @@ TEST(SynthskyPrf, TruthListHoldsTheSkyStarsInImageUnitsAndMicrojansky) {
     std::fclose(f);
   }
   const skyweave::testing::TarnCells t = skyweave::testing::read_tarn_cells(path);
-  ASSERT_EQ(t.names, (std::vector<std::string>{"id", "ra", "dec", "flux", "flux_uJy"}));
+  ASSERT_EQ(t.names, (std::vector<std::string>{"ra", "dec", "flux", "id", "flux_uJy"}));
   const std::vector<SynthStar> stars = synth_sky_stars(spec);
   ASSERT_EQ(t.rows.size(), stars.size());
   // The frames' pixel solid angle from their own CD matrix.
@@ -76,10 +76,10 @@ TEST(SynthskyPrf, TruthListHoldsTheSkyStarsInImageUnitsAndMicrojansky) {
   const double deg = M_PI / 180.0;
   const double sr = std::fabs(cd[0] * cd[3] - cd[1] * cd[2]) * deg * deg;
   for (size_t k = 0; k < stars.size(); ++k) {
-    EXPECT_EQ(std::stoi(t.rows[k][0]), static_cast<int>(k + 1));
-    EXPECT_NEAR(std::stod(t.rows[k][1]), stars[k].ra, 1e-12);
-    EXPECT_NEAR(std::stod(t.rows[k][2]), stars[k].dec, 1e-12);
-    EXPECT_NEAR(std::stod(t.rows[k][3]), stars[k].flux, 1e-8 * stars[k].flux);
+    EXPECT_NEAR(std::stod(t.rows[k][0]), stars[k].ra, 1e-12);
+    EXPECT_NEAR(std::stod(t.rows[k][1]), stars[k].dec, 1e-12);
+    EXPECT_NEAR(std::stod(t.rows[k][2]), stars[k].flux, 1e-8 * stars[k].flux);
+    EXPECT_EQ(std::stoi(t.rows[k][3]), static_cast<int>(k + 1));
     EXPECT_NEAR(std::stod(t.rows[k][4]), stars[k].flux * sr * 1e12, 1e-9 * stars[k].flux * sr * 1e12);
     EXPECT_EQ(stars[k].sigma, 1.6);  // one width
   }
