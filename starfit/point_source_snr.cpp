@@ -66,6 +66,7 @@ NoiseRead read_noise_image(char const** noise_d, NoisePlane* image) {
 
 float image_row_snr(const NoisePlane& image, PRF_ARRAY& prf, const NoiseModel& m, float x,
                     float y, float flux) {
+  if (!placeable(x, y)) return Table::kBadValue;
   const int u = nearest_pixel(x) - 1;
   const int v = nearest_pixel(y) - 1;
   if (!image.Holds(u, v)) return Table::kBadValue;
@@ -183,6 +184,7 @@ float tile_noise(const NoiseModel& m, const TileFigures& f, const BoxSum& box, f
 
 float tiles_row_snr(const std::vector<NoisePlane>& tiles, const TileFigures& f,
                     const NoiseModel& m, float x, float y, float flux) {
+  if (!placeable(x, y)) return Table::kBadValue;
   int u = 0, v = 0;
   const int t = holding_tile(tiles, x, y, &u, &v);
   if (t < 0) return Table::kBadValue;

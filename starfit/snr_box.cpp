@@ -11,6 +11,11 @@ bool valid_noise(float value) { return !std::isnan(value) && value != 0.0f; }
 
 bool valid_coverage(float value) { return !std::isnan(value) && value > 0.0f; }
 
+bool placeable(float x, float y) {
+  constexpr float kLimit = 1073741824.0f;  // 2^30
+  return std::fabs(x) < kLimit && std::fabs(y) < kLimit;  // false for NaN too
+}
+
 int nearest_pixel(float position) {
   const int truncated = static_cast<int>(position);
   if (std::fabs(static_cast<double>(position) - truncated) <= 0.5) return truncated;

@@ -35,8 +35,12 @@ struct NoisePlane {
 bool valid_noise(float value);
 bool valid_coverage(float value);
 
+// Whether a position can be placed on a pixel grid at all: finite and
+// within +-2^30 on both axes (a NaN or huge position has no pixel).
+bool placeable(float x, float y);
+
 // The pixel (counted from 1) nearest to a FITS coordinate, halves toward
-// zero.
+// zero; the position must be placeable.
 int nearest_pixel(float position);
 // Pixels of a box of `width` before the nearest pixel: width / 2, one
 // fewer for an even width when the position lies at or below the middle

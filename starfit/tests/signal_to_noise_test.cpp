@@ -281,6 +281,26 @@ TEST_F(Snr, ModelsOnOneNoiseImage) {
   }
 }
 
+// A position without a pixel (NaN, or beyond any grid) gets the bad value
+// from either variant.
+TEST_F(Snr, PositionsWithoutAPixel) {
+  in.model = 3;
+  const std::vector<std::string> tiles = {tile("t.fits", noise, 0, 0, kNx, kNy)};
+  make(3, {"NoiseFilename = " + whole("noise.fits", noise),
+           "NoiseFilenameList = " + tile_list("tiles.lst", tiles)});
+  add_row(std::nan(""), 10.0, 300);
+  add_row(10.0, 4e12, 300);
+  add_row(-3e9, 10.0, 300);
+  for (bool whole_image : {true, false}) {
+    if (whole_image) {
+      ASSERT_FALSE(single(false));
+    } else {
+      tiled(false);
+    }
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(snr(row), kBad) << row;
+  }
+}
+
 TEST_F(Snr, NoNoiseImageLeavesTheTableAlone) {
   make(1, {"NoiseFilename = " + dir.file("missing.fits")});
   add_row(10, 10, 100);
