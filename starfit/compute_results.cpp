@@ -14,6 +14,7 @@
 #include "starfit/point_source.h"
 #include "starfit/prf_readers.h"
 #include "starfit/run_state.h"
+#include "starfit/signal_to_noise.h"
 
 namespace starfit {
 
@@ -151,10 +152,7 @@ void ComputeResults(pixcore::TableInputList& detections, MyTableOutputList& tabl
     DetectionLoop loop(files, fit, kind, settings.have_detection_map, settings.chi2_improvement);
     if (loop.SetUpCaches(first_tile)) loop.Run(n);
   }  // the caches are freed here
-  // ---- the signal-to-noise estimate goes here ----
-  // It takes the table, the image list, the output detection map's
-  // collected text and the PRF table: after the loop, before the sky
-  // coordinates and before the side files are written out.
+  EstimateSignalToNoise(table, image_list, prf, geometry, process);
   table.ComputeRA_Dec(RhoMaxLabel);
   fit.AddParameterToOutputList();
   prf.AddParameterToOutputList();

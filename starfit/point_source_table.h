@@ -26,6 +26,7 @@ namespace starfit {
 
 class Fitting;
 class PointSource;
+class PRF_ARRAY;
 
 inline constexpr int kOutColumns = 28;
 extern char const* OUT_COLUMN_LABEL[kOutColumns];
@@ -88,6 +89,34 @@ class MyTableOutputList : public pixcore::TableOutputList {
   // switch only; RHO_MAX from its descriptor, 0.9 when not given.
   void ComputeRA_Dec(char const** rho_max);
 
+  // The SNR column from noise images on the GRF (starfit/point_source_snr.cpp);
+  // a row without an estimate gets the bad value. `chain` and the two
+  // fitting-area sizes are not used. One noise image (NoiseFilename), with
+  // or without a coverage image of the same grid: false when it ran, true
+  // when the noise image cannot be opened (nothing changed).
+  bool ComputeSNR(char const** noise, PRF_ARRAY& prf, PointSource* chain, int model, double gain,
+                  double read_noise, double background, int fit_x, int fit_y);
+  bool ComputeSNR(char const** noise, PRF_ARRAY& prf, char const** coverage, PointSource* chain,
+                  int model, double gain, double read_noise, double background, int fit_x,
+                  int fit_y);
+  // A list of noise tiles (NoiseFilenameList), with or without the list of
+  // their coverage tiles; (cx, cy) the detector position of the PRF's noise
+  // figures. `text` is not used.
+  void ComputeSNR(char const** noise_list, PRF_ARRAY& prf, char* text, PointSource* chain,
+                  int model, double gain, double read_noise, double background, int fit_x,
+                  int fit_y, int cx, int cy);
+  void ComputeSNR(char const** noise_list, PRF_ARRAY& prf, char* text, char const** coverage_list,
+                  PointSource* chain, int model, double gain, double read_noise,
+                  double background, int fit_x, int fit_y, int cx, int cy);
+  // Frame pixel size over GRF pixel size per axis, for the tiled estimate
+  // (the frame geometry's; 1 until set).
+  void SetPixelRatios(double x, double y) {
+    pixel_ratio_x_ = x;
+    pixel_ratio_y_ = y;
+  }
+  double PixelRatioX() const { return pixel_ratio_x_; }
+  double PixelRatioY() const { return pixel_ratio_y_; }
+
   // The flux conversion factor from the first frame of the image list:
   // the pixel area [deg^2] times the microjansky per square degree of its
   // BUNIT; 1.0 (with a warning) for a missing or unknown unit. Echoed with
@@ -125,6 +154,8 @@ class MyTableOutputList : public pixcore::TableOutputList {
   void AddFailureStats(pixcore::File& qa, int total_good);
 
   WcsClonePtr grf_wcs_;
+  double pixel_ratio_x_ = 1.0;
+  double pixel_ratio_y_ = 1.0;
 };
 
 }  // namespace starfit

@@ -10,6 +10,7 @@
 #include "tests/synth/seeded_random.h"
 #include "tests/synth/text_files.h"
 #include "tools/synthsky_pointing.h"
+#include "tools/synthsky_photometry.h"
 
 using skyweave::synth::FrameDescription;
 using skyweave::synth::LinearForm;
@@ -99,6 +100,9 @@ FrameDescription frame_at(const SynthSpec& spec, int i) {
                                                 "[s] observation start time"),
                    skyweave::synth::fits_card("ZODY_EST", spec.background,
                                                 "zodiacal background estimate")};
+  if (!spec.bunit.empty()) {
+    f.extra_cards.push_back(skyweave::synth::fits_card("BUNIT", spec.bunit, "pixel unit"));
+  }
   return f;
 }
 
@@ -334,7 +338,8 @@ void synth_write_dataset(const SynthSpec& spec, const std::string& dir) {
   if (spec.hits > 0) skyweave::synth::write_list_file(dir + "/masks.lst", masks);
   skyweave::synth::write_text_file(dir + "/frames.tbl", synth_multi_frame_table(frames));
   if (spec.hits > 0) skyweave::synth::write_text_file(dir + "/hits.tbl", synth_hits_table(hits));
-  skyweave::synth::write_text_file(dir + "/stars.tbl", synth_stars_table(spec));
+  skyweave::synth::write_text_file(dir + "/stars.tbl", synth_truth_table(spec));
+  if (spec.star_sigma_min == spec.star_sigma_max) synth_write_prf(spec, dir);
   if (spec.offset_range > 0.0) {
     skyweave::synth::write_text_file(dir + "/offsets.tbl", synth_offsets_table(spec));
   }

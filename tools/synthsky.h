@@ -39,6 +39,7 @@ struct SynthSpec {
   std::uint64_t seed = 7;
   double offset_range = 0.0;       // each frame's background offset, seeded, in +- this
   bool pointing_error = false;     // headers with a seeded pointing error (synthsky_pointing.h)
+  std::string bunit;               // the frames' BUNIT; none when empty
 };
 
 // One single-pixel hit: its frame (0-based), the FITS pixel whose centre it
@@ -95,7 +96,9 @@ std::vector<skyweave::synth::MaskBits> synth_mask_bits(const std::vector<SynthHi
 
 // Writes every frame and uncertainty image into dir, the lists frames.lst
 // and uncs.lst (names with dir), the multi-frame table frames.tbl, the star
-// list stars.tbl, the spike's spike.tbl and, with spec.hits, the truth list
+// list stars.tbl (synth_truth_table), the spike's spike.tbl, for stars of one
+// width (star_sigma_min equal to star_sigma_max) their PRF prf.fits and
+// prfmap.tbl (synth_write_prf), and, with spec.hits, the truth list
 // hits.tbl and every frame's 16-bit mask (synth_mask_bits) with their list
 // masks.lst, and the pointing-refinement set (synth_write_pointing_set).
 // Throws std::runtime_error on a write error.

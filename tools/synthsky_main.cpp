@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
   spec.hits = 20;
   spec.offset_range = 5.0;
   spec.pointing_error = true;
+  // Stars of one width in MJy/sr, so that starfit fits them with one PRF
+  // and gives microjansky.
+  spec.star_sigma_min = spec.star_sigma_max = 1.6;
+  spec.bunit = "MJy/sr";
   if (argc > 2) spec.frames = std::atoi(argv[2]);
   if (argc > 3) spec.seed = static_cast<std::uint64_t>(std::strtoull(argv[3], nullptr, 10));
   if (spec.frames < 1 || spec.frames > 99) {
@@ -28,8 +32,8 @@ int main(int argc, char** argv) {
     return 64;
   }
   std::printf("synthsky: %d frames of %ld x %ld pixels (TAN-SIP order %d), their uncertainty "
-              "images, frames.lst, uncs.lst, frames.tbl, stars.tbl, hits.tbl (%d single-pixel "
-              "hits of %.0f sigma), 16-bit masks flagging every second hit (masks.lst) and "
+              "images, frames.lst, uncs.lst, frames.tbl, stars.tbl, prf.fits, prfmap.tbl, "
+              "hits.tbl (%d single-pixel hits of %.0f sigma), 16-bit masks flagging every second hit (masks.lst) and "
               "offsets.tbl (background offsets of up to +-%.0f) written to %s\n",
               spec.frames, spec.size, spec.size, spec.sip_order, spec.hits, spec.hit_sigmas,
               spec.offset_range, argv[1]);
