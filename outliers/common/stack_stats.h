@@ -92,3 +92,10 @@ void GetPixStats(const StackSettings& settings, const StackContext& ctx, ModuleS
 void GetBoxStats(const StackContext& ctx, ModuleStatus* status, double* stack, int n,
                  double* box, int box_count, double* centre, double* spread,
                  StackScratch* scratch = nullptr);
+
+// GetBoxStatsSorted: GetBoxStats with the box values already in ascending
+// order and without NaN, as a sort leaves them (a caller that keeps its box
+// sorted from pixel to pixel); the box is not changed.
+void GetBoxStatsSorted(const StackContext& ctx, ModuleStatus* status, double* stack, int n,
+                       const double* sorted_box, int box_count, double* centre, double* spread,
+                       StackScratch* scratch = nullptr);

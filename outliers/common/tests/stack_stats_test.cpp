@@ -157,8 +157,9 @@ TEST(StackStats, Cases) {
   }
 }
 
-// The box median and MAD that GetBoxStats answers with equal, bit for
-// bit, those of GetMedianMAD's sorts, over boxes of every size a 5 x 5 box
+// The box median and MAD that GetBoxStats (and GetBoxStatsSorted, given
+// the sorted box) answers with equal, bit for bit, those of GetMedianMAD's
+// sorts, over boxes of every size a 5 x 5 box
 // at depth 10 gives, with ties (values from a few levels) and without,
 // with index biases from 0 to past the end, and with a NaN in the box.
 TEST(StackStats, BoxStatisticsEqualThoseOfTheSorts) {
@@ -185,6 +186,12 @@ TEST(StackStats, BoxStatisticsEqualThoseOfTheSorts) {
           double stack[] = {median, median + 1e9, median - 1e9};
           double centre = -1.0, spread = -1.0;
           GetBoxStats(ctx, &status, stack, 3, box.data(), n, &centre, &spread);
+          EXPECT_EQ(status.code, 0);
+          EXPECT_TRUE(same_bits(centre, median)) << centre << " " << median;
+          EXPECT_TRUE(same_bits(spread, mad)) << spread << " " << mad;
+          if (with_nan) continue;
+          // The same box given sorted, as box mode keeps it along a row.
+          GetBoxStatsSorted(ctx, &status, stack, 3, sorted.data(), n, &centre, &spread);
           EXPECT_EQ(status.code, 0);
           EXPECT_TRUE(same_bits(centre, median)) << centre << " " << median;
           EXPECT_TRUE(same_bits(spread, mad)) << spread << " " << mad;
