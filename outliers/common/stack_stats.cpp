@@ -87,62 +87,6 @@ void closest_pairs(const double* values, int n, int step, double* gap, double* c
   }
 }
 
-// Element i of values[0, n) in ascending order, by selection (no NaN):
-// the same value a full sort puts there. Reorders the values.
-double select_at(double* values, int n, int i) {
-  std::nth_element(values, values + i, values + n);
-  return values[i];
-}
-
-// The median rule by selection: element i of m, or the mean of elements
-// i - 1 and i for even m, in the same order of addition as middle().
-double select_middle(double* values, int n, int m) {
-  const int i = m / 2;
-  const double upper = select_at(values, n, i);
-  if (m % 2 == 1) return upper;
-  const double lower = *std::max_element(values, values + i);  // all of [0, i) <= upper
-  return (upper + lower) * 0.5;
-}
-
-bool holds_nan(const double* values, int n) {
-  for (int k = 0; k < n; ++k) {
-    if (std::isnan(values[k])) return true;
-  }
-  return false;
-}
-
-std::vector<double>* deviation_buffer(StackScratch* scratch, StackScratch* local, int n) {
-  std::vector<double>& dev = scratch != nullptr ? scratch->deviations : local->deviations;
-  try {
-    dev.resize(static_cast<std::size_t>(n));
-  } catch (const std::bad_alloc&) {
-    std::printf("memory allocation failed in Median_MAD\n");
-    return nullptr;
-  }
-  return &dev;
-}
-
-// GetMedianMAD of n >= 2 values without NaN, by selection instead of two
-// sorts: the order statistics are values, so the median and the MAD are
-// bit for bit those of the sorts. The deviations are taken as
-// sorted_deviations() takes them (centre - v below the centre, v - centre
-// from it on).
-int select_median_mad(double* values, int n, int bias, double* median, double* mad,
-                      StackScratch* scratch) {
-  const int m = n - std::clamp(bias, 0, n - 1);
-  *median = select_middle(values, n, m);
-  StackScratch local;
-  std::vector<double>* dev = deviation_buffer(scratch, &local, n);
-  if (dev == nullptr) return 2;
-  const double centre = *median;
-  for (int k = 0; k < n; ++k) {
-    const double v = values[k];
-    (*dev)[static_cast<std::size_t>(k)] = v < centre ? centre - v : v - centre;
-  }
-  *mad = select_middle(dev->data(), n, m) * kMadScale;
-  return 0;
-}
-
 // The absolute deviations from `centre` of sorted values without NaN, as
 // two ascending runs (those below the centre walked down, those from it on
 // walked up; the values of sorted_deviations()), and element k of their
@@ -236,10 +180,15 @@ int GetMedianMAD(double* values, int n, int bias, double* median, double* mad,
   const int m = n - std::clamp(bias, 0, n - 1);
   *median = middle(values, m);
   StackScratch local;
-  std::vector<double>* dev = deviation_buffer(scratch, &local, n);
-  if (dev == nullptr) return 2;
-  sorted_deviations(values, n, *median, dev->data());
-  *mad = middle(dev->data(), m) * kMadScale;
+  std::vector<double>& dev = scratch != nullptr ? scratch->deviations : local.deviations;
+  try {
+    dev.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    std::printf("memory allocation failed in Median_MAD\n");
+    return 2;
+  }
+  sorted_deviations(values, n, *median, dev.data());
+  *mad = middle(dev.data(), m) * kMadScale;
   return 0;
 }
 
@@ -321,15 +270,7 @@ void GetBoxStats(const StackContext& ctx, ModuleStatus* status, double* stack, i
   *centre = 0.0;
   *spread = 0.0;
   double median = 0.0, mad = 0.0;
-  // A box is up to depth x box size values at every judged pixel: selection
-  // where it holds no NaN (a NaN counts as a value and sorts last, so such a
-  // box keeps the sort).
-  const bool select = box_count >= 2 && !holds_nan(box, box_count);
-  const int result = select
-                         ? select_median_mad(box, box_count, ctx.median_bias, &median, &mad,
-                                             scratch)
-                         : GetMedianMAD(box, box_count, ctx.median_bias, &median, &mad, scratch);
-  if (result != 0) {
+  if (GetMedianMAD(box, box_count, ctx.median_bias, &median, &mad, scratch) != 0) {
     status->code = module_code(kStackFunction, kStackMsgMedian);
     return;
   }

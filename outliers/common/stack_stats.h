@@ -86,8 +86,7 @@ void GetPixStats(const StackSettings& settings, const StackContext& ctx, ModuleS
 // MAD (with ctx.median_bias) are the answer when some stack value lies
 // within median +- MAD; otherwise, with fewer than 3 stack values, status
 // -1 ("too small", not an error); otherwise the stack's own median and MAD.
-// The box values are reordered (a box without NaN by selection, which
-// gives the median and MAD of GetMedianMAD bit for bit).
+// The box values are sorted in place.
 //   Failures: status 0x11001F.
 void GetBoxStats(const StackContext& ctx, ModuleStatus* status, double* stack, int n,
                  double* box, int box_count, double* centre, double* spread,
