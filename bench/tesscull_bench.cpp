@@ -102,14 +102,21 @@ void whole_run(benchmark::State& state, int tile, std::vector<std::string> mode 
   }
   args.insert(args.end(), mode.begin(), mode.end());
   RunCost cost;
+  double cpu = 0.0;
   for (auto _ : state) {
     cost = run_child(TESSCULL_PROGRAM, out.path(), args);
     if (cost.exit_status != 0) state.SkipWithError("tesscull failed");
+    cpu += cost.cpu_seconds;
   }
   const double grid = static_cast<double>(spec.grid) * static_cast<double>(spec.grid);
   const double inputs = static_cast<double>(spec.frames) * spec.frame * spec.frame;
+  const double runs = static_cast<double>(state.iterations());
   state.counters["us/GRF_px"] = benchmark::Counter(
       grid * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // The child's processor time, apart from the wall time a loaded machine
+  // stretches.
+  state.counters["run_cpu_s"] = cpu / runs;
+  state.counters["cpu_us/GRF_px"] = cpu / runs / grid * 1e6;
   state.counters["read_B/input_px"] = static_cast<double>(cost.read_bytes) / inputs;
   state.counters["written_B/input_px"] = static_cast<double>(cost.written_bytes) / inputs;
   state.counters["peak_RSS_MB"] = cost.peak_rss_kb / 1024.0;

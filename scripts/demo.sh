@@ -67,13 +67,13 @@ echo "== tesswarp: regridding the levelled frames onto the grid"
 "$bin/tesswarp" -r -id "$out/level/frames.lst" -iu "$out/data/uncs.lst" -fi "$out/grf.tbl" \
   -o "$out/warp/interp" -c cov -g "$out/warp/geom.tbl" > "$out/tesswarp.log"
 
-echo "== tesssum: co-addition into tiles"
+echo "== tesssum: co-addition into tiles (-p: the pipeline header extras)"
 # The coverage list in the geometry table's row order (its last column names
 # the regridded frames), and tiles that cut the grid into 3 x 2.
 awk '!/^[|\\]/ && NF >= 6 { sub(/\.fits$/, "_cov.fits", $6); print dir $6 }' \
   dir="$out/warp/" "$out/warp/geom.tbl" > "$out/sum/covs.lst"
 naxis() { awk -v key="$1" '$2 == key { print $4 }' "$out/grf.tbl"; }
-"$bin/tesssum" -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -u "$out/warp/interp_uncs.lst" -uu \
+"$bin/tesssum" -p -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -u "$out/warp/interp_uncs.lst" -uu \
   -c "$out/sum/covs.lst" -tu "$out/sum/unc_tiles.lst" -to "$out/sum/tiles.tbl" \
   -ti "$out/sum/tiles.map" -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) \
   -o "$out/sum/mosaic" > "$out/tesssum.log"
@@ -105,14 +105,27 @@ sed 's/_Image\.fits$/_Cov.fits/' "$out/sum/mosaic_Tiles_List" > "$out/sum/cov_ti
 "$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum/unc_tiles.lst" -o "$out/mosaic_unc.fits" \
   >> "$out/tessjoin.log"
 
+# ---- Depth: tessveto's coverage map ----
+# tessdepth counts the frames with a valid value at every grid pixel (no
+# co-addition) into tiles of the same tiling; tessjoin joins them into the
+# depth mosaic, tessveto's coverage map.
+echo "== tessdepth, tessjoin: the depth mosaic"
+mkdir -p "$out/depth"
+"$bin/tessdepth" -p -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -to "$out/depth/tiles.tbl" \
+  -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) -o "$out/depth/covg" \
+  > "$out/tessdepth.log"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/depth/tiles.tbl" -o "$out/depth.fits" \
+  >> "$out/tessjoin.log"
+# ---- end of depth ----
+
 # ---- Outlier rejection and the final mosaics (tessveto's map stages) ----
-# The mosaics above are the "before rejection" images; their coverage mosaic
-# is tessveto's coverage map.
+# The mosaics above are the "before rejection" images; tessdepth's depth
+# mosaic is tessveto's coverage map.
 echo "== tessveto: rejection masks from the frames' masks and the outlier maps"
 # Settings of the end-to-end check; the masks flag every second injected
 # hit in bit 0 (the RH bit), the maps the rest (MO and DU bits).
 "$bin/tessveto" -id "$out/level/frames.lst" -im "$out/data/masks.lst" -bm 0 \
-  -io "$out/cull/devs.lst" -dd "$out/cull/duals.lst" -cm "$out/mosaic_cov.fits" -cl 2 \
+  -io "$out/cull/devs.lst" -dd "$out/cull/duals.lst" -cm "$out/depth.fits" -cl 2 \
   -t 0.5 -tt 5 -tb 5 -ro -o "$out/veto/rmask" > "$out/tessveto.log"
 echo "Rejected pixels per bit (Stat.tbl):" \
   "$(awk '!/^[|\\]/ { printf "bit %d: %d  ", $1, $2 }' "$out/veto/Stat.tbl")"
@@ -149,7 +162,7 @@ echo "Rejection-mask mosaic: $(pwd)/$out/flag/rmask_mosaic.fits"
 echo "GRF pixels per rejection bit (RH, MO, DU): $("$bin/bitcount" "$out/flag/rmask_mosaic.fits" 3)"
 
 echo "== tesssum, tessjoin again: the final mosaics from the repaired frames"
-"$bin/tesssum" -f "$out/grf.tbl" -g "$out/back/frames.lst" -u "$out/sum2/uncs.lst" -uu \
+"$bin/tesssum" -p -f "$out/grf.tbl" -g "$out/back/frames.lst" -u "$out/sum2/uncs.lst" -uu \
   -c "$out/sum2/covs.lst" -tu "$out/sum2/unc_tiles.lst" -to "$out/sum2/tiles.tbl" \
   -ti "$out/sum2/tiles.map" -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) \
   -o "$out/sum2/mosaic" > "$out/tesssum2.log"
@@ -169,6 +182,28 @@ echo "Final mosaics:     $(pwd)/$out/final/mosaic.fits, mosaic_cov.fits, mosaic_
 
 # A keyword's value from a FITS header (80-character cards, no line ends).
 card() { head -c 28800 "$1" | fold -w 80 | sed -n "s/^$2 *= *\([^ /]*\).*/\1/p" | head -n 1; }
+
+# ---- The depth statistics, the pipeline extras and the median cross-check ----
+echo "Depth mosaic: MINCOV $(card "$out/depth.fits" MINCOV)," \
+  "MAXCOV $(card "$out/depth.fits" MAXCOV), MEDCOV $(card "$out/depth.fits" MEDCOV)"
+echo "Final mosaic: NOMWAVE $(card "$out/final/mosaic.fits" NOMWAVE)," \
+  "FILTWDTH $(card "$out/final/mosaic.fits" FILTWDTH)," \
+  "UTCM_OBS $(card "$out/final/mosaic.fits" UTCM_OBS)," \
+  "UTCE_OBS $(card "$out/final/mosaic.fits" UTCE_OBS)," \
+  "ZODIMIN $(card "$out/final/mosaic.fits" ZODIMIN)," \
+  "ZODIMAX $(card "$out/final/mosaic.fits" ZODIMAX)," \
+  "ZODIMED $(card "$out/final/mosaic.fits" ZODIMED)"
+echo "== tesscull -mc, tessjoin: median co-addition of the repaired frames"
+# A robust cross-check of the final weighted mosaic, in the same tiling.
+mkdir -p "$out/median"
+"$bin/tesscull" -mc -f "$out/grf.tbl" -g "$out/back/frames.lst" -o "$out/median/run" \
+  -to "$out/median/tiles.tbl" -ti "$out/median/tiles.map" \
+  -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) > "$out/tesscull_median.log"
+"$bin/tessjoin" -f "$out/grf.tbl" -g "$out/median/tiles.tbl" -o "$out/median/mosaic.fits" \
+  > "$out/tessjoin_median.log"
+"$bin/mediancheck" "$out/median/mosaic.fits" "$out/back/frames.lst" "$out/final/mosaic.fits" \
+  "$out/final/mosaic_unc.fits"
+# ---- end of the median cross-check ----
 
 echo "== noisegauge: noise and signal-to-noise images"
 # The data scale (Sn) in boxes: 32 x 32 on one input frame (injected noise

@@ -87,6 +87,74 @@ void closest_pairs(const double* values, int n, int step, double* gap, double* c
   }
 }
 
+// The absolute deviations from `centre` of sorted values without NaN, as
+// two ascending runs (those below the centre walked down, those from it on
+// walked up; the values of sorted_deviations()), and element k of their
+// merge found by bisection instead of merging.
+class SortedDeviations {
+ public:
+  SortedDeviations(const double* sorted, int n, double centre)
+      : sorted_(sorted), centre_(centre),
+        below_(static_cast<int>(std::lower_bound(sorted, sorted + n, centre) - sorted)),
+        above_(n - below_) {}
+
+  double element(int k) const {
+    // Take a from the run below and k + 1 - a from the run above: the least
+    // a for which the next value below is no smaller than the last above.
+    int lo = std::max(0, k + 1 - above_), hi = std::min(k + 1, below_);
+    while (lo < hi) {
+      const int a = (lo + hi) / 2;
+      if (down(a) < up(k - a)) {
+        lo = a + 1;
+      } else {
+        hi = a;
+      }
+    }
+    const int b = k + 1 - lo;
+    if (lo == 0) return up(b - 1);
+    if (b == 0) return down(lo - 1);
+    return std::max(down(lo - 1), up(b - 1));
+  }
+
+ private:
+  double down(int t) const { return centre_ - sorted_[below_ - 1 - t]; }
+  double up(int t) const { return sorted_[below_ + t] - centre_; }
+
+  const double* sorted_;
+  double centre_;
+  int below_, above_;
+};
+
+// GetMedianMAD of n >= 2 values already in ascending order, without NaN:
+// no sort, and the middle deviations found without merging the runs.
+void sorted_median_mad(const double* sorted, int n, int bias, double* median, double* mad) {
+  const int m = n - std::clamp(bias, 0, n - 1);
+  *median = middle(sorted, m);
+  const SortedDeviations dev(sorted, n, *median);
+  const int i = m / 2;
+  const double upper = dev.element(i);
+  *mad = ((m % 2 == 1) ? upper : (upper + dev.element(i - 1)) * 0.5) * kMadScale;
+}
+
+// The rest of GetBoxStats once the box median and MAD are known.
+void judge_by_box(double median, double mad, ModuleStatus* status, double* stack, int n,
+                  double* centre, double* spread, StackScratch* scratch) {
+  for (int k = 0; k < n; ++k) {
+    if (stack[k] >= median - mad && stack[k] <= median + mad) {
+      *centre = median;
+      *spread = mad;
+      return;
+    }
+  }
+  if (n < 3) {
+    status->code = -1;
+    return;
+  }
+  if (GetMedianMAD(stack, n, 0, centre, spread, scratch) != 0) {
+    status->code = module_code(kStackFunction, kStackMsgMedian);
+  }
+}
+
 }  // namespace
 
 int Compare(const void* a, const void* b) {
@@ -206,18 +274,23 @@ void GetBoxStats(const StackContext& ctx, ModuleStatus* status, double* stack, i
     status->code = module_code(kStackFunction, kStackMsgMedian);
     return;
   }
-  for (int k = 0; k < n; ++k) {
-    if (stack[k] >= median - mad && stack[k] <= median + mad) {
-      *centre = median;
-      *spread = mad;
+  judge_by_box(median, mad, status, stack, n, centre, spread, scratch);
+}
+
+void GetBoxStatsSorted(const StackContext& ctx, ModuleStatus* status, double* stack, int n,
+                       const double* sorted_box, int box_count, double* centre, double* spread,
+                       StackScratch* scratch) {
+  *centre = 0.0;
+  *spread = 0.0;
+  double median = 0.0, mad = 0.0;
+  if (box_count < 2) {
+    double one[1] = {box_count == 1 ? sorted_box[0] : 0.0};
+    if (GetMedianMAD(one, box_count, ctx.median_bias, &median, &mad, scratch) != 0) {
+      status->code = module_code(kStackFunction, kStackMsgMedian);
       return;
     }
+  } else {
+    sorted_median_mad(sorted_box, box_count, ctx.median_bias, &median, &mad);
   }
-  if (n < 3) {
-    status->code = -1;
-    return;
-  }
-  if (GetMedianMAD(stack, n, 0, centre, spread, scratch) != 0) {
-    status->code = module_code(kStackFunction, kStackMsgMedian);
-  }
+  judge_by_box(median, mad, status, stack, n, centre, spread, scratch);
 }

@@ -86,7 +86,15 @@ void GetPixStats(const StackSettings& settings, const StackContext& ctx, ModuleS
 // MAD (with ctx.median_bias) are the answer when some stack value lies
 // within median +- MAD; otherwise, with fewer than 3 stack values, status
 // -1 ("too small", not an error); otherwise the stack's own median and MAD.
+// The box values are sorted in place.
 //   Failures: status 0x11001F.
 void GetBoxStats(const StackContext& ctx, ModuleStatus* status, double* stack, int n,
                  double* box, int box_count, double* centre, double* spread,
                  StackScratch* scratch = nullptr);
+
+// GetBoxStatsSorted: GetBoxStats with the box values already in ascending
+// order and without NaN, as a sort leaves them (a caller that keeps its box
+// sorted from pixel to pixel); the box is not changed.
+void GetBoxStatsSorted(const StackContext& ctx, ModuleStatus* status, double* stack, int n,
+                       const double* sorted_box, int box_count, double* centre, double* spread,
+                       StackScratch* scratch = nullptr);

@@ -158,9 +158,13 @@ void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
   }
   try {
     if (run.box) {
-      run.box_values.assign(count * static_cast<std::size_t>(params->box_x) *
-                                static_cast<std::size_t>(params->box_y),
-                            0.0);
+      // The largest box, and what enters or leaves it in one step.
+      const std::size_t box = count * static_cast<std::size_t>(params->box_x) *
+                              static_cast<std::size_t>(params->box_y);
+      run.box_values.reserve(box);
+      for (std::vector<std::uint64_t>* v : {&run.box_keys, &run.box_merged, &run.box_entering}) {
+        v->reserve(box);
+      }
     }
     run.stack.assign(count, 0.0);
     run.counts.assign(count, 0);

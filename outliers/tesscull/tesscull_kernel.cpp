@@ -1,15 +1,10 @@
 #include "outliers/tesscull/tesscull_kernel.h"
 
-#include <algorithm>
 #include <cmath>
 
-namespace {
+#include "outliers/tesscull/tesscull_box.h"
 
-std::size_t index_in(const TesscullPart& part, int x, int y) {
-  return static_cast<std::size_t>(y - part.tile_row0) *
-             static_cast<std::size_t>(part.frame_window.width()) +
-         static_cast<std::size_t>(x - part.tile_col0);
-}
+namespace {
 
 // The stack at tile pixel (x, y), in list order, and the uncertainty floor.
 int gather(const TesscullTile& ts, int x, bool use_unc, int y, std::vector<double>* stack,
@@ -19,7 +14,7 @@ int gather(const TesscullTile& ts, int x, bool use_unc, int y, std::vector<doubl
   for (int i : ts.row_parts) {
     const TesscullPart& part = ts.parts[static_cast<std::size_t>(i)];
     if (x < part.tile_col0 || x > part.tile_col1) continue;
-    const std::size_t at = index_in(part, x, y);
+    const std::size_t at = tesscull_part_index(part, x, y);
     const float v = part.values[at];
     if (std::isnan(v)) continue;
     if (use_unc) {
@@ -32,26 +27,6 @@ int gather(const TesscullTile& ts, int x, bool use_unc, int y, std::vector<doubl
   return n;
 }
 
-// Box mode: the valid values of the box around (x, y) in every covering
-// frame's part (whether or not its own value is valid), never beyond the
-// part, so boxes are smaller along tile edges.
-int gather_box(const TesscullTile& ts, int x, int y, TesscullRun* run) {
-  int n = 0;
-  for (int i : ts.row_parts) {
-    const TesscullPart& part = ts.parts[static_cast<std::size_t>(i)];
-    if (x < part.tile_col0 || x > part.tile_col1) continue;
-    for (int yy = std::max(y - run->half_y, part.tile_row0);
-         yy <= std::min(y + run->half_y, part.tile_row1); ++yy) {
-      for (int xx = std::max(x - run->half_x, part.tile_col0);
-           xx <= std::min(x + run->half_x, part.tile_col1); ++xx) {
-        const float v = part.values[index_in(part, xx, yy)];
-        if (!std::isnan(v)) run->box_values[static_cast<std::size_t>(n++)] = v;
-      }
-    }
-  }
-  return n;
-}
-
 // Every covering frame's deviation at (x, y): 0 inside the thresholds; in
 // box mode the deviation wherever the value is valid.
 void judge(TesscullTile* ts, int x, int y, double centre, double spread,
@@ -59,7 +34,7 @@ void judge(TesscullTile* ts, int x, int y, double centre, double spread,
   for (int i : ts->row_parts) {
     TesscullPart& part = ts->parts[static_cast<std::size_t>(i)];
     if (x < part.tile_col0 || x > part.tile_col1) continue;
-    const std::size_t at = index_in(part, x, y);
+    const std::size_t at = tesscull_part_index(part, x, y);
     const double v = part.values[at];
     if (std::isnan(v)) continue;
     const bool outlier = run->box || v > centre + run->settings.top * spread ||
@@ -87,10 +62,15 @@ bool tesscull_judge_tile(TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
       const int n = gather(*ts, x, use_unc, y, &run->stack, &run->ctx.unc_floor);
       double centre = 0.0, spread = 0.0;
       if (run->box) {
-        const int m = gather_box(*ts, x, y, run);
+        if (x == ts->col0) {
+          tesscull_box_start(*ts, x, y, run);
+        } else {
+          tesscull_box_step(*ts, x, y, run);
+        }
+        const int m = static_cast<int>(run->box_values.size());
         if (m < 3) continue;
-        GetBoxStats(run->ctx, s, run->stack.data(), n, run->box_values.data(), m, &centre,
-                    &spread, &run->scratch);
+        GetBoxStatsSorted(run->ctx, s, run->stack.data(), n, run->box_values.data(), m, &centre,
+                          &spread, &run->scratch);
         if (s->code == -1) {  // too small a stack: not an error, the pixel is skipped
           s->code = 0;
           continue;

@@ -5,6 +5,7 @@
 // only those, by their column bounds.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "outliers/common/stack_stats.h"
@@ -18,10 +19,13 @@ struct TesscullRun {
   StackScratch scratch;
   std::vector<double> stack;
   std::vector<int> counts;  // outliers per frame, never reset
-  // Box mode: the half-widths of the box and its values at the pixel.
+  // Box mode: the half-widths of the box, its valid values at the pixel in
+  // ascending order, and the keys that move them along a row
+  // (tesscull_box.h).
   bool box = false;
   int half_x = 0, half_y = 0;
   std::vector<double> box_values;
+  std::vector<std::uint64_t> box_keys, box_entering, box_merged;
   long overlaps = 0;        // tile-frame overlaps over all tiles
 };
 
@@ -32,6 +36,13 @@ struct TesscullTile {
   std::vector<int> row_parts;  // parts that cover the current row
   int col0 = 1000000, col1 = -1000000, row0 = 1000000, row1 = -1000000;
 };
+
+// The element of tile pixel (x, y) in a part's arrays.
+inline std::size_t tesscull_part_index(const TesscullPart& part, int x, int y) {
+  return static_cast<std::size_t>(y - part.tile_row0) *
+             static_cast<std::size_t>(part.frame_window.width()) +
+         static_cast<std::size_t>(x - part.tile_col0);
+}
 
 // The core's steps that both work steps share: PREFIX split into
 // params->prefix_dir and prefix_base; the frames that share pixels with tile

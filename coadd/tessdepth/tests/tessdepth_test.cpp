@@ -116,6 +116,43 @@ TEST(Tessdepth, UsageAndEcho) {
   EXPECT_NE(v.output.find(" read_geom_table: GEOM input filename = geom.tbl\n"), std::string::npos);
 }
 
+// Only an option's second character counts, and for "-t" its third: longer
+// words take effect; another "-t" word is ignored without a message; any
+// other second character is an unknown argument, skipped.
+TEST(Tessdepth, OptionsToldByTheirSecondCharacter) {
+  TempDir dir;
+  skyweave::synth::write_placed_frames(dir.path(), kGrid, frames());
+  const std::string e = "tessdepth_parse_args: ";
+  const ProgramResult words = skyweave::testing::run_program(
+      "tessdepth",
+      {"-fgrf", "grf.tbl", "-gx", "geom.tbl", "-tox", "w.tbl", "-txq", "10", "-tyy", "5", "-oo",
+       "words", "-pp", "-vv"},
+      dir.path());
+  ASSERT_EQ(words.exit_status, 0) << words.output;
+  EXPECT_NE(words.output.find(e + "Ouput Image Prefix = \twords\n" + e +
+                              "GRF Input Table File = \tgrf.tbl\n" + e +
+                              "Image Geom Input Table File = \tgeom.tbl\n" + e +
+                              "Input TileMax_X  = 10.000000\n" + e +
+                              "Input TileMax_Y  = 5.000000\n" + e +
+                              "Tile Output Table File = \tw.tbl\n" + e + "I_Verbose = \t\t\t1\n"),
+            std::string::npos)
+      << words.output;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("w.tbl")));
+  EXPECT_TRUE(skyweave::synth::find_card(read_fits_cards(dir.file("words_Tile_001.fits")),
+                                         "UTCM_OBS"));  // -pp is -p
+  struct Case {
+    const char* word;
+    bool unknown;
+  };
+  for (const Case& c : {Case{"-t", false}, Case{"-tq", false}, Case{"-a", true},
+                        Case{"-e", true}, Case{"-w", true}, Case{"-z", true}}) {
+    const ProgramResult r = tessdepth(dir, {c.word});
+    EXPECT_EQ(r.exit_status, 0) << c.word << r.output;
+    EXPECT_EQ(r.output.find(e + "unknown argument\n") != std::string::npos, c.unknown)
+        << c.word << r.output;
+  }
+}
+
 TEST(Tessdepth, CountsValidValuesAndSkipsNanOnlyTiles) {
   TempDir dir;
   skyweave::synth::write_placed_frames(dir.path(), kGrid, frames());

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "outliers/common/stack_stats.h"
+#include "tests/synth/seeded_random.h"
 
 namespace {
 
@@ -151,6 +153,50 @@ TEST(StackStats, Cases) {
       EXPECT_TRUE(std::isnan(spread));
     } else {
       EXPECT_NEAR(spread, k.spread, 1e-12);
+    }
+  }
+}
+
+// The box median and MAD that GetBoxStats (and GetBoxStatsSorted, given
+// the sorted box) answers with equal, bit for bit, those of GetMedianMAD's
+// sorts, over boxes of every size a 5 x 5 box
+// at depth 10 gives, with ties (values from a few levels) and without,
+// with index biases from 0 to past the end, and with a NaN in the box.
+TEST(StackStats, BoxStatisticsEqualThoseOfTheSorts) {
+  skyweave::synth::SeededRandom rng(26);
+  const auto same_bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (int n = 2; n <= 250; n += (n < 20 ? 1 : 7)) {
+    for (int bias : {0, 1, 2, 3, n}) {
+      for (bool ties : {false, true}) {
+        for (bool with_nan : {false, true}) {
+          SCOPED_TRACE(std::to_string(n) + " values, bias " + std::to_string(bias) +
+                       (ties ? ", ties" : "") + (with_nan ? ", a NaN" : ""));
+          std::vector<double> box(static_cast<std::size_t>(n));
+          for (double& v : box) {
+            v = ties ? std::floor(rng.uniform(0.0, 4.0)) : 1000.0 + rng.gaussian();
+          }
+          if (with_nan) box[static_cast<std::size_t>(n / 2)] = std::nan("");
+          std::vector<double> sorted = box;
+          double median = 0.0, mad = 0.0;
+          ASSERT_EQ(GetMedianMAD(sorted.data(), n, bias, &median, &mad), 0);
+          if (std::isnan(median) || std::isnan(mad)) continue;  // no stack value can lie inside
+          StackContext ctx;
+          ctx.median_bias = bias;
+          ModuleStatus status{0, 0};
+          double stack[] = {median, median + 1e9, median - 1e9};
+          double centre = -1.0, spread = -1.0;
+          GetBoxStats(ctx, &status, stack, 3, box.data(), n, &centre, &spread);
+          EXPECT_EQ(status.code, 0);
+          EXPECT_TRUE(same_bits(centre, median)) << centre << " " << median;
+          EXPECT_TRUE(same_bits(spread, mad)) << spread << " " << mad;
+          if (with_nan) continue;
+          // The same box given sorted, as box mode keeps it along a row.
+          GetBoxStatsSorted(ctx, &status, stack, 3, sorted.data(), n, &centre, &spread);
+          EXPECT_EQ(status.code, 0);
+          EXPECT_TRUE(same_bits(centre, median)) << centre << " " << median;
+          EXPECT_TRUE(same_bits(spread, mad)) << spread << " " << mad;
+        }
+      }
     }
   }
 }

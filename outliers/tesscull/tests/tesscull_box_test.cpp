@@ -1,9 +1,11 @@
 // tesscull's box mode end to end: a deviation at every judged pixel
 // whatever the thresholds, the box keywords in place of the thresholds,
-// and boxes that stop at tile edges.
+// boxes that stop at tile edges, and the box statistics' answers at one
+// pixel.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,65 @@ TEST(TesscullBox, TilesChangeOnlyTheColumnsBesideTheirEdge) {
     }
   }
   EXPECT_GT(differ_at_edge, 0);
+}
+
+// Frames of one row of three pixels over a 3 x 1 grid: the 3 x 3 box of the
+// middle pixel holds all valid values of every frame, its stack the middle
+// values. Default BOX_MEDIAN_BIAS 1, so the box median of m = count - 1
+// values. Frames of NaN make up the 4 frames (MIN_PIX_NUM) that a tile
+// needs to be judged.
+PlacedFrame row_frame(std::vector<float> values) {
+  PlacedFrame f;
+  f.nx = 3;
+  f.ny = 1;
+  f.values = std::move(values);
+  return f;
+}
+
+// The box statistics at the middle pixel, through the binary: the example
+// box (median 1, MAD 0) holding a stack value leaves the pixel unjudged;
+// a stack outside it with fewer than 3 values is "too small", skipped and
+// not an error; with 3 values the stack's own median and MAD judge it;
+// a box band holding a stack value judges it by the box median and MAD.
+TEST(TesscullBox, BoxStatisticsAtOnePixel) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const double mad = 1.4826;
+  struct Case {
+    const char* what;
+    std::vector<std::vector<float>> frames;
+    std::vector<double> middle;  // each frame's deviation at the middle pixel
+  };
+  const Case cases[] = {
+      {"box {1, 1, 1, 7, 9}, stack {1, 7}: centre 1, spread 0, not judged",
+       {{1, 1, 1}, {9, 7, nan}}, {NAN, NAN}},
+      {"stack {5, 7} outside the box band [1, 1]: too small, skipped",
+       {{1, 5, 1}, {1, 7, 1}}, {NAN, NAN}},
+      {"stack {5, 7, 9} outside [1, 1]: its median 7 and MAD 2 x 1.4826",
+       {{1, 5, 1}, {1, 7, 1}, {1, 9, 1}}, {-2 / (2 * mad), 0.0, 2 / (2 * mad)}},
+      {"box {1, 2, 3, 4, 3, 6}: median 3, MAD 1.4826, stack {2, 3} inside",
+       {{1, 2, 3}, {4, 3, 6}}, {-1 / mad, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<PlacedFrame> frames;
+    for (const auto& v : c.frames) frames.push_back(row_frame(v));
+    while (frames.size() < 4) frames.push_back(row_frame({nan, nan, nan}));
+    skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(3, 1), frames);
+    const auto r = skyweave::testing::run_program(
+        "tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-o", "dev", "-box"}, dir.path());
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      const double v =
+          read_fits_image(dir.file("frame_" + std::to_string(k + 1) + "_dev.fits")).pixels[1];
+      const double expected = k < c.middle.size() ? c.middle[k] : NAN;
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(v)) << "frame " << k + 1 << ": " << v;
+      } else {
+        EXPECT_NEAR(v, expected, 1e-6) << "frame " << k + 1;
+      }
+    }
+  }
 }
 
 }  // namespace
