@@ -1,0 +1,57 @@
+// Element-wise passes of the fitting engine over one slot's useful pixels,
+// two pixels at a time. Each element gets exactly the operations it would
+// get alone (IEEE arithmetic per lane, nothing reassociated), so the
+// results are bit for bit those of a plain loop; only the divisions run
+// side by side. The sums that follow stay sequential, in pixel order.
+#pragma once
+
+#include <cstring>
+
+namespace starfit {
+namespace lanes {
+
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair load(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// out[j] = (d[j] - m[j])^2 / w[j], with w[j] = var[j] (+ s[j] when s is given).
+inline void weighted_squares(const double* d, const double* m, const double* var, const double* s,
+                             int n, double* out) {
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const Pair r = load(d + j) - load(m + j);
+    const Pair w = s ? load(var + j) + load(s + j) : load(var + j);
+    store(out + j, r * r / w);
+  }
+  for (; j < n; ++j) {
+    const double r = d[j] - m[j];
+    out[j] = r * r / (s ? var[j] + s[j] : var[j]);
+  }
+}
+
+// out[j] = 1 / w[j], with w[j] = var[j] (+ s[j] when s is given).
+inline void inverse_weights(const double* var, const double* s, int n, double* out) {
+  const Pair one = {1.0, 1.0};
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const Pair w = s ? load(var + j) + load(s + j) : load(var + j);
+    store(out + j, one / w);
+  }
+  for (; j < n; ++j) out[j] = 1.0 / (s ? var[j] + s[j] : var[j]);
+}
+
+// out[j] = d[j] - m[j].
+inline void residuals(const double* d, const double* m, int n, double* out) {
+  int j = 0;
+  for (; j + 2 <= n; j += 2) store(out + j, load(d + j) - load(m + j));
+  for (; j < n; ++j) out[j] = d[j] - m[j];
+}
+
+}  // namespace lanes
+}  // namespace starfit
