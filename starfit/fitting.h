@@ -14,6 +14,7 @@
 
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
+#include "starfit/common/two_d_point.h"
 
 namespace pixcore {
 class FitsInputImage;
@@ -173,6 +174,7 @@ class Fitting : public pixcore::object {
   // `all`: the sums over every useful pixel that only the background step
   // needs (1/w and r/w) are formed too.
   StepSums DirectSums(const PointSource* vertex, bool all);
+  StepSums LoneSourceSums(const PointSource& k, bool all) const;
   void PlainStep(PointSource& k, const StepSums& t, double* value);
   int ReadSwitch(char const** descriptor);
   void ParseArea(pixcore::ListElement<int>& cell, const char* axis, int* global);
@@ -210,6 +212,7 @@ class Fitting : public pixcore::object {
   class FixedWeights;
   std::vector<std::vector<double>> fixed_inverse_;
   bool inverse_fixed_ = false;
+  StepSums data_sums_;  // over every useful pixel with a zero model
 
   // Search steps.
   enum class PassEnd { kThisFit, kPreviousFit, kGoOn };
@@ -221,6 +224,9 @@ class Fitting : public pixcore::object {
   bool Contract(PointSource* v, double* value, TwoDPoint* center, double t, double worst);
   void Shrink(PointSource* v, double* value, const PointSource* best);
   double PerpendicularSteps(PointSource* v, double value, TwoDPoint* center, double f, double t);
+  bool KeepTrialImages(const PointSource* v);
+  std::vector<TwoDPoint> trial_positions_;
+  std::vector<std::vector<double>> trial_images_;
   void FluxGradientStep(PointSource* v, double* value);
   double improvement_ = 1.0;  // Chi2_Improvement of the current search
   int split_ = -1;            // the chain source split in the last pass

@@ -36,6 +36,7 @@ void Fitting::direct_calculation(PointSource* vertex, double* value) {
 // over the useful pixels and over the direct source's reach run in one
 // loop so that their chains of additions overlap.
 Fitting::StepSums Fitting::DirectSums(const PointSource* vertex, bool all) {
+  if (N == 1 && inverse_fixed_) return LoneSourceSums(vertex[direct], all);
   StepSums t;
   const PointSource& k = vertex[direct];
   const int area = k.AreaSize();
@@ -70,6 +71,33 @@ Fitting::StepSums Fitting::DirectSums(const PointSource* vertex, bool all) {
       t.spp += image[q] * image[q] * inverse[j];
       t.sp += image[q] * inverse[j];
       t.srp += r * image[q] * inverse[j];
+    }
+  }
+  return t;
+}
+
+// A lone source: without it the model is 0, so the residuals are the data
+// themselves and the sums over every useful pixel are those the search
+// formed once for the detection; only the source's reach is summed.
+Fitting::StepSums Fitting::LoneSourceSums(const PointSource& k, bool all) const {
+  StepSums t;
+  t.srr = data_sums_.srr;
+  if (all) {
+    t.s1 = data_sums_.s1;
+    t.sr = data_sums_.sr;
+  }
+  const int area = k.AreaSize();
+  for (int i = 0; i < N_Images; ++i) {
+    const double* d = slots[i].d.data();
+    const double* inverse = fixed_inverse_[i].data();
+    const int* map = k.Map(i);
+    const double* image = k.Image(i);
+    for (int p = 0; p < area; ++p) {
+      const int j = map[p];
+      if (j < 0) continue;
+      t.spp += image[p] * image[p] * inverse[j];
+      t.sp += image[p] * inverse[j];
+      t.srp += d[j] * image[p] * inverse[j];
     }
   }
   return t;

@@ -5,6 +5,7 @@
 // side by side. The sums that follow stay sequential, in pixel order.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 namespace starfit {
@@ -51,6 +52,14 @@ inline void residuals(const double* d, const double* m, int n, double* out) {
   int j = 0;
   for (; j + 2 <= n; j += 2) store(out + j, load(d + j) - load(m + j));
   for (; j < n; ++j) out[j] = d[j] - m[j];
+}
+
+// out[k] = from[k] * factor (out may be from).
+inline void scaled(const double* from, double factor, size_t n, double* out) {
+  const Pair f = {factor, factor};
+  size_t k = 0;
+  for (; k + 2 <= n; k += 2) store(out + k, load(from + k) * f);
+  for (; k < n; ++k) out[k] = from[k] * factor;
 }
 
 }  // namespace lanes

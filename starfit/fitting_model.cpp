@@ -130,6 +130,18 @@ void Fitting::FixInverseWeights() {
     if (inverse.size() < static_cast<size_t>(slot.n)) inverse.resize(static_cast<size_t>(slot.n));
     lanes::inverse_weights(slot.var.data(), nullptr, slot.n, inverse.data());
   }
+  // The sums of the data alone over every useful pixel, in the order the
+  // flux step forms them.
+  data_sums_ = StepSums{};
+  for (int i = 0; i < N_Images; ++i) {
+    const double* d = slots[i].d.data();
+    const double* inverse = fixed_inverse_[i].data();
+    for (int j = 0; j < slots[i].n; ++j) {
+      data_sums_.s1 += inverse[j];
+      data_sums_.sr += d[j] * inverse[j];
+      data_sums_.srr += d[j] * d[j] * inverse[j];
+    }
+  }
   inverse_fixed_ = true;
 }
 
