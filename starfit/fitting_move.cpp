@@ -2,7 +2,6 @@
 // centroid point, a small change tried at right angles instead, then a
 // gradient step on the fluxes of all sources but the direct one and the
 // analytic flux step of the direct one.
-#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -55,7 +54,9 @@ double Fitting::PerpendicularSteps(PointSource* v, double value, TwoDPoint* cent
   const bool keep_images = KeepTrialImages(v);
   for (int i = 0; i < N; ++i) {
     trial_positions_[i] = v[i].position;
-    if (keep_images) trial_images_[i].assign(v[i].PSImage.begin(), v[i].PSImage.end());
+    // Set aside by exchange; the undo then writes the restored images
+    // into the exchanged buffer of the same size.
+    if (keep_images) trial_images_[i].swap(v[i].PSImage);
     v[i].UndoPositionChange(1);
   }
   for (int k = 0; k < N; ++k) {
@@ -78,7 +79,7 @@ double Fitting::PerpendicularSteps(PointSource* v, double value, TwoDPoint* cent
     if (keep_images) {
       // As a recomputation with backup would leave them.
       v[i].backupPSImage.swap(v[i].PSImage);
-      std::copy(trial_images_[i].begin(), trial_images_[i].end(), v[i].PSImage.begin());
+      v[i].PSImage.swap(trial_images_[i]);
     } else {
       v[i].ComputeImage(1);
     }
@@ -101,6 +102,11 @@ bool Fitting::KeepTrialImages(const PointSource* v) {
   if (Stat.debug && Stat.verbose) return false;
   for (int i = 0; i < N; ++i) {
     if (!v[i].PRFSigma.empty() || v[i].backupPSImage.size() != v[i].PSImage.size()) return false;
+  }
+  try {
+    for (int i = 0; i < N; ++i) trial_images_[i].resize(v[i].PSImage.size());
+  } catch (const std::bad_alloc&) {
+    Stat.PrintErrorMessage(this, "allocate failed for Backup", fitting_code::kMemory);
   }
   return true;
 }
