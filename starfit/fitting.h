@@ -14,6 +14,7 @@
 
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
+#include "starfit/common/two_d_point.h"
 
 namespace pixcore {
 class FitsInputImage;
@@ -159,11 +160,22 @@ class Fitting : public pixcore::object {
  private:
   // m (and s, and B) of the vertex, leaving out source `skip` from m.
   void BuildSums(const PointSource* vertex, int skip, bool with_background);
-  void ClearModels();
+  // The same for slot i alone.
+  void SlotSums(const PointSource* vertex, int i, int skip, bool with_background);
   double Weight(const Slot& slot, int j) const {
     return have_variance ? slot.var[j] + slot.s[j] : slot.var[j];
   }
-  void PlainStep(PointSource& k, double* value);
+  // Sums over the useful pixels of r = d - m (m without the direct source)
+  // and over the direct source's reach of its model P; w the weights.
+  struct StepSums {
+    double s1 = 0, sr = 0, srr = 0;   // all useful pixels: 1/w, r/w, r^2/w
+    double spp = 0, sp = 0, srp = 0;  // the source's reach: P^2/w, P/w, rP/w
+  };
+  // `all`: the sums over every useful pixel that only the background step
+  // needs (1/w and r/w) are formed too.
+  StepSums DirectSums(const PointSource* vertex, bool all);
+  StepSums LoneSourceSums(const PointSource& k, bool all) const;
+  void PlainStep(PointSource& k, const StepSums& t, double* value);
   int ReadSwitch(char const** descriptor);
   void ParseArea(pixcore::ListElement<int>& cell, const char* axis, int* global);
   void ParseShift(pixcore::ListElement<double>& cell, int area, double* global);
@@ -188,7 +200,19 @@ class Fitting : public pixcore::object {
   std::vector<int> position_of_;
   std::vector<unsigned long long> stamp_of_;
   unsigned long long stamp_ = 0;
-  void BackgroundStep(PointSource& k, double* value);
+  void BackgroundStep(PointSource& k, const StepSums& t, double* value);
+  // Per useful pixel of the slot in hand: inverse weight and residual
+  // (room for the largest slot).
+  std::vector<double> inverse_;
+  std::vector<double> residual_;
+  std::vector<double> terms_;  // per-pixel chi-square terms
+  // Without PRF variances the weights are the data variances, fixed for a
+  // detection: the search works from their inverses formed once per slot.
+  void FixInverseWeights();
+  class FixedWeights;
+  std::vector<std::vector<double>> fixed_inverse_;
+  bool inverse_fixed_ = false;
+  StepSums data_sums_;  // over every useful pixel with a zero model
 
   // Search steps.
   enum class PassEnd { kThisFit, kPreviousFit, kGoOn };
@@ -200,6 +224,9 @@ class Fitting : public pixcore::object {
   bool Contract(PointSource* v, double* value, TwoDPoint* center, double t, double worst);
   void Shrink(PointSource* v, double* value, const PointSource* best);
   double PerpendicularSteps(PointSource* v, double value, TwoDPoint* center, double f, double t);
+  bool KeepTrialImages(const PointSource* v);
+  std::vector<TwoDPoint> trial_positions_;
+  std::vector<std::vector<double>> trial_images_;
   void FluxGradientStep(PointSource* v, double* value);
   double improvement_ = 1.0;  // Chi2_Improvement of the current search
   int split_ = -1;            // the chain source split in the last pass

@@ -6,19 +6,13 @@
 
 #include "pixcore/status.h"
 #include "starfit/fitting.h"
+#include "starfit/fitting_lanes.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
 
 namespace starfit {
 
 namespace {
-
-// Sums over the useful pixels of r = d - m (m without the direct source)
-// and over the direct source's reach of its model P; w the weights.
-struct StepSums {
-  double s1 = 0, sr = 0, srr = 0;  // all useful pixels: 1/w, r/w, r^2/w
-  double spp = 0, sp = 0, srp = 0; // the source's reach: P^2/w, P/w, rP/w
-};
 
 bool diagnostics() {
   const pixcore::Status& stat = pixcore::object::Stat;
@@ -28,51 +22,88 @@ bool diagnostics() {
 }  // namespace
 
 void Fitting::direct_calculation(PointSource* vertex, double* value) {
-  BuildSums(vertex, direct, false);
+  const StepSums t = DirectSums(vertex, Background_Fit != 0);
   if (Background_Fit) {
-    BackgroundStep(vertex[direct], value);
+    BackgroundStep(vertex[direct], t, value);
   } else {
-    PlainStep(vertex[direct], value);
+    PlainStep(vertex[direct], t, value);
   }
 }
 
-namespace {
-
-// `all`: the sums over every useful pixel that only the background step
-// needs (1/w and r/w) are formed too.
-StepSums step_sums(const std::vector<Fitting::Slot>& slots, const PointSource& k, bool variance,
-                   bool all) {
+// Slot by slot: the model sums without the direct source, then each useful
+// pixel's inverse weight and residual once, then the sums. Every sum takes
+// its terms in the same order as a pass over all slots would; the sums
+// over the useful pixels and over the direct source's reach run in one
+// loop so that their chains of additions overlap.
+Fitting::StepSums Fitting::DirectSums(const PointSource* vertex, bool all) {
+  if (N == 1 && inverse_fixed_) return LoneSourceSums(vertex[direct], all);
   StepSums t;
+  const PointSource& k = vertex[direct];
+  const int area = k.AreaSize();
   for (int i = 0; i < N_Images; ++i) {
-    const Fitting::Slot& slot = slots[i];
-    for (int j = 0; j < slot.n; ++j) {
-      const double inverse = 1.0 / (variance ? slot.var[j] + slot.s[j] : slot.var[j]);
-      const double r = slot.d[j] - slot.m[j];
-      if (all) {
-        t.s1 += inverse;
-        t.sr += r * inverse;
-      }
-      t.srr += r * r * inverse;
+    SlotSums(vertex, i, direct, false);
+    const Slot& slot = slots[i];
+    const int n = slot.n;
+    const double* inverse = inverse_.data();
+    if (inverse_fixed_) {
+      inverse = fixed_inverse_[i].data();
+    } else {
+      lanes::inverse_weights(slot.var.data(), have_variance ? slot.s.data() : nullptr, n,
+                             inverse_.data());
     }
+    double* residual = residual_.data();
+    lanes::residuals(slot.d.data(), slot.m.data(), n, residual);
     const int* map = k.Map(i);
     const double* image = k.Image(i);
-    for (int p = 0; p < k.AreaSize(); ++p) {
-      const int j = map[p];
+    const int steps = n > area ? n : area;
+    for (int q = 0; q < steps; ++q) {
+      if (q < n) {
+        const double r = residual[q];
+        if (all) {
+          t.s1 += inverse[q];
+          t.sr += r * inverse[q];
+        }
+        t.srr += r * r * inverse[q];
+      }
+      const int j = q < area ? map[q] : -1;
       if (j < 0) continue;
-      const double inverse = 1.0 / (variance ? slot.var[j] + slot.s[j] : slot.var[j]);
-      const double r = slot.d[j] - slot.m[j];
-      t.spp += image[p] * image[p] * inverse;
-      t.sp += image[p] * inverse;
-      t.srp += r * image[p] * inverse;
+      const double r = residual[j];
+      t.spp += image[q] * image[q] * inverse[j];
+      t.sp += image[q] * inverse[j];
+      t.srp += r * image[q] * inverse[j];
     }
   }
   return t;
 }
 
-}  // namespace
+// A lone source: without it the model is 0, so the residuals are the data
+// themselves and the sums over every useful pixel are those the search
+// formed once for the detection; only the source's reach is summed.
+Fitting::StepSums Fitting::LoneSourceSums(const PointSource& k, bool all) const {
+  StepSums t;
+  t.srr = data_sums_.srr;
+  if (all) {
+    t.s1 = data_sums_.s1;
+    t.sr = data_sums_.sr;
+  }
+  const int area = k.AreaSize();
+  for (int i = 0; i < N_Images; ++i) {
+    const double* d = slots[i].d.data();
+    const double* inverse = fixed_inverse_[i].data();
+    const int* map = k.Map(i);
+    const double* image = k.Image(i);
+    for (int p = 0; p < area; ++p) {
+      const int j = map[p];
+      if (j < 0) continue;
+      t.spp += image[p] * image[p] * inverse[j];
+      t.sp += image[p] * inverse[j];
+      t.srp += d[j] * image[p] * inverse[j];
+    }
+  }
+  return t;
+}
 
-void Fitting::PlainStep(PointSource& k, double* value) {
-  const StepSums t = step_sums(slots, k, have_variance != 0, false);
+void Fitting::PlainStep(PointSource& k, const StepSums& t, double* value) {
   const double a = t.srp, q = t.spp;
   if (a <= 0 || q <= 0) return;
   k.ChangeFlux(0.0, a / q);
@@ -96,8 +127,7 @@ void Fitting::PlainStep(PointSource& k, double* value) {
 
 // Solves r = c P + B' for the flux factor c and the background B'. A step
 // is taken when it does not raise the value and the new value is finite.
-void Fitting::BackgroundStep(PointSource& k, double* value) {
-  const StepSums t = step_sums(slots, k, have_variance != 0, true);
+void Fitting::BackgroundStep(PointSource& k, const StepSums& t, double* value) {
   const double det = t.s1 * t.spp - t.sp * t.sp;
   if (det == 0.0) return;
   const double c = (t.s1 * t.srp - t.sr * t.sp) / det;

@@ -138,7 +138,24 @@ Fitting::PassEnd Fitting::JudgePass(PointSource* head, int passes, double previo
   return PassEnd::kGoOn;
 }
 
+// The inverse weights are fixed for the whole search of one detection and
+// forgotten when it ends, however it ends: outside a search the slots may
+// be refilled at any time.
+class Fitting::FixedWeights {
+ public:
+  explicit FixedWeights(Fitting& fit) : fit_(fit) {
+    if (!fit_.have_variance) fit_.FixInverseWeights();
+  }
+  ~FixedWeights() { fit_.inverse_fixed_ = false; }
+  FixedWeights(const FixedWeights&) = delete;
+  FixedWeights& operator=(const FixedWeights&) = delete;
+
+ private:
+  Fitting& fit_;
+};
+
 void Fitting::Minimize(PointSource* head, double chi2_improvement) {
+  const FixedWeights fixed(*this);
   srand48(Random_Fit ? static_cast<long>(std::clock()) : kFixedSeed);
   improvement_ = chi2_improvement;
   split_ = -1;

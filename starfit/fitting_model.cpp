@@ -1,12 +1,14 @@
 // The model operations of the fitting engine: model sums, chi-square, the
 // analytic flux (and background) step, the flux gradient and the PRF
 // portion.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "pixcore/status.h"
 #include "starfit/fitting.h"
+#include "starfit/fitting_lanes.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
 
@@ -29,6 +31,11 @@ void Fitting::Allocate(int slot, int n) {
     s.var.assign(static_cast<size_t>(n), 0.0);
     s.m.assign(static_cast<size_t>(n), 0.0);
     if (have_variance) s.s.assign(static_cast<size_t>(n), 0.0);
+    if (inverse_.size() < static_cast<size_t>(n)) {
+      inverse_.resize(static_cast<size_t>(n));
+      residual_.resize(static_cast<size_t>(n));
+      terms_.resize(static_cast<size_t>(n));
+    }
   } catch (const std::bad_alloc&) {
     Stat.PrintErrorMessage(this, "allocate failed for fitting images", fitting_code::kMemory);
   }
@@ -64,34 +71,78 @@ void Fitting::Add_Background() {
   }
 }
 
-void Fitting::ClearModels() {
-  for (int i = 0; i < N_Images; ++i) {
-    std::fill(slots[i].m.begin(), slots[i].m.end(), 0.0);
-    if (have_variance) std::fill(slots[i].s.begin(), slots[i].s.end(), 0.0);
+namespace {
+
+// into[map[p]] += from[p] over one source's area in one slot.
+void add_through_map(const int* map, const double* from, int area, double* into) {
+  for (int p = 0; p < area; ++p) {
+    const int j = map[p];
+    if (j >= 0) into[j] += from[p];
+  }
+}
+
+}  // namespace
+
+// Slot by slot rather than source by source: every sum gets the same terms
+// in the same order, while one slot's arrays stay in cache for the pass
+// that reads them next.
+void Fitting::SlotSums(const PointSource* vertex, int i, int skip, bool with_background) {
+  Slot& slot = slots[i];
+  double* m = slot.m.data();
+  double* s = have_variance ? slot.s.data() : nullptr;
+  std::fill_n(m, slot.n, 0.0);
+  if (s) std::fill_n(s, slot.n, 0.0);
+  for (int k = 0; k < N; ++k) {
+    const PointSource& source = vertex[k];
+    const int area = source.AreaSize();
+    if (k != skip) add_through_map(source.Map(i), source.Image(i), area, m);
+    if (s) add_through_map(source.Map(i), source.Sigma(i), area, s);
+  }
+  if (with_background) {
+    for (int j = 0; j < slot.n; ++j) m[j] += background;
   }
 }
 
 void Fitting::BuildSums(const PointSource* vertex, int skip, bool with_background) {
-  ClearModels();
-  for (int k = 0; k < N; ++k) {
-    if (k != skip) Add_PStoFit(vertex[k]);
-    if (have_variance) Add_Sigma(vertex[k]);
-  }
-  if (with_background) Add_Background();
+  for (int i = 0; i < N_Images; ++i) SlotSums(vertex, i, skip, with_background);
 }
 
 double Fitting::ComputeChi2(PointSource* vertex) {
   ++nfunk;
-  BuildSums(vertex, -1, Background_Fit != 0);
+  const bool with_background = Background_Fit != 0;
   double chi2 = 0.0;
+  double* terms = terms_.data();
   for (int i = 0; i < N_Images; ++i) {
+    SlotSums(vertex, i, -1, with_background);
     const Slot& slot = slots[i];
-    for (int j = 0; j < slot.n; ++j) {
-      const double r = slot.d[j] - slot.m[j];
-      chi2 += r * r / Weight(slot, j);
-    }
+    lanes::weighted_squares(slot.d.data(), slot.m.data(), slot.var.data(),
+                            have_variance ? slot.s.data() : nullptr, slot.n, terms);
+    for (int j = 0; j < slot.n; ++j) chi2 += terms[j];
   }
   return chi2;
+}
+
+void Fitting::FixInverseWeights() {
+  fixed_inverse_.resize(static_cast<size_t>(N_Images));
+  for (int i = 0; i < N_Images; ++i) {
+    const Slot& slot = slots[i];
+    std::vector<double>& inverse = fixed_inverse_[i];
+    if (inverse.size() < static_cast<size_t>(slot.n)) inverse.resize(static_cast<size_t>(slot.n));
+    lanes::inverse_weights(slot.var.data(), nullptr, slot.n, inverse.data());
+  }
+  // The sums of the data alone over every useful pixel, in the order the
+  // flux step forms them.
+  data_sums_ = StepSums{};
+  for (int i = 0; i < N_Images; ++i) {
+    const double* d = slots[i].d.data();
+    const double* inverse = fixed_inverse_[i].data();
+    for (int j = 0; j < slots[i].n; ++j) {
+      data_sums_.s1 += inverse[j];
+      data_sums_.sr += d[j] * inverse[j];
+      data_sums_.srr += d[j] * d[j] * inverse[j];
+    }
+  }
+  inverse_fixed_ = true;
 }
 
 void Fitting::Compute_dchi2_dflux(PointSource* vertex, double* g) {

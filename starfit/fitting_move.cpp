@@ -46,17 +46,17 @@ double Fitting::SimplexNew(PointSource* v, double* value, TwoDPoint* center, dou
 // A change too small to tell from the spread: a step as long, at right
 // angles to each source's line to its centroid, is tried on one source at
 // a time; the first that lowers the value is kept. Without one the trial
-// move is taken as it was. Returns the vertex's new value.
+// move is taken as it was, with the model images it had: the same frame
+// positions give the same images, so they are kept aside rather than
+// computed again.
 double Fitting::PerpendicularSteps(PointSource* v, double value, TwoDPoint* center, double f,
                                    double t) {
-  std::vector<TwoDPoint> trial;
-  try {
-    trial.resize(static_cast<size_t>(N), TwoDPoint(0.0, 0.0));
-  } catch (const std::bad_alloc&) {
-    Stat.PrintErrorMessage(this, "allocate failed for Backup", fitting_code::kMemory);
-  }
+  const bool keep_images = KeepTrialImages(v);
   for (int i = 0; i < N; ++i) {
-    trial[i] = v[i].position;
+    trial_positions_[i] = v[i].position;
+    // Set aside by exchange; the undo then writes the restored images
+    // into the exchanged buffer of the same size.
+    if (keep_images) trial_images_[i].swap(v[i].PSImage);
     v[i].UndoPositionChange(1);
   }
   for (int k = 0; k < N; ++k) {
@@ -75,10 +75,40 @@ double Fitting::PerpendicularSteps(PointSource* v, double value, TwoDPoint* cent
     }
   }
   for (int i = 0; i < N; ++i) {
-    v[i].ChangePosition(trial[i].x, trial[i].y, kZero);
-    v[i].ComputeImage(1);
+    v[i].ChangePosition(trial_positions_[i].x, trial_positions_[i].y, kZero);
+    if (keep_images) {
+      // As a recomputation with backup would leave them.
+      v[i].backupPSImage.swap(v[i].PSImage);
+      v[i].PSImage.swap(trial_images_[i]);
+    } else {
+      v[i].ComputeImage(1);
+    }
   }
   return t;
+}
+
+// Room for the trial positions, and for the trial images when they can be
+// kept: not with PRF variance images (recomputed with the model) nor under
+// the -d -v diagnostics (which report every recomputed value).
+bool Fitting::KeepTrialImages(const PointSource* v) {
+  try {
+    if (trial_positions_.size() < static_cast<size_t>(N)) {
+      trial_positions_.resize(static_cast<size_t>(N), TwoDPoint(0.0, 0.0));
+    }
+    if (trial_images_.size() < static_cast<size_t>(N)) trial_images_.resize(static_cast<size_t>(N));
+  } catch (const std::bad_alloc&) {
+    Stat.PrintErrorMessage(this, "allocate failed for Backup", fitting_code::kMemory);
+  }
+  if (Stat.debug && Stat.verbose) return false;
+  for (int i = 0; i < N; ++i) {
+    if (!v[i].PRFSigma.empty() || v[i].backupPSImage.size() != v[i].PSImage.size()) return false;
+  }
+  try {
+    for (int i = 0; i < N; ++i) trial_images_[i].resize(v[i].PSImage.size());
+  } catch (const std::bad_alloc&) {
+    Stat.PrintErrorMessage(this, "allocate failed for Backup", fitting_code::kMemory);
+  }
+  return true;
 }
 
 // One relative gradient step on the fluxes of every source but the direct

@@ -7,6 +7,7 @@
 
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
+#include "starfit/fitting_lanes.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
 
@@ -45,14 +46,28 @@ void report_huge_negative(double v) {
   if (stat.debug && stat.verbose && v < -1e20) std::printf("I am waiting\n");
 }
 
-// `scale` times the interpolated samples at every area pixel into `out`.
+// `scale` times the interpolated samples at every area pixel into `out`,
+// two pixels of a row at a time: each pixel's value is formed by the same
+// operations in the same order as alone.
 void sample_area(const double* samples, const Bilinear& w, int sx, int rx, int ry, int fit_x,
                  int fit_y, double scale, double* out) {
+  using lanes::Pair;
   const double w00 = w.a * w.b, w10 = (1 - w.a) * w.b;
   const double w01 = w.a * (1 - w.b), w11 = (1 - w.a) * (1 - w.b);
+  const Pair v00 = {w00, w00}, v10 = {w10, w10}, v01 = {w01, w01}, v11 = {w11, w11};
+  const Pair factor = {scale, scale};
   for (int r = 0; r < fit_y; ++r) {
     const double* row = samples + w.first + r * ry * sx;
-    for (int c = 0; c < fit_x; ++c) {
+    int c = 0;
+    for (; c + 2 <= fit_x; c += 2) {
+      const double* p = row + c * rx;
+      const double* q = p + rx;
+      const Pair s00 = {p[0], q[0]}, s10 = {p[1], q[1]};
+      const Pair s01 = {p[sx], q[sx]}, s11 = {p[sx + 1], q[sx + 1]};
+      lanes::store(out, factor * (v00 * s00 + v10 * s10 + v01 * s01 + v11 * s11));
+      out += 2;
+    }
+    for (; c < fit_x; ++c) {
       const double* p = row + c * rx;
       *out++ = scale * (w00 * p[0] + w10 * p[1] + w01 * p[sx] + w11 * p[sx + 1]);
     }
@@ -73,21 +88,40 @@ void PointSource::RestoreImages() {
   if (!PRFSigma.empty()) std::copy_n(backupPRFSigma.begin(), n, PRFSigma.begin());
 }
 
+// With a backup the rescaled images are written beside the current ones,
+// which then become the backup: one pass instead of a copy and a pass.
 void PointSource::RefluxImage(int backup) {
-  if (backup) BackUpImages();
   const double ratio = flux / previous_flux;
   const size_t n = static_cast<size_t>(N_Images) * AreaSize();
-  for (size_t k = 0; k < n; ++k) PSImage[k] *= ratio;
-  if (!PRFSigma.empty()) {
-    for (size_t k = 0; k < n; ++k) PRFSigma[k] *= ratio * ratio;
+  if (backup) {
+    lanes::scaled(PSImage.data(), ratio, n, backupPSImage.data());
+    PSImage.swap(backupPSImage);
+    if (!PRFSigma.empty()) {
+      lanes::scaled(PRFSigma.data(), ratio * ratio, n, backupPRFSigma.data());
+      PRFSigma.swap(backupPRFSigma);
+    }
+    return;
   }
+  lanes::scaled(PSImage.data(), ratio, n, PSImage.data());
+  if (!PRFSigma.empty()) lanes::scaled(PRFSigma.data(), ratio * ratio, n, PRFSigma.data());
 }
 
 void PointSource::ComputeImage(int backup) {
-  if (backup) BackUpImages();
   PRF_ARRAY& prf = *PRF_Array;
   const int sx = prf.getX(), rx = prf.getRESCALE_X(), ry = prf.getRESCALE_Y();
   const bool variance = prf.HaveVariance() && !PRFSigma.empty();
+  // Every value below is rewritten, so the current images become the
+  // backups as they are, without a copy; PRF variances that are not
+  // recomputed are copied.
+  if (backup) {
+    PSImage.swap(backupPSImage);
+    if (variance) {
+      PRFSigma.swap(backupPRFSigma);
+    } else if (!PRFSigma.empty()) {
+      const size_t n = static_cast<size_t>(N_Images) * AreaSize();
+      std::copy_n(PRFSigma.begin(), n, backupPRFSigma.begin());
+    }
+  }
   const int area = AreaSize();
   for (int i = 0; i < N_Images; ++i) {
     const TwoDPoint& f = LocalPS[i];
