@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
 cmake -S . -B "$dir" "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j"$(nproc)"
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the jobs (a shared machine).
+cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
