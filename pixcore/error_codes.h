@@ -50,7 +50,12 @@
   X(FILE_LINES, 0x44)             /* File line reading and writing */\
   X(TABLEIN_READKEY, 0x48)        /* TableInput::ReadKey */          \
   X(IMAGE_BY_EXTENSION, 0x49)     /* InputImage by file extension */ \
-  X(IMAGE_COPYFRAME, 0x4A)        /* Image::CopyData of one frame */
+  X(IMAGE_COPYFRAME, 0x4A)        /* Image::CopyData of one frame */\
+  /* the point-source tools built on the library */                 \
+  X(MAP_FILE, 0x20)               /* tile and detection maps */      \
+  X(IMAGE_SETUP, 0x42)            /* frame caches, pixel sizes */    \
+  X(FIT_SETUP, 0x43)              /* fitting area, edges, stamps */  \
+  X(TWOPLANE_TRANSFORM, 0x45)     /* GRF and frame transforms */
 
 // X(name, message id): what went wrong.
 #define PIXCORE_MESSAGE_IDS(X)                                         \
@@ -71,6 +76,10 @@
   X(INPUT_FILENAME_MISSING, 0x57)                                      \
   X(FORMAT_NOT_IMPLEMENTED, 0x59)                                      \
   X(BEYOND_LAST_ITEM, 0x5E)                                            \
+  X(NOT_POSITIVE, 0x41)                                                \
+  X(ZERO_VALUE, 0x42)                                                  \
+  X(PROJECTION_NOT_IMPLEMENTED, 0x5C)                                  \
+  X(UNKNOWN_CHOICE, 0x5F)                                              \
   /* CFITSIO statuses (the low 12 bits of a failed call's code) */     \
   X(CFITSIO_FILE_NOT_OPENED, 104)                                      \
   X(CFITSIO_FILE_NOT_CREATED, 105)                                     \

@@ -129,6 +129,8 @@ TEST(TilelinkErrors, EachEndsTheRunWithoutAMap) {
     EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
     std::snprintf(line, sizeof line, "from Function 0x%04lx", c.code >> 16);
     EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+    // The run log names the failing function and message.
+    EXPECT_EQ(r.output.find("Error in decoding error message"), std::string::npos) << r.output;
     EXPECT_EQ(r.exit_status, static_cast<int>(c.code & 0xFF));
     EXPECT_EQ(file_text(dir.file("map.txt")), "an older map\n");
     for (const auto& e : fs::directory_iterator(dir.path())) {
