@@ -268,20 +268,53 @@ TEST(WcsQorvInit, CardsAreFixedSlotsThatWcsinitReads) {
 
 namespace {
 
-// libwcs sizes its matrices by the image's axis count, so a frame of one
-// row has a 1-element CD matrix behind a 2-axis transform; the clone must
-// neither read past it nor leave its own copy short (sanitizer build).
-TEST(WcsClone, FrameOfOneRowIsCopiedWithinItsMatrices) {
-  skyweave::synth::FrameDescription f;
-  f.nx = 2;
-  f.ny = 1;
-  WcsPtr w = skyweave::synth::frame_wcs(f);
-  ASSERT_NE(w, nullptr);
-  WorldCoor* clone = wcs_clone(w.get());
-  ASSERT_NE(clone, nullptr);
-  EXPECT_NE(clone->lin.piximg, w->lin.piximg);
-  EXPECT_EQ(clone->lin.piximg[0], w->lin.piximg[0]);
-  wcs_clone_free(clone);
+// libwcs sizes its matrices by the number of image axes longer than one
+// pixel: a single row or column has a 1-element CD matrix behind a 2-axis
+// transform, a 1 x 1 image an empty one. The clone reads only what libwcs
+// allocated (sanitizer build) and still maps pixels as a 3 x 3 frame of the
+// same world coordinates does, alone and through a two-plane set-up.
+TEST(WcsClone, ImagesWithAxesOfOnePixelMapAsLargerFramesDo) {
+  const long sizes[][2] = {{1, 1}, {2, 1}, {1, 2}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    FrameDescription f = frame(150.0, 2.0, 25.0, FrameProjection::kTan, size[0], size[1]);
+    f.crpix1 = f.crpix2 = 1.0;
+    FrameDescription reference = f;
+    reference.nx = reference.ny = 3;
+    const WcsPtr w = skyweave::synth::frame_wcs(f);
+    const WcsPtr r = skyweave::synth::frame_wcs(reference);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(r, nullptr);
+    WorldCoor* clone = wcs_clone(w.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone->lin.piximg, w->lin.piximg);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(clone->lin.piximg[i], r->lin.piximg[i]);
+      EXPECT_EQ(clone->lin.imgpix[i], r->lin.imgpix[i]);
+    }
+    double lon = 0.0, lat = 0.0, ref_lon = 0.0, ref_lat = 0.0, x = 0.0, y = 0.0;
+    int off = 0;
+    pix2wcs(clone, 3.0, 2.0, &lon, &lat);
+    pix2wcs(r.get(), 3.0, 2.0, &ref_lon, &ref_lat);
+    EXPECT_EQ(lon, ref_lon);
+    EXPECT_EQ(lat, ref_lat);
+    wcs2pix(clone, lon, lat, &x, &y, &off);
+    EXPECT_NEAR(x, 3.0, 1e-9);
+    EXPECT_NEAR(y, 2.0, 1e-9);
+    wcs_clone_free(clone);
+
+    const WcsPtr map = galactic_plane(236.9546, 41.9051, 50, 50, 2.0 / 3600.0);
+    TwoPlaneRecord small{}, large{};
+    ASSERT_EQ(Initialize_TwoPlane(&small, w.get(), map.get()), 0);
+    ASSERT_EQ(Initialize_TwoPlane(&large, r.get(), map.get()), 0);
+    double X = 0.0, Y = 0.0, ref_X = 0.0, ref_Y = 0.0;
+    EXPECT_EQ(plane1_to_plane2_transform(1.0, 1.0, &X, &Y, &small), 0);
+    EXPECT_EQ(plane1_to_plane2_transform(1.0, 1.0, &ref_X, &ref_Y, &large), 0);
+    EXPECT_EQ(X, ref_X);
+    EXPECT_EQ(Y, ref_Y);
+    Release_TwoPlane(&small);
+    Release_TwoPlane(&large);
+  }
 }
 
 }  // namespace
