@@ -1,6 +1,7 @@
 // do_interp, do_dual_interp, do_box_interp: select map pixels by the
 // stage's rule and add the area of each selected pixel's footprint on the
 // frame into Proj_Img.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -96,18 +97,44 @@ bool coverage_at(const TessvetoCoverage& cov, const TessvetoWork* w, int j, int 
   return true;
 }
 
+// Asks for the coverage map's values under map row i ahead of their use:
+// a sparse selection reads a few scattered values a row, each a cache miss
+// when it is waited for one by one.
+void prefetch_coverage_row(const TessvetoCoverage& cov, const TessvetoWork* w, int i) {
+  if (!cov.from_map || i >= w->map_ny) return;
+  const long first = static_cast<long>(i + w->map_offset_y) * w->cov_nx + w->map_offset_x;
+  const long last = first + w->map_nx - 1;
+  if (first < 0 || last >= static_cast<long>(cov.values.size())) return;
+  constexpr long kLine = 64 / sizeof(float);
+  for (long at = first; at <= last + kLine - 1; at += kLine) {
+    __builtin_prefetch(cov.values.data() + std::min(at, last));
+  }
+}
+
+std::size_t map_index(const TessvetoWork* w, int j, int i) {
+  return static_cast<std::size_t>(i) * static_cast<std::size_t>(w->map_nx) +
+         static_cast<std::size_t>(j);
+}
+
 // What a stage's rule decides for one map pixel.
 enum class Walk { kNext, kSelect, kStop };
 
 // Visits the map row by row and projects the pixels the rule selects; false
-// when the rule stops the walk.
+// when the rule stops the walk. Every rule passes over values of 0 (sparse
+// maps are mostly 0), so the walk skips them without asking it.
 template <typename Rule>
 bool walk_map(const TessvetoParams* p, const TessvetoWork* w, const TwoPlaneRecord* planes,
+              const TessvetoCoverage& coverage, const std::vector<double>& values,
               std::vector<double>* proj, Rule rule) {
   CornerCache corners(planes, w->map_nx);
+  const bool prefetch = p->coverage_given != 0;
+  if (prefetch) prefetch_coverage_row(coverage, w, 0);
   for (int i = 0; i < w->map_ny; ++i) {
+    if (prefetch) prefetch_coverage_row(coverage, w, i + 1);
     corners.start_row(i);
+    const double* row = values.data() + map_index(w, 0, i);
     for (int j = 0; j < w->map_nx; ++j) {
+      if (row[j] == 0.0) continue;
       const Walk decision = rule(j, i);
       if (decision == Walk::kStop) return false;
       if (decision == Walk::kSelect) project_pixel(&corners, j, p, proj->data());
@@ -146,11 +173,6 @@ bool refine_passes(double v, double d, const TessvetoParams* p, int verbose, lon
   return true;
 }
 
-std::size_t map_index(const TessvetoWork* w, int j, int i) {
-  return static_cast<std::size_t>(i) * static_cast<std::size_t>(w->map_nx) +
-         static_cast<std::size_t>(j);
-}
-
 }  // namespace
 
 bool do_interp(long* n_total, long* refined_pixels, const TessvetoParams* params,
@@ -158,7 +180,7 @@ bool do_interp(long* n_total, long* refined_pixels, const TessvetoParams* params
                const TessvetoCoverage& coverage, const std::vector<double>& deviation,
                const std::vector<double>& dual, std::vector<double>* proj) {
   int refused = 0;
-  const bool done = walk_map(params, work, planes, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, coverage, deviation, proj, [&](int j, int i) {
     const std::size_t n = map_index(work, j, i);
     const double v = deviation[n];
     if (std::isnan(v) || v == 0.0) return Walk::kNext;
@@ -183,7 +205,7 @@ bool do_dual_interp(const TessvetoParams* params, ModuleStatus* status, const Te
                     const TwoPlaneRecord* planes, const TessvetoCoverage& coverage,
                     const std::vector<double>& dual, std::vector<double>* proj) {
   int selected = 0;
-  const bool done = walk_map(params, work, planes, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, coverage, dual, proj, [&](int j, int i) {
     const double v = dual[map_index(work, j, i)];
     if (std::isnan(v) || v >= 0.0) return Walk::kNext;
     if (params->coverage_given) {
@@ -205,7 +227,7 @@ bool do_dual_interp(const TessvetoParams* params, ModuleStatus* status, const Te
 bool do_box_interp(const TessvetoParams* params, ModuleStatus* status, const TessvetoWork* work,
                    const TwoPlaneRecord* planes, const TessvetoCoverage& coverage,
                    const std::vector<double>& box, std::vector<double>* proj) {
-  const bool done = walk_map(params, work, planes, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, coverage, box, proj, [&](int j, int i) {
     const double v = box[map_index(work, j, i)];
     if (std::isnan(v) || v == 0.0) return Walk::kNext;
     if (params->coverage_given) {
