@@ -53,8 +53,9 @@ void set_stage_bits(const std::vector<double>& proj, const TessvetoParams* p, in
                     const char* label, int verbose, std::vector<unsigned short>* rmask,
                     long* count) {
   const unsigned short out = bit_value(bit);
+  const double threshold = p->rm_thresh;
   for (std::size_t n = 0; n < proj.size(); ++n) {
-    if (!(proj[n] > p->rm_thresh)) continue;
+    if (!(proj[n] > threshold)) continue;
     (*rmask)[n] |= out;
     ++*count;
     if (verbose) std::printf("%si %d RM %d\n", label, static_cast<int>(n), (*rmask)[n]);

@@ -1,7 +1,6 @@
 // do_interp, do_dual_interp, do_box_interp: select map pixels by the
 // stage's rule and add the area of each selected pixel's footprint on the
 // frame into Proj_Img.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -97,23 +96,20 @@ bool coverage_at(const TessvetoCoverage& cov, const TessvetoWork* w, int j, int 
   return true;
 }
 
-// Asks for the coverage map's values under map row i ahead of their use:
-// a sparse selection reads a few scattered values a row, each a cache miss
-// when it is waited for one by one.
-void prefetch_coverage_row(const TessvetoCoverage& cov, const TessvetoWork* w, int i) {
-  if (!cov.from_map || i >= w->map_ny) return;
-  const long first = static_cast<long>(i + w->map_offset_y) * w->cov_nx + w->map_offset_x;
-  const long last = first + w->map_nx - 1;
-  if (first < 0 || last >= static_cast<long>(cov.values.size())) return;
-  constexpr long kLine = 64 / sizeof(float);
-  for (long at = first; at <= last + kLine - 1; at += kLine) {
-    __builtin_prefetch(cov.values.data() + std::min(at, last));
-  }
-}
-
 std::size_t map_index(const TessvetoWork* w, int j, int i) {
   return static_cast<std::size_t>(i) * static_cast<std::size_t>(w->map_nx) +
          static_cast<std::size_t>(j);
+}
+
+// The first index from j on (below n) whose value is not 0 (NaN is not 0),
+// or n; four values a step while all four are 0.
+int next_nonzero(const double* row, int j, int n) {
+  while (j + 4 <= n &&
+         ((row[j] == 0.0) & (row[j + 1] == 0.0) & (row[j + 2] == 0.0) & (row[j + 3] == 0.0))) {
+    j += 4;
+  }
+  while (j < n && row[j] == 0.0) ++j;
+  return j;
 }
 
 // What a stage's rule decides for one map pixel.
@@ -124,17 +120,14 @@ enum class Walk { kNext, kSelect, kStop };
 // maps are mostly 0), so the walk skips them without asking it.
 template <typename Rule>
 bool walk_map(const TessvetoParams* p, const TessvetoWork* w, const TwoPlaneRecord* planes,
-              const TessvetoCoverage& coverage, const std::vector<double>& values,
+              const std::vector<double>& values,
               std::vector<double>* proj, Rule rule) {
   CornerCache corners(planes, w->map_nx);
-  const bool prefetch = p->coverage_given != 0;
-  if (prefetch) prefetch_coverage_row(coverage, w, 0);
   for (int i = 0; i < w->map_ny; ++i) {
-    if (prefetch) prefetch_coverage_row(coverage, w, i + 1);
     corners.start_row(i);
     const double* row = values.data() + map_index(w, 0, i);
-    for (int j = 0; j < w->map_nx; ++j) {
-      if (row[j] == 0.0) continue;
+    for (int j = next_nonzero(row, 0, w->map_nx); j < w->map_nx;
+         j = next_nonzero(row, j + 1, w->map_nx)) {
       const Walk decision = rule(j, i);
       if (decision == Walk::kStop) return false;
       if (decision == Walk::kSelect) project_pixel(&corners, j, p, proj->data());
@@ -180,7 +173,7 @@ bool do_interp(long* n_total, long* refined_pixels, const TessvetoParams* params
                const TessvetoCoverage& coverage, const std::vector<double>& deviation,
                const std::vector<double>& dual, std::vector<double>* proj) {
   int refused = 0;
-  const bool done = walk_map(params, work, planes, coverage, deviation, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, deviation, proj, [&](int j, int i) {
     const std::size_t n = map_index(work, j, i);
     const double v = deviation[n];
     if (std::isnan(v) || v == 0.0) return Walk::kNext;
@@ -205,7 +198,7 @@ bool do_dual_interp(const TessvetoParams* params, ModuleStatus* status, const Te
                     const TwoPlaneRecord* planes, const TessvetoCoverage& coverage,
                     const std::vector<double>& dual, std::vector<double>* proj) {
   int selected = 0;
-  const bool done = walk_map(params, work, planes, coverage, dual, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, dual, proj, [&](int j, int i) {
     const double v = dual[map_index(work, j, i)];
     if (std::isnan(v) || v >= 0.0) return Walk::kNext;
     if (params->coverage_given) {
@@ -227,7 +220,7 @@ bool do_dual_interp(const TessvetoParams* params, ModuleStatus* status, const Te
 bool do_box_interp(const TessvetoParams* params, ModuleStatus* status, const TessvetoWork* work,
                    const TwoPlaneRecord* planes, const TessvetoCoverage& coverage,
                    const std::vector<double>& box, std::vector<double>* proj) {
-  const bool done = walk_map(params, work, planes, coverage, box, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, box, proj, [&](int j, int i) {
     const double v = box[map_index(work, j, i)];
     if (std::isnan(v) || v == 0.0) return Walk::kNext;
     if (params->coverage_given) {
