@@ -120,8 +120,7 @@ enum class Walk { kNext, kSelect, kStop };
 // maps are mostly 0), so the walk skips them without asking it.
 template <typename Rule>
 bool walk_map(const TessvetoParams* p, const TessvetoWork* w, const TwoPlaneRecord* planes,
-              const std::vector<double>& values,
-              std::vector<double>* proj, Rule rule) {
+              const std::vector<double>& values, std::vector<double>* proj, Rule rule) {
   CornerCache corners(planes, w->map_nx);
   for (int i = 0; i < w->map_ny; ++i) {
     corners.start_row(i);

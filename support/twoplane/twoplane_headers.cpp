@@ -97,9 +97,8 @@ int Initialize_TwoPlane_BothDistort(TwoPlaneRecord* rec, const char* header_1,
   return Initialize_TwoPlane_HeaderWcs(rec, header_1, w1.get(), header_2, w2.get());
 }
 
-int Initialize_TwoPlane_HeaderWcs(TwoPlaneRecord* rec, const char* header_1,
-                                  const WorldCoor* wcs_1, const char* header_2,
-                                  const WorldCoor* wcs_2) {
+int Initialize_TwoPlane_HeaderWcs(TwoPlaneRecord* rec, const char* header_1, const WorldCoor* wcs_1,
+                                  const char* header_2, const WorldCoor* wcs_2) {
   twoplane_detail::reset_record(rec);
   if (!header_wcs_ok(wcs_1, "first") || !header_wcs_ok(wcs_2, "second")) return 1;
   const int result = Initialize_TwoPlane(rec, wcs_1, wcs_2);
