@@ -148,10 +148,6 @@ void tessveto_usage();
 void setup_planes(TessvetoParams* params, ModuleStatus* status, const TessvetoFiles* files,
                   TessvetoWork* work, const TessvetoLists* lists, TwoPlaneRecord* planes, int k);
 
-// map_pointing_flags: the pointing flags of a map file.
-//   Result: 0; 1 the file does not open; 2 it cannot be closed.
-int map_pointing_flags(const char* path, MapPointingFlags* flags);
-
 // tessveto_read_data: the current map (map-to-read marker) into *map, the
 // frame's mask (once a frame) into *mask, a coverage map (once a run) into
 // *coverage.

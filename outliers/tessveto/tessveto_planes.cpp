@@ -159,14 +159,6 @@ bool init_planes(const std::string& frame, const std::string& map, TessvetoWork*
 
 }  // namespace
 
-int map_pointing_flags(const char* path, MapPointingFlags* flags) {
-  std::string header;
-  const int result = geom_header_text(path, &header);
-  if (result != 0) return result;
-  *flags = header_flags(header);
-  return 0;
-}
-
 void setup_planes(TessvetoParams* params, ModuleStatus* status, const TessvetoFiles* files,
                   TessvetoWork* work, const TessvetoLists* lists, TwoPlaneRecord* planes, int k) {
   (void)files;

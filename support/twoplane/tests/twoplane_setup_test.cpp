@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/twoplane/tests/twoplane_helpers.h"
@@ -209,6 +210,46 @@ TEST(TwoPlaneSetUp, DenseDistortionTables) {
   SetDistortionPlaneSecondSimple(&rec, &c);
   EXPECT_EQ(rec.hasdist2, 1);
   EXPECT_EQ(rec.dist2.A_ORDER, 3);
+}
+
+// A set-up from WCS made beforehand (TwoPlane_HeaderWcs) is the set-up from
+// the two headers; a header without WCS stops it with the header set-up's
+// message and a cleared record.
+TEST(TwoPlaneSetUp, SetUpFromWcsMadeBeforehandIsTheHeaderSetUp) {
+  FrameDescription f = frame(150.0, 2.0, 12.0);
+  skyweave::synth::set_frame_sip(f, 3, 1.5, 4, 3);
+  const FrameDescription g = frame(150.01, 2.01, -5.0, FrameProjection::kTan, 300, 300, 1.0);
+  const std::string h1 = skyweave::synth::frame_header_string(f);
+  const std::string h2 = skyweave::synth::frame_header_string(g);
+  const WcsPtr w1 = TwoPlane_HeaderWcs(h1.c_str());
+  const WcsPtr w2 = TwoPlane_HeaderWcs(h2.c_str());
+  ASSERT_NE(w1, nullptr);
+  ASSERT_NE(w2, nullptr);
+  EXPECT_EQ(w1->distcode, 0);
+  TwoPlaneRecord headers{}, made{};
+  ASSERT_EQ(Initialize_TwoPlane_BothDistort(&headers, h1.c_str(), h2.c_str()), 0);
+  ASSERT_EQ(Initialize_TwoPlane_HeaderWcs(&made, h1.c_str(), w1.get(), h2.c_str(), w2.get()), 0);
+  EXPECT_EQ(made.hasdist1, 1);
+  EXPECT_EQ(made.hasdist2, headers.hasdist2);
+  for (const auto& at : {std::pair{1.0, 1.0}, std::pair{100.5, 75.0}, std::pair{200.0, 150.0}}) {
+    double x = 0.0, y = 0.0, ref_x = 0.0, ref_y = 0.0;
+    EXPECT_EQ(plane1_to_plane2_transform(at.first, at.second, &x, &y, &made),
+              plane1_to_plane2_transform(at.first, at.second, &ref_x, &ref_y, &headers));
+    EXPECT_EQ(x, ref_x);
+    EXPECT_EQ(y, ref_y);
+    EXPECT_EQ(plane2_to_plane1_transform(at.first, at.second, &x, &y, &made),
+              plane2_to_plane1_transform(at.first, at.second, &ref_x, &ref_y, &headers));
+    EXPECT_EQ(x, ref_x);
+    EXPECT_EQ(y, ref_y);
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Initialize_TwoPlane_HeaderWcs(&made, h1.c_str(), w1.get(), h2.c_str(), nullptr), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "ERROR: QORV: cannot make the world coordinates of the second frame\n");
+  EXPECT_EQ(made.initialised, 0);
+  EXPECT_EQ(TwoPlane_HeaderWcs("END"), nullptr);
+  Release_TwoPlane(&headers);
+  Release_TwoPlane(&made);
 }
 
 TEST(TwoPlaneSetUp, SpectralPairAppliesTheOffsetBothWays) {
