@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/module/module_kit.h"
@@ -63,6 +64,19 @@ struct TessvetoLists {
   std::vector<std::string> frames, outliers, duals, boxes, masks, coverages;
 };
 
+// What the set-ups keep between stages and frames: the headers read for
+// the current frame (by path; a frame's stages share its header and its
+// dual-outlier map's), and the WCS of the last few distinct header texts
+// (frame headers as the pointing update leaves them, map headers), so the
+// stages of a frame make their frame's WCS once and maps on one grid share
+// theirs.
+struct TessvetoSetupCache {
+  static constexpr std::size_t kWcsKept = 4;
+  int frame = -1;                                           // frame of `headers`
+  std::vector<std::pair<std::string, std::string>> headers;  // path, header text
+  std::vector<std::pair<std::string, skyweave::WcsPtr>> wcs;  // header text, its WCS
+};
+
 // Frame work record: the files of the current frame and the current map's
 // size and place on the grid reference frame.
 struct TessvetoWork {
@@ -70,6 +84,7 @@ struct TessvetoWork {
   int map_nx = 0, map_ny = 0, map_nz = 0;  // current map NAXIS1..3 (NAXIS3 1 for two axes)
   int cov_nx = 0, cov_ny = 0;              // coverage map NAXIS1, NAXIS2
   int map_offset_x = 0, map_offset_y = 0;  // current map TWRPOFFX, TWRPOFFY
+  TessvetoSetupCache setup;
 };
 
 // What is known of one coverage tile: its size and its offset on the grid
@@ -132,10 +147,6 @@ void tessveto_usage();
 // transform from the map (plane 2) to the frame (plane 1) set up in *planes.
 void setup_planes(TessvetoParams* params, ModuleStatus* status, const TessvetoFiles* files,
                   TessvetoWork* work, const TessvetoLists* lists, TwoPlaneRecord* planes, int k);
-
-// map_pointing_flags: the pointing flags of a map file.
-//   Result: 0; 1 the file does not open; 2 it cannot be closed.
-int map_pointing_flags(const char* path, MapPointingFlags* flags);
 
 // tessveto_read_data: the current map (map-to-read marker) into *map, the
 // frame's mask (once a frame) into *mask, a coverage map (once a run) into

@@ -19,7 +19,8 @@ constexpr int kFnCompute = 0x11;
 constexpr int kMsgIncorrectParams = 0x19;
 constexpr int kMsgWriteData = 0x1A;
 
-// The state one run keeps from frame to frame.
+// The state one run keeps from frame to frame. The map buffers keep their
+// values between maps: each map read overwrites all of its own.
 struct RunState {
   TessvetoCoverage coverage;
   TwoPlaneRecord planes{};
@@ -52,8 +53,9 @@ void set_stage_bits(const std::vector<double>& proj, const TessvetoParams* p, in
                     const char* label, int verbose, std::vector<unsigned short>* rmask,
                     long* count) {
   const unsigned short out = bit_value(bit);
+  const double threshold = p->rm_thresh;
   for (std::size_t n = 0; n < proj.size(); ++n) {
-    if (!(proj[n] > p->rm_thresh)) continue;
+    if (!(proj[n] > threshold)) continue;
     (*rmask)[n] |= out;
     ++*count;
     if (verbose) std::printf("%si %d RM %d\n", label, static_cast<int>(n), (*rmask)[n]);
@@ -84,8 +86,6 @@ bool deviation_stage(TessvetoParams* p, const TessvetoLists* l, TessvetoWork* w,
     return false;
   }
   set_stage_bits(run->proj, p, p->out_mo_bit, "", s->verbose, rmask, &run->counts.multiframe);
-  run->map.clear();
-  run->dual.clear();
   return true;
 }
 
@@ -121,7 +121,6 @@ bool map_stages(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* 
       return false;
     }
     set_stage_bits(run->proj, p, p->out_du_bit, "Dual: ", s->verbose, rmask, &run->counts.dual);
-    run->map.clear();
   }
   if (p->box_given) {
     p->box_stage = 1;
@@ -130,7 +129,6 @@ bool map_stages(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* 
       return false;
     }
     set_stage_bits(run->proj, p, p->out_box_bit, "BOX: ", s->verbose, rmask, &run->counts.box);
-    run->map.clear();
   }
   return true;
 }

@@ -96,18 +96,37 @@ bool coverage_at(const TessvetoCoverage& cov, const TessvetoWork* w, int j, int 
   return true;
 }
 
+std::size_t map_index(const TessvetoWork* w, int j, int i) {
+  return static_cast<std::size_t>(i) * static_cast<std::size_t>(w->map_nx) +
+         static_cast<std::size_t>(j);
+}
+
+// The first index from j on (below n) whose value is not 0 (NaN is not 0),
+// or n; four values a step while all four are 0.
+int next_nonzero(const double* row, int j, int n) {
+  while (j + 4 <= n &&
+         ((row[j] == 0.0) & (row[j + 1] == 0.0) & (row[j + 2] == 0.0) & (row[j + 3] == 0.0))) {
+    j += 4;
+  }
+  while (j < n && row[j] == 0.0) ++j;
+  return j;
+}
+
 // What a stage's rule decides for one map pixel.
 enum class Walk { kNext, kSelect, kStop };
 
 // Visits the map row by row and projects the pixels the rule selects; false
-// when the rule stops the walk.
+// when the rule stops the walk. Every rule passes over values of 0 (sparse
+// maps are mostly 0), so the walk skips them without asking it.
 template <typename Rule>
 bool walk_map(const TessvetoParams* p, const TessvetoWork* w, const TwoPlaneRecord* planes,
-              std::vector<double>* proj, Rule rule) {
+              const std::vector<double>& values, std::vector<double>* proj, Rule rule) {
   CornerCache corners(planes, w->map_nx);
   for (int i = 0; i < w->map_ny; ++i) {
     corners.start_row(i);
-    for (int j = 0; j < w->map_nx; ++j) {
+    const double* row = values.data() + map_index(w, 0, i);
+    for (int j = next_nonzero(row, 0, w->map_nx); j < w->map_nx;
+         j = next_nonzero(row, j + 1, w->map_nx)) {
       const Walk decision = rule(j, i);
       if (decision == Walk::kStop) return false;
       if (decision == Walk::kSelect) project_pixel(&corners, j, p, proj->data());
@@ -146,11 +165,6 @@ bool refine_passes(double v, double d, const TessvetoParams* p, int verbose, lon
   return true;
 }
 
-std::size_t map_index(const TessvetoWork* w, int j, int i) {
-  return static_cast<std::size_t>(i) * static_cast<std::size_t>(w->map_nx) +
-         static_cast<std::size_t>(j);
-}
-
 }  // namespace
 
 bool do_interp(long* n_total, long* refined_pixels, const TessvetoParams* params,
@@ -158,7 +172,7 @@ bool do_interp(long* n_total, long* refined_pixels, const TessvetoParams* params
                const TessvetoCoverage& coverage, const std::vector<double>& deviation,
                const std::vector<double>& dual, std::vector<double>* proj) {
   int refused = 0;
-  const bool done = walk_map(params, work, planes, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, deviation, proj, [&](int j, int i) {
     const std::size_t n = map_index(work, j, i);
     const double v = deviation[n];
     if (std::isnan(v) || v == 0.0) return Walk::kNext;
@@ -183,7 +197,7 @@ bool do_dual_interp(const TessvetoParams* params, ModuleStatus* status, const Te
                     const TwoPlaneRecord* planes, const TessvetoCoverage& coverage,
                     const std::vector<double>& dual, std::vector<double>* proj) {
   int selected = 0;
-  const bool done = walk_map(params, work, planes, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, dual, proj, [&](int j, int i) {
     const double v = dual[map_index(work, j, i)];
     if (std::isnan(v) || v >= 0.0) return Walk::kNext;
     if (params->coverage_given) {
@@ -205,7 +219,7 @@ bool do_dual_interp(const TessvetoParams* params, ModuleStatus* status, const Te
 bool do_box_interp(const TessvetoParams* params, ModuleStatus* status, const TessvetoWork* work,
                    const TwoPlaneRecord* planes, const TessvetoCoverage& coverage,
                    const std::vector<double>& box, std::vector<double>* proj) {
-  const bool done = walk_map(params, work, planes, proj, [&](int j, int i) {
+  const bool done = walk_map(params, work, planes, box, proj, [&](int j, int i) {
     const double v = box[map_index(work, j, i)];
     if (std::isnan(v) || v == 0.0) return Walk::kNext;
     if (params->coverage_given) {

@@ -3,6 +3,7 @@
 // two-plane transform from the map (plane 2) to the frame (plane 1).
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "outliers/tessveto/tessveto.h"
 #include "support/geometry/frame_header.h"
@@ -25,9 +26,28 @@ bool fail(ModuleStatus* s, int function, int message) {
   return false;
 }
 
-// The header of a frame or map with tessveto's messages.
-bool read_header(const std::string& path, std::string* header, ModuleStatus* s) {
+// The header text of a file, read once for frame k: geom_header_text's
+// result (0 read, 1 no file, 2 no header); only read headers are kept.
+int frame_header_text(TessvetoSetupCache* cache, int k, const std::string& path,
+                      std::string* header) {
+  if (cache->frame != k) {
+    cache->frame = k;
+    cache->headers.clear();
+  }
+  for (const auto& known : cache->headers) {
+    if (known.first != path) continue;
+    *header = known.second;
+    return 0;
+  }
   const int result = geom_header_text(path.c_str(), header);
+  if (result == 0) cache->headers.emplace_back(path, *header);
+  return result;
+}
+
+// The header of a frame or map with tessveto's messages.
+bool read_header(TessvetoSetupCache* cache, int k, const std::string& path, std::string* header,
+                 ModuleStatus* s) {
+  const int result = frame_header_text(cache, k, path, header);
   if (result == 1) {
     std::printf("rmask_compute:Error in opening FITS File for %s\n", path.c_str());
     return fail(s, kFnReadData, kMsgFopenFailed);
@@ -37,6 +57,19 @@ bool read_header(const std::string& path, std::string* header, ModuleStatus* s) 
     return fail(s, kFnReadData, 0x15);
   }
   return true;
+}
+
+// The WCS of a header text, made at the text's first use and kept while
+// it is among the last few distinct texts; null when none can be made.
+const WorldCoor* header_wcs(TessvetoSetupCache* cache, const std::string& header) {
+  for (const auto& known : cache->wcs) {
+    if (known.first == header) return known.second.get();
+  }
+  skyweave::WcsPtr made = TwoPlane_HeaderWcs(header.c_str());
+  if (!made) return nullptr;
+  if (cache->wcs.size() >= TessvetoSetupCache::kWcsKept) cache->wcs.erase(cache->wcs.begin());
+  cache->wcs.emplace_back(header, std::move(made));
+  return cache->wcs.back().second.get();
 }
 
 bool read_offsets(const std::string& header, const std::string& path, TessvetoWork* w,
@@ -72,10 +105,11 @@ bool same_flags(const MapPointingFlags& a, const MapPointingFlags& b) {
 }
 
 // The dual-outlier map of the frame must carry the same pointing flags.
-bool check_dual_flags(const std::string& path, const MapPointingFlags& map, int verbose,
-                      ModuleStatus* s) {
-  MapPointingFlags dual;
-  const int result = map_pointing_flags(path.c_str(), &dual);
+bool check_dual_flags(TessvetoSetupCache* cache, int k, const std::string& path,
+                      const MapPointingFlags& map, int verbose, ModuleStatus* s) {
+  std::string header;
+  const int result = frame_header_text(cache, k, path, &header);
+  const MapPointingFlags dual = result == 0 ? header_flags(header) : MapPointingFlags{};
   if (result == 1) {
     std::printf("rmask_compute:Error in opening FITS File for %s\n", path.c_str());
     return fail(s, kFnReadData, kMsgFopenFailed);
@@ -111,9 +145,13 @@ bool update_pointing(const TessvetoParams* p, const MapPointingFlags& flags, std
 
 // A header from which no world-coordinate record can be built gives no
 // transform: the run stops at that frame, naming the file.
-bool init_planes(const std::string& frame, const std::string& map, const TessvetoWork* w,
+bool init_planes(const std::string& frame, const std::string& map, TessvetoWork* w,
                  TwoPlaneRecord* planes, ModuleStatus* s) {
-  if (Initialize_TwoPlane_BothDistort(planes, frame.c_str(), map.c_str()) == 0) return true;
+  const WorldCoor* frame_wcs = header_wcs(&w->setup, frame);
+  const WorldCoor* map_wcs = frame_wcs != nullptr ? header_wcs(&w->setup, map) : nullptr;
+  if (Initialize_TwoPlane_HeaderWcs(planes, frame.c_str(), frame_wcs, map.c_str(), map_wcs) == 0) {
+    return true;
+  }
   const std::string& bad = geom_frame_wcs(frame) ? w->map : w->frame;
   std::printf("setup_planes: no usable world coordinates in %s\n", bad.c_str());
   return fail(s, kFnGeomTrans, kMsgTwoPlane);
@@ -121,21 +159,13 @@ bool init_planes(const std::string& frame, const std::string& map, const Tessvet
 
 }  // namespace
 
-int map_pointing_flags(const char* path, MapPointingFlags* flags) {
-  std::string header;
-  const int result = geom_header_text(path, &header);
-  if (result != 0) return result;
-  *flags = header_flags(header);
-  return 0;
-}
-
 void setup_planes(TessvetoParams* params, ModuleStatus* status, const TessvetoFiles* files,
                   TessvetoWork* work, const TessvetoLists* lists, TwoPlaneRecord* planes, int k) {
   (void)files;
   if (module_inherits_failure(status)) return;
   work->frame = lists->frames[static_cast<std::size_t>(k)];
   std::string frame;
-  if (!read_header(work->frame, &frame, status)) return;
+  if (!read_header(&work->setup, k, work->frame, &frame, status)) return;
   if (parse_int(frame.c_str(), &params->frame_nx, "NAXIS1") != 0 ||
       parse_int(frame.c_str(), &params->frame_ny, "NAXIS2") != 0 || params->frame_nx < 1 ||
       params->frame_ny < 1) {
@@ -147,7 +177,7 @@ void setup_planes(TessvetoParams* params, ModuleStatus* status, const TessvetoFi
   std::printf("Processing image  [%s]\n", work->map.c_str());
   std::fflush(stdout);
   std::string map;
-  if (!read_header(work->map, &map, status)) return;
+  if (!read_header(&work->setup, k, work->map, &map, status)) return;
   if (!read_offsets(map, work->map, work, status)) return;
   const MapPointingFlags flags = header_flags(map);
   if (status->verbose) {
@@ -155,8 +185,8 @@ void setup_planes(TessvetoParams* params, ModuleStatus* status, const TessvetoFi
                 flags.has_dec);
   }
   if (params->dual_given &&
-      !check_dual_flags(lists->duals[static_cast<std::size_t>(k)], flags, status->verbose,
-                        status)) {
+      !check_dual_flags(&work->setup, k, lists->duals[static_cast<std::size_t>(k)], flags,
+                        status->verbose, status)) {
     return;
   }
   if (!update_pointing(params, flags, &frame, work->frame, status)) return;

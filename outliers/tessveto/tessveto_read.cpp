@@ -58,7 +58,7 @@ void read_map(std::vector<double>* map, TessvetoWork* w, ModuleStatus* s) {
   std::size_t n = 0;
   try {
     if (!skyweave::checked_product({axes[0], axes[1], axes[2]}, &n)) throw std::bad_alloc();
-    map->assign(n, 0.0);
+    map->resize(n);  // every value is read below: the earlier map's need no clearing
   } catch (const std::exception&) {
     std::printf("Error in allocating memory for image %s read\n", w->map.c_str());
     return fail(s, kFnReadData, kMsgMallocFailed);

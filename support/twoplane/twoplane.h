@@ -106,6 +106,18 @@ int Initialize_TwoPlane_SecondDistort(TwoPlaneRecord* rec, const WorldCoor* wcs_
 int Initialize_TwoPlane_BothDistort(TwoPlaneRecord* rec, const char* header_1,
                                     const char* header_2);
 
+// Initialize_TwoPlane_HeaderWcs: Initialize_TwoPlane_BothDistort with the
+// planes' WCS already made from their headers (by TwoPlane_HeaderWcs), for
+// callers that set up many pairs from few headers. A null wcs_1 or wcs_2
+// stands for a header that gives no WCS (message, result 1, rec cleared).
+int Initialize_TwoPlane_HeaderWcs(TwoPlaneRecord* rec, const char* header_1,
+                                  const WorldCoor* wcs_1, const char* header_2,
+                                  const WorldCoor* wcs_2);
+
+// TwoPlane_HeaderWcs: the WCS the header set-ups make of a header string
+// (libwcs' own distortion off), or null.
+skyweave::WcsPtr TwoPlane_HeaderWcs(const char* header);
+
 // Initialize_TwoPlane_SED: the linear direct pair of a spectral frame
 // (header string, first axis ANGLE) and plane 2: matrices and inverses as
 // libwcs holds them, no turning, cos_sep 1, sin_sep 0, sed_offset = plane 2's

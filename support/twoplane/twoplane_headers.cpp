@@ -18,8 +18,8 @@ skyweave::WcsPtr header_wcs(const char* header) {
   return w;
 }
 
-bool header_wcs_ok(const skyweave::WcsPtr& w, const char* which) {
-  if (w.get() != nullptr) return true;
+bool header_wcs_ok(const WorldCoor* w, const char* which) {
+  if (w != nullptr) return true;
   std::printf("ERROR: QORV: cannot make the world coordinates of the %s frame\n", which);
   return false;
 }
@@ -68,7 +68,7 @@ int Initialize_TwoPlane_FirstDistort(TwoPlaneRecord* rec, const char* header_1,
                                      const WorldCoor* wcs_2) {
   twoplane_detail::reset_record(rec);
   const skyweave::WcsPtr w1 = header_wcs(header_1);
-  if (!header_wcs_ok(w1, "first")) return 1;
+  if (!header_wcs_ok(w1.get(), "first")) return 1;
   const int result = Initialize_TwoPlane(rec, w1.get(), wcs_2);
   if (result != 0) return result;
   rec->hasdist1 = initdata_byheader(header_1, &rec->dist1);
@@ -80,7 +80,7 @@ int Initialize_TwoPlane_SecondDistort(TwoPlaneRecord* rec, const WorldCoor* wcs_
                                       const char* header_2) {
   twoplane_detail::reset_record(rec);
   const skyweave::WcsPtr w2 = header_wcs(header_2);
-  if (!header_wcs_ok(w2, "second")) return 1;
+  if (!header_wcs_ok(w2.get(), "second")) return 1;
   const int result = Initialize_TwoPlane(rec, wcs_1, w2.get());
   if (result != 0) return result;
   rec->hasdist1 = 0;
@@ -92,20 +92,28 @@ int Initialize_TwoPlane_BothDistort(TwoPlaneRecord* rec, const char* header_1,
                                     const char* header_2) {
   twoplane_detail::reset_record(rec);
   const skyweave::WcsPtr w1 = header_wcs(header_1);
-  if (!header_wcs_ok(w1, "first")) return 1;
+  if (!header_wcs_ok(w1.get(), "first")) return 1;
   const skyweave::WcsPtr w2 = header_wcs(header_2);
-  if (!header_wcs_ok(w2, "second")) return 1;
-  const int result = Initialize_TwoPlane(rec, w1.get(), w2.get());
+  return Initialize_TwoPlane_HeaderWcs(rec, header_1, w1.get(), header_2, w2.get());
+}
+
+int Initialize_TwoPlane_HeaderWcs(TwoPlaneRecord* rec, const char* header_1, const WorldCoor* wcs_1,
+                                  const char* header_2, const WorldCoor* wcs_2) {
+  twoplane_detail::reset_record(rec);
+  if (!header_wcs_ok(wcs_1, "first") || !header_wcs_ok(wcs_2, "second")) return 1;
+  const int result = Initialize_TwoPlane(rec, wcs_1, wcs_2);
   if (result != 0) return result;
   rec->hasdist1 = initdata_byheader(header_1, &rec->dist1);
   rec->hasdist2 = initdata_byheader(header_2, &rec->dist2);
   return 0;
 }
 
+skyweave::WcsPtr TwoPlane_HeaderWcs(const char* header) { return header_wcs(header); }
+
 int Initialize_TwoPlane_SED(TwoPlaneRecord* rec, const char* header_1, const WorldCoor* wcs_2) {
   twoplane_detail::reset_record(rec);
   const skyweave::WcsPtr h1 = header_wcs(header_1);
-  if (!header_wcs_ok(h1, "first")) return 1;
+  if (!header_wcs_ok(h1.get(), "first")) return 1;
   if (wcs_2 == nullptr) {
     std::printf("ERROR: QORV: no world coordinates for the second frame\n");
     return 1;

@@ -8,19 +8,27 @@ namespace {
 
 // A heap copy of an n x n matrix of the linear transform (null stays null).
 // libwcs keeps the CD matrix of a frame here, not in pc[], so the
-// intermediates cannot be left for libwcs to rebuild. libwcs sizes the
-// source by the image's own axis count (`have` axes: 1 for an image with
-// NAXIS2 = 1) while it uses n x n; only what it allocated is read, and the
-// copy is n x n so nothing reading the clone runs past it.
-bool copy_matrix(const double* src, int n, int have, double** dst) {
+// intermediates cannot be left for libwcs to rebuild. libwcs sizes these
+// matrices by the number of image axes longer than one pixel (`have`: 1 for
+// a single row or column, 0 for a 1 x 1 image) and fills only that many,
+// while its transforms use n x n. A full copy is read only when libwcs
+// allocated it; a short 2 x 2 matrix is rebuilt from the record's own full
+// matrix (`full`: cd for piximg, its inverse dc for imgpix), which is what
+// libwcs puts there for an image of two real axes.
+bool copy_matrix(const double* src, int n, int have, const double* full, double** dst) {
   *dst = nullptr;
   if (src == nullptr) return true;
   const std::size_t size = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   *dst = static_cast<double*>(std::calloc(size > 0 ? size : 1, sizeof(double)));
   if (*dst == nullptr) return false;
-  const int m = have < n ? have : n;
-  const std::size_t count = static_cast<std::size_t>(m > 0 ? m : 0) * static_cast<std::size_t>(m > 0 ? m : 0);
-  std::memcpy(*dst, src, sizeof(double) * count);
+  if (have >= n) {
+    std::memcpy(*dst, src, sizeof(double) * size);
+  } else if (n == 2) {
+    std::memcpy(*dst, full, sizeof(double) * 4);
+  } else {
+    const std::size_t m = static_cast<std::size_t>(have);
+    std::memcpy(*dst, src, sizeof(double) * m * m);
+  }
   return true;
 }
 
@@ -44,9 +52,9 @@ WorldCoor* wcs_clone(const WorldCoor* src) {
   clone->lin.pc = clone->pc;
   clone->lin.cdelt = clone->cdelt;
   const int n = src->lin.naxis;
-  const int have = src->naxis > 0 ? src->naxis : 1;
-  if (n < 0 || n > 9 || !copy_matrix(src->lin.piximg, n, have, &clone->lin.piximg) ||
-      !copy_matrix(src->lin.imgpix, n, have, &clone->lin.imgpix)) {
+  const int have = src->naxis > 0 ? src->naxis : 0;
+  if (n < 0 || n > 9 || !copy_matrix(src->lin.piximg, n, have, src->cd, &clone->lin.piximg) ||
+      !copy_matrix(src->lin.imgpix, n, have, src->dc, &clone->lin.imgpix)) {
     std::free(clone->lin.piximg);
     std::free(clone);
     return nullptr;

@@ -183,4 +183,68 @@ TEST(TessvetoStages, RefineModeRefusesADualImageOfAnotherSize) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("frame_rmask.fits")));
 }
 
+// The set-ups of a run keep headers and world coordinates from stage to
+// stage and frame to frame: a run over frames of different pointings, whose
+// maps lie on grids in different places, gives every frame the mask a run of
+// that frame alone gives.
+TEST(TessvetoStages, EachFrameOfARunMasksAsItsOwnRunDoes) {
+  TempDir dir;
+  const FrameDescription grid = skyweave::synth::grf_grid(30, 30);
+  std::vector<std::string> frames, devs, duals, boxes;
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(k);
+    FrameDescription frame;
+    frame.nx = kNx;
+    frame.ny = kNy;
+    frame.ra += 0.3 * k / 3600.0;
+    frame.crota2 = 4.0 * k;
+    frames.push_back("f" + n + ".fits");
+    skyweave::synth::write_frame(dir.file(frames.back()), frame);
+    int shift = 0;
+    for (auto* list : {&devs, &duals, &boxes}) {
+      // Frames 0 and 2 have their three maps on one grid place; frame 1's
+      // box image lies elsewhere.
+      FrameDescription map = skyweave::synth::regridded_frame(grid, 9, 10, kNx, kNy);
+      if (k == 1 && list == &boxes) map = skyweave::synth::regridded_frame(grid, 8, 11, kNx, kNy);
+      map.crpix1 += 0.45;
+      std::vector<float> pixels(kNx * kNy, 0.0f);
+      pixels[static_cast<std::size_t>((2 + k) * kNx + 3 + shift)] = -9.0f;
+      pixels[static_cast<std::size_t>((7 - k) * kNx + 9 - shift)] = 9.0f;
+      ++shift;
+      list->push_back("m" + n + "_" + std::to_string(shift) + ".fits");
+      skyweave::synth::write_float_image(dir.file(list->back()), map, pixels);
+    }
+  }
+  const auto run = [&](const std::string& out, std::size_t first, std::size_t count) {
+    std::filesystem::create_directories(dir.file(out));
+    const auto part = [&](const std::vector<std::string>& names, const char* list) {
+      const std::string name = out + "/" + list;
+      skyweave::synth::write_list_file(
+          dir.file(name),
+          std::vector<std::string>(names.begin() + static_cast<long>(first),
+                                   names.begin() + static_cast<long>(first + count)));
+      return name;
+    };
+    const ProgramResult r = skyweave::testing::run_program(
+        "tessveto",
+        {"-id", part(frames, "frames.lst"), "-io", part(devs, "devs.lst"), "-dd",
+         part(duals, "duals.lst"), "-ib", part(boxes, "boxes.lst"), "-tb", "5", "-tt", "5", "-t",
+         "0.3", "-o", out + "/rmask"},
+        dir.path(), 30);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+  };
+  run("all", 0, frames.size());
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    run("one" + std::to_string(k), k, 1);
+    const std::string mask = "f" + std::to_string(k) + "_rmask.fits";
+    const auto alone =
+        skyweave::synth::read_fits_image(dir.file("one" + std::to_string(k) + "/" + mask));
+    const auto joint = skyweave::synth::read_fits_image(dir.file("all/" + mask));
+    EXPECT_EQ(joint.pixels, alone.pixels) << mask;
+    int flagged = 0;
+    for (const double v : joint.pixels) flagged += v != 0.0;
+    EXPECT_GT(flagged, 0) << mask;
+  }
+}
+
 }  // namespace

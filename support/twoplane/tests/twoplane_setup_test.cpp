@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/twoplane/tests/twoplane_helpers.h"
@@ -211,6 +212,46 @@ TEST(TwoPlaneSetUp, DenseDistortionTables) {
   EXPECT_EQ(rec.dist2.A_ORDER, 3);
 }
 
+// A set-up from WCS made beforehand (TwoPlane_HeaderWcs) is the set-up from
+// the two headers; a header without WCS stops it with the header set-up's
+// message and a cleared record.
+TEST(TwoPlaneSetUp, SetUpFromWcsMadeBeforehandIsTheHeaderSetUp) {
+  FrameDescription f = frame(150.0, 2.0, 12.0);
+  skyweave::synth::set_frame_sip(f, 3, 1.5, 4, 3);
+  const FrameDescription g = frame(150.01, 2.01, -5.0, FrameProjection::kTan, 300, 300, 1.0);
+  const std::string h1 = skyweave::synth::frame_header_string(f);
+  const std::string h2 = skyweave::synth::frame_header_string(g);
+  const WcsPtr w1 = TwoPlane_HeaderWcs(h1.c_str());
+  const WcsPtr w2 = TwoPlane_HeaderWcs(h2.c_str());
+  ASSERT_NE(w1, nullptr);
+  ASSERT_NE(w2, nullptr);
+  EXPECT_EQ(w1->distcode, 0);
+  TwoPlaneRecord headers{}, made{};
+  ASSERT_EQ(Initialize_TwoPlane_BothDistort(&headers, h1.c_str(), h2.c_str()), 0);
+  ASSERT_EQ(Initialize_TwoPlane_HeaderWcs(&made, h1.c_str(), w1.get(), h2.c_str(), w2.get()), 0);
+  EXPECT_EQ(made.hasdist1, 1);
+  EXPECT_EQ(made.hasdist2, headers.hasdist2);
+  for (const auto& at : {std::pair{1.0, 1.0}, std::pair{100.5, 75.0}, std::pair{200.0, 150.0}}) {
+    double x = 0.0, y = 0.0, ref_x = 0.0, ref_y = 0.0;
+    EXPECT_EQ(plane1_to_plane2_transform(at.first, at.second, &x, &y, &made),
+              plane1_to_plane2_transform(at.first, at.second, &ref_x, &ref_y, &headers));
+    EXPECT_EQ(x, ref_x);
+    EXPECT_EQ(y, ref_y);
+    EXPECT_EQ(plane2_to_plane1_transform(at.first, at.second, &x, &y, &made),
+              plane2_to_plane1_transform(at.first, at.second, &ref_x, &ref_y, &headers));
+    EXPECT_EQ(x, ref_x);
+    EXPECT_EQ(y, ref_y);
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Initialize_TwoPlane_HeaderWcs(&made, h1.c_str(), w1.get(), h2.c_str(), nullptr), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "ERROR: QORV: cannot make the world coordinates of the second frame\n");
+  EXPECT_EQ(made.initialised, 0);
+  EXPECT_EQ(TwoPlane_HeaderWcs("END"), nullptr);
+  Release_TwoPlane(&headers);
+  Release_TwoPlane(&made);
+}
+
 TEST(TwoPlaneSetUp, SpectralPairAppliesTheOffsetBothWays) {
   using skyweave::synth::fits_card;
   std::string h = fits_card("NAXIS", 2L) + fits_card("NAXIS1", 50L) + fits_card("NAXIS2", 40L) +
@@ -268,20 +309,53 @@ TEST(WcsQorvInit, CardsAreFixedSlotsThatWcsinitReads) {
 
 namespace {
 
-// libwcs sizes its matrices by the image's axis count, so a frame of one
-// row has a 1-element CD matrix behind a 2-axis transform; the clone must
-// neither read past it nor leave its own copy short (sanitizer build).
-TEST(WcsClone, FrameOfOneRowIsCopiedWithinItsMatrices) {
-  skyweave::synth::FrameDescription f;
-  f.nx = 2;
-  f.ny = 1;
-  WcsPtr w = skyweave::synth::frame_wcs(f);
-  ASSERT_NE(w, nullptr);
-  WorldCoor* clone = wcs_clone(w.get());
-  ASSERT_NE(clone, nullptr);
-  EXPECT_NE(clone->lin.piximg, w->lin.piximg);
-  EXPECT_EQ(clone->lin.piximg[0], w->lin.piximg[0]);
-  wcs_clone_free(clone);
+// libwcs sizes its matrices by the number of image axes longer than one
+// pixel: a single row or column has a 1-element CD matrix behind a 2-axis
+// transform, a 1 x 1 image an empty one. The clone reads only what libwcs
+// allocated (sanitizer build) and still maps pixels as a 3 x 3 frame of the
+// same world coordinates does, alone and through a two-plane set-up.
+TEST(WcsClone, ImagesWithAxesOfOnePixelMapAsLargerFramesDo) {
+  const long sizes[][2] = {{1, 1}, {2, 1}, {1, 2}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    FrameDescription f = frame(150.0, 2.0, 25.0, FrameProjection::kTan, size[0], size[1]);
+    f.crpix1 = f.crpix2 = 1.0;
+    FrameDescription reference = f;
+    reference.nx = reference.ny = 3;
+    const WcsPtr w = skyweave::synth::frame_wcs(f);
+    const WcsPtr r = skyweave::synth::frame_wcs(reference);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(r, nullptr);
+    WorldCoor* clone = wcs_clone(w.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone->lin.piximg, w->lin.piximg);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(clone->lin.piximg[i], r->lin.piximg[i]);
+      EXPECT_EQ(clone->lin.imgpix[i], r->lin.imgpix[i]);
+    }
+    double lon = 0.0, lat = 0.0, ref_lon = 0.0, ref_lat = 0.0, x = 0.0, y = 0.0;
+    int off = 0;
+    pix2wcs(clone, 3.0, 2.0, &lon, &lat);
+    pix2wcs(r.get(), 3.0, 2.0, &ref_lon, &ref_lat);
+    EXPECT_EQ(lon, ref_lon);
+    EXPECT_EQ(lat, ref_lat);
+    wcs2pix(clone, lon, lat, &x, &y, &off);
+    EXPECT_NEAR(x, 3.0, 1e-9);
+    EXPECT_NEAR(y, 2.0, 1e-9);
+    wcs_clone_free(clone);
+
+    const WcsPtr map = galactic_plane(236.9546, 41.9051, 50, 50, 2.0 / 3600.0);
+    TwoPlaneRecord small{}, large{};
+    ASSERT_EQ(Initialize_TwoPlane(&small, w.get(), map.get()), 0);
+    ASSERT_EQ(Initialize_TwoPlane(&large, r.get(), map.get()), 0);
+    double X = 0.0, Y = 0.0, ref_X = 0.0, ref_Y = 0.0;
+    EXPECT_EQ(plane1_to_plane2_transform(1.0, 1.0, &X, &Y, &small), 0);
+    EXPECT_EQ(plane1_to_plane2_transform(1.0, 1.0, &ref_X, &ref_Y, &large), 0);
+    EXPECT_EQ(X, ref_X);
+    EXPECT_EQ(Y, ref_Y);
+    Release_TwoPlane(&small);
+    Release_TwoPlane(&large);
+  }
 }
 
 }  // namespace
