@@ -11,6 +11,7 @@
 
 #include "support/module/module_kit.h"
 #include "support/module/run_frame_codes.h"
+#include "support/output/output_batch.h"
 
 constexpr int kOffsetName = 256;  // name slots: 255 characters + NUL
 
@@ -120,10 +121,11 @@ bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, O
                           OffsetOptions* options, ModuleStatus* status);
 
 // offsetpeel_output: the corrected image under image->output (prefix) or
-// over its input (in place), both written under a temporary name first.
+// over its input (in place), both written under a temporary name first and
+// handed to the run's batch, which puts them under their names.
 bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image,
                        const OffsetOptions& options, ModuleStatus* status,
-                       const std::vector<double>& pixels);
+                       const std::vector<double>& pixels, skyweave::OutputBatch* batch);
 
 // The twins' named kit steps (decode, error handler, usage).
 void offsetpeel_decode_fcnname(int code, char* text, std::size_t size = kOffsetName);

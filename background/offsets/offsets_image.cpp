@@ -142,7 +142,8 @@ bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, O
 }
 
 bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image, const OffsetOptions& o,
-                       ModuleStatus* s, const std::vector<double>& pixels) {
+                       ModuleStatus* s, const std::vector<double>& pixels,
+                       skyweave::OutputBatch* batch) {
   if (s->verbose)
     std::printf("in file[%s]\noutfile[%s]\n", image.input.c_str(), image.output.c_str());
   FitsFile in, out;
@@ -158,7 +159,7 @@ bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image, const O
   fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
                  const_cast<double*>(pixels.data()), &fs);
   std::string error;
-  if (fs != 0 || skyweave::close_fits_output(&out, file.temp_path()) != 0 || !file.commit(&error)) {
+  if (fs != 0 || skyweave::close_fits_output(&out, file.temp_path()) != 0 || !file.commit(&error, batch)) {
     if (!error.empty()) std::printf("Output: %s\n", error.c_str());
     fail(s, kOfFnOutput, frame_module_write_data(twin.module));
     return false;

@@ -67,7 +67,8 @@ bool load(const TesspaircullImages* in, int j, std::unique_ptr<TesspaircullHeld>
 }
 
 bool release(const TesspaircullParams* p, const TesspaircullImages* in, int j,
-             std::unique_ptr<TesspaircullHeld>* held, ModuleStatus* s) {
+             std::unique_ptr<TesspaircullHeld>* held, skyweave::OutputBatch* batch,
+             ModuleStatus* s) {
   std::printf("total masks = %d\n", (*held)->negated);
   if (s->verbose) std::printf("total masks = %d\n", (*held)->negated);
   const std::string out = tesspaircull_output_name(p, in, j);
@@ -76,7 +77,7 @@ bool release(const TesspaircullParams* p, const TesspaircullImages* in, int j,
                 out.c_str());
   }
   const bool ok =
-      tesspaircull_output(**held, p, in->images[static_cast<std::size_t>(j)].name, out, s);
+      tesspaircull_output(**held, p, in->images[static_cast<std::size_t>(j)].name, out, batch, s);
   std::printf("file [%s] written for %d stat %d\n", out.c_str(), j, s->code);
   held->reset();
   if (ok) return true;
@@ -199,9 +200,11 @@ bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomF
   return true;
 }
 
-void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages* images,
-                                  ModuleStatus* status) {
-  if (module_inherits_failure(status)) return;
+namespace {
+
+// Every tile thinned in order; each image written after its last tile.
+void thin_and_write(TesspaircullParams* params, TesspaircullImages* images,
+                    skyweave::OutputBatch* batch, ModuleStatus* status) {
   const std::size_t n = images->images.size();
   const TesspaircullTileOverlaps tiles = overlap_pass(params, images->images, status->verbose);
   const std::vector<int> last = last_tiles(tiles, n);
@@ -219,7 +222,7 @@ void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages
     for (std::size_t j = 0; j < n; ++j) {
       if (!owned[j] || last[j] != t) continue;
       held[j] = nullptr;
-      if (!release(params, images, static_cast<int>(j), &owned[j], status)) return;
+      if (!release(params, images, static_cast<int>(j), &owned[j], batch, status)) return;
     }
     if (!overlaps.empty()) {
       int last_row = -1000000;
@@ -230,4 +233,19 @@ void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages
     }
     std::printf("End tile = %d %ld \n", t + 1, end_offset);
   }
+}
+
+}  // namespace
+
+void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages* images,
+                                  ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  // The images written are published together at the end, also when a
+  // later image failed (as each would have been on its own).
+  skyweave::OutputBatch batch;
+  thin_and_write(params, images, &batch, status);
+  std::string error;
+  if (batch.publish(&error)) return;
+  std::printf("%s\n", error.c_str());
+  if (!module_inherits_failure(status)) status->code = module_code(kTpFnOutput, kTpMsgWriteData);
 }
