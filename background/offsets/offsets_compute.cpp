@@ -47,7 +47,9 @@ bool correct_row(const OffsetTwin& twin, std::size_t r, OffsetOptions* o, const 
   const std::size_t k = static_cast<std::size_t>(t.images[r]);
   image->input = lists.names[k];
   std::vector<double> pixels;
-  if (!offsetpeel_read_fits(twin, &pixels, image, o, s)) return false;
+  // Opened once: the pixels are read from it, the output's header copied.
+  skyweave::FitsFile in;
+  if (!offsetpeel_read_fits(twin, &pixels, image, o, s, &in)) return false;
   const double offset = t.offsets[r];
   for (double& v : pixels) v += twin.sign * offset;  // NaN stays NaN
   o->offset = offset;
@@ -56,7 +58,7 @@ bool correct_row(const OffsetTwin& twin, std::size_t r, OffsetOptions* o, const 
   } else {
     image->output = image->input;
   }
-  if (!offsetpeel_output(twin, *image, *o, s, pixels, batch)) return false;
+  if (!offsetpeel_output(twin, *image, *o, s, pixels, in.get(), batch)) return false;
   if (o->prefix_flag) std::fprintf(list->get(), "%-s\n", image->output.c_str());
   return true;
 }

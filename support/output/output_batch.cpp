@@ -45,8 +45,8 @@ bool OutputBatch::hold(std::string target, std::string temp, int slot, std::stri
 }
 
 bool OutputBatch::publish(std::string* error) {
-  // Write-back of every held file is started before the first flush waits.
-  for (const Held& h : held_) output_sync::start_write_back(h.temp);
+  // Write-back of each file was started when it was held; the flushes
+  // wait for it.
   run_side_by_side(held_.size(), [this](std::size_t i) {
     Held& h = held_[i];
     h.failure = output_sync::sync_file(h.temp) ? 0 : errno;
