@@ -46,6 +46,14 @@ bool correct_row(const OffsetTwin& twin, std::size_t r, OffsetOptions* o, const 
                  skyweave::OutputBatch* batch, ModuleStatus* s) {
   const std::size_t k = static_cast<std::size_t>(t.images[r]);
   image->input = lists.names[k];
+  // An image the list names twice is corrected again from what this run
+  // wrote, as when each output went under its name at once.
+  std::string error;
+  if (batch->holds(image->input) && !batch->publish(&error)) {
+    std::printf("Output: %s\n", error.c_str());
+    s->code = module_code(kOfFnOutput, frame_module_write_data(twin.module));
+    return false;
+  }
   std::vector<double> pixels;
   // Opened once: the pixels are read from it, the output's header copied.
   skyweave::FitsFile in;

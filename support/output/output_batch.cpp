@@ -1,6 +1,7 @@
 #include "support/output/output_batch.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,9 +37,23 @@ void run_side_by_side(std::size_t count, const std::function<void(std::size_t)>&
   for (std::thread& t : threads) t.join();
 }
 
+bool file_key(const std::string& path, std::pair<unsigned long long, unsigned long long>* key) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  *key = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
 }  // namespace
 
+bool OutputBatch::holds(const std::string& path) const {
+  std::pair<unsigned long long, unsigned long long> key;
+  return !replacing_.empty() && file_key(path, &key) && replacing_.count(key) != 0;
+}
+
 bool OutputBatch::hold(std::string target, std::string temp, int slot, std::string* error) {
+  std::pair<unsigned long long, unsigned long long> key;
+  if (file_key(target, &key)) replacing_.insert(key);
   output_sync::start_write_back(temp);
   held_.push_back(Held{std::move(target), std::move(temp), slot, -1, 0});
   return held_.size() < kMaxHeld || publish(error);
@@ -79,6 +94,7 @@ bool OutputBatch::publish(std::string* error) {
     ok = false;
   }
   held_.clear();
+  replacing_.clear();
   return ok;
 }
 
@@ -88,6 +104,7 @@ void OutputBatch::discard() {
     output_slots::release(std::exchange(h.slot, -1));
   }
   held_.clear();
+  replacing_.clear();
 }
 
 }  // namespace skyweave

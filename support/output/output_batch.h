@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace skyweave {
@@ -49,6 +51,10 @@ class OutputBatch {
 
   std::size_t held() const { return held_.size(); }
 
+  // holds: true when a held output will replace the existing file `path`
+  // (by device and inode), so a run that reads it again publishes first.
+  bool holds(const std::string& path) const;
+
  private:
   friend class OutputFile;
   // hold: takes a closed, complete temporary from OutputFile::commit; the
@@ -63,6 +69,8 @@ class OutputBatch {
     int failure;   // errno of a failed flush or rename, 0 when none
   };
   std::vector<Held> held_;
+  // The files the held outputs replace, by device and inode.
+  std::set<std::pair<unsigned long long, unsigned long long>> replacing_;
 };
 
 }  // namespace skyweave

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/output/output_batch.h"
 #include "support/output/output_slots.h"
 #include "support/output/output_sync.h"
 

@@ -15,9 +15,9 @@
 
 #include <string>
 
-#include "support/output/output_batch.h"
-
 namespace skyweave {
+
+class OutputBatch;  // support/output/output_batch.h
 
 class OutputFile {
  public:

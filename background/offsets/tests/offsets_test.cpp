@@ -390,3 +390,20 @@ TEST(OffsetTwins, LaterRowFailureKeepsTheImagesWrittenBefore) {
     }
   }
 }
+
+// In place, a list that names one image twice (Image_id 1 and 2): both
+// rows' offsets are applied to it, the second to what the first wrote.
+TEST(OffsetTwins, ImageNamedTwiceInPlaceTakesBothOffsets) {
+  skyweave::synth::TempDir dir;
+  Set s = write_set(dir.path());
+  std::vector<std::string> names = s.images;
+  names[1] = names[0];
+  skyweave::synth::write_list_file(s.dir + "/twice.lst", names);
+  const auto r = run("offsetpeel", s, {}, "twice.lst");
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  std::vector<double> want = image_values(1, 8 * 6 * 3);
+  for (double& v : want) v -= offset_of(1) + offset_of(2);
+  expect_same_bits(read_fits_image(s.images[0]).pixels, want, "f1");
+  EXPECT_EQ(skyweave::testing::new_names({}, skyweave::testing::folder_files(s.dir + "/data")),
+            (std::vector<std::string>{"f1.fits", "f2.fits", "f3.fits", "f4.fits", "f5.fits"}));
+}

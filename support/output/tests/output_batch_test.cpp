@@ -90,6 +90,27 @@ TEST(OutputBatch, FailedOutputAmongOthersIsRemovedAndTheRestPublished) {
   EXPECT_EQ(batch.held(), 0u);
 }
 
+// A run that reads a file again asks whether a held output replaces it.
+TEST(OutputBatch, HoldsTheFilesItsOutputsReplace) {
+  TempDir tmp;
+  write_text_file(tmp.file("frame.fits"), "input");
+  write_text_file(tmp.file("other.fits"), "other");
+  OutputBatch batch;
+  std::string error;
+  EXPECT_FALSE(batch.holds(tmp.file("frame.fits")));
+  OutputFile update;
+  ASSERT_TRUE(update.begin_update(tmp.file("frame.fits"), &error)) << error;
+  write_text_file(update.temp_path(), "corrected");
+  ASSERT_TRUE(update.commit(&error, &batch)) << error;
+  ASSERT_TRUE(commit_text(tmp.file("new.fits"), "new", &batch, &error)) << error;
+  EXPECT_TRUE(batch.holds(tmp.path() + "/./frame.fits"));
+  EXPECT_FALSE(batch.holds(tmp.file("other.fits")));
+  EXPECT_FALSE(batch.holds(tmp.file("new.fits")));
+  ASSERT_TRUE(batch.publish(&error)) << error;
+  EXPECT_FALSE(batch.holds(tmp.file("frame.fits")));
+  EXPECT_EQ(read_text_file(tmp.file("frame.fits")), "corrected");
+}
+
 TEST(OutputBatch, DiscardAndDestructionKeepTheOlderFiles) {
   TempDir tmp;
   write_text_file(tmp.file("map.fits"), "older");
