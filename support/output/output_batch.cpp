@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -32,7 +33,11 @@ void run_side_by_side(std::size_t count, const std::function<void(std::size_t)>&
     for (std::size_t i = next++; i < count; i = next++) step(i);
   };
   std::vector<std::thread> threads;
-  for (std::size_t k = 1; k < std::min(count, kWaiters); ++k) threads.emplace_back(work);
+  try {
+    for (std::size_t k = 1; k < std::min(count, kWaiters); ++k) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started and this one do it all.
+  }
   work();
   for (std::thread& t : threads) t.join();
 }

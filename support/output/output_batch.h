@@ -3,10 +3,10 @@
 // a batch instead takes each complete output under its temporary name,
 // starts its write-back and goes on, and publishes the outputs it holds
 // together: every one flushed to disk (a few side by side), then each
-// renamed over its target, then each folder flushed once. An output is still complete or absent
-// under its name (none is renamed before its data is on disk), older files
-// survive a failed run, and a run that ends after publish has its outputs
-// on disk.
+// renamed over its target, then each folder flushed once. An output is
+// still complete or absent under its name (none is renamed before its data
+// is on disk), older files survive a failed run, and a run that ends after
+// publish has its outputs on disk.
 //
 //   skyweave::OutputBatch batch;
 //   for each output: out.create(...); write; out.commit(&error, &batch)
