@@ -205,12 +205,15 @@ void BM_OffsetpeelRun(benchmark::State& state) {
   const std::string dir = cached_peel_set();
   skyweave::synth::TempDir out;
   RunCost cost;
+  double cpu = 0.0;
   for (auto _ : state) {
     cost = run_child(OFFSETPEEL_PROGRAM, out.path(),
                      {"-i", dir + "/images.lst", "-t", dir + "/off.tbl", "-o", "p"});
+    cpu += cost.cpu_seconds;
   }
   state.counters["MB/s"] = benchmark::Counter(peel_set_megabytes(dir) * state.iterations(),
                                               benchmark::Counter::kIsRate);
+  state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
   state.counters["exit"] = cost.exit_status;
 }
 BENCHMARK(BM_OffsetpeelRun)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/common/fits_file.h"
 #include "support/module/module_kit.h"
 #include "support/module/run_frame_codes.h"
+#include "support/output/output_batch.h"
 
 constexpr int kOffsetName = 256;  // name slots: 255 characters + NUL
 
@@ -115,15 +117,18 @@ void offsetpeel_read_offsets(int count, OffsetTableRecord* table, ModuleStatus* 
 // tbl_printerr: prints the message and sets 0x50008.
 void tbl_printerr(ModuleStatus* status, const char* message);
 
-// offsetpeel_read_fits: all NX x NY x NZ pixels of image->input as doubles.
+// offsetpeel_read_fits: all NX x NY x NZ pixels of image->input as doubles;
+// the file is left open in *in for the output's header copy.
 bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, OffsetImage* image,
-                          OffsetOptions* options, ModuleStatus* status);
+                          OffsetOptions* options, ModuleStatus* status, skyweave::FitsFile* in);
 
 // offsetpeel_output: the corrected image under image->output (prefix) or
-// over its input (in place), both written under a temporary name first.
+// over its input (in place), both written under a temporary name first and
+// handed to the run's batch, which puts them under their names.
 bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image,
                        const OffsetOptions& options, ModuleStatus* status,
-                       const std::vector<double>& pixels);
+                       const std::vector<double>& pixels, fitsfile* in,
+                       skyweave::OutputBatch* batch);
 
 // The twins' named kit steps (decode, error handler, usage).
 void offsetpeel_decode_fcnname(int code, char* text, std::size_t size = kOffsetName);

@@ -43,11 +43,21 @@ bool read_table(const OffsetFiles& f, int count, OffsetTableRecord* t, ModuleSta
 // Row r: the image its Image_id names, corrected and written.
 bool correct_row(const OffsetTwin& twin, std::size_t r, OffsetOptions* o, const OffsetLists& lists,
                  const OffsetTableRecord& t, OffsetImage* image, skyweave::OutputStream* list,
-                 ModuleStatus* s) {
+                 skyweave::OutputBatch* batch, ModuleStatus* s) {
   const std::size_t k = static_cast<std::size_t>(t.images[r]);
   image->input = lists.names[k];
+  // An image the list names twice is corrected again from what this run
+  // wrote, as when each output went under its name at once.
+  std::string error;
+  if (batch->holds(image->input) && !batch->publish(&error)) {
+    std::printf("Output: %s\n", error.c_str());
+    s->code = module_code(kOfFnOutput, frame_module_write_data(twin.module));
+    return false;
+  }
   std::vector<double> pixels;
-  if (!offsetpeel_read_fits(twin, &pixels, image, o, s)) return false;
+  // Opened once: the pixels are read from it, the output's header copied.
+  skyweave::FitsFile in;
+  if (!offsetpeel_read_fits(twin, &pixels, image, o, s, &in)) return false;
   const double offset = t.offsets[r];
   for (double& v : pixels) v += twin.sign * offset;  // NaN stays NaN
   o->offset = offset;
@@ -56,7 +66,7 @@ bool correct_row(const OffsetTwin& twin, std::size_t r, OffsetOptions* o, const 
   } else {
     image->output = image->input;
   }
-  if (!offsetpeel_output(twin, *image, *o, s, pixels)) return false;
+  if (!offsetpeel_output(twin, *image, *o, s, pixels, in.get(), batch)) return false;
   if (o->prefix_flag) std::fprintf(list->get(), "%-s\n", image->output.c_str());
   return true;
 }
@@ -69,16 +79,23 @@ void offsetpeel_compute_results(const OffsetTwin& twin, OffsetOptions* o, Offset
   if (module_inherits_failure(s)) return;
   skyweave::OutputStream list;
   if (o->prefix_flag && !open_output_list(*o, f, &list, s)) return;
+  // The images and the list reach their names together at the end.
+  skyweave::OutputBatch batch;
   // A bad table stops the run before any image is read or written.
   if (!read_table(*f, lists->count, t, s)) return;
   for (std::size_t r = 0; r < t->offsets.size(); ++r) {
-    if (!correct_row(twin, r, o, *lists, *t, image, &list, s)) break;
+    if (!correct_row(twin, r, o, *lists, *t, image, &list, &batch, s)) break;
   }
   // The list names the images written, also when a later row failed.
   std::string error;
-  if (list.active() && !list.commit(&error)) {
+  if (list.active() && !list.commit(&error, &batch)) {
     std::printf("Error in writing Output Img list File %s\n", error.c_str());
     if (!module_inherits_failure(s))
       s->code = module_code(kOfFnCompute, frame_module_write_data(twin.module));
+  }
+  if (!batch.publish(&error)) {
+    std::printf("Output: %s\n", error.c_str());
+    if (!module_inherits_failure(s))
+      s->code = module_code(kOfFnOutput, frame_module_write_data(twin.module));
   }
 }

@@ -95,10 +95,10 @@ bool open_output(const OffsetImage& image, const OffsetOptions& o, fitsfile* in,
 }  // namespace
 
 bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, OffsetImage* image,
-                          OffsetOptions* o, ModuleStatus* s) {
+                          OffsetOptions* o, ModuleStatus* s, FitsFile* in) {
   if (s->verbose)
     std::printf("read_data: Reading input data from FITS file %s\n", image->input.c_str());
-  FitsFile f;
+  FitsFile& f = *in;
   int fs = 0;
   if (fits_open_file(f.out(), image->input.c_str(), READONLY, &fs) != 0) {
     std::printf("Error in opening file [%s]\n", image->input.c_str());
@@ -129,10 +129,6 @@ bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, O
     fail(s, kOfFnReadData, kOfMsgKeywordRead);
     return false;
   }
-  if (f.close() != 0) {
-    fail(s, kOfFnReadData, kOfMsgCouldNotRead);
-    return false;
-  }
   if (s->verbose) {
     std::printf("read_data: Input FITS file read successfully: %s\n", image->input.c_str());
     std::printf("read_data: NX = %d\nread_data: NY = %d\nread_data: Num_Frames = %d\n", image->nx,
@@ -142,27 +138,22 @@ bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, O
 }
 
 bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image, const OffsetOptions& o,
-                       ModuleStatus* s, const std::vector<double>& pixels) {
+                       ModuleStatus* s, const std::vector<double>& pixels, fitsfile* in,
+                       skyweave::OutputBatch* batch) {
   if (s->verbose)
     std::printf("in file[%s]\noutfile[%s]\n", image.input.c_str(), image.output.c_str());
-  FitsFile in, out;
+  FitsFile out;
   int fs = 0;
-  if (fits_open_file(in.out(), image.input.c_str(), READONLY, &fs) != 0) {
-    std::printf("Error opening Image file %s\n", image.input.c_str());
-    fail(s, kOfFnOutput, kMsgFopenFailed);
-    return false;
-  }
   skyweave::OutputFile file;
-  if (!open_output(image, o, in.get(), &file, &out, s)) return false;
+  if (!open_output(image, o, in, &file, &out, s)) return false;
   if (!write_keywords(twin, out.get(), o, s)) return false;
   fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
                  const_cast<double*>(pixels.data()), &fs);
   std::string error;
-  if (fs != 0 || skyweave::close_fits_output(&out, file.temp_path()) != 0 || !file.commit(&error)) {
+  if (fs != 0 || skyweave::close_fits_output(&out, file.temp_path()) != 0 || !file.commit(&error, batch)) {
     if (!error.empty()) std::printf("Output: %s\n", error.c_str());
     fail(s, kOfFnOutput, frame_module_write_data(twin.module));
     return false;
   }
-  in.close();
   return true;
 }

@@ -16,6 +16,7 @@
 #include "support/common/wcstools.h"
 #include "support/geometry/tile_geom.h"
 #include "support/module/module_kit.h"
+#include "support/output/output_batch.h"
 
 constexpr int kTesspaircullName = 256;
 constexpr double kTesspaircullVersion = 2.8;
@@ -103,10 +104,10 @@ std::string tesspaircull_output_name(const TesspaircullParams* params,
                                      const TesspaircullImages* images, int j);
 
 // tesspaircull_output: writes one dual-outlier image through the output-file
-// writer.
+// writer into the run's batch, which puts it under its name when published.
 bool tesspaircull_output(const TesspaircullHeld& held, const TesspaircullParams* params,
                          const std::string& input, const std::string& output,
-                         ModuleStatus* status);
+                         skyweave::OutputBatch* batch, ModuleStatus* status);
 
 void tesspaircull_decode_fcnname(int code, char* text, std::size_t size = kTesspaircullName);
 void tesspaircull_decode_message(int code, char* text, std::size_t size = kTesspaircullName);

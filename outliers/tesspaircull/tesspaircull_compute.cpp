@@ -51,11 +51,21 @@ std::vector<int> last_tiles(const TesspaircullTileOverlaps& tiles, std::size_t c
   return last;
 }
 
+// Images written are kept as spares for the images read later, so a tiled
+// run reuses the same few buffers instead of asking the system for fresh
+// pages for every image.
+using HeldSpares = std::vector<std::unique_ptr<TesspaircullHeld>>;
+
 bool load(const TesspaircullImages* in, int j, std::unique_ptr<TesspaircullHeld>* held,
-          ModuleStatus* s) {
+          HeldSpares* spares, ModuleStatus* s) {
   const GeomFrame& g = in->images[static_cast<std::size_t>(j)];
   try {
-    *held = std::make_unique<TesspaircullHeld>();
+    if (spares->empty()) {
+      *held = std::make_unique<TesspaircullHeld>();
+    } else {
+      *held = std::move(spares->back());
+      spares->pop_back();
+    }
     if (!tesspaircull_read_data(&(*held)->values, g.name, s, static_cast<long>(g.nx) * g.ny)) {
       return false;
     }
@@ -67,7 +77,8 @@ bool load(const TesspaircullImages* in, int j, std::unique_ptr<TesspaircullHeld>
 }
 
 bool release(const TesspaircullParams* p, const TesspaircullImages* in, int j,
-             std::unique_ptr<TesspaircullHeld>* held, ModuleStatus* s) {
+             std::unique_ptr<TesspaircullHeld>* held, skyweave::OutputBatch* batch,
+             HeldSpares* spares, ModuleStatus* s) {
   std::printf("total masks = %d\n", (*held)->negated);
   if (s->verbose) std::printf("total masks = %d\n", (*held)->negated);
   const std::string out = tesspaircull_output_name(p, in, j);
@@ -76,9 +87,10 @@ bool release(const TesspaircullParams* p, const TesspaircullImages* in, int j,
                 out.c_str());
   }
   const bool ok =
-      tesspaircull_output(**held, p, in->images[static_cast<std::size_t>(j)].name, out, s);
+      tesspaircull_output(**held, p, in->images[static_cast<std::size_t>(j)].name, out, batch, s);
   std::printf("file [%s] written for %d stat %d\n", out.c_str(), j, s->code);
-  held->reset();
+  (*held)->negated = 0;
+  spares->push_back(std::move(*held));
   if (ok) return true;
   std::printf("Error in writing out the output file [%s]\n", out.c_str());
   return false;
@@ -199,27 +211,32 @@ bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomF
   return true;
 }
 
-void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages* images,
-                                  ModuleStatus* status) {
-  if (module_inherits_failure(status)) return;
+namespace {
+
+// Every tile thinned in order; each image written after its last tile.
+void thin_and_write(TesspaircullParams* params, TesspaircullImages* images,
+                    skyweave::OutputBatch* batch, ModuleStatus* status) {
   const std::size_t n = images->images.size();
   const TesspaircullTileOverlaps tiles = overlap_pass(params, images->images, status->verbose);
   const std::vector<int> last = last_tiles(tiles, n);
   std::vector<std::unique_ptr<TesspaircullHeld>> owned(n);
   std::vector<TesspaircullHeld*> held(n, nullptr);
+  HeldSpares spares;
   long end_offset = 0;  // the tile-relative element of the last row scanned
   for (int t = 0; t < params->tiles.count(); ++t) {
     const auto& overlaps = tiles[static_cast<std::size_t>(t)];
     for (const TesspaircullOverlap& o : overlaps) {
       auto& slot = owned[static_cast<std::size_t>(o.image)];
-      if (!slot && !load(images, o.image, &slot, status)) return;
+      if (!slot && !load(images, o.image, &slot, &spares, status)) return;
       held[static_cast<std::size_t>(o.image)] = slot.get();
     }
     if (!tesspaircull_thin_tile(params, images->images, overlaps, held, status)) return;
     for (std::size_t j = 0; j < n; ++j) {
       if (!owned[j] || last[j] != t) continue;
       held[j] = nullptr;
-      if (!release(params, images, static_cast<int>(j), &owned[j], status)) return;
+      if (!release(params, images, static_cast<int>(j), &owned[j], batch, &spares, status)) {
+        return;
+      }
     }
     if (!overlaps.empty()) {
       int last_row = -1000000;
@@ -230,4 +247,19 @@ void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages
     }
     std::printf("End tile = %d %ld \n", t + 1, end_offset);
   }
+}
+
+}  // namespace
+
+void tesspaircull_compute_results(TesspaircullParams* params, TesspaircullImages* images,
+                                  ModuleStatus* status) {
+  if (module_inherits_failure(status)) return;
+  // The images written are published together at the end, also when a
+  // later image failed (as each would have been on its own).
+  skyweave::OutputBatch batch;
+  thin_and_write(params, images, &batch, status);
+  std::string error;
+  if (batch.publish(&error)) return;
+  std::printf("%s\n", error.c_str());
+  if (!module_inherits_failure(status)) status->code = module_code(kTpFnOutput, kTpMsgWriteData);
 }

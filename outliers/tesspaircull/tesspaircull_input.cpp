@@ -65,11 +65,16 @@ bool tesspaircull_read_data(std::vector<float>* pixels, const std::string& name,
     std::printf("read_data: Reading input data from FITS file %s\n", name.c_str());
   }
   skyweave::FitsFile f;
-  int st = 0, anynul = 0;
+  int st = 0, anynul = 0, bitpix = 0;
   float nan = std::numeric_limits<float>::quiet_NaN();
-  pixels->assign(static_cast<std::size_t>(count), nan);
-  if (fits_open_file(f.out(), name.c_str(), READONLY, &st) == 0) {
-    fits_read_img(f.get(), TFLOAT, 1, count, &nan, pixels->data(), &anynul, &st);
+  pixels->resize(static_cast<std::size_t>(count));  // every element is read
+  if (fits_open_file(f.out(), name.c_str(), READONLY, &st) == 0 &&
+      fits_get_img_type(f.get(), &bitpix, &st) == 0) {
+    // Undefined pixels become NaN. In a floating-point image they are NaN
+    // already, so the library's check of every pixel is skipped.
+    const bool floating = bitpix == FLOAT_IMG || bitpix == DOUBLE_IMG;
+    fits_read_img(f.get(), TFLOAT, 1, count, floating ? nullptr : &nan, pixels->data(), &anynul,
+                  &st);
   }
   if (st == 0) return true;
   status->code = module_code(kTpFnReadData, kMsgCouldNotRead);

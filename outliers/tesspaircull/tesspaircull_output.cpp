@@ -83,7 +83,7 @@ std::string tesspaircull_output_name(const TesspaircullParams* params,
 
 bool tesspaircull_output(const TesspaircullHeld& held, const TesspaircullParams* params,
                          const std::string& input, const std::string& output,
-                         ModuleStatus* status) {
+                         skyweave::OutputBatch* batch, ModuleStatus* status) {
   if (module_inherits_failure(status)) return false;
   if (status->verbose) {
     std::printf("in file[%s]\n", input.c_str());
@@ -105,7 +105,7 @@ bool tesspaircull_output(const TesspaircullHeld& held, const TesspaircullParams*
   if (!write_cards(out.get(), params, input, held.negated)) return fail(status, kTpMsgWriteData);
   fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(held.values.size()),
                  const_cast<float*>(held.values.data()), &st);
-  if (st != 0 || !out.commit(&error)) {
+  if (st != 0 || !out.commit(&error, batch)) {
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(status, kTpMsgWriteData);
   }

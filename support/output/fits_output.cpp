@@ -19,7 +19,7 @@ bool FitsOutput::create(const std::string& target, std::string* error) {
   return true;
 }
 
-bool FitsOutput::commit(std::string* error) {
+bool FitsOutput::commit(std::string* error, OutputBatch* batch) {
   errno = 0;
   const int status = close_fits_output(&fits_, file_.temp_path());
   if (status != 0) {
@@ -27,7 +27,7 @@ bool FitsOutput::commit(std::string* error) {
     file_.discard();
     return false;
   }
-  return file_.commit(error);
+  return file_.commit(error, batch);
 }
 
 void FitsOutput::discard() {

@@ -39,8 +39,10 @@ class FitsOutput {
   // temporary over the target. A failed close, or a file shorter than its
   // last unit (the library's close does not report a failed write of its
   // last block), removes the temporary and leaves the target as it was.
+  // Given a batch, the complete temporary is handed to it (see
+  // output_batch.h) instead of being renamed now.
   //   Returned: error  "<target>: <reason>"
-  bool commit(std::string* error = nullptr);
+  bool commit(std::string* error = nullptr, OutputBatch* batch = nullptr);
 
   // discard: closes the FITS file and removes the temporary.
   void discard();

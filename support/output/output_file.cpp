@@ -1,10 +1,8 @@
 #include "support/output/output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,40 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include "support/output/output_batch.h"
+#include "support/output/output_slots.h"
+#include "support/output/output_sync.h"
+
 namespace skyweave {
 namespace {
 
-// Live temporaries. A signal handler walks this table, so every slot holds
-// its own heap copy of the path and is cleared before that copy is freed.
-constexpr int kSlots = 512;
 // Characters of the target's base name kept in the temporary's name.
 constexpr std::size_t kTempBaseMax = 200;
-std::atomic<char*> g_live[kSlots];
-
-int claim_slot(const std::string& path) {
-  char* copy = strdup(path.c_str());
-  if (copy == nullptr) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    char* expected = nullptr;
-    if (g_live[i].compare_exchange_strong(expected, copy)) return i;
-  }
-  std::free(copy);
-  return -1;
-}
-
-void release_slot(int slot) {
-  if (slot >= 0) std::free(g_live[slot].exchange(nullptr));
-}
-
-void unlink_all_live() {
-  for (auto& slot : g_live) {
-    char* path = slot.load();
-    if (path != nullptr) unlink(path);
-  }
-}
 
 void on_signal(int sig) {
-  unlink_all_live();
+  output_slots::unlink_all();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -62,12 +38,6 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-std::string folder_of(const std::string& target) {
-  std::size_t slash = target.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : target.substr(0, slash);
-}
-
 std::string base_of(const std::string& target) {
   std::size_t slash = target.rfind('/');
   return slash == std::string::npos ? target : target.substr(slash + 1);
@@ -75,22 +45,6 @@ std::string base_of(const std::string& target) {
 
 void set_error(std::string* error, const std::string& what) {
   if (error != nullptr) *error = what + ": " + std::strerror(errno);
-}
-
-// Flushes a closed file's data to disk, so a rename never publishes a name
-// whose contents are still only in memory.
-bool sync_file(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  return close(fd) == 0 && ok;
-}
-
-void sync_folder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
 }
 
 struct FileId {
@@ -159,7 +113,7 @@ bool OutputFile::reserve(const std::string& target, bool keep_mode, std::string*
   // The temporary's name must fit a folder entry (255 bytes) whenever the
   // target's does, so a long base name is shortened in it.
   const std::string base = base_of(target).substr(0, kTempBaseMax);
-  std::string pattern = folder_of(target) + "/." + base + ".tmpXXXXXX";
+  std::string pattern = output_sync::folder_of(target) + "/." + base + ".tmpXXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
@@ -172,30 +126,34 @@ bool OutputFile::reserve(const std::string& target, bool keep_mode, std::string*
   ensure_atexit();
   target_ = target;
   temp_ = name.data();
-  slot_ = claim_slot(temp_);
+  slot_ = output_slots::claim(temp_);
   return true;
 }
 
-bool OutputFile::commit(std::string* error) {
+bool OutputFile::commit(std::string* error, OutputBatch* batch) {
   if (!active()) {
     errno = ENOENT;
     set_error(error, target_.empty() ? std::string("output") : target_);
     return false;
   }
-  if (!sync_file(temp_) || std::rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (batch != nullptr) {
+    std::string temp = std::exchange(temp_, std::string());
+    return batch->hold(target_, std::move(temp), std::exchange(slot_, -1), error);
+  }
+  if (!output_sync::sync_file(temp_) || std::rename(temp_.c_str(), target_.c_str()) != 0) {
     set_error(error, target_);
     discard();
     return false;
   }
-  sync_folder(folder_of(target_));
-  release_slot(std::exchange(slot_, -1));
+  output_sync::sync_folder(output_sync::folder_of(target_));
+  output_slots::release(std::exchange(slot_, -1));
   temp_.clear();
   return true;
 }
 
 void OutputFile::discard() {
   if (temp_.empty()) return;
-  release_slot(std::exchange(slot_, -1));
+  output_slots::release(std::exchange(slot_, -1));
   unlink(temp_.c_str());
   temp_.clear();
 }
@@ -213,15 +171,7 @@ void install_output_cleanup() {
   (void)installed;
 }
 
-void discard_all_outputs() {
-  for (auto& slot : g_live) {
-    char* path = slot.exchange(nullptr);
-    if (path != nullptr) {
-      unlink(path);
-      std::free(path);
-    }
-  }
-}
+void discard_all_outputs() { output_slots::discard_all(); }
 
 bool same_file(const std::string& a, const std::string& b) {
   FileId ia{}, ib{};

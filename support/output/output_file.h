@@ -17,6 +17,8 @@
 
 namespace skyweave {
 
+class OutputBatch;  // support/output/output_batch.h
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -46,7 +48,10 @@ class OutputFile {
   // commit: the temporary, closed by its writer, is flushed to disk and
   // renamed over the target. On failure the temporary is removed and the
   // target left as it was. Result: true when the target now holds the file.
-  bool commit(std::string* error = nullptr);
+  // Given a batch, the complete temporary is handed to it instead and
+  // reaches its name when the batch publishes (see output_batch.h); the
+  // result is then true when the batch took it.
+  bool commit(std::string* error = nullptr, OutputBatch* batch = nullptr);
 
   // discard: removes the temporary; the target is not touched.
   void discard();

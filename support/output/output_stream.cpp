@@ -18,8 +18,8 @@ bool OutputStream::open(const std::string& target, std::string* error) {
   return true;
 }
 
-bool OutputStream::commit(std::string* error) {
-  if (f_ == nullptr) return file_.commit(error);
+bool OutputStream::commit(std::string* error, OutputBatch* batch) {
+  if (f_ == nullptr) return file_.commit(error, batch);
   // A write that failed earlier has usually left its errno; a flush or
   // close that fails sets its own.
   bool written = std::ferror(f_) == 0;
@@ -40,7 +40,7 @@ bool OutputStream::commit(std::string* error) {
     file_.discard();
     return false;
   }
-  return file_.commit(error);
+  return file_.commit(error, batch);
 }
 
 void OutputStream::discard() {

@@ -36,8 +36,10 @@ class OutputStream {
   // the target. A write that failed at any time (a full disk, a file-size
   // limit) or a failed close removes the temporary and leaves the target
   // as it was.
+  // Given a batch, the complete temporary is handed to it (see
+  // output_batch.h) instead of being renamed now.
   //   Returned: error  "<target>: <reason>" (the system's error text)
-  bool commit(std::string* error = nullptr);
+  bool commit(std::string* error = nullptr, OutputBatch* batch = nullptr);
 
   // discard: closes the stream and removes the temporary.
   void discard();

@@ -349,3 +349,61 @@ TEST(OffsetTwins, FailedPixelWriteLeavesTheInputWhole) {
 }
 
 }  // namespace
+
+// A row that fails after others were written (its image removed): the
+// images corrected before it are whole under their names, named by the
+// list in prefix mode or replaced in place, and no temporary is left.
+TEST(OffsetTwins, LaterRowFailureKeepsTheImagesWrittenBefore) {
+  for (bool prefix : {true, false}) {
+    SCOPED_TRACE(prefix ? "prefix" : "in place");
+    skyweave::synth::TempDir dir;
+    const Set s = write_set(dir.path());
+    fs::remove(s.images[1]);  // Image_id 2, the fourth row
+    const auto before = skyweave::testing::folder_files(s.dir);
+    const auto data_before = skyweave::testing::folder_files(s.dir + "/data");
+    const auto r = run("offsetpeel", s, prefix ? std::vector<std::string>{"-o", "p"}
+                                               : std::vector<std::string>{});
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    const std::vector<int> written = {1, 3, 5};
+    std::vector<std::string> finished;
+    for (int k : written) {
+      const std::string name = "f" + std::to_string(k) + ".fits";
+      const std::string out = prefix ? s.dir + "/p_" + name : s.dir + "/data/" + name;
+      std::vector<double> want = image_values(k, k == 1 ? 8 * 6 * 3 : 8 * 6);
+      for (double& v : want) v -= offset_of(k);
+      expect_same_bits(read_fits_image(out).pixels, want, out);
+      finished.push_back(prefix ? "p_" + name : name);
+    }
+    if (prefix) {
+      EXPECT_EQ(skyweave::synth::read_text_file(s.dir + "/p_images.lst"),
+                "p_f1.fits\np_f3.fits\np_f5.fits\n");
+      finished.push_back("p_images.lst");
+      skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir),
+                                            finished);
+      skyweave::testing::expect_folder_kept(data_before,
+                                            skyweave::testing::folder_files(s.dir + "/data"));
+    } else {
+      auto untouched = data_before;  // less the images replaced on purpose
+      for (const std::string& name : finished) untouched.erase(name);
+      skyweave::testing::expect_folder_kept(
+          untouched, skyweave::testing::folder_files(s.dir + "/data"), finished);
+    }
+  }
+}
+
+// In place, a list that names one image twice (Image_id 1 and 2): both
+// rows' offsets are applied to it, the second to what the first wrote.
+TEST(OffsetTwins, ImageNamedTwiceInPlaceTakesBothOffsets) {
+  skyweave::synth::TempDir dir;
+  Set s = write_set(dir.path());
+  std::vector<std::string> names = s.images;
+  names[1] = names[0];
+  skyweave::synth::write_list_file(s.dir + "/twice.lst", names);
+  const auto r = run("offsetpeel", s, {}, "twice.lst");
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  std::vector<double> want = image_values(1, 8 * 6 * 3);
+  for (double& v : want) v -= offset_of(1) + offset_of(2);
+  expect_same_bits(read_fits_image(s.images[0]).pixels, want, "f1");
+  EXPECT_EQ(skyweave::testing::new_names({}, skyweave::testing::folder_files(s.dir + "/data")),
+            (std::vector<std::string>{"f1.fits", "f2.fits", "f3.fits", "f4.fits", "f5.fits"}));
+}

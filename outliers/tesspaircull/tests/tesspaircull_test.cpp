@@ -264,6 +264,33 @@ TEST(TesspaircullRun, ReadAndWriteFailures) {
   }
 }
 
+// An output that cannot be written after others were (its -l name in a
+// missing folder, with tiles that finish two images first): the run fails,
+// the images written before are whole under their names, and nothing else
+// is left behind.
+TEST(TesspaircullRun, LaterWriteFailureKeepsTheImagesWrittenBefore) {
+  const float probe[4] = {0, 0, 0, 0};
+  TempDir dir;
+  write_stack(dir, probe);
+  skyweave::synth::write_text_file(dir.file("out.lst"),
+                                   "a1.fits\na2.fits\nnofolder/a3.fits\na4.fits\n");
+  const skyweave::testing::FolderFiles before = skyweave::testing::folder_files(dir.path());
+  // Rows of 4: images 1 and 2 (rows 0..7) end in tile 2, images 3 and 4
+  // (rows 2..9) in tile 3.
+  const ProgramResult r = pair_cull(dir, {"-mi", "1", "-l", "out.lst", "-tx", "16", "-ty", "4"});
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("Error in writing out the output file [nofolder/a3.fits]\n"),
+            std::string::npos)
+      << r.output;
+  const FitsImageData first = read_fits_image(dir.file("a1.fits"));
+  EXPECT_EQ(first.pixels.size(), static_cast<std::size_t>(kSide * kSide));
+  EXPECT_EQ(keyword_long(first.cards, "NOUTLIER"), 1);  // its corner detection
+  EXPECT_EQ(bits_of(static_cast<float>(first.pixels[0])), bits_of(-1.5f));
+  EXPECT_EQ(keyword_long(read_fits_image(dir.file("a2.fits")).cards, "NOUTLIER"), 0);
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()),
+                                        {"a1.fits", "a2.fits"});
+}
+
 // The command line: each row's status and decoded lines, and no output for
 // a refused run.
 TEST(TesspaircullRun, CommandLine) {
