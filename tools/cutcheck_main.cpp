@@ -12,17 +12,9 @@
 #include <vector>
 
 #include "tests/synth/fits_readback.h"
+#include "tests/synth/text_files.h"
 
 namespace {
-
-std::vector<std::string> read_list(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) names.push_back(line);
-  }
-  return names;
-}
 
 double median_difference(const std::string& frame, const std::string& cut, long* used) {
   const auto a = skyweave::synth::read_fits_image(frame);
@@ -46,12 +38,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: cutcheck <frames list> <cuts list>\n");
     return 2;
   }
-  const std::vector<std::string> frames = read_list(argv[1]), cuts = read_list(argv[2]);
-  if (frames.size() != cuts.size()) {
-    std::fprintf(stderr, "cutcheck: %zu frames but %zu cuts\n", frames.size(), cuts.size());
-    return 1;
-  }
   try {
+    const std::vector<std::string> frames = skyweave::synth::read_list_file(argv[1]);
+    const std::vector<std::string> cuts = skyweave::synth::read_list_file(argv[2]);
+    if (frames.size() != cuts.size()) {
+      std::fprintf(stderr, "cutcheck: %zu frames but %zu cuts\n", frames.size(), cuts.size());
+      return 1;
+    }
     for (std::size_t i = 0; i < frames.size(); ++i) {
       long used = 0;
       const double m = median_difference(frames[i], cuts[i], &used);

@@ -8,6 +8,7 @@
 
 #include "support/table/tarn.h"
 #include "tests/synth/fits_readback.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -120,24 +121,11 @@ std::vector<OffsetCheck> offset_checks(const std::string& truth_table,
   return out;
 }
 
-namespace {
-
-std::vector<std::string> list_names(const std::string& list) {
-  std::ifstream in(list);
-  if (!in) throw std::runtime_error("cannot open " + list);
-  std::vector<std::string> names;
-  for (std::string name; std::getline(in, name);) {
-    if (!name.empty()) names.push_back(name);
-  }
-  return names;
-}
-
-}  // namespace
-
 double undo_spacings(const std::string& input_list, const std::string& levelled_list,
                      const std::string& restored_list) {
-  const std::vector<std::string> in = list_names(input_list), lv = list_names(levelled_list),
-                                 back = list_names(restored_list);
+  using skyweave::synth::read_list_file;
+  const std::vector<std::string> in = read_list_file(input_list), lv = read_list_file(levelled_list),
+                                 back = read_list_file(restored_list);
   if (in.size() != lv.size() || in.size() != back.size()) {
     throw std::runtime_error("the three lists differ in length");
   }

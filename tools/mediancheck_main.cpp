@@ -15,21 +15,12 @@
 #include <vector>
 
 #include "tests/synth/fits_readback.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
 using skyweave::synth::FitsImageData;
 using skyweave::synth::read_fits_image;
-
-std::vector<std::string> read_list(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) names.push_back(line);
-  }
-  return names;
-}
 
 long offset(const FitsImageData& frame, const char* key, const std::string& name) {
   const auto v = skyweave::synth::keyword_long(frame.cards, key);
@@ -74,7 +65,8 @@ int check(const std::string& median_path, const std::string& list, const std::st
   if (mosaic.nx() != nx || mosaic.ny() != ny || unc.nx() != nx || unc.ny() != ny) {
     throw std::runtime_error("the mosaics differ in size");
   }
-  const std::vector<double> expected = independent_median(read_list(list), nx, ny);
+  const std::vector<double> expected =
+      independent_median(skyweave::synth::read_list_file(list), nx, ny);
   long equal = 0;
   std::vector<double> diff, spread;
   for (std::size_t k = 0; k < expected.size(); ++k) {

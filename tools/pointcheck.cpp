@@ -12,6 +12,7 @@
 #include "support/common/wcstools.h"
 #include "support/geometry/frame_header.h"
 #include "support/table/tarn.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ struct TruePointing {
   double crval1 = 0.0, crval2 = 0.0;
   std::array<double, 4> cd{};
 };
-
-std::vector<std::string> read_list(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) names.push_back(line);
-  }
-  return names;
-}
 
 std::vector<TruePointing> read_truth(const std::string& path) {
   TblFileInfo* info = nullptr;
@@ -91,7 +82,7 @@ skyweave::WcsPtr header_wcs(const std::string& header, const std::string& path) 
 }  // namespace
 
 PointingErrors pointing_errors(const std::string& frame_list, const std::string& truth_table) {
-  const std::vector<std::string> frames = read_list(frame_list);
+  const std::vector<std::string> frames = skyweave::synth::read_list_file(frame_list);
   const std::vector<TruePointing> truth = read_truth(truth_table);
   if (frames.empty() || frames.size() != truth.size()) {
     throw std::runtime_error(frame_list + " and " + truth_table + " differ in their frames");

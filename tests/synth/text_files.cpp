@@ -31,6 +31,16 @@ void write_list_file(const std::string& path, const std::vector<std::string>& na
   write_text_file(path, text);
 }
 
+std::vector<std::string> read_list_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) names.push_back(line);
+  }
+  return names;
+}
+
 std::string pipeline_namelist(const std::string& section, const NamelistItems& items) {
   std::string text = "&" + section + "\n";
   for (const auto& [key, value] : items) {

@@ -18,6 +18,10 @@ std::string read_text_file(const std::string& path);
 void write_list_file(const std::string& path, const std::vector<std::string>& names,
                      bool final_newline = true);
 
+// The names of a list file: its non-empty lines, in order; throws when the
+// file cannot be opened.
+std::vector<std::string> read_list_file(const std::string& path);
+
 // The lines of a text (without their line ends), a table's
 // "\char Date-Time = ..." keyword line replaced by
 // "\char Date-Time = <date>", so written tables compare line by line.
