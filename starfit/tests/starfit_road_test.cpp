@@ -104,4 +104,206 @@ TEST_F(StarfitRoad, TileMapOpensEachFrameAtMostOncePerTileVisit) {
   EXPECT_LE(opens_, budget);
 }
 
+// --- Photometry and astrometry against the truth -------------------------
+
+double pixel_share(double d, double w) {
+  return 0.5 * (std::erf((d + 0.5) / w) - std::erf((d - 0.5) / w));
+}
+// d/dd of pixel_share.
+double pixel_share_slope(double d, double w) {
+  const double a = (d + 0.5) / w, b = (d - 0.5) / w;
+  return (std::exp(-a * a) - std::exp(-b * b)) / (w * std::sqrt(M_PI));
+}
+
+// The Cramer-Rao bound of flux and position of one star: the Fisher
+// matrix of (flux, x, y) over the 7 x 7 fitting area around the pixel
+// nearest the star in every frame, white noise of the uncertainty images.
+struct Bound {
+  double flux = 0.0, x = 0.0, y = 0.0;
+};
+Bound cramer_rao(const Road& road, size_t star) {
+  const double w = std::sqrt(2.0) * road.spec.sigma_px;
+  const double var = road.spec.noise_sigma * road.spec.noise_sigma;
+  double m[3][3] = {};
+  for (const auto& frame : road.field.frames) {
+    const auto& s = frame.stars[star];
+    const long cx = std::lround(s.x), cy = std::lround(s.y);
+    for (long py = cy - 3; py <= cy + 3; ++py) {
+      for (long px = cx - 3; px <= cx + 3; ++px) {
+        const double ex = pixel_share(px - s.x, w), ey = pixel_share(py - s.y, w);
+        const double g[3] = {ex * ey, -s.flux * pixel_share_slope(px - s.x, w) * ey,
+                             -s.flux * ex * pixel_share_slope(py - s.y, w)};
+        for (int i = 0; i < 3; ++i) {
+          for (int j = 0; j < 3; ++j) m[i][j] += g[i] * g[j] / var;
+        }
+      }
+    }
+  }
+  // The diagonal of the inverse by cofactors.
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  Bound b;
+  b.flux = std::sqrt((m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det);
+  b.x = std::sqrt((m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det);
+  b.y = std::sqrt((m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det);
+  return b;
+}
+
+// Surface brightness in MJy/sr times the frames' pixel solid angle, in uJy.
+double microjansky_per_unit(const Road& road) {
+  const auto cd = skyweave::synth::frame_cd_matrix(road.field.frames[0]);
+  const double area_deg2 = std::fabs(cd[0] * cd[3] - cd[1] * cd[2]);
+  return 1e12 * area_deg2 * (M_PI / 180.0) * (M_PI / 180.0);
+}
+
+// The frames' recorded inverse-fit residual, rms over the frames [px].
+double inverse_residual(const Road& road) {
+  double sum = 0.0;
+  for (const auto& f : road.field.frames) {
+    const double r = f.sip ? f.sip->inverse_residual_px : 0.0;
+    sum += r * r;
+  }
+  return std::sqrt(sum / road.field.frames.size());
+}
+
+double rms(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x * x;
+  return std::sqrt(s / v.size());
+}
+double mean(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x;
+  return s / v.size();
+}
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+// Ranks (0-based, no ties expected) and their Pearson correlation.
+double rank_correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const auto ranks = [](const std::vector<double>& v) {
+    std::vector<size_t> order(v.size());
+    for (size_t i = 0; i < v.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t p, size_t q) { return v[p] < v[q]; });
+    std::vector<double> r(v.size());
+    for (size_t i = 0; i < order.size(); ++i) r[order[i]] = static_cast<double>(i);
+    return r;
+  };
+  const std::vector<double> ra = ranks(a), rb = ranks(b);
+  const double m = (a.size() - 1) / 2.0;
+  double sab = 0.0, saa = 0.0, sbb = 0.0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    sab += (ra[i] - m) * (rb[i] - m);
+    saa += (ra[i] - m) * (ra[i] - m);
+    sbb += (rb[i] - m) * (rb[i] - m);
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
+// The differences of every isolated fitted star from the truth, plain and
+// over the bound or the table's uncertainty.
+struct Residuals {
+  std::vector<double> ratio_bright, flux_over_bound, flux_pull;
+  std::vector<double> x_over_bound, y_over_bound, x_pull, y_pull, ra_pull, dec_pull;
+  std::vector<double> snr, flux;
+  double ra_dec_product = 0.0, delta_rad_sum = 0.0;
+  int fitted = 0, failed = 0;
+};
+
+void add_sky(const Road& road, const Row& row, size_t star, double residual, Residuals* r) {
+  const auto& s = road.field.stars[star];
+  const double cos_dec = std::cos(s.dec * M_PI / 180.0);
+  const double d_ra = (row.d("RA") - s.ra) * cos_dec, d_dec = row.d("Dec") - s.dec;
+  const double res_deg = residual / 3600.0;  // 1" frame pixels
+  r->ra_pull.push_back(d_ra / std::hypot(row.d("delta_RA"), res_deg));
+  r->dec_pull.push_back(d_dec / std::hypot(row.d("delta_Dec"), res_deg));
+  r->ra_dec_product += d_ra * d_dec;
+  r->delta_rad_sum += row.d("delta_RAD") * std::fabs(row.d("delta_RAD"));
+}
+
+Residuals residuals(const Road& road, const std::vector<Row>& rows) {
+  const double conv = microjansky_per_unit(road), residual = inverse_residual(road);
+  Residuals r;
+  for (const Row& row : rows) {
+    const int id = row.i("detid");
+    if (id == road.off_frame_srcid || id == road.blend_srcids[0] || id == road.blend_srcids[1]) {
+      continue;
+    }
+    if (row.i("status") <= 0) {
+      ++r.failed;
+      continue;
+    }
+    ++r.fitted;
+    const size_t star = static_cast<size_t>(id - 1);
+    const auto& s = road.field.stars[star];
+    const Bound b = cramer_rao(road, star);
+    const double f_true = s.flux * conv;
+    if (s.flux / b.flux > 50.0) r.ratio_bright.push_back(row.d("flux") / f_true);
+    r.flux_over_bound.push_back((row.d("flux") - f_true) / (b.flux * conv));
+    r.flux_pull.push_back((row.d("flux") - f_true) / row.d("delta_flux"));
+    const double bx = std::hypot(b.x, residual), by = std::hypot(b.y, residual);
+    r.x_over_bound.push_back((row.d("x") - s.grf_x) / bx);
+    r.y_over_bound.push_back((row.d("y") - s.grf_y) / by);
+    r.x_pull.push_back((row.d("x") - s.grf_x) / std::hypot(row.d("delta_x"), residual));
+    r.y_pull.push_back((row.d("y") - s.grf_y) / std::hypot(row.d("delta_y"), residual));
+    add_sky(road, row, star, residual, &r);
+    r.snr.push_back(row.d("SNR"));
+    r.flux.push_back(row.d("flux"));
+  }
+  return r;
+}
+
+TEST_F(StarfitRoad, PhotometryAndAstrometryMeetTheirGoals) {
+  const auto keywords = skyweave::testing::read_tarn_keywords(road_->dir.file("image_list.tbl"));
+  EXPECT_NEAR(std::stod(keywords.at("Conversion Factor")) / microjansky_per_unit(*road_), 1.0, 1e-6);
+  const Residuals r = residuals(*road_, rows_);
+  std::printf("fitted %d, failed %d; %zu at SNR > 50: median flux ratio %.5f\n"
+              "flux: rms over bound %.3f, pull width %.3f\n"
+              "x, y: mean over bound %.3f %.3f, pull widths %.3f %.3f (inverse residual %.4f px)\n"
+              "RA, Dec pull widths %.3f %.3f; RA-Dec covariance %.3e, delta_RAD sign sum %.3e\n",
+              r.fitted, r.failed, r.ratio_bright.size(), median(r.ratio_bright),
+              rms(r.flux_over_bound), rms(r.flux_pull), mean(r.x_over_bound),
+              mean(r.y_over_bound), rms(r.x_pull), rms(r.y_pull), inverse_residual(*road_),
+              rms(r.ra_pull), rms(r.dec_pull), r.ra_dec_product, r.delta_rad_sum);
+  EXPECT_GE(r.fitted, 140);
+  EXPECT_NEAR(median(r.ratio_bright), 1.0, 0.002);
+  EXPECT_NEAR(rms(r.flux_over_bound), 1.0, 0.15);
+  EXPECT_NEAR(rms(r.flux_pull), 1.0, 0.1);
+  EXPECT_LT(std::fabs(mean(r.x_over_bound)), 0.1);
+  EXPECT_LT(std::fabs(mean(r.y_over_bound)), 0.1);
+  EXPECT_NEAR(rms(r.x_pull), 1.0, 0.15);
+  EXPECT_NEAR(rms(r.y_pull), 1.0, 0.15);
+  EXPECT_NEAR(rms(r.ra_pull), 1.0, 0.15);
+  EXPECT_NEAR(rms(r.dec_pull), 1.0, 0.15);
+  EXPECT_GT(r.ra_dec_product * r.delta_rad_sum, 0.0);
+  // The signal-to-noise column: positive for every fitted star, rising with flux.
+  for (double snr : r.snr) EXPECT_GT(snr, 0.0);
+  EXPECT_GE(rank_correlation(r.snr, r.flux), 0.95);
+}
+
+TEST_F(StarfitRoad, TheOffFrameDetectionAndTheBlend) {
+  int blend_rows = 0;
+  for (const Row& row : rows_) {
+    const int id = row.i("detid");
+    if (id == road_->off_frame_srcid) {
+      EXPECT_EQ(row.i("status"), 0);
+      EXPECT_NEAR(row.d("flux"), -9.99, 1e-6);
+      // The bad value -9.99 in the SNR column's "%5.1f".
+      EXPECT_EQ(row.cells.at("SNR"), "-10.0");
+    }
+    if (id == road_->blend_srcids[0] || id == road_->blend_srcids[1]) {
+      ++blend_rows;
+      EXPECT_EQ(row.cells.at("deblend"), "P") << id;
+      EXPECT_GT(row.i("status"), 0) << id;
+    }
+  }
+  EXPECT_EQ(blend_rows, 2);
+  EXPECT_NE(output_.find("WARNING: there are no images left to fit for detection # " +
+                         std::to_string(road_->off_frame_srcid)),
+            std::string::npos);
+}
+
 }  // namespace
