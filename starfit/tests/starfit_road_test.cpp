@@ -16,6 +16,7 @@
 
 #include "starfit/tests/starfit_road.h"
 #include "tests/support/tables/tarn_readback.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -102,6 +103,53 @@ TEST_F(StarfitRoad, TileMapOpensEachFrameAtMostOncePerTileVisit) {
               budget);
   EXPECT_GT(opens_, 0);
   EXPECT_LE(opens_, budget);
+}
+
+// The 0-based frames whose pixel holding detection `r` lies in the frame:
+// for a star's detection its frame position moved by the detection's
+// offset from the truth (the frames are within a few degrees of the
+// GRF's orientation at its pixel scale, and every star lies far inside
+// or far outside each frame); else through libwcs and the frames' SIP.
+std::vector<int> frames_holding(const Road& road, const skyweave::synth::DetectionRow& r) {
+  if (r.srcid == road.off_frame_srcid) {
+    return skyweave::synth::field_frames_containing(road.field, r.x, r.y, 0);
+  }
+  const auto& truth = road.field.stars[static_cast<size_t>(r.srcid - 1)];
+  std::vector<int> inside;
+  for (size_t k = 0; k < road.field.frames.size(); ++k) {
+    const auto& f = road.field.frames[k];
+    const auto& s = f.stars[static_cast<size_t>(r.srcid - 1)];
+    const double px = std::floor(s.x + r.x - truth.grf_x - 0.5);
+    const double py = std::floor(s.y + r.y - truth.grf_y - 0.5);
+    if (px >= 0 && px <= f.nx - 1 && py >= 0 && py <= f.ny - 1) inside.push_back(static_cast<int>(k));
+  }
+  return inside;
+}
+
+// tilelink's map lists, for every detection, the frames (image-list
+// positions, ascending) whose pixel holding it lies in the frame.
+TEST_F(StarfitRoad, TilelinkMapListsTheFramesHoldingEachDetection) {
+  std::vector<int> position(road_->geometry_frames.size());
+  for (size_t p = 0; p < position.size(); ++p) {
+    position[static_cast<size_t>(road_->geometry_frames[p])] = static_cast<int>(p) + 1;
+  }
+  std::string expected;
+  for (const auto& r : road_->rows) {
+    std::vector<int> frames;
+    for (int k : frames_holding(*road_, r)) {
+      frames.push_back(position[static_cast<size_t>(k)]);
+    }
+    std::sort(frames.begin(), frames.end());
+    expected += std::to_string(r.srcid) + "," + std::to_string(r.tile) + "," +
+                std::to_string(frames.size());
+    for (int f : frames) expected += "," + std::to_string(f);
+    expected += "\n";
+  }
+  const std::string map = skyweave::synth::read_text_file(road_->detection_map);
+  const std::string header = "Detection#,Tile#,#Images,Image_indices\n";
+  const size_t at = map.find(header);
+  ASSERT_NE(at, std::string::npos) << map.substr(0, 500);
+  EXPECT_EQ(map.substr(at + header.size()), expected);
 }
 
 // --- Photometry and astrometry against the truth -------------------------
