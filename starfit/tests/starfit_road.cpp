@@ -243,15 +243,13 @@ void detect(Road& road) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const DetectionRow& p, const DetectionRow& q) { return p.tile < q.tile; });
   // Keep the blend's second member right after its first.
-  auto first = std::find_if(rows.begin(), rows.end(),
-                            [&](const DetectionRow& r) { return r.srcid == a + 1; });
-  auto second = std::find_if(rows.begin(), rows.end(),
-                             [&](const DetectionRow& r) { return r.srcid == b + 1; });
-  const DetectionRow moved = *second;
-  rows.erase(second);
-  first = std::find_if(rows.begin(), rows.end(),
-                       [&](const DetectionRow& r) { return r.srcid == a + 1; });
-  rows.insert(first + 1, moved);
+  const auto by_id = [&rows](int id) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [id](const DetectionRow& r) { return r.srcid == id; });
+  };
+  const DetectionRow second = *by_id(b + 1);
+  rows.erase(by_id(b + 1));
+  rows.insert(by_id(a + 1) + 1, second);
   road.rows = rows;
   road.detections = skyweave::synth::write_detection_table(road.dir, "detections.tbl", rows);
 }
