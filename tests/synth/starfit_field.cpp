@@ -55,7 +55,9 @@ std::vector<FieldStar> place_stars(const StarfitFieldSpec& spec, const FrameDesc
       apart = apart && dx * dx + dy * dy >= min2;
     }
     if (!apart) continue;
-    s.flux = random.uniform(spec.flux_min, spec.flux_max);
+    s.flux = spec.log_uniform_flux
+                 ? std::exp(random.uniform(std::log(spec.flux_min), std::log(spec.flux_max)))
+                 : random.uniform(spec.flux_min, spec.flux_max);
     s.det_x = s.grf_x + random.uniform(-spec.detection_jitter_px, spec.detection_jitter_px);
     s.det_y = s.grf_y + random.uniform(-spec.detection_jitter_px, spec.detection_jitter_px);
     frame_pixel_to_sky(grf, s.grf_x, s.grf_y, &s.ra, &s.dec);
@@ -133,6 +135,16 @@ void field_grf_to_sky(const StarfitField& field, double x, double y, double* ra,
 
 void field_sky_to_grf(const StarfitField& field, double ra, double dec, double* x, double* y) {
   frame_sky_to_pixel(field.grf, ra, dec, x, y);
+}
+
+void field_use_grf(StarfitField& field, const FrameDescription& grf) {
+  field.grf = grf;
+  for (FieldStar& s : field.stars) {
+    const double dx = s.det_x - s.grf_x, dy = s.det_y - s.grf_y;
+    field_sky_to_grf(field, s.ra, s.dec, &s.grf_x, &s.grf_y);
+    s.det_x = s.grf_x + dx;
+    s.det_y = s.grf_y + dy;
+  }
 }
 
 std::vector<int> field_frames_containing(const StarfitField& field, double x, double y, int edge) {

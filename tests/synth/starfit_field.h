@@ -27,6 +27,7 @@ struct StarfitFieldSpec {
   long grf_size = 160;            // the GRF: grf_size^2 pixels of 1" around the field
   double sigma_px = 1.2;          // the stars' Gaussian sigma [frame px]
   double flux_min = 400.0, flux_max = 3000.0;
+  bool log_uniform_flux = false;  // fluxes uniform in log(flux) rather than in flux
   double noise_sigma = 1.0;       // per pixel, also the uncertainty images' value
   double field_half_px = 48.0;    // stars within this of the field's centre
   double min_separation_px = 10.0;
@@ -60,6 +61,11 @@ StarfitField write_starfit_field(const TempDir& dir, const StarfitFieldSpec& spe
 // GRF FITS position -> sky, and sky -> GRF FITS position.
 void field_grf_to_sky(const StarfitField& field, double x, double y, double* ra, double* dec);
 void field_sky_to_grf(const StarfitField& field, double ra, double dec, double* x, double* y);
+
+// Moves the stars' GRF positions to another GRF (e.g. the one refgrid
+// derives for the frames): each truth from its sky position, each
+// detection keeping its offset from the truth.
+void field_use_grf(StarfitField& field, const FrameDescription& grf);
 
 // The 0-based frames whose pixel holding GRF position (x, y) lies at least
 // `edge` pixels inside the frame, in ascending order (through libwcs and
