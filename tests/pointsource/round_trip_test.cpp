@@ -3,7 +3,8 @@
 // are recovered by starfit with the same PRF, and starpaint's pointless
 // image of starfit's table leaves only the table's rounding. Once with a
 // square PRF, once with a 101 x 81 elliptical one normalised within a
-// radius, so that a swapped axis or a misplaced normalisation shows.
+// radius, so that a swapped axis or a misplaced normalisation shows, and
+// once on a SIP-distorted frame fitted against an undistorted GRF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,25 +43,34 @@ struct RoundTripCase {
   const char* name;
   GaussianPrf prf;
   double normalization_radius;  // [PRF samples]; 0: none
+  bool sip;                     // a distorted frame, an undistorted GRF
 };
 
 struct TrueStar {
   double x, y;      // FITS pixel position in the frame
+  double grf_x, grf_y;  // the same in the GRF
   double ra, dec;   // [deg]
   double flux;      // [uJy]
 };
 
-// The frame: 150 x 130 pixels of 1", rotated, surface brightness units,
-// a flat background with its noise.
-FrameDescription sky_frame() {
+// The GRF: 150 x 130 pixels of 1", rotated, surface brightness units.
+FrameDescription grf_frame() {
   FrameDescription f;
   f.nx = 150;
   f.ny = 130;
   f.crota2 = 12.0;
+  f.extra_cards = {skyweave::synth::fits_card("BUNIT", "MJy/sr")};
+  return f;
+}
+
+// The frame: the GRF's pixels with a flat background and its noise, and
+// with `sip` a distortion that moves the corners by about a pixel.
+FrameDescription sky_frame(bool sip) {
+  FrameDescription f = grf_frame();
+  if (sip) skyweave::synth::set_frame_sip(f, 2, 1.0, 3, 4);
   f.background = kBackground;
   f.noise_sigma = kNoise;
   f.noise_seed = 3;
-  f.extra_cards = {skyweave::synth::fits_card("BUNIT", "MJy/sr")};
   return f;
 }
 
@@ -72,7 +82,7 @@ double microjansky_per_unit() {
 
 // A 5 x 4 grid of stars 26 x 28 pixels apart (no two stamps overlap) at
 // seeded sub-pixel phases and fluxes.
-std::vector<TrueStar> place_stars(const FrameDescription& frame) {
+std::vector<TrueStar> place_stars(const FrameDescription& frame, const FrameDescription& grf) {
   skyweave::synth::SeededRandom random(11);
   std::vector<TrueStar> stars;
   for (int j = 0; j < 4; ++j) {
@@ -82,6 +92,7 @@ std::vector<TrueStar> place_stars(const FrameDescription& frame) {
       s.y = 22.0 + 28.0 * j + random.uniform(-0.4, 0.4);
       s.flux = random.uniform(2000.0, 20000.0);
       skyweave::synth::frame_pixel_to_sky(frame, s.x, s.y, &s.ra, &s.dec);
+      skyweave::synth::frame_sky_to_pixel(grf, s.ra, s.dec, &s.grf_x, &s.grf_y);
       stars.push_back(s);
     }
   }
@@ -160,13 +171,15 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
  protected:
   void SetUp() override {
     const RoundTripCase& c = GetParam();
-    frame = sky_frame();
+    frame = sky_frame(c.sip);
     skyweave::synth::write_frame(d.file("sky.fits"), frame);
+    const FrameDescription grf = grf_frame();
+    skyweave::synth::write_frame(d.file("grf.fits"), grf);
     skyweave::synth::write_uncertainty_image(d.file("sky_unc.fits"), frame);
     skyweave::synth::write_list_file(d.file("sky.lst"), {"sky.fits"});
     skyweave::synth::write_list_file(d.file("added.lst"), {"a_sky.fits"});
     skyweave::synth::write_list_file(d.file("unc.lst"), {"sky_unc.fits"});
-    stars = place_stars(frame);
+    stars = place_stars(frame, grf);
     write_sources(d, stars);
     skyweave::synth::write_gaussian_prf(d.file("prf.fits"), c.prf);
     skyweave::synth::write_prf_map(
@@ -199,8 +212,8 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
     for (size_t k = 0; k < stars.size(); ++k) {
       skyweave::synth::DetectionRow r;
       r.srcid = static_cast<int>(k) + 1;
-      r.x = stars[k].x + random.uniform(-0.3, 0.3);
-      r.y = stars[k].y + random.uniform(-0.3, 0.3);
+      r.x = stars[k].grf_x + random.uniform(-0.3, 0.3);
+      r.y = stars[k].grf_y + random.uniform(-0.3, 0.3);
       detections.push_back(r);
     }
     skyweave::synth::write_detection_table(d, "det.tbl", detections);
@@ -209,7 +222,7 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
         {"InDetectList", "det.tbl"},      {"OutExtractList", "fit.tbl"},
         {"InputType", "image_list"},      {"PRF_Map", "map.tbl"},
         {"PRF_ResampleX_Factor", "5"},    {"PRF_ResampleY_Factor", "5"},
-        {"Ancillary_File_Path", kAncillary}, {"GRF_Filename", "sky.fits"},
+        {"Ancillary_File_Path", kAncillary}, {"GRF_Filename", "grf.fits"},
         {"Fitting_Area_X", "7"},          {"Fitting_Area_Y", "7"},
         {"Background_Fit", "1"},          {"Output_RA_Dec", "1"}};
     if (c.normalization_radius > 0.0) {
@@ -238,6 +251,14 @@ TEST_P(RoundTrip, StarfitRecoversWhatStarpaintPaintedAndThePointlessImageIsFlat)
                 1.0, 1e-4);
   }
 
+  if (c.sip) {
+    // The distortion moves the stars well beyond the goal: a second or a
+    // missing application in either program shows.
+    double moved = 0.0;
+    for (const TrueStar& s : stars) moved = std::max(moved, std::hypot(s.x - s.grf_x, s.y - s.grf_y));
+    ASSERT_GT(moved, 0.3);
+  }
+
   const ProgramResult fit = starfit();
   ASSERT_EQ(fit.exit_status, 0) << fit.output;
   const skyweave::testing::TarnCells table = skyweave::testing::read_tarn_cells(d.file("fit.tbl"));
@@ -248,8 +269,8 @@ TEST_P(RoundTrip, StarfitRecoversWhatStarpaintPaintedAndThePointlessImageIsFlat)
     SCOPED_TRACE("srcid " + cells.at("srcid"));
     EXPECT_GT(std::stoi(cells.at("status")), 0);
     EXPECT_NEAR(std::stod(cells.at("flux")) / s.flux, 1.0, 0.005);
-    EXPECT_NEAR(std::stod(cells.at("x")), s.x, 0.02);
-    EXPECT_NEAR(std::stod(cells.at("y")), s.y, 0.02);
+    EXPECT_NEAR(std::stod(cells.at("x")), s.grf_x, 0.02);
+    EXPECT_NEAR(std::stod(cells.at("y")), s.grf_y, 0.02);
     EXPECT_NEAR(std::stod(cells.at("bckgrnd")), kBackground, 0.01 * kBackground);
   }
 
@@ -280,8 +301,10 @@ TEST_P(RoundTrip, StarfitRecoversWhatStarpaintPaintedAndThePointlessImageIsFlat)
 
 INSTANTIATE_TEST_SUITE_P(
     Prfs, RoundTrip,
-    ::testing::Values(RoundTripCase{"square", GaussianPrf{101, 101, kFactor, 1.0, 1.0, 3.7}, 0.0},
-                      RoundTripCase{"tall_with_radius", GaussianPrf{101, 81, kFactor, 1.0, 1.4, 3.7}, 12.0}),
+    ::testing::Values(
+        RoundTripCase{"square", GaussianPrf{101, 101, kFactor, 1.0, 1.0, 3.7}, 0.0, false},
+        RoundTripCase{"tall_with_radius", GaussianPrf{101, 81, kFactor, 1.0, 1.4, 3.7}, 12.0, false},
+        RoundTripCase{"square_on_sip", GaussianPrf{101, 101, kFactor, 1.0, 1.0, 3.7}, 0.0, true}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
