@@ -137,11 +137,15 @@ struct Box {
   long x0, x1, y0, y1;
 };
 
+// The stamp is centred on the pixel that holds the star; its size is the
+// default, one pixel less than the PRF spans, lowered to odd.
 Box stamp_box(const TrueStar& s, const RoundTripCase& c) {
   const long hx = (c.prf.px / kFactor - 1) / 2, hy = (c.prf.py / kFactor - 1) / 2;
   const long cx = std::lround(s.x) - 1, cy = std::lround(s.y) - 1;
-  return {cx - hx - 1, cx + hx + 1, cy - hy - 1, cy + hy + 1};
+  return {cx - hx, cx + hx, cy - hy, cy + hy};
 }
+
+Box grown(const Box& b, long by) { return {b.x0 - by, b.x1 + by, b.y0 - by, b.y1 + by}; }
 
 double box_sum(const skyweave::synth::FitsImageData& image, const Box& b) {
   double sum = 0.0;
@@ -232,26 +236,68 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
     return skyweave::testing::run_program("starfit", {"-n", "starfit.nl"}, d.path(), 30);
   }
 
+  // The painted flux of every star against the catalogue and the PRF's
+  // normalisation (the stamp and a pixel around it).
+  void check_painted_flux(const skyweave::synth::FitsImageData& model) const {
+    const double share = painted_share(GetParam());
+    for (size_t k = 0; k < stars.size(); ++k) {
+      SCOPED_TRACE("star " + std::to_string(k + 1));
+      const double painted = box_sum(model, grown(stamp_box(stars[k], GetParam()), 1));
+      EXPECT_NEAR(painted * microjansky_per_unit() / (stars[k].flux * share), 1.0, 1e-4);
+    }
+  }
+
+  const TrueStar& star_of(const std::map<std::string, std::string>& cells) const {
+    return stars.at(static_cast<size_t>(std::stoi(cells.at("srcid")) - 1));
+  }
+
+  void check_fitted_rows(const skyweave::testing::TarnCells& table) const {
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+      const auto cells = row_cells(table, r);
+      const TrueStar& s = star_of(cells);
+      SCOPED_TRACE("srcid " + cells.at("srcid"));
+      EXPECT_GT(std::stoi(cells.at("status")), 0);
+      EXPECT_NEAR(std::stod(cells.at("flux")) / s.flux, 1.0, 0.005);
+      EXPECT_NEAR(std::stod(cells.at("x")), s.grf_x, 0.02);
+      EXPECT_NEAR(std::stod(cells.at("y")), s.grf_y, 0.02);
+      EXPECT_NEAR(std::stod(cells.at("bckgrnd")), kBackground, 0.01 * kBackground);
+    }
+  }
+
+  // What the pointless image leaves in each stamp, less the frame's own
+  // noisy background and plus the fitted one starpaint took away, is the
+  // star's residual: below 1 % of its painted peak.
+  void check_residuals(const skyweave::testing::TarnCells& table,
+                       const skyweave::synth::FitsImageData& model,
+                       const skyweave::synth::FitsImageData& pointless) const {
+    const auto sky = skyweave::synth::read_fits_image(d.file("sky.fits"));
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+      const auto cells = row_cells(table, r);
+      SCOPED_TRACE("srcid " + cells.at("srcid"));
+      const Box b = stamp_box(star_of(cells), GetParam());
+      const double fitted_background = std::stod(cells.at("bckgrnd"));
+      double worst = 0.0;
+      for (long y = b.y0; y <= b.y1; ++y) {
+        for (long x = b.x0; x <= b.x1; ++x) {
+          const size_t i = static_cast<size_t>(y * sky.nx() + x);
+          worst = std::max(worst, std::fabs(pointless.pixels[i] - sky.pixels[i] + fitted_background));
+        }
+      }
+      EXPECT_LT(worst, 0.01 * box_max_abs(model, b));
+    }
+  }
+
   TempDir d;
   FrameDescription frame;
   std::vector<TrueStar> stars;
 };
 
 TEST_P(RoundTrip, StarfitRecoversWhatStarpaintPaintedAndThePointlessImageIsFlat) {
-  const RoundTripCase& c = GetParam();
   const ProgramResult paint = starpaint({"-i", "sky.lst", "-ie", "sources.tbl", "-op", "m_", "-opad", "a_"});
   ASSERT_EQ(paint.exit_status, 0) << paint.output;
-
-  // The painted flux of every star, first principles.
   const auto model = skyweave::synth::read_fits_image(d.file("m_sky.fits"));
-  const double share = painted_share(c);
-  for (size_t k = 0; k < stars.size(); ++k) {
-    SCOPED_TRACE("star " + std::to_string(k + 1));
-    EXPECT_NEAR(box_sum(model, stamp_box(stars[k], c)) * microjansky_per_unit() / (stars[k].flux * share),
-                1.0, 1e-4);
-  }
-
-  if (c.sip) {
+  check_painted_flux(model);
+  if (GetParam().sip) {
     // The distortion moves the stars well beyond the goal: a second or a
     // missing application in either program shows.
     double moved = 0.0;
@@ -263,40 +309,12 @@ TEST_P(RoundTrip, StarfitRecoversWhatStarpaintPaintedAndThePointlessImageIsFlat)
   ASSERT_EQ(fit.exit_status, 0) << fit.output;
   const skyweave::testing::TarnCells table = skyweave::testing::read_tarn_cells(d.file("fit.tbl"));
   ASSERT_EQ(table.rows.size(), stars.size());
-  for (size_t r = 0; r < table.rows.size(); ++r) {
-    const auto cells = row_cells(table, r);
-    const TrueStar& s = stars[static_cast<size_t>(std::stoi(cells.at("srcid")) - 1)];
-    SCOPED_TRACE("srcid " + cells.at("srcid"));
-    EXPECT_GT(std::stoi(cells.at("status")), 0);
-    EXPECT_NEAR(std::stod(cells.at("flux")) / s.flux, 1.0, 0.005);
-    EXPECT_NEAR(std::stod(cells.at("x")), s.grf_x, 0.02);
-    EXPECT_NEAR(std::stod(cells.at("y")), s.grf_y, 0.02);
-    EXPECT_NEAR(std::stod(cells.at("bckgrnd")), kBackground, 0.01 * kBackground);
-  }
+  check_fitted_rows(table);
 
-  // starfit's table painted back, its background with it, out of the
-  // painted frame: what is left in each stamp, less the frame's own noisy
-  // background, is the star's residual.
+  // starfit's table painted back, its background with it.
   const ProgramResult back = starpaint({"-i", "added.lst", "-ie", "fit.tbl", "-opl", "p_", "-back"});
   ASSERT_EQ(back.exit_status, 0) << back.output;
-  const auto pointless = skyweave::synth::read_fits_image(d.file("p_a_sky.fits"));
-  const auto sky = skyweave::synth::read_fits_image(d.file("sky.fits"));
-  for (size_t r = 0; r < table.rows.size(); ++r) {
-    const auto cells = row_cells(table, r);
-    const TrueStar& s = stars[static_cast<size_t>(std::stoi(cells.at("srcid")) - 1)];
-    SCOPED_TRACE("srcid " + cells.at("srcid"));
-    const Box b = stamp_box(s, c);
-    const double peak = box_max_abs(model, b);
-    const double fitted_background = std::stod(cells.at("bckgrnd"));
-    double worst = 0.0;
-    for (long y = b.y0 + 1; y < b.y1; ++y) {
-      for (long x = b.x0 + 1; x < b.x1; ++x) {
-        const size_t i = static_cast<size_t>(y * sky.nx() + x);
-        worst = std::max(worst, std::fabs(pointless.pixels[i] - sky.pixels[i] + fitted_background));
-      }
-    }
-    EXPECT_LT(worst, 0.01 * peak);
-  }
+  check_residuals(table, model, skyweave::synth::read_fits_image(d.file("p_a_sky.fits")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
