@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct RoundTripCase {
   double normalization_radius;  // [PRF samples]; 0: none
   bool sip;                     // a distorted frame, an undistorted GRF
 };
+
+// Test names and failure lines show the case by its name.
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 struct TrueStar {
   double x, y;      // FITS pixel position in the frame
