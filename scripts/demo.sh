@@ -18,7 +18,10 @@
 # into rejection masks, tessback repairs the regridded frames where the
 # rejected pixels landed, and tesssum and tessjoin run again on the repaired
 # frames for the final mosaics; noisegauge measures the noise of a frame and
-# of the mosaic.
+# of the mosaic. Last come the point-source steps on the levelled frames:
+# starfit fits the injected stars (tile_map mode), tilelink writes the
+# detection map for a second starfit run (tile_link mode, the same rows),
+# and starpaint subtracts the fitted stars from the frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
@@ -276,3 +279,77 @@ echo "Refined pointing: RFNDFLAG T in $(count "$out/data/frames.lst" RFNDFLAG T)
   "REFINED = 1 in $(count "$out/warp/interp_frames.lst" REFINED 1) regridded frames"
 echo "Levelled frames: $("$bin/pointcheck" "$out/level/frames.lst" "$out/data/pointing_truth.tbl")"
 # ---- end of the refined pointing on the road ----
+
+# ---- Point-source fitting (starfit, tile_map mode) ----
+# starfit fits the injected stars on the road's input frames, the levelled
+# frames (the ones the geometry table and the tile map number), whose
+# headers carry aimtune's refined pointing (-refpoint), with one PRF for the
+# whole detector; -back fits each star's background (the sky level). The
+# tile map numbers the frames by their row in the geometry table, so the
+# image and uncertainty lists follow that table's image_id.
+echo "== starfit: the injected stars fitted on the levelled frames (tile_map)"
+mkdir -p "$out/starfit"
+geom_order() { awk '!/^[|\\]/ && NF >= 6 { print $1 }' "$out/warp/geom.tbl" |
+  awk 'NR == FNR { line[FNR] = $0; next } { print line[$1] }' "$1" -; }
+geom_order "$out/level/frames.lst" > "$out/starfit/frames.lst"
+geom_order "$out/data/uncs.lst" > "$out/starfit/uncs.lst"
+"$bin/detectionlist" "$out/data/stars.tbl" "$out/grf.tbl" "$out/sum/tiles.tbl" \
+  "$out/starfit/detections.tbl" > "$out/detectionlist.log"
+# The run's namelist: $1 the output table, then the input type's items.
+starfit_namelist() {
+  local table=$1; shift
+  echo '&STARFIT'
+  printf '%s,\n' "ImageListName = $out/starfit/frames.lst" \
+    "SigmaFilenameList = $out/starfit/uncs.lst" "InDetectList = $out/starfit/detections.tbl" \
+    "OutExtractList = $table" "PRF_Map = $out/data/prfmap.tbl" "PRF_ResampleX_Factor = 10" \
+    "PRF_ResampleY_Factor = 10" "GRF_Filename = $out/grf.tbl" \
+    "NoiseFilename = $out/final/mosaic_unc.fits" "Ancillary_File_Path = build/ancillary" \
+    "Fitting_Area_X = 7" "Fitting_Area_Y = 7" "$@" | sed '$ s/,$//'
+  echo '&end'
+}
+starfit_namelist "$out/starfit/sources.tbl" "InputType = tile_map" \
+  "TileMapFilename = $out/sum/tiles.map" > "$out/starfit/tile_map.nl"
+"$bin/starfit" -n "$out/starfit/tile_map.nl" -back -radec -refpoint > "$out/starfit.log"
+"$bin/starcheck" fit "$(pwd)/$out/starfit/sources.tbl" "$out/data/stars.tbl" \
+  "$out/data/frames.lst"
+# ---- end of point-source fitting ----
+
+# ---- The detection map (tilelink) and starfit in tile_link mode ----
+# tilelink lists, for every detection, the frames of starfit's image list
+# that hold it (their refined pointing applied); starfit then fits each
+# detection in exactly those frames. Its rows must equal the tile_map run's.
+echo "== tilelink: the frames that hold each detection; starfit in tile_link mode"
+"$bin/tilelink" -i "$out/starfit/frames.lst" -id "$out/starfit/detections.tbl" -grf "$out/grf.tbl" \
+  -odetmap "$out/starfit/detections.map" -refpoint > "$out/tilelink.log"
+awk -F, 'rows { print $3 } /^Detection#/ { rows = 1 }' "$out/starfit/detections.map" | sort -n |
+  awk '{ n[NR] = $1; none += ($1 == 0) }
+       END { m = NR % 2 ? n[(NR + 1) / 2] : (n[NR / 2] + n[NR / 2 + 1]) / 2
+             printf "Detection map: %d detections, median %g frames per detection, " \
+               "%d in no frame\n", NR, m, none }'
+starfit_namelist "$out/starfit/link_sources.tbl" "InputType = tile_link" \
+  "TilelinkFilename = $out/starfit/detections.map" > "$out/starfit/tile_link.nl"
+"$bin/starfit" -n "$out/starfit/tile_link.nl" -back -radec -refpoint > "$out/starfit_link.log"
+rows() { grep -v '^[|\\]' "$1"; }
+if cmp -s <(rows "$out/starfit/sources.tbl") <(rows "$out/starfit/link_sources.tbl"); then
+  echo "tile_link and tile_map runs: identical data rows" \
+    "($(rows "$out/starfit/sources.tbl" | wc -l))"
+else
+  echo "tile_link and tile_map runs: the data rows DIFFER"
+fi
+# ---- end of the detection map ----
+
+# ---- The fitted stars painted out of the frames (starpaint) ----
+# starpaint subtracts every row of starfit's table, placed by its RA and
+# Dec through each frame's refined pointing and scaled from microjansky by
+# the frame's BUNIT, from the frames (-opl); in the boxes of the fitted
+# stars the residual is then noise.
+echo "== starpaint: the fitted stars subtracted from the frames"
+mkdir -p "$out/paint"
+"$bin/starpaint" -i "$out/starfit/frames.lst" -ie "$out/starfit/sources.tbl" \
+  -prfi "$out/data/prfmap.tbl" -prfXre 10 -prfYre 10 -radec -refpoint -a build/ancillary \
+  -opl "$out/paint/resid_" > "$out/starpaint.log"
+sed 's|^.*/|'"$out"'/paint/resid_|' "$out/starfit/frames.lst" > "$out/paint/residuals.lst"
+echo "Residual frames:     $(pwd)/$out/paint (listed in residuals.lst)"
+"$bin/starcheck" residual "$out/paint/residuals.lst" "$out/starfit/uncs.lst" \
+  "$out/starfit/sources.tbl"
+# ---- end of starpaint ----

@@ -4,56 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
-#include <type_traits>
 
 #include "support/common/module_status.h"
 #include "support/geometry/grf_keywords.h"
 #include "support/table/tarn.h"
+#include "tools/tarn_table.h"
 #include "tests/synth/seeded_random.h"
 
-namespace {
-
-// An open TARN table, closed at the end of its scope.
-class Table {
- public:
-  explicit Table(const std::string& path) : path_(path) {
-    TblFileInfo* info = nullptr;
-    handle_ = tbl_open(path.c_str(), &info);
-    if (handle_ < 0) throw std::runtime_error("cannot read " + path);
-  }
-  ~Table() { tbl_close(handle_); }
-  Table(const Table&) = delete;
-  Table& operator=(const Table&) = delete;
-
-  int rows() const {
-    int n = 0;
-    tbl_numcheck(handle_, &n);
-    return n;
-  }
-  int column(const char* name) const {
-    const int c = tbl_column(handle_, name);
-    if (c < 0) throw std::runtime_error(path_ + " has no column " + name);
-    return c;
-  }
-  template <class T>
-  T value(int row, int column) const {
-    T v{};
-    const int type = std::is_same_v<T, int> ? TBL_TYPE_INT : TBL_TYPE_DOUBLE;
-    if (tbl_colval(handle_, row, column, type, &v) != 0) {
-      throw std::runtime_error("cannot read row " + std::to_string(row + 1) + " of " + path_);
-    }
-    return v;
-  }
-
- private:
-  std::string path_;
-  int handle_ = -1;
-};
-
-}  // namespace
-
 std::vector<TruthStar> read_truth_list(const std::string& path) {
-  const Table t(path);
+  const TarnTable t(path);
   const int id = t.column("id"), ra = t.column("ra"), dec = t.column("dec");
   std::vector<TruthStar> stars;
   for (int r = 0; r < t.rows(); ++r) {
@@ -63,7 +22,7 @@ std::vector<TruthStar> read_truth_list(const std::string& path) {
 }
 
 std::vector<TileBox> read_tile_table(const std::string& path) {
-  const Table t(path);
+  const TarnTable t(path);
   const int id = t.column("Tile_id"), nx = t.column("ImageX"), ny = t.column("ImageY");
   const int x0 = t.column("OffsetX"), y0 = t.column("OffsetY");
   std::vector<TileBox> tiles;

@@ -25,28 +25,46 @@ void open_image(const std::string& path, skyweave::FitsFile* f, long* nx, long* 
   *ny = axes[1];
 }
 
-}  // namespace
-
-double image_value_at(const std::string& path, double ra, double dec, bool* on_image) {
-  skyweave::FitsFile f;
-  long nx = 0, ny = 0;
-  open_image(path, &f, &nx, &ny);
+// The image's world coordinates as the road places it: a header without
+// REFINED (a frame on its own pixels, not a regridded image) with its
+// refined pointing applied when it holds one.
+skyweave::WcsPtr road_wcs(fitsfile* f, const std::string& path) {
   int st = 0;
   char* header = nullptr;
   int cards = 0;
-  if (fits_hdr2str(f.get(), 0, nullptr, 0, &header, &cards, &st) != 0) {
+  if (fits_hdr2str(f, 0, nullptr, 0, &header, &cards, &st) != 0) {
     throw std::runtime_error("cannot read the header of " + path);
   }
   std::string text(header);
   fits_free_memory(header, &st);
-  // A frame on its own pixels (no REFINED card, which regridded images
-  // carry) is placed by its refined pointing when it holds one.
   int refined = 0;
   if (parse_int(text.c_str(), &refined, "REFINED") != 0 && redefine_pointing(&text[0], 0) < 0) {
     throw std::runtime_error("cannot apply the refined pointing of " + path);
   }
   skyweave::WcsPtr wcs(wcsinit(text.c_str()));
   if (!wcs) throw std::runtime_error("no world coordinates in " + path);
+  return wcs;
+}
+
+}  // namespace
+
+ImageWcs::ImageWcs(const std::string& path) {
+  skyweave::FitsFile f;
+  open_image(path, &f, &nx_, &ny_);
+  wcs_ = road_wcs(f.get(), path);
+}
+
+bool ImageWcs::sky_to_pixel(double ra, double dec, double* x, double* y) const {
+  int off = 0;
+  wcs2pix(wcs_.get(), ra, dec, x, y, &off);
+  return off == 0;
+}
+
+double image_value_at(const std::string& path, double ra, double dec, bool* on_image) {
+  skyweave::FitsFile f;
+  long nx = 0, ny = 0;
+  open_image(path, &f, &nx, &ny);
+  const skyweave::WcsPtr wcs = road_wcs(f.get(), path);
   double x = 0, y = 0;
   int off = 0;
   wcs2pix(wcs.get(), ra, dec, &x, &y, &off);
@@ -55,22 +73,28 @@ double image_value_at(const std::string& path, double ra, double dec, bool* on_i
   if (!*on_image) return std::nan("");
   long first[2] = {ix, iy};
   float value = 0.0f;
+  int st = 0;
   if (fits_read_pix(f.get(), TFLOAT, first, 1, nullptr, &value, nullptr, &st) != 0) {
     throw std::runtime_error("cannot read the pixels of " + path);
   }
   return value;
 }
 
-double image_median(const std::string& path) {
+std::vector<float> image_pixels(const std::string& path, long* nx, long* ny) {
   skyweave::FitsFile f;
-  long nx = 0, ny = 0;
-  open_image(path, &f, &nx, &ny);
-  std::vector<float> pixels(static_cast<std::size_t>(nx * ny));
+  open_image(path, &f, nx, ny);
+  std::vector<float> pixels(static_cast<std::size_t>(*nx * *ny));
   long first[2] = {1, 1};
   int st = 0;
-  if (fits_read_pix(f.get(), TFLOAT, first, nx * ny, nullptr, pixels.data(), nullptr, &st) != 0) {
+  if (fits_read_pix(f.get(), TFLOAT, first, *nx * *ny, nullptr, pixels.data(), nullptr, &st) != 0) {
     throw std::runtime_error("cannot read the pixels of " + path);
   }
+  return pixels;
+}
+
+double image_median(const std::string& path) {
+  long nx = 0, ny = 0;
+  std::vector<float> pixels = image_pixels(path, &nx, &ny);
   const auto blank = [](float v) { return !std::isfinite(v); };
   pixels.erase(std::remove_if(pixels.begin(), pixels.end(), blank), pixels.end());
   if (pixels.empty()) return std::nan("");

@@ -23,7 +23,7 @@ struct SynthSpec {
   double max_rotation = 8.0;       // frame rotations spread over +- this [deg]
   int sip_order = 3;               // forward SIP order
   double sip_amplitude_px = 1.5;   // largest |A|, |B| at the corners
-  int sip_reverse_order = 4;       // fitted AP/BP
+  int sip_reverse_order = 7;       // fitted AP/BP (order 4 leaves 0.09 px of inverse error)
   int stars = 150;                 // sky stars over the field
   double star_sigma_min = 1.2, star_sigma_max = 2.0;  // [px]
   // With a clearance: only stars that every frame either holds at least this
