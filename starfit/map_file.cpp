@@ -1,5 +1,7 @@
 #include "starfit/map_file.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,7 +19,18 @@ MapFile::MapFile(char const** descriptor, short level)
 MapFile::MapFile(char const** descriptor, int /*ignored*/, short level)
     : object(descriptor, level), File(descriptor, level) {}
 
+int MapFile::Open(char const* mode) {
+  text_file_line_ = 0;
+  return File::Open(mode);
+}
+
+void MapFile::Close() {
+  text_file_line_ = 0;
+  File::Close();
+}
+
 void MapFile::Read() {
+  text_file_line_ = 0;
   if (!HasName() || !Opened()) return;
   const int lines = NumberLines();
   Rewind();
@@ -74,18 +87,23 @@ bool MapFile::ReadDataLine(int line) {
     Error(kShortLine);  // a line the map does not have holds no numbers
     return false;
   }
-  const int length = ReadNumberedLine(text_.data(), header_lines + 1 + line, kMaxMapLine);
+  const int file_line = header_lines + 1 + line;
+  if (file_line == text_file_line_) return true;
+  text_file_line_ = 0;
+  const int length = ReadNumberedLine(text_.data(), file_line, kMaxMapLine);
   if (length < 0) return false;
   if (length > kMaxMapLine) {
     Error("line too long in the map");
     return false;
   }
   text_length_ = length;
+  text_file_line_ = file_line;
   return true;
 }
 
-std::vector<long> MapFile::Fields(size_t max) const {
-  std::vector<long> fields;
+const std::vector<long>& MapFile::Fields(size_t max) {
+  std::vector<long>& fields = fields_;
+  fields.clear();
   char const* p = text_.data();
   while (*p != '\0' && fields.size() < max) {
     char* end = nullptr;
@@ -102,7 +120,11 @@ std::vector<long> MapFile::Fields(size_t max) const {
 
 int MapFile::GetNumbers(int line, int* tile, int* detection, int* count) {
   if (!ReadDataLine(line)) return map_kind == kUnknown ? code::kMapFormat : code::kMapLine;
-  const std::vector<long> f = Fields(static_cast<size_t>(LeadingFields()));
+  return ParseNumbers(tile, detection, count);
+}
+
+int MapFile::ParseNumbers(int* tile, int* detection, int* count) {
+  const std::vector<long>& f = Fields(static_cast<size_t>(LeadingFields()));
   if (f.size() < static_cast<size_t>(LeadingFields())) return Error(kShortLine);
   const bool tiles = map_kind == kTileMap;
   const long n = tiles ? f[1] : f[2];
@@ -140,8 +162,12 @@ int MapFile::GetImageNumbers(int line, int* frames, int count, int* filled) {
   int declared = 0;
   const int status = GetNumbers(line, nullptr, nullptr, &declared);
   if (status != 0) return status;
+  return ParseImageNumbers(declared, frames, count, filled);
+}
+
+int MapFile::ParseImageNumbers(int declared, int* frames, int count, int* filled) {
   const size_t lead = static_cast<size_t>(LeadingFields());
-  const std::vector<long> f = Fields(lead + static_cast<size_t>(declared) + 1);
+  const std::vector<long>& f = Fields(lead + static_cast<size_t>(declared) + 1);
   const size_t given = f.size() - lead;
   if (given < static_cast<size_t>(declared)) return Error(kFewerImages);
   if (given > static_cast<size_t>(declared) && Stat.verbose) {
@@ -185,6 +211,35 @@ int MapFile::LocateLine(int line, int id) {
   return -1;
 }
 
+bool MapFile::NextDataLine() {
+  // The stream stands at the start of the line after text_'s: read on
+  // without a seek, as ReadNumberedLine reads a line.
+  int c = getc_unlocked(stream);
+  if (c == EOF) {
+    text_file_line_ = 0;
+    Error(kShortLine);
+    return false;
+  }
+  int kept = 0, length = 0;
+  long long read = 1;  // characters taken, the newline included
+  while (c != EOF && c != '\n') {
+    if (kept < kMaxMapLine) text_[static_cast<size_t>(kept++)] = static_cast<char>(c);
+    if (length < INT_MAX) ++length;
+    c = getc_unlocked(stream);
+    if (c != EOF) ++read;
+  }
+  text_[static_cast<size_t>(kept)] = '\0';
+  pixcore::io_counters().file_characters_read += read;
+  ++text_file_line_;
+  if (length > kMaxMapLine) {
+    text_file_line_ = 0;
+    Error("line too long in the map");
+    return false;
+  }
+  text_length_ = length;
+  return true;
+}
+
 bool MapFile::CheckAllLines() {
   if (map_kind == kUnknown) {
     Stat.PrintErrorMessage(this, "unknown map type", code::kMapFormat);
@@ -192,11 +247,16 @@ bool MapFile::CheckAllLines() {
   }
   std::vector<int> frames;
   const int lines = NumberUsefulLines();
+  // The lines in order, each read once: a map of 10^5 lines is checked
+  // in about the time of reading it.
   for (int l = 0; l < lines; ++l) {
+    const bool have = l == 0 ? ReadDataLine(0) : NextDataLine();
+    if (!have) return false;
     int tile = 0, detection = 0, count = 0;
-    if (GetNumbers(l, &tile, &detection, &count) != 0) return false;
+    if (ParseNumbers(&tile, &detection, &count) != 0) return false;
     frames.resize(static_cast<size_t>(count));
-    if (GetImageNumbers(l, frames.data(), count) < 0) return false;
+    int filled = 0;
+    if (ParseImageNumbers(count, frames.data(), count, &filled) != 0) return false;
   }
   return true;
 }

@@ -30,6 +30,10 @@ class MapFile : public pixcore::File {
   MapFile(char const** descriptor, short level);
   MapFile(char const** descriptor, int ignored, short level);
 
+  // Opening or closing forgets the data line last read.
+  int Open(char const* mode) override;
+  void Close() override;
+
   // Finds the column-header line of the open map: the first line whose
   // text before its first "#" is exactly "Tile" or "Detection". The lines
   // before it (titles, dates, parameters) are skipped whatever they hold.
@@ -62,15 +66,25 @@ class MapFile : public pixcore::File {
   bool CheckAllLines();
 
  private:
-  // Reads data line `line` whole into text_: false after its report.
+  // Reads data line `line` whole into text_: false after its report. The
+  // line last read is kept, so the checks and reads of one line that
+  // follow each other (count, then frames) read and seek once.
   bool ReadDataLine(int line);
   // The integer fields of text_, at most `max` of them.
-  std::vector<long> Fields(size_t max) const;
+  const std::vector<long>& Fields(size_t max);
+  // GetNumbers and GetImageNumbers on the line in text_.
+  int ParseNumbers(int* tile, int* detection, int* count);
+  int ParseImageNumbers(int declared, int* frames, int count, int* filled);
+  // Reads the line after text_'s into text_ (the stream stands at its
+  // start): false after its report.
+  bool NextDataLine();
   int LeadingFields() const { return map_kind == kTileMap ? 2 : 3; }
   int Error(char const* message);
 
   std::vector<char> text_;  // the last data line read
+  std::vector<long> fields_;  // the numbers of text_, as far as parsed
   int text_length_ = 0;
+  int text_file_line_ = 0;  // the file line (1 = first) text_ holds, 0 for none
 };
 
 }  // namespace starfit
