@@ -14,7 +14,7 @@
 // detection map and an output detection map; the map's access (open, line
 // index, every line checked, per detection its line located and read) and
 // the output map's growth are timed beside the run, in this process, and
-// reported with their share of the run. BM_RunTileMap/<sorted>: "tile_map" mode, five frames a
+// reported with their share of the run (processor times both). BM_RunTileMap/<sorted>: "tile_map" mode, five frames a
 // tile, with the detections sorted by tile (1) or shuffled (0).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -280,15 +281,20 @@ BENCHMARK(BM_Run)
 char const* kMapDescriptor[] = {"TilelinkFilename", "detmap", "SFTDMAP"};
 char const* kOutMapDescriptor[] = {"OutTilelinkFilename", "outmap", "SFTOMAP"};
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// This process's processor time [s]: the side measurements compare with
+// the run's processor time, which the machine's load disturbs less than
+// wall time.
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // What the run's map access costs [s]: the map opened, its lines indexed
 // and every line checked as the run does, then per detection its line
 // located and its numbers and frame numbers read, as the handle reads them.
 double map_access_seconds(const std::string& name, int depth, int detections) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = cpu_now();
   starfit::MapFile map(kMapDescriptor, pixcore::kOptionalQuiet);
   map.filename->set_value(in_field(name).c_str());
   map.Open("r");
@@ -305,13 +311,13 @@ double map_access_seconds(const std::string& name, int depth, int detections) {
   }
   map.Close();
   benchmark::DoNotOptimize(frames_read);
-  return seconds_since(start);
+  return cpu_now() - start;
 }
 
 // The output detection map's growth [s]: a line per detection appended
 // from the run's starting capacity on.
 double buffer_growth_seconds(int depth, int detections) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = cpu_now();
   starfit::BufferFile out(kOutMapDescriptor, starfit::BufferFile::kDefaultCapacity,
                           pixcore::kOptionalQuiet);
   std::string frames;
@@ -322,7 +328,7 @@ double buffer_growth_seconds(int depth, int detections) {
     out.Append(line.c_str());
   }
   benchmark::DoNotOptimize(out.used());
-  return seconds_since(start);
+  return cpu_now() - start;
 }
 
 void BM_RunWithMap(benchmark::State& state) {
@@ -335,14 +341,15 @@ void BM_RunWithMap(benchmark::State& state) {
   constexpr int kDetections = 1000;
   double access = 0.0, growth = 0.0;
   for (int k = 0; k < 3; ++k) {
-    access += map_access_seconds(map, depth, kDetections) / 3.0;
+    const double once = map_access_seconds(map, depth, kDetections);
+    if (once < 0.0) state.SkipWithError("the map could not be read");
+    access += once / 3.0;
     growth += buffer_growth_seconds(depth, kDetections) / 3.0;
   }
-  if (access < 0.0) state.SkipWithError("the map could not be read");
-  const double run_s = kDetections / state.counters["detections_per_second"];
+  const double run_cpu_s = state.counters["run_cpu_s"];
   state.counters["map_access_ms"] = 1e3 * access;
   state.counters["buffer_growth_ms"] = 1e3 * growth;
-  state.counters["map_share_pct"] = 100.0 * (access + growth) / run_s;
+  state.counters["map_share_pct"] = 100.0 * (access + growth) / run_cpu_s;
 }
 BENCHMARK(BM_RunWithMap)
     ->Arg(5)

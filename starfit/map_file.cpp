@@ -24,6 +24,8 @@ int MapFile::Open(char const* mode) {
   return File::Open(mode);
 }
 
+MapFile::~MapFile() { std::free(next_line_); }
+
 void MapFile::Close() {
   text_file_line_ = 0;
   File::Close();
@@ -90,6 +92,7 @@ bool MapFile::ReadDataLine(int line) {
   const int file_line = header_lines + 1 + line;
   if (file_line == text_file_line_) return true;
   text_file_line_ = 0;
+  ForgetFields();
   const int length = ReadNumberedLine(text_.data(), file_line, kMaxMapLine);
   if (length < 0) return false;
   if (length > kMaxMapLine) {
@@ -101,21 +104,71 @@ bool MapFile::ReadDataLine(int line) {
   return true;
 }
 
-const std::vector<long>& MapFile::Fields(size_t max) {
-  std::vector<long>& fields = fields_;
-  fields.clear();
-  char const* p = text_.data();
-  while (*p != '\0' && fields.size() < max) {
-    char* end = nullptr;
-    const long value = std::strtol(p, &end, 10);
-    if (end == p) break;  // not a number: the line's numbers end here
-    fields.push_back(value);
+namespace {
+
+// strtol's reading of a base-10 number: white space, a sign, the digits,
+// saturated at the range of long; `p` itself when no digit follows.
+char const* ReadLong(char const* p, long* value) {
+  // The common field: a few digits, no sign, far from the range's end.
+  if (*p >= '0' && *p <= '9' && (p[1] < '0' || p[1] > '9' || p[2] < '0' || p[2] > '9' ||
+                                 p[3] < '0' || p[3] > '9' || p[4] < '0' || p[4] > '9')) {
+    long v = *p - '0';
+    char const* s = p + 1;
+    while (*s >= '0' && *s <= '9') v = v * 10 + (*s++ - '0');
+    *value = v;
+    return s;
+  }
+  char const* s = p;
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  const bool negative = *s == '-';
+  if (*s == '-' || *s == '+') ++s;
+  if (*s < '0' || *s > '9') return p;
+  const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1UL : LONG_MAX;
+  unsigned long magnitude = 0;
+  bool over = false;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    const unsigned long digit = static_cast<unsigned long>(*s - '0');
+    if (over || magnitude > (limit - digit) / 10) {
+      over = true;
+    } else {
+      magnitude = magnitude * 10 + digit;
+    }
+  }
+  if (over) magnitude = limit;
+  *value = negative ? (magnitude == limit ? LONG_MIN : -static_cast<long>(magnitude))
+                    : static_cast<long>(magnitude);
+  return s;
+}
+
+}  // namespace
+
+void MapFile::ForgetFields() {
+  fields_.clear();
+  fields_at_ = 0;
+  fields_ended_ = false;
+}
+
+size_t MapFile::Fields(size_t max) {
+  // Goes on from where the last call on this line stopped.
+  char const* p = text_.data() + fields_at_;
+  while (!fields_ended_ && fields_.size() < max) {
+    long value = 0;
+    char const* end = *p == '\0' ? p : ReadLong(p, &value);
+    if (end == p) {  // not a number: the line's numbers end here
+      fields_ended_ = true;
+      break;
+    }
+    fields_.push_back(value);
     p = end;
     while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-    if (*p != ',') break;
+    if (*p != ',') {
+      fields_ended_ = true;
+      break;
+    }
     ++p;
   }
-  return fields;
+  fields_at_ = static_cast<size_t>(p - text_.data());
+  return fields_.size() < max ? fields_.size() : max;
 }
 
 int MapFile::GetNumbers(int line, int* tile, int* detection, int* count) {
@@ -124,8 +177,10 @@ int MapFile::GetNumbers(int line, int* tile, int* detection, int* count) {
 }
 
 int MapFile::ParseNumbers(int* tile, int* detection, int* count) {
-  const std::vector<long>& f = Fields(static_cast<size_t>(LeadingFields()));
-  if (f.size() < static_cast<size_t>(LeadingFields())) return Error(kShortLine);
+  const std::vector<long>& f = fields_;
+  if (Fields(static_cast<size_t>(LeadingFields())) < static_cast<size_t>(LeadingFields())) {
+    return Error(kShortLine);
+  }
   const bool tiles = map_kind == kTileMap;
   const long n = tiles ? f[1] : f[2];
   if (n < 0 || n > kMaxMapLine) return Error(kFewerImages);
@@ -167,8 +222,8 @@ int MapFile::GetImageNumbers(int line, int* frames, int count, int* filled) {
 
 int MapFile::ParseImageNumbers(int declared, int* frames, int count, int* filled) {
   const size_t lead = static_cast<size_t>(LeadingFields());
-  const std::vector<long>& f = Fields(lead + static_cast<size_t>(declared) + 1);
-  const size_t given = f.size() - lead;
+  const std::vector<long>& f = fields_;
+  const size_t given = Fields(lead + static_cast<size_t>(declared) + 1) - lead;
   if (given < static_cast<size_t>(declared)) return Error(kFewerImages);
   if (given > static_cast<size_t>(declared) && Stat.verbose) {
     Stat.PrintMessage(this, kMoreImages, declared);
@@ -213,30 +268,26 @@ int MapFile::LocateLine(int line, int id) {
 
 bool MapFile::NextDataLine() {
   // The stream stands at the start of the line after text_'s: read on
-  // without a seek, as ReadNumberedLine reads a line.
-  int c = getc_unlocked(stream);
-  if (c == EOF) {
+  // without a seek, keeping what ReadNumberedLine keeps of a line.
+  ForgetFields();
+  const ssize_t taken = getline(&next_line_, &next_capacity_, stream);
+  if (taken <= 0) {
     text_file_line_ = 0;
     Error(kShortLine);
     return false;
   }
-  int kept = 0, length = 0;
-  long long read = 1;  // characters taken, the newline included
-  while (c != EOF && c != '\n') {
-    if (kept < kMaxMapLine) text_[static_cast<size_t>(kept++)] = static_cast<char>(c);
-    if (length < INT_MAX) ++length;
-    c = getc_unlocked(stream);
-    if (c != EOF) ++read;
-  }
-  text_[static_cast<size_t>(kept)] = '\0';
-  pixcore::io_counters().file_characters_read += read;
+  pixcore::io_counters().file_characters_read += taken;
+  const size_t length = static_cast<size_t>(taken) - (next_line_[taken - 1] == '\n' ? 1 : 0);
+  const size_t kept = length < kMaxMapLine ? length : kMaxMapLine;
+  std::memcpy(text_.data(), next_line_, kept);
+  text_[kept] = '\0';
   ++text_file_line_;
   if (length > kMaxMapLine) {
     text_file_line_ = 0;
     Error("line too long in the map");
     return false;
   }
-  text_length_ = length;
+  text_length_ = static_cast<int>(length);
   return true;
 }
 

@@ -29,6 +29,7 @@ class MapFile : public pixcore::File {
   MapFile();
   MapFile(char const** descriptor, short level);
   MapFile(char const** descriptor, int ignored, short level);
+  ~MapFile() override;
 
   // Opening or closing forgets the data line last read.
   int Open(char const* mode) override;
@@ -71,7 +72,10 @@ class MapFile : public pixcore::File {
   // follow each other (count, then frames) read and seek once.
   bool ReadDataLine(int line);
   // The integer fields of text_, at most `max` of them.
-  const std::vector<long>& Fields(size_t max);
+  // Parses text_'s integer fields into fields_, as far as the first `max`
+  // of them: how many of those the line holds.
+  size_t Fields(size_t max);
+  void ForgetFields();
   // GetNumbers and GetImageNumbers on the line in text_.
   int ParseNumbers(int* tile, int* detection, int* count);
   int ParseImageNumbers(int declared, int* frames, int count, int* filled);
@@ -83,6 +87,10 @@ class MapFile : public pixcore::File {
 
   std::vector<char> text_;  // the last data line read
   std::vector<long> fields_;  // the numbers of text_, as far as parsed
+  size_t fields_at_ = 0;      // where in text_ the parse stopped
+  bool fields_ended_ = false;  // the line holds no further number
+  char* next_line_ = nullptr;  // getline's buffer for the pass over every line
+  size_t next_capacity_ = 0;
   int text_length_ = 0;
   int text_file_line_ = 0;  // the file line (1 = first) text_ holds, 0 for none
 };

@@ -118,6 +118,10 @@ TEST_F(MapLines, NumbersOfEveryKindOfLine) {
       {"frame 0", true, "1,1,2,0,1", starfit::code::kMapLine, {}},
       {"frame beyond the image list", true, "1,1,2,1,6", starfit::code::kMapLine, {}},
       {"too few leading numbers", true, "1,1", starfit::code::kMapLine, {}},
+      {"blanks around the numbers and a plus sign", true, " 1, +1,\t2,  3 , 2", 0, {2, 1}},
+      {"a negative frame", true, "1,1,1,-3", starfit::code::kMapLine, {}},
+      {"a frame beyond the range of long", true, "1,1,1,99999999999999999999",
+       starfit::code::kMapLine, {}},
       {"a line longer than the map reader takes", false,
        "1,1,1" + std::string(MapFile::kMaxMapLine, ' '), starfit::code::kMapLine, {}},
   };
