@@ -1,8 +1,9 @@
 // starfit's whole runs on one synthetic field: 1000 isolated stars seen in
 // 20 dithered 512 x 512 TAN-SIP frames, written once into a cache folder
-// ($TMPDIR/skyweave-starfit-run-field) with its image and sigma lists of
-// the first 5, 10 or 20 frames, the PRF, the GRF, the detection tables, a
-// 10^5-line detection map and a tile map of 16 tiles.
+// ($TMPDIR/skyweave-starfit-run-1000-20-512) with its image and sigma
+// lists of the first 5, 10 or 20 frames, the PRF, the GRF, the detection
+// tables, a 10^5-line detection map for each of those lists and a tile map
+// of 16 tiles.
 //
 // Every run is the program's own code, run in a forked child (files
 // included: every input read, the point-source table written), so that
@@ -14,8 +15,9 @@
 // detection map and an output detection map; the map's access (open, line
 // index, every line checked, per detection its line located and read) and
 // the output map's growth are timed beside the run, in this process, and
-// reported with their share of the run (processor times both). BM_RunTileMap/<sorted>: "tile_map" mode, five frames a
-// tile, with the detections sorted by tile (1) or shuffled (0).
+// reported with their share of the run (processor times both).
+// BM_RunTileMap/<sorted>: "tile_map" mode, five frames a tile, with the
+// detections sorted by tile (1) or shuffled (0).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -153,7 +155,8 @@ const std::string& field_dir() {
   static const std::string base = [] {
     const char* tmp = std::getenv("TMPDIR");
     const std::string dir =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/skyweave-starfit-run-field";
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+        "/skyweave-starfit-run-1000-20-512";
     if (std::filesystem::exists(dir + "/complete")) return dir;
     std::filesystem::remove_all(dir);
     skyweave::synth::TempDir building;
