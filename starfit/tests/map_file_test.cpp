@@ -237,8 +237,10 @@ TEST_F(MapLines, CheckingEveryLineAgreesWithReadingThemByNumber) {
     Load(checked, true, c.data);
     EXPECT_EQ(checked.CheckAllLines(), c.accepted);
     if (!c.accepted) continue;
-    // Numbered reads after the pass, backwards and the same line twice.
-    for (int l : {3, 1, 1, 0, 2}) {
+    // Numbered reads after the pass: the first line, the one it ended on,
+    // backwards, the same line twice.
+    const int last = checked.NumberUsefulLines() - 1;
+    for (int l : {0, last, 3, 1, 1, 2}) {
       int tile = 0, detection = 0, count = 0;
       ASSERT_EQ(checked.GetNumbers(l, &tile, &detection, &count), 0);
       EXPECT_EQ(detection, l + 1);
