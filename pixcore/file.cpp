@@ -20,9 +20,10 @@ constexpr const char* kNotOpen = "trying to read file that isn't open";
 
 // Reads one line of `stream` into `line` (at most `max` characters, the rest
 // of a longer line skipped) without its newline. The line's full length, or
-// -1 at the end of file.
+// -1 at the end of file. The tools read their files from one thread, so
+// the stream's lock is not taken per character.
 int read_bounded_line(FILE* stream, char* line, int max) {
-  int c = std::fgetc(stream);
+  int c = getc_unlocked(stream);
   if (c == EOF) return -1;
   int n = 0;
   int length = 0;
@@ -30,7 +31,7 @@ int read_bounded_line(FILE* stream, char* line, int max) {
   while (c != EOF && c != '\n') {
     if (n < max) line[n++] = static_cast<char>(c);
     if (length < INT_MAX) ++length;
-    c = std::fgetc(stream);
+    c = getc_unlocked(stream);
     if (c != EOF) ++read;
   }
   line[n] = '\0';
@@ -129,17 +130,23 @@ void File::CountLines(int* count) {
   if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ))) return;
   std::rewind(stream);
   line_starts_.clear();
+  // Block reads and a newline search: a list or map of 10^5 lines is
+  // indexed in the time of copying it.
   long offset = 0;
-  long long read = 0;
-  int c;
-  int last = '\n';
-  while ((c = std::fgetc(stream)) != EOF) {
-    if (last == '\n') line_starts_.push_back(offset);  // an unterminated last line counts too
-    ++offset;
-    ++read;
-    last = c;
+  bool line_start = true;  // an unterminated last line counts too
+  char block[65536];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;
+       offset += static_cast<long>(got)) {
+    for (size_t i = 0; i < got;) {
+      if (line_start) line_starts_.push_back(offset + static_cast<long>(i));
+      const void* newline = std::memchr(block + i, '\n', got - i);
+      line_start = newline != nullptr;
+      i = newline == nullptr
+              ? got
+              : static_cast<size_t>(static_cast<const char*>(newline) - block) + 1;
+    }
   }
-  io_counters().file_characters_read += read;
+  io_counters().file_characters_read += offset;
   std::rewind(stream);
   const int lines = static_cast<int>(line_starts_.size());
   line_count = lines;

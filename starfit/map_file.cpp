@@ -1,5 +1,7 @@
 #include "starfit/map_file.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,7 +19,20 @@ MapFile::MapFile(char const** descriptor, short level)
 MapFile::MapFile(char const** descriptor, int /*ignored*/, short level)
     : object(descriptor, level), File(descriptor, level) {}
 
+int MapFile::Open(char const* mode) {
+  text_file_line_ = 0;
+  return File::Open(mode);
+}
+
+MapFile::~MapFile() { std::free(next_line_); }
+
+void MapFile::Close() {
+  text_file_line_ = 0;
+  File::Close();
+}
+
 void MapFile::Read() {
+  text_file_line_ = 0;
   if (!HasName() || !Opened()) return;
   const int lines = NumberLines();
   Rewind();
@@ -74,36 +89,98 @@ bool MapFile::ReadDataLine(int line) {
     Error(kShortLine);  // a line the map does not have holds no numbers
     return false;
   }
-  const int length = ReadNumberedLine(text_.data(), header_lines + 1 + line, kMaxMapLine);
+  const int file_line = header_lines + 1 + line;
+  if (file_line == text_file_line_) return true;
+  text_file_line_ = 0;
+  ForgetFields();
+  const int length = ReadNumberedLine(text_.data(), file_line, kMaxMapLine);
   if (length < 0) return false;
   if (length > kMaxMapLine) {
     Error("line too long in the map");
     return false;
   }
   text_length_ = length;
+  text_file_line_ = file_line;
   return true;
 }
 
-std::vector<long> MapFile::Fields(size_t max) const {
-  std::vector<long> fields;
-  char const* p = text_.data();
-  while (*p != '\0' && fields.size() < max) {
-    char* end = nullptr;
-    const long value = std::strtol(p, &end, 10);
-    if (end == p) break;  // not a number: the line's numbers end here
-    fields.push_back(value);
+namespace {
+
+// strtol's reading of a base-10 number: white space, a sign, the digits,
+// saturated at the range of long; `p` itself when no digit follows.
+char const* ReadLong(char const* p, long* value) {
+  // The common field: a few digits, no sign, far from the range's end.
+  if (*p >= '0' && *p <= '9' && (p[1] < '0' || p[1] > '9' || p[2] < '0' || p[2] > '9' ||
+                                 p[3] < '0' || p[3] > '9' || p[4] < '0' || p[4] > '9')) {
+    long v = *p - '0';
+    char const* s = p + 1;
+    while (*s >= '0' && *s <= '9') v = v * 10 + (*s++ - '0');
+    *value = v;
+    return s;
+  }
+  char const* s = p;
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  const bool negative = *s == '-';
+  if (*s == '-' || *s == '+') ++s;
+  if (*s < '0' || *s > '9') return p;
+  const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1UL : LONG_MAX;
+  unsigned long magnitude = 0;
+  bool over = false;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    const unsigned long digit = static_cast<unsigned long>(*s - '0');
+    if (over || magnitude > (limit - digit) / 10) {
+      over = true;
+    } else {
+      magnitude = magnitude * 10 + digit;
+    }
+  }
+  if (over) magnitude = limit;
+  *value = negative ? (magnitude == limit ? LONG_MIN : -static_cast<long>(magnitude))
+                    : static_cast<long>(magnitude);
+  return s;
+}
+
+}  // namespace
+
+void MapFile::ForgetFields() {
+  fields_.clear();
+  fields_at_ = 0;
+  fields_ended_ = false;
+}
+
+size_t MapFile::Fields(size_t max) {
+  // Goes on from where the last call on this line stopped.
+  char const* p = text_.data() + fields_at_;
+  while (!fields_ended_ && fields_.size() < max) {
+    long value = 0;
+    char const* end = *p == '\0' ? p : ReadLong(p, &value);
+    if (end == p) {  // not a number: the line's numbers end here
+      fields_ended_ = true;
+      break;
+    }
+    fields_.push_back(value);
     p = end;
     while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-    if (*p != ',') break;
+    if (*p != ',') {
+      fields_ended_ = true;
+      break;
+    }
     ++p;
   }
-  return fields;
+  fields_at_ = static_cast<size_t>(p - text_.data());
+  return fields_.size() < max ? fields_.size() : max;
 }
 
 int MapFile::GetNumbers(int line, int* tile, int* detection, int* count) {
   if (!ReadDataLine(line)) return map_kind == kUnknown ? code::kMapFormat : code::kMapLine;
-  const std::vector<long> f = Fields(static_cast<size_t>(LeadingFields()));
-  if (f.size() < static_cast<size_t>(LeadingFields())) return Error(kShortLine);
+  return ParseNumbers(tile, detection, count);
+}
+
+int MapFile::ParseNumbers(int* tile, int* detection, int* count) {
+  const std::vector<long>& f = fields_;
+  if (Fields(static_cast<size_t>(LeadingFields())) < static_cast<size_t>(LeadingFields())) {
+    return Error(kShortLine);
+  }
   const bool tiles = map_kind == kTileMap;
   const long n = tiles ? f[1] : f[2];
   if (n < 0 || n > kMaxMapLine) return Error(kFewerImages);
@@ -140,9 +217,13 @@ int MapFile::GetImageNumbers(int line, int* frames, int count, int* filled) {
   int declared = 0;
   const int status = GetNumbers(line, nullptr, nullptr, &declared);
   if (status != 0) return status;
+  return ParseImageNumbers(declared, frames, count, filled);
+}
+
+int MapFile::ParseImageNumbers(int declared, int* frames, int count, int* filled) {
   const size_t lead = static_cast<size_t>(LeadingFields());
-  const std::vector<long> f = Fields(lead + static_cast<size_t>(declared) + 1);
-  const size_t given = f.size() - lead;
+  const std::vector<long>& f = fields_;
+  const size_t given = Fields(lead + static_cast<size_t>(declared) + 1) - lead;
   if (given < static_cast<size_t>(declared)) return Error(kFewerImages);
   if (given > static_cast<size_t>(declared) && Stat.verbose) {
     Stat.PrintMessage(this, kMoreImages, declared);
@@ -185,6 +266,31 @@ int MapFile::LocateLine(int line, int id) {
   return -1;
 }
 
+bool MapFile::NextDataLine() {
+  // The stream stands at the start of the line after text_'s: read on
+  // without a seek, keeping what ReadNumberedLine keeps of a line.
+  ForgetFields();
+  const ssize_t taken = getline(&next_line_, &next_capacity_, stream);
+  if (taken <= 0) {
+    text_file_line_ = 0;
+    Error(kShortLine);
+    return false;
+  }
+  pixcore::io_counters().file_characters_read += taken;
+  const size_t length = static_cast<size_t>(taken) - (next_line_[taken - 1] == '\n' ? 1 : 0);
+  const size_t kept = length < kMaxMapLine ? length : kMaxMapLine;
+  std::memcpy(text_.data(), next_line_, kept);
+  text_[kept] = '\0';
+  ++text_file_line_;
+  if (length > kMaxMapLine) {
+    text_file_line_ = 0;
+    Error("line too long in the map");
+    return false;
+  }
+  text_length_ = static_cast<int>(length);
+  return true;
+}
+
 bool MapFile::CheckAllLines() {
   if (map_kind == kUnknown) {
     Stat.PrintErrorMessage(this, "unknown map type", code::kMapFormat);
@@ -192,11 +298,16 @@ bool MapFile::CheckAllLines() {
   }
   std::vector<int> frames;
   const int lines = NumberUsefulLines();
+  // The lines in order, each read once: a map of 10^5 lines is checked
+  // in about the time of reading it.
   for (int l = 0; l < lines; ++l) {
+    const bool have = l == 0 ? ReadDataLine(0) : NextDataLine();
+    if (!have) return false;
     int tile = 0, detection = 0, count = 0;
-    if (GetNumbers(l, &tile, &detection, &count) != 0) return false;
+    if (ParseNumbers(&tile, &detection, &count) != 0) return false;
     frames.resize(static_cast<size_t>(count));
-    if (GetImageNumbers(l, frames.data(), count) < 0) return false;
+    int filled = 0;
+    if (ParseImageNumbers(count, frames.data(), count, &filled) != 0) return false;
   }
   return true;
 }

@@ -29,6 +29,11 @@ class MapFile : public pixcore::File {
   MapFile();
   MapFile(char const** descriptor, short level);
   MapFile(char const** descriptor, int ignored, short level);
+  ~MapFile() override;
+
+  // Opening or closing forgets the data line last read.
+  int Open(char const* mode) override;
+  void Close() override;
 
   // Finds the column-header line of the open map: the first line whose
   // text before its first "#" is exactly "Tile" or "Detection". The lines
@@ -62,15 +67,32 @@ class MapFile : public pixcore::File {
   bool CheckAllLines();
 
  private:
-  // Reads data line `line` whole into text_: false after its report.
+  // Reads data line `line` whole into text_: false after its report. The
+  // line last read is kept, so the checks and reads of one line that
+  // follow each other (count, then frames) read and seek once.
   bool ReadDataLine(int line);
   // The integer fields of text_, at most `max` of them.
-  std::vector<long> Fields(size_t max) const;
+  // Parses text_'s integer fields into fields_, as far as the first `max`
+  // of them: how many of those the line holds.
+  size_t Fields(size_t max);
+  void ForgetFields();
+  // GetNumbers and GetImageNumbers on the line in text_.
+  int ParseNumbers(int* tile, int* detection, int* count);
+  int ParseImageNumbers(int declared, int* frames, int count, int* filled);
+  // Reads the line after text_'s into text_ (the stream stands at its
+  // start): false after its report.
+  bool NextDataLine();
   int LeadingFields() const { return map_kind == kTileMap ? 2 : 3; }
   int Error(char const* message);
 
   std::vector<char> text_;  // the last data line read
+  std::vector<long> fields_;  // the numbers of text_, as far as parsed
+  size_t fields_at_ = 0;      // where in text_ the parse stopped
+  bool fields_ended_ = false;  // the line holds no further number
+  char* next_line_ = nullptr;  // getline's buffer for the pass over every line
+  size_t next_capacity_ = 0;
   int text_length_ = 0;
+  int text_file_line_ = 0;  // the file line (1 = first) text_ holds, 0 for none
 };
 
 }  // namespace starfit

@@ -118,6 +118,10 @@ TEST_F(MapLines, NumbersOfEveryKindOfLine) {
       {"frame 0", true, "1,1,2,0,1", starfit::code::kMapLine, {}},
       {"frame beyond the image list", true, "1,1,2,1,6", starfit::code::kMapLine, {}},
       {"too few leading numbers", true, "1,1", starfit::code::kMapLine, {}},
+      {"blanks around the numbers and a plus sign", true, " 1, +1,\t2,  3 , 2", 0, {2, 1}},
+      {"a negative frame", true, "1,1,1,-3", starfit::code::kMapLine, {}},
+      {"a frame beyond the range of long", true, "1,1,1,99999999999999999999",
+       starfit::code::kMapLine, {}},
       {"a line longer than the map reader takes", false,
        "1,1,1" + std::string(MapFile::kMaxMapLine, ' '), starfit::code::kMapLine, {}},
   };
@@ -195,6 +199,56 @@ TEST_F(MapLines, LongLinesAreReadWhole) {
   EXPECT_EQ(file.GetImageNumbers(0, frames.data(), 2000), 5);  // five frames, each once
   int most = 0;
   EXPECT_EQ(file.FindMaxNImages(&most), 2000);
+}
+
+// The whole-map check reads the lines in one pass: it must accept and
+// refuse exactly what reading every line by number accepts and refuses,
+// and numbered reads after it (and between them) give the lines' own
+// numbers.
+TEST_F(MapLines, CheckingEveryLineAgreesWithReadingThemByNumber) {
+  const std::string good = "1,1,2,1,2\n2,1,3,3,4,5\r\n3,2,0\n4,2,1,5\n";
+  struct Case {
+    const char* name;
+    std::string data;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"good lines, a CR-LF line, an empty set", good, true},
+      {"an unterminated last line", good + "5,1,1,2", true},
+      {"a bad frame number in the middle", "1,1,1,1\n2,1,1,9\n3,1,1,2\n", false},
+      {"fewer numbers than the count on the last line", good + "5,1,3,1,2\n", false},
+      {"a line longer than the map reader takes",
+       "1,1,1,1\n2,1,1" + std::string(MapFile::kMaxMapLine, ' ') + "\n3,1,1,1\n", false},
+      {"too few leading numbers", good + "6,1\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapFile by_number(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+    Load(by_number, true, c.data);
+    bool every_line = true;
+    for (int l = 0; l < by_number.NumberUsefulLines() && every_line; ++l) {
+      int tile = 0, detection = 0, count = 0;
+      std::vector<int> frames(8);
+      every_line = by_number.GetNumbers(l, &tile, &detection, &count) == 0 &&
+                   by_number.GetImageNumbers(l, frames.data(), count) >= 0;
+    }
+    EXPECT_EQ(every_line, c.accepted);
+    MapFile checked(starfit::TilelinkLabel, pixcore::kOptionalQuiet);
+    Load(checked, true, c.data);
+    EXPECT_EQ(checked.CheckAllLines(), c.accepted);
+    if (!c.accepted) continue;
+    // Numbered reads after the pass: the first line, the one it ended on,
+    // backwards, the same line twice.
+    const int last = checked.NumberUsefulLines() - 1;
+    for (int l : {0, last, 3, 1, 1, 2}) {
+      int tile = 0, detection = 0, count = 0;
+      ASSERT_EQ(checked.GetNumbers(l, &tile, &detection, &count), 0);
+      EXPECT_EQ(detection, l + 1);
+      std::vector<int> frames(8, -1);
+      EXPECT_EQ(checked.GetImageNumbers(l, frames.data(), 8), count);
+    }
+    EXPECT_TRUE(checked.CheckAllLines());  // again, from wherever the stream stands
+  }
 }
 
 TEST_F(MapLines, AMapOfUnknownKindOrABadFrameEndsARequiredMap) {
