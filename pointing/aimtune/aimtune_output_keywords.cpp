@@ -11,6 +11,8 @@
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_solution.h"
 #include "support/common/fits_file.h"
+#include "support/output/output_batch.h"
+#include "support/output/output_file.h"
 
 namespace {
 
@@ -153,10 +155,14 @@ void aimtune_output_keywords(const AimtuneSolution& solution, const AimtuneFiles
     }
   }
   // The renames are the commit; a failure before them leaves every image
-  // untouched and the copies are removed with their owners.
+  // untouched and the copies are removed with their owners. The batch
+  // flushes the copies together and syncs the folder once instead of
+  // waiting on the disk for every frame.
+  skyweave::OutputBatch batch;
   for (std::size_t i = 0; i < copies.size() && st == 0; ++i) {
-    if (!copies[i].commit()) st = WRITE_ERROR;
+    if (!copies[i].commit(nullptr, &batch)) st = WRITE_ERROR;
   }
+  if (st == 0 && !batch.publish()) st = WRITE_ERROR;
   if (st == 0) return;
   std::printf("aimtune_output_keywords: I_fits_return_status = %d\n", st);
   status->code = aimtune_code::fits(aimtune_code::kHeaderUpdate, st);
