@@ -8,10 +8,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "outliers/common/geom_input.h"
@@ -59,34 +56,11 @@ struct TesspaircullOverlap {
 };
 using TesspaircullTileOverlaps = std::vector<std::vector<TesspaircullOverlap>>;
 
-// An allocator whose resize leaves new elements uninitialised: a held
-// image's buffer is filled whole by the read that follows, so zeroing it
-// first would only touch every page of it twice.
-template <class T>
-struct TesspaircullNoInit : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TesspaircullNoInit<U>;
-  };
-  TesspaircullNoInit() = default;
-  template <class U>
-  TesspaircullNoInit(const TesspaircullNoInit<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using TesspaircullPixels = std::vector<float, TesspaircullNoInit<float>>;
-
 // An image while it is held: its values, negated in place where the
 // thinning finds a dual outlier (each element belongs to one GRF pixel, and
 // every GRF pixel is counted once, before its detections are negated).
 struct TesspaircullHeld {
-  TesspaircullPixels values;
+  std::vector<float> values;
   int negated = 0;
 };
 
@@ -122,7 +96,7 @@ bool tesspaircull_thin_tile(const TesspaircullParams* params, const std::vector<
                             std::vector<TesspaircullHeld*>& held, ModuleStatus* status);
 
 // tesspaircull_read_data: all pixels of an image. Failure 0x140012.
-bool tesspaircull_read_data(TesspaircullPixels* pixels, const std::string& name,
+bool tesspaircull_read_data(std::vector<float>* pixels, const std::string& name,
                             ModuleStatus* status, long count);
 
 // tesspaircull_output_name: the dual-outlier image's name of image j (no "!").

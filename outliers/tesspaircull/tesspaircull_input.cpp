@@ -58,7 +58,7 @@ void tesspaircull_tile_geom(TesspaircullParams* params, ModuleStatus* status,
                 params->tile_xsiz, params->tile_ysiz, false, status, &params->tiles);
 }
 
-bool tesspaircull_read_data(TesspaircullPixels* pixels, const std::string& name,
+bool tesspaircull_read_data(std::vector<float>* pixels, const std::string& name,
                             ModuleStatus* status, long count) {
   if (module_inherits_failure(status)) return false;
   if (status->verbose) {
@@ -67,7 +67,7 @@ bool tesspaircull_read_data(TesspaircullPixels* pixels, const std::string& name,
   skyweave::FitsFile f;
   int st = 0, anynul = 0, bitpix = 0;
   float nan = std::numeric_limits<float>::quiet_NaN();
-  pixels->resize(static_cast<std::size_t>(count));  // every element is read, none zeroed
+  pixels->resize(static_cast<std::size_t>(count));  // every element is read
   if (fits_open_file(f.out(), name.c_str(), READONLY, &st) == 0 &&
       fits_get_img_type(f.get(), &bitpix, &st) == 0) {
     // Undefined pixels become NaN. In a floating-point image they are NaN
