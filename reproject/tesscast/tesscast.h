@@ -17,13 +17,10 @@ constexpr double kTesscastVersion = 3.1;
 
 // Function and message codes of the work steps.
 constexpr int kTcFnCompute = 0x11;
-constexpr int kTcFnReadData = 0x14;
 constexpr int kTcFnOutput = 0x1F;
 constexpr int kTcMsgKeywordWrite = 0x07;
 constexpr int kTcMsgFopen = 0x11;
-constexpr int kTcMsgCouldNotRead = 0x12;
 constexpr int kTcMsgBadHeader = 0x15;
-constexpr int kTcMsgKeywordRead = 0x16;
 constexpr int kTcMsgMalloc = 0x71;
 constexpr int kTcNoOverlap = 0x05;  // low 16 bits of a frame without overlap
 

@@ -19,11 +19,8 @@ constexpr double kTesswarpflagVersion = 2.1;
 
 // Function and message codes of the work steps.
 constexpr int kTwfFnCompute = 0x11;
-constexpr int kTwfFnReadData = 0x14;
 constexpr int kTwfFnOutput = 0x1F;
 constexpr int kTwfMsgFopen = 0x11;
-constexpr int kTwfMsgCouldNotRead = 0x12;
-constexpr int kTwfMsgKeywordRead = 0x16;
 constexpr int kTwfMsgMalloc = 0x71;
 constexpr int kTwfNoOverlap = 0x05;  // low 16 bits of a frame without overlap
 
