@@ -4,10 +4,7 @@
 // overlapping tile, then writes and frees it: every image is read once and
 // written once, whatever the tiling.
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -97,119 +94,6 @@ bool release(const TesspaircullParams* p, const TesspaircullImages* in, int j,
 }
 
 }  // namespace
-
-namespace {
-
-// One image over one row of a tile: its values, its count of negated
-// pixels, its covered tile columns and the element of tile column 0.
-struct RowImage {
-  float* values;
-  int* negated;
-  int col0, col1;
-  long row_base;
-};
-
-// A run of columns over which the covering images do not change: its
-// columns and its images' span in the row's run-image list.
-struct ColumnRun {
-  int first, last;
-  std::size_t begin, end;
-};
-
-// The row cut into runs of columns over which the covering images do not
-// change, so the pixel loop visits only the images that cover the pixel.
-// The runs' images are copied one after the other into *run_images.
-void column_runs(const std::vector<RowImage>& row, std::vector<int>* cuts,
-                 std::vector<ColumnRun>* runs, std::vector<RowImage>* run_images) {
-  cuts->clear();
-  for (const RowImage& a : row) {
-    cuts->push_back(a.col0);
-    cuts->push_back(a.col1 + 1);
-  }
-  std::sort(cuts->begin(), cuts->end());
-  cuts->erase(std::unique(cuts->begin(), cuts->end()), cuts->end());
-  runs->clear();
-  run_images->clear();
-  for (std::size_t k = 0; k + 1 < cuts->size(); ++k) {
-    ColumnRun run{(*cuts)[k], (*cuts)[k + 1] - 1, run_images->size(), 0};
-    for (const RowImage& a : row) {
-      if (a.col0 <= run.first && run.last <= a.col1) run_images->push_back(a);
-    }
-    run.end = run_images->size();
-    if (run.end > run.begin) runs->push_back(run);
-  }
-}
-
-void negate(float* value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, value, sizeof bits);
-  bits ^= 0x80000000u;
-  std::memcpy(value, &bits, sizeof bits);
-}
-
-// Counts p and v at every pixel of the run and negates the detections
-// where the limits hold.
-void thin_run(const TesspaircullParams* p, const ColumnRun& run, const RowImage* images,
-              std::vector<std::pair<const RowImage*, long>>* hits) {
-  const bool use_image = p->max_outl_image > 0, use_frac = !std::isnan(p->max_outl_frac);
-  for (int x = run.first; x <= run.last; ++x) {
-    int v = 0, n = 0;
-    for (const RowImage* a = images + run.begin; a != images + run.end; ++a) {
-      const long m = a->row_base + x;
-      const float w = a->values[m];
-      if (std::isnan(w)) continue;
-      ++v;
-      if (w > 0) (*hits)[static_cast<std::size_t>(n++)] = {a, m};
-    }
-    if (n == 0 || (use_image && n > p->max_outl_image) ||
-        (use_frac && static_cast<double>(n) / v > p->max_outl_frac)) {
-      continue;
-    }
-    for (int i = 0; i < n; ++i) {
-      const auto& [a, m] = (*hits)[static_cast<std::size_t>(i)];
-      negate(&a->values[m]);
-      ++*a->negated;
-    }
-  }
-}
-
-}  // namespace
-
-bool tesspaircull_thin_tile(const TesspaircullParams* p, const std::vector<GeomFrame>& images,
-                            const std::vector<TesspaircullOverlap>& overlaps,
-                            std::vector<TesspaircullHeld*>& held, ModuleStatus* s) {
-  int y0 = 1000000, y1 = -1000000;
-  for (const TesspaircullOverlap& o : overlaps) {
-    y0 = std::min(y0, o.range.tile_row0);
-    y1 = std::max(y1, o.range.tile_row1);
-  }
-  std::vector<RowImage> row;
-  row.reserve(overlaps.size());
-  std::vector<int> cuts;
-  std::vector<ColumnRun> runs;
-  std::vector<RowImage> run_images;
-  std::vector<std::pair<const RowImage*, long>> hits(overlaps.size());
-  for (int y = y0; y <= y1; ++y) {
-    row.clear();
-    for (const TesspaircullOverlap& o : overlaps) {
-      const TileImageOverlap& r = o.range;
-      if (y < r.tile_row0 || y > r.tile_row1) continue;
-      const GeomFrame& g = images[static_cast<std::size_t>(o.image)];
-      TesspaircullHeld* h = held[static_cast<std::size_t>(o.image)];
-      const long row_base =
-          static_cast<long>(y - r.tile_row0 + r.image_row0) * g.nx + r.image_col0 - r.tile_col0;
-      const long first = row_base + r.tile_col0, last = row_base + r.tile_col1;
-      if (first < 0 || last >= static_cast<long>(g.nx) * g.ny) {
-        std::printf("Array out of bound for image %d\n", o.image);
-        return fail(s, kTpMsgOutOfBounds);
-      }
-      row.push_back({h->values.data(), &h->negated, r.tile_col0, r.tile_col1, row_base});
-    }
-    column_runs(row, &cuts, &runs, &run_images);
-    for (const ColumnRun& run : runs) thin_run(p, run, run_images.data(), &hits);
-  }
-  return true;
-}
 
 namespace {
 
