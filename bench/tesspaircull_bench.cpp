@@ -1,5 +1,5 @@
 // tesspaircull's speed. Kernel: the thinning of one 256 x 256 tile over
-// ten in-memory deviation images that all cover it (mostly zeros, a few
+// ten in-memory deviation images that all cover it (mostly zeros, some
 // detections and NaN), with MAX_OUTL_IMAGE 1; reported per GRF pixel.
 // Whole run: the program with -mi 1 on the deviation images tesscull makes
 // of 160 regridded 512 x 512 frames over a 2048 x 2048 grid (depth about
@@ -24,19 +24,23 @@ namespace {
 
 constexpr int kTile = 256, kDepth = 10;
 
+// The argument: the percentage of detections and NaN each (1: held sparse
+// as deviation images normally are; 20: held whole).
 void BM_Kernel(benchmark::State& state) {
   skyweave::synth::SeededRandom rng(23);
+  const double share = static_cast<double>(state.range(0)) / 100.0;
   std::vector<GeomFrame> images(kDepth);
   std::vector<TesspaircullHeld> store(kDepth);
   std::vector<TesspaircullHeld*> held;
   std::vector<TesspaircullOverlap> overlaps;
   for (int j = 0; j < kDepth; ++j) {
     images[static_cast<std::size_t>(j)].nx = images[static_cast<std::size_t>(j)].ny = kTile;
-    auto& values = store[static_cast<std::size_t>(j)].values;
+    std::vector<float> values;
     for (int i = 0; i < kTile * kTile; ++i) {
       const double u = rng.uniform();
-      values.push_back(u < 0.01 ? 6.0f : u < 0.02 ? std::nanf("") : 0.0f);
+      values.push_back(u < share ? 6.0f : u < 2 * share ? std::nanf("") : 0.0f);
     }
+    tesspaircull_hold(&values, kTile, kTile, &store[static_cast<std::size_t>(j)]);
     held.push_back(&store[static_cast<std::size_t>(j)]);
     TesspaircullOverlap o;
     o.image = j;
@@ -58,8 +62,9 @@ void BM_Kernel(benchmark::State& state) {
     benchmark::DoNotOptimize(store[0].values.data());
   }
   state.SetItemsProcessed(state.iterations() * kTile * kTile);
+  state.counters["held_sparse"] = store[0].sparse ? 1 : 0;
 }
-BENCHMARK(BM_Kernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kernel)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // The deviation images of the cached set, made by one tesscull run per
 // benchmark process.

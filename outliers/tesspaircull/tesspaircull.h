@@ -56,13 +56,31 @@ struct TesspaircullOverlap {
 };
 using TesspaircullTileOverlaps = std::vector<std::vector<TesspaircullOverlap>>;
 
-// An image while it is held: its values, negated in place where the
-// thinning finds a dual outlier (each element belongs to one GRF pixel, and
-// every GRF pixel is counted once, before its detections are negated).
+// An image while it is held, negated in place where the thinning finds a
+// dual outlier (each element belongs to one GRF pixel, and every GRF pixel
+// is counted once, before its detections are negated). Deviation images
+// are zero almost everywhere, so an image is normally held sparse: only
+// its elements that are not +0.0 (bit for bit), per row in column order;
+// one with many such elements is held whole.
 struct TesspaircullHeld {
-  std::vector<float> values;
+  bool sparse = false;
+  std::vector<float> values;           // whole: nx * ny; sparse: the kept elements
+  std::vector<int> cols;               // sparse: the kept elements' columns
+  std::vector<std::size_t> row_begin;  // sparse: ny + 1 offsets into values and cols
   int negated = 0;
 };
+
+// tesspaircull_hold: holds the nx x ny image *pixels (sparse or whole, in
+// which case *pixels is swapped with held's buffer).
+void tesspaircull_hold(std::vector<float>* pixels, int nx, int ny, TesspaircullHeld* held);
+
+// tesspaircull_unfold: the held image's nx x ny pixels, bit for bit: the
+// held buffer itself when whole, else unfolded into *zeros, a buffer of
+// +0.0 (resized when its size differs) that tesspaircull_fold_back clears
+// again after use.
+const std::vector<float>& tesspaircull_unfold(const TesspaircullHeld& held, int nx, int ny,
+                                              std::vector<float>* zeros);
+void tesspaircull_fold_back(const TesspaircullHeld& held, int nx, std::vector<float>* zeros);
 
 const ModuleSpec& tesspaircull_spec();
 ModuleParams tesspaircull_param_rows();
@@ -105,7 +123,8 @@ std::string tesspaircull_output_name(const TesspaircullParams* params,
 
 // tesspaircull_output: writes one dual-outlier image through the output-file
 // writer into the run's batch, which puts it under its name when published.
-bool tesspaircull_output(const TesspaircullHeld& held, const TesspaircullParams* params,
+bool tesspaircull_output(const std::vector<float>& pixels, int negated,
+                         const TesspaircullParams* params,
                          const std::string& input, const std::string& output,
                          skyweave::OutputBatch* batch, ModuleStatus* status);
 

@@ -48,24 +48,30 @@ std::vector<int> last_tiles(const TesspaircullTileOverlaps& tiles, std::size_t c
   return last;
 }
 
-// Images written are kept as spares for the images read later, so a tiled
-// run reuses the same few buffers instead of asking the system for fresh
-// pages for every image.
-using HeldSpares = std::vector<std::unique_ptr<TesspaircullHeld>>;
+// Images written are kept as spares for the images read later, so a run
+// reuses the same few buffers instead of asking the system for fresh pages
+// for every image; one frame-sized buffer takes each image as it is read,
+// one more each sparse image as it is written.
+struct HeldBuffers {
+  std::vector<std::unique_ptr<TesspaircullHeld>> spares;
+  std::vector<float> frame;
+  std::vector<float> zeros;
+};
 
 bool load(const TesspaircullImages* in, int j, std::unique_ptr<TesspaircullHeld>* held,
-          HeldSpares* spares, ModuleStatus* s) {
+          HeldBuffers* buffers, ModuleStatus* s) {
   const GeomFrame& g = in->images[static_cast<std::size_t>(j)];
   try {
-    if (spares->empty()) {
+    if (buffers->spares.empty()) {
       *held = std::make_unique<TesspaircullHeld>();
     } else {
-      *held = std::move(spares->back());
-      spares->pop_back();
+      *held = std::move(buffers->spares.back());
+      buffers->spares.pop_back();
     }
-    if (!tesspaircull_read_data(&(*held)->values, g.name, s, static_cast<long>(g.nx) * g.ny)) {
+    if (!tesspaircull_read_data(&buffers->frame, g.name, s, static_cast<long>(g.nx) * g.ny)) {
       return false;
     }
+    tesspaircull_hold(&buffers->frame, g.nx, g.ny, held->get());
   } catch (const std::bad_alloc&) {
     std::printf("Error in allocating memory for input Images %d\n", j);
     return fail(s, kMsgMallocFailed);
@@ -75,19 +81,23 @@ bool load(const TesspaircullImages* in, int j, std::unique_ptr<TesspaircullHeld>
 
 bool release(const TesspaircullParams* p, const TesspaircullImages* in, int j,
              std::unique_ptr<TesspaircullHeld>* held, skyweave::OutputBatch* batch,
-             HeldSpares* spares, ModuleStatus* s) {
+             HeldBuffers* buffers, ModuleStatus* s) {
+  const GeomFrame& g = in->images[static_cast<std::size_t>(j)];
   std::printf("total masks = %d\n", (*held)->negated);
   if (s->verbose) std::printf("total masks = %d\n", (*held)->negated);
   const std::string out = tesspaircull_output_name(p, in, j);
-  if (s->verbose) {
-    std::printf("in [%s] out [%s]\n", in->images[static_cast<std::size_t>(j)].name.c_str(),
-                out.c_str());
+  if (s->verbose) std::printf("in [%s] out [%s]\n", g.name.c_str(), out.c_str());
+  bool ok = false;
+  try {
+    const std::vector<float>& pixels = tesspaircull_unfold(**held, g.nx, g.ny, &buffers->zeros);
+    ok = tesspaircull_output(pixels, (*held)->negated, p, g.name, out, batch, s);
+    tesspaircull_fold_back(**held, g.nx, &buffers->zeros);
+  } catch (const std::bad_alloc&) {
+    std::printf("Error in allocating memory for input Images %d\n", j);
+    s->code = module_code(kTpFnCompute, kMsgMallocFailed);
   }
-  const bool ok =
-      tesspaircull_output(**held, p, in->images[static_cast<std::size_t>(j)].name, out, batch, s);
   std::printf("file [%s] written for %d stat %d\n", out.c_str(), j, s->code);
-  (*held)->negated = 0;
-  spares->push_back(std::move(*held));
+  buffers->spares.push_back(std::move(*held));
   if (ok) return true;
   std::printf("Error in writing out the output file [%s]\n", out.c_str());
   return false;
@@ -105,20 +115,20 @@ void thin_and_write(TesspaircullParams* params, TesspaircullImages* images,
   const std::vector<int> last = last_tiles(tiles, n);
   std::vector<std::unique_ptr<TesspaircullHeld>> owned(n);
   std::vector<TesspaircullHeld*> held(n, nullptr);
-  HeldSpares spares;
+  HeldBuffers buffers;
   long end_offset = 0;  // the tile-relative element of the last row scanned
   for (int t = 0; t < params->tiles.count(); ++t) {
     const auto& overlaps = tiles[static_cast<std::size_t>(t)];
     for (const TesspaircullOverlap& o : overlaps) {
       auto& slot = owned[static_cast<std::size_t>(o.image)];
-      if (!slot && !load(images, o.image, &slot, &spares, status)) return;
+      if (!slot && !load(images, o.image, &slot, &buffers, status)) return;
       held[static_cast<std::size_t>(o.image)] = slot.get();
     }
     if (!tesspaircull_thin_tile(params, images->images, overlaps, held, status)) return;
     for (std::size_t j = 0; j < n; ++j) {
       if (!owned[j] || last[j] != t) continue;
       held[j] = nullptr;
-      if (!release(params, images, static_cast<int>(j), &owned[j], batch, &spares, status)) {
+      if (!release(params, images, static_cast<int>(j), &owned[j], batch, &buffers, status)) {
         return;
       }
     }

@@ -81,7 +81,8 @@ std::string tesspaircull_output_name(const TesspaircullParams* params,
   return module_dir_part(params->prefix) + stem + "_" + module_file_part(params->prefix) + ".fits";
 }
 
-bool tesspaircull_output(const TesspaircullHeld& held, const TesspaircullParams* params,
+bool tesspaircull_output(const std::vector<float>& pixels, int negated,
+                         const TesspaircullParams* params,
                          const std::string& input, const std::string& output,
                          skyweave::OutputBatch* batch, ModuleStatus* status) {
   if (module_inherits_failure(status)) return false;
@@ -102,9 +103,9 @@ bool tesspaircull_output(const TesspaircullHeld& held, const TesspaircullParams*
   }
   if (!copy_header_groups(in.get(), out.get(), copy_plan(), status)) return false;
   if (!write_comments(out.get())) return fail(status, kMsgKeyword);
-  if (!write_cards(out.get(), params, input, held.negated)) return fail(status, kTpMsgWriteData);
-  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(held.values.size()),
-                 const_cast<float*>(held.values.data()), &st);
+  if (!write_cards(out.get(), params, input, negated)) return fail(status, kTpMsgWriteData);
+  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()),
+                 const_cast<float*>(pixels.data()), &st);
   if (st != 0 || !out.commit(&error, batch)) {
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(status, kTpMsgWriteData);
