@@ -15,14 +15,6 @@ std::uint32_t bits_of(float v) {
   return bits;
 }
 
-// Kept sparsely, an element costs its value and its column: worth it when
-// the kept elements take at most half the memory of the whole image.
-bool worth_keeping_sparse(const std::vector<float>& pixels) {
-  std::size_t kept = 0;
-  for (float v : pixels) kept += bits_of(v) != 0u;
-  return kept <= pixels.size() / 4;
-}
-
 // The kept elements of one row, read eight at a time: a block of +0.0 is
 // passed over at once.
 void keep_row(const float* row, int nx, TesspaircullHeld* held) {
@@ -45,25 +37,34 @@ void keep_row(const float* row, int nx, TesspaircullHeld* held) {
   }
 }
 
+// Kept sparsely, an element costs its value and its column: worth it while
+// the kept elements take at most half the memory of the whole image. The
+// rows are kept until that is passed; then the image is held whole.
+bool keep_sparse(const std::vector<float>& pixels, int nx, int ny, TesspaircullHeld* held) {
+  const std::size_t most = pixels.size() / 4;
+  held->values.clear();
+  held->row_begin.reserve(static_cast<std::size_t>(ny) + 1);
+  for (int y = 0; y < ny; ++y) {
+    held->row_begin.push_back(held->values.size());
+    keep_row(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(nx), nx,
+             held);
+    if (held->values.size() > most) return false;
+  }
+  held->row_begin.push_back(held->values.size());
+  return true;
+}
+
 }  // namespace
 
 void tesspaircull_hold(std::vector<float>* pixels, int nx, int ny, TesspaircullHeld* held) {
   held->negated = 0;
   held->cols.clear();
   held->row_begin.clear();
-  held->sparse = worth_keeping_sparse(*pixels);
-  if (!held->sparse) {
-    held->values.swap(*pixels);  // the image itself; the caller gets a spare buffer back
-    return;
-  }
-  held->values.clear();
-  held->row_begin.reserve(static_cast<std::size_t>(ny) + 1);
-  for (int y = 0; y < ny; ++y) {
-    held->row_begin.push_back(held->values.size());
-    keep_row(pixels->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(nx), nx,
-             held);
-  }
-  held->row_begin.push_back(held->values.size());
+  held->sparse = keep_sparse(*pixels, nx, ny, held);
+  if (held->sparse) return;
+  held->cols.clear();
+  held->row_begin.clear();
+  held->values.swap(*pixels);  // the image itself; the caller gets a spare buffer back
 }
 
 // *zeros is all +0.0 between calls (the kept elements put in are taken
