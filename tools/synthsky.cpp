@@ -60,7 +60,9 @@ std::vector<SkyStar> sky_stars(const SynthSpec& spec) {
     frames.push_back(frame_at(spec, i));
     wcs.push_back(skyweave::synth::frame_wcs(frames.back()));
   }
-  const double min_deg = 2.0 * spec.star_clearance_px * spec.pixel_arcsec / 3600.0;
+  const double min_px = std::max(clear ? 2.0 * spec.star_clearance_px : 0.0,
+                                  spec.star_separation_px);
+  const double min_deg = min_px * spec.pixel_arcsec / 3600.0;
   std::vector<SkyStar> stars;
   for (int k = 0; static_cast<int>(stars.size()) < spec.stars && k < 200 * spec.stars; ++k) {
     SkyStar s;
@@ -68,10 +70,9 @@ std::vector<SkyStar> sky_stars(const SynthSpec& spec) {
     s.ra = spec.ra + rng.uniform(-half, half) / std::cos(spec.dec * kDeg);
     s.flux = rng.uniform(500.0, 5000.0);
     s.sigma = rng.uniform(spec.star_sigma_min, spec.star_sigma_max);
-    if (clear && (!clear_of_stars(stars, s, min_deg) ||
-                  !clear_of_edges(spec, frames, wcs, s.ra, s.dec))) {
-      continue;
-    }
+    // A star too close to one already kept, or to a frame edge, is drawn again.
+    if (min_px > 0.0 && !clear_of_stars(stars, s, min_deg)) continue;
+    if (clear && !clear_of_edges(spec, frames, wcs, s.ra, s.dec)) continue;
     stars.push_back(s);
   }
   return stars;

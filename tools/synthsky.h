@@ -31,6 +31,9 @@ struct SynthSpec {
   // holds, and that lie twice this far from each other (so apertures of up
   // to the clearance see one star and no frame edge); 0: anywhere.
   double star_clearance_px = 0.0;
+  // The least distance between any two stars [px] (with a clearance, the
+  // larger of this and twice the clearance holds); 0: none.
+  double star_separation_px = 0.0;
   double background = 100.0;
   double noise_sigma = 2.0;        // 0: noise-free
   int spike_frame = 4;             // 0-based frame with the spike; -1 none

@@ -19,6 +19,11 @@ int main(int argc, char** argv) {
   // and gives microjansky.
   spec.star_sigma_min = spec.star_sigma_max = 1.6;
   spec.bunit = "MJy/sr";
+  // Three times the default star count, so that every frame holds enough
+  // stars for the pointing refinement, kept 12 px apart: at sigma 1.6 px a
+  // neighbour leaves no measurable light in a star's 7 x 7 fitting box.
+  spec.stars = 450;
+  spec.star_separation_px = 12.0;
   if (argc > 2) spec.frames = std::atoi(argv[2]);
   if (argc > 3) spec.seed = static_cast<std::uint64_t>(std::strtoull(argv[3], nullptr, 10));
   if (spec.frames < 1 || spec.frames > 99) {
