@@ -59,7 +59,7 @@ bool OutputBatch::holds(const std::string& path) const {
 bool OutputBatch::hold(std::string target, std::string temp, int slot, std::string* error) {
   std::pair<unsigned long long, unsigned long long> key;
   if (file_key(target, &key)) replacing_.insert(key);
-  output_sync::start_write_back(temp);
+  write_back_.start(temp);
   held_.push_back(Held{std::move(target), std::move(temp), slot, -1, 0});
   return held_.size() < kMaxHeld || publish(error);
 }
@@ -67,6 +67,7 @@ bool OutputBatch::hold(std::string target, std::string temp, int slot, std::stri
 bool OutputBatch::publish(std::string* error) {
   // Write-back of each file was started when it was held; the flushes
   // wait for it.
+  write_back_.finish();
   run_side_by_side(held_.size(), [this](std::size_t i) {
     Held& h = held_[i];
     h.failure = output_sync::sync_file(h.temp) ? 0 : errno;
@@ -104,6 +105,7 @@ bool OutputBatch::publish(std::string* error) {
 }
 
 void OutputBatch::discard() {
+  write_back_.finish();
   for (Held& h : held_) {
     unlink(h.temp.c_str());
     output_slots::release(std::exchange(h.slot, -1));

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/output/output_write_back.h"
+
 namespace skyweave {
 
 class OutputFile;
@@ -71,6 +73,7 @@ class OutputBatch {
   std::vector<Held> held_;
   // The files the held outputs replace, by device and inode.
   std::set<std::pair<unsigned long long, unsigned long long>> replacing_;
+  output_sync::WriteBackStarter write_back_;
 };
 
 }  // namespace skyweave
