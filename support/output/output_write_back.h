@@ -1,7 +1,7 @@
 // Starts the write-back of held outputs on a thread of its own, so the run
 // goes on reading and computing while the system queues their data for the
-// disk (on some file systems that queuing allocates the blocks and takes as
-// long as writing the file did). Internal to support/output.
+// disk (on ext4 that queuing allocates the file's blocks: a good part of the
+// cost of writing it). Internal to support/output.
 #pragma once
 
 #include <condition_variable>
