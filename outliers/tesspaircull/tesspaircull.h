@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,14 @@ struct TesspaircullOverlap {
   TileImageOverlap range;
 };
 using TesspaircullTileOverlaps = std::vector<std::vector<TesspaircullOverlap>>;
+
+// The bits of a float: the held images and the thinning compare and flip
+// elements bit for bit.
+inline std::uint32_t tesspaircull_bits(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
 
 // An image while it is held, negated in place where the thinning finds a
 // dual outlier (each element belongs to one GRF pixel, and every GRF pixel

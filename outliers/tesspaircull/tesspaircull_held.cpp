@@ -2,18 +2,9 @@
 // so an image is held as its elements that are not +0.0 (compared bit for
 // bit, so -0.0 and every NaN are kept as they are), row by row in column
 // order. An image with many such elements is held whole.
-#include <cstdint>
-#include <cstring>
-
 #include "outliers/tesspaircull/tesspaircull.h"
 
 namespace {
-
-std::uint32_t bits_of(float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return bits;
-}
 
 // The kept elements of one row, read eight at a time: a block of +0.0 is
 // passed over at once.
@@ -22,16 +13,16 @@ void keep_row(const float* row, int nx, TesspaircullHeld* held) {
   int x = 0;
   for (; x + kBlock <= nx; x += kBlock) {
     std::uint32_t any = 0;
-    for (int i = 0; i < kBlock; ++i) any |= bits_of(row[x + i]);
+    for (int i = 0; i < kBlock; ++i) any |= tesspaircull_bits(row[x + i]);
     if (any == 0u) continue;
     for (int i = x; i < x + kBlock; ++i) {
-      if (bits_of(row[i]) == 0u) continue;
+      if (tesspaircull_bits(row[i]) == 0u) continue;
       held->values.push_back(row[i]);
       held->cols.push_back(i);
     }
   }
   for (; x < nx; ++x) {
-    if (bits_of(row[x]) == 0u) continue;
+    if (tesspaircull_bits(row[x]) == 0u) continue;
     held->values.push_back(row[x]);
     held->cols.push_back(x);
   }

@@ -23,11 +23,7 @@ using skyweave::synth::FitsImageData;
 using skyweave::synth::PlacedFrame;
 using skyweave::synth::TempDir;
 
-std::uint32_t bits_of(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+std::uint32_t bits_of(float v) { return tesspaircull_bits(v); }
 
 float from_bits(std::uint32_t b) {
   float v;

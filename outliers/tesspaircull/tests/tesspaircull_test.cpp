@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "outliers/tesspaircull/tesspaircull.h"
 #include "support/common/wcstools.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
@@ -72,11 +73,7 @@ ProgramResult pair_cull(const TempDir& dir, std::vector<std::string> more) {
   return run_program("tesspaircull", args, dir.path());
 }
 
-std::uint32_t bits_of(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+std::uint32_t bits_of(float v) { return tesspaircull_bits(v); }
 
 struct ThinCase {
   const char* what;
