@@ -7,6 +7,7 @@
 
 #include "coadd/tessdepth/tessdepth.h"
 #include "outliers/common/header_groups.h"
+#include "outliers/common/mosaic_grf.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
 #include "support/common/local_date.h"
@@ -62,9 +63,6 @@ bool write_geometry(fitsfile* f, const TileSet& tiles, int k, const WorldCoor* g
   auto update_int = [&](const char* key, int v, const char* comment) {
     fits_update_key(f, TINT, key, &v, comment, &st);
   };
-  auto update_double = [&](const char* key, double v, const char* comment) {
-    fits_update_key(f, TDOUBLE, key, &v, comment, &st);
-  };
   auto update_string = [&](const char* key, const char* v, const char* comment) {
     fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, &st);
   };
@@ -74,15 +72,7 @@ bool write_geometry(fitsfile* f, const TileSet& tiles, int k, const WorldCoor* g
   update_int("BITPIX", -32, "Bits per pixel- floating point");
   fits_write_key(f, TINT, "OFFSET_X", &offsets[0], "Offset relative to GRF", &st);
   fits_write_key(f, TINT, "OFFSET_Y", &offsets[1], "Offset relative to GRF", &st);
-  update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
-  update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
-  update_string("CTYPE1", grf->ctype[0], "RA projection type");
-  update_string("CTYPE2", grf->ctype[1], "DEC projection type");
-  update_double("CROTA2", grf->rot, "[deg] Orientation of axis 2 (W of N, +=CW)");
-  update_double("CDELT1", grf->xinc, "[deg/pix] Scale for axis 1");
-  update_double("CDELT2", grf->yinc, "[deg/pix] Scale for axis 2");
-  update_double("CRPIX1", grf->xrefpix - offsets[0], "Reference pixel along axis 1");
-  update_double("CRPIX2", grf->yrefpix - offsets[1], "Reference pixel along axis 2");
+  mosaic_write_grf_wcs(f, grf, offsets[0], offsets[1], &st);
   update_string("BUNIT", "", "Number of  images ");
   return st == 0;
 }

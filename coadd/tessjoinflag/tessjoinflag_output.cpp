@@ -9,6 +9,7 @@
 
 #include "coadd/tessjoinflag/tessjoinflag.h"
 #include "outliers/common/join_tiles.h"
+#include "outliers/common/mosaic_grf.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
 #include "support/common/local_date.h"
@@ -36,21 +37,7 @@ bool correct_header(fitsfile* f, const MaskMosaic& m, const WorldCoor* grf) {
   fits_update_key(f, TINT, "NAXIS1", &nx, " Axis Length", &st);
   fits_update_key(f, TINT, "NAXIS2", &ny, " Axis Length", &st);
   fits_update_key(f, TINT, "BITPIX", &bitpix, "Bits per pixel- BYTE", &st);
-  auto update_double = [&](const char* key, double v, const char* comment) {
-    fits_update_key(f, TDOUBLE, key, &v, comment, &st);
-  };
-  auto update_string = [&](const char* key, const char* v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, &st);
-  };
-  update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
-  update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
-  update_string("CTYPE1", grf->ctype[0], "RA projection type");
-  update_string("CTYPE2", grf->ctype[1], "DEC projection type");
-  update_double("CROTA2", grf->rot, "[deg] Orientation of axis 2 (W of N, +=CW)");
-  update_double("CDELT1", grf->xinc, "[deg/pix] Scale for axis 1");
-  update_double("CDELT2", grf->yinc, "[deg/pix] Scale for axis 2");
-  update_double("CRPIX1", grf->xrefpix, "Reference pixel along axis 1");
-  update_double("CRPIX2", grf->yrefpix, "Reference pixel along axis 2");
+  mosaic_write_grf_wcs(f, grf, 0, 0, &st);
   // The data unit follows the corrected size and BITPIX.
   fits_set_hdustruc(f, &st);
   return st == 0;

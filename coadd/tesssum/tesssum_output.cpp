@@ -8,6 +8,7 @@
 
 #include "coadd/tesssum/tesssum_tile.h"
 #include "outliers/common/header_groups.h"
+#include "outliers/common/mosaic_grf.h"
 #include "outliers/common/tile_files.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
@@ -103,15 +104,7 @@ bool write_geometry(fitsfile* f, const ProductRow& row, const TileSet& tiles, in
   int offsets[2] = {ox, oy};
   fits_write_key(f, TINT, "OFFSET_X", &offsets[0], "Offset relative to GRF", &st);
   fits_write_key(f, TINT, "OFFSET_Y", &offsets[1], "Offset relative to GRF", &st);
-  update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
-  update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
-  update_string("CTYPE1", grf->ctype[0], "RA projection type");
-  update_string("CTYPE2", grf->ctype[1], "DEC projection type");
-  update_double("CROTA2", grf->rot, "[deg] Orientation of axis 2 (W of N, +=CW)");
-  update_double("CDELT1", grf->xinc, "[deg/pix] Scale for axis 1");
-  update_double("CDELT2", grf->yinc, "[deg/pix] Scale for axis 2");
-  update_double("CRPIX1", grf->xrefpix - ox, "Reference pixel along axis 1");
-  update_double("CRPIX2", grf->yrefpix - oy, "Reference pixel along axis 2");
+  mosaic_write_grf_wcs(f, grf, ox, oy, &st);
   if (row.product == CoaddProduct::kCoverage) update_string("BUNIT", "", "Number of  images ");
   if (row.scales) {
     update_double("PXSCAL1", grf->xinc * 3600.0, "[arcsec/pix] Scale for axis 1 at CRPIX1, CRPIX2");

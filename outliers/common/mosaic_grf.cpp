@@ -40,3 +40,22 @@ skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* s
   if (status->verbose && print_cd) std::printf("wcs %f %f %f %f\n", cd[0], cd[1], cd[2], cd[3]);
   return wcs;
 }
+
+void mosaic_write_grf_wcs(fitsfile* f, const WorldCoor* grf, int x_offset, int y_offset,
+                          int* status) {
+  auto update_double = [&](const char* key, double v, const char* comment) {
+    fits_update_key(f, TDOUBLE, key, &v, comment, status);
+  };
+  auto update_string = [&](const char* key, const char* v, const char* comment) {
+    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, status);
+  };
+  update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
+  update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
+  update_string("CTYPE1", grf->ctype[0], "RA projection type");
+  update_string("CTYPE2", grf->ctype[1], "DEC projection type");
+  update_double("CROTA2", grf->rot, "[deg] Orientation of axis 2 (W of N, +=CW)");
+  update_double("CDELT1", grf->xinc, "[deg/pix] Scale for axis 1");
+  update_double("CDELT2", grf->yinc, "[deg/pix] Scale for axis 2");
+  update_double("CRPIX1", grf->xrefpix - x_offset, "Reference pixel along axis 1");
+  update_double("CRPIX2", grf->yrefpix - y_offset, "Reference pixel along axis 2");
+}

@@ -3,6 +3,8 @@
 // derives from it (the matrix their output headers carry).
 #pragma once
 
+#include <fitsio.h>
+
 #include "support/common/wcstools.h"
 #include "support/module/module_kit.h"
 
@@ -26,3 +28,10 @@ constexpr int kGrfMsgIncorrectParams = 0x19;
 //   Returns at once (null) when status->code is non-zero on entry.
 skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status,
                                  bool print_cd = true);
+
+// mosaic_write_grf_wcs: the GRF's world coordinates on an image whose first
+// pixel lies at (x_offset, y_offset) on the GRF (a tile; 0, 0 for a whole
+// mosaic): CRVAL1, CRVAL2, CTYPE1, CTYPE2, CROTA2, CDELT1, CDELT2, CRPIX1,
+// CRPIX2, in that order. Does nothing when *status is non-zero on entry.
+void mosaic_write_grf_wcs(fitsfile* f, const WorldCoor* grf, int x_offset, int y_offset,
+                          int* status);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "outliers/common/mosaic_grf.h"
 #include "outliers/tesscull/tesscull.h"
 #include "support/common/fits_file.h"
 #include "support/module/module_naming.h"
@@ -35,9 +36,6 @@ bool write_cards(fitsfile* f, const TesscullParams* p, const std::string& source
   auto update_double = [&](const char* key, double v, const char* comment) {
     fits_update_key(f, TDOUBLE, key, &v, comment, &st);
   };
-  auto update_string = [&](const char* key, const char* v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, &st);
-  };
   const TileSet& tiles = p->tiles;
   int offsets[2] = {tiles.x_offset[t], tiles.y_offset[t]};
   update_int("NAXIS1", tiles.width[t], " Axis Length");
@@ -47,15 +45,7 @@ bool write_cards(fitsfile* f, const TesscullParams* p, const std::string& source
   fits_write_key(f, TSTRING, "INT_IMG", &base[0], "input interpolated image", &st);
   fits_write_key(f, TINT, "OFFSET_X", &offsets[0], "Offset relative to GRF", &st);
   fits_write_key(f, TINT, "OFFSET_Y", &offsets[1], "Offset relative to GRF", &st);
-  update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
-  update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
-  update_string("CTYPE1", grf->ctype[0], "RA projection type");
-  update_string("CTYPE2", grf->ctype[1], "DEC projection type");
-  update_double("CROTA2", grf->rot, "[deg] Orientation of axis 2 (W of N, +=CW)");
-  update_double("CDELT1", grf->xinc, "[deg/pix] Scale for axis 1");
-  update_double("CDELT2", grf->yinc, "[deg/pix] Scale for axis 2");
-  update_double("CRPIX1", grf->xrefpix - offsets[0], "Reference pixel along axis 1");
-  update_double("CRPIX2", grf->yrefpix - offsets[1], "Reference pixel along axis 2");
+  mosaic_write_grf_wcs(f, grf, offsets[0], offsets[1], &st);
   update_double("PXSCAL1", grf->xinc * 3600.0, "[arcsec/pix] Scale for axis 1 at CRPIX1, CRPIX2");
   update_double("PXSCAL2", grf->yinc * 3600.0, "[arcsec/pix] Scale for axis 2 at CRPIX1, CRPIX2");
   update_double("PA", -grf->rot, "[deg] Position angle of axis 2 (E of N)");
