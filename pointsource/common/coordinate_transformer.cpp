@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kMemory = 0x45004F;
 
-// The text after the last dot of a file name (empty without a dot).
-std::string extension(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  return dot ? std::string(dot + 1) : std::string();
-}
-
 bool tangent_plane(const char* proj) {
   return std::strcmp(proj, "TAN") == 0 || std::strcmp(proj, "SIN") == 0;
 }
@@ -82,7 +76,7 @@ void CoordinateTransformer::InitializeGRF(char const** grf_descriptor) {
     Stat.PrintErrorMessage(this, "missing GRF_filename", kNoGrf);
     return;
   }
-  const std::string type = extension(cell.value);
+  const std::string type = starfit::grf_file_type(cell.value);
   if (type == "fits") {
     ReadFitsGRF(cell.value);
   } else if (type == "tbl") {

@@ -29,11 +29,6 @@ int read_switch(pixcore::object* owner, char const** descriptor) {
   return value;
 }
 
-std::string extension(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  return dot ? std::string(dot + 1) : std::string();
-}
-
 }  // namespace
 
 TwoPlane_Transformation::TwoPlane_Transformation(char const** refined_pointing,
@@ -54,7 +49,7 @@ void TwoPlane_Transformation::InitializeGRF(char const** grf_descriptor) {
     Stat.PrintErrorMessage(this, "missing GRF_filename", code::kNoGrf);
     return;
   }
-  const std::string type = extension(cell.value);
+  const std::string type = starfit::grf_file_type(cell.value);
   if (type == "fits") {
     std::string header;
     if (geom_header_text(cell.value, &header) != 0) {

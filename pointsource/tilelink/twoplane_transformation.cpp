@@ -21,12 +21,6 @@ using namespace geometry_code;
 
 namespace {
 
-// The text after the last dot of a file name (empty without a dot).
-std::string extension(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  return dot ? std::string(dot + 1) : std::string();
-}
-
 bool is_code(const char* proj, const char* code) { return std::strcmp(proj, code) == 0; }
 
 // A presence switch: 1 when "-option" stands on the command line, else the
@@ -96,7 +90,7 @@ void TwoPlane_Transformation::InitializeGRF(char const** grf_descriptor) {
     Stat.PrintErrorMessage(this, "missing wcs_filename for radec", kNoGrf);
     return;
   }
-  const std::string type = extension(cell.value);
+  const std::string type = starfit::grf_file_type(cell.value);
   if (type == "fits") {
     ReadFitsGRF(cell.value, false);
   } else if (type == "tbl") {

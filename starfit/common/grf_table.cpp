@@ -1,5 +1,7 @@
 #include "starfit/common/grf_table.h"
 
+#include <cstring>
+
 #include "pixcore/object.h"
 #include "pixcore/table_input.h"
 #include "support/twoplane/twoplane.h"
@@ -39,6 +41,11 @@ skyweave::WcsPtr read_grf_table(const char* path, bool axis_types, bool* opened)
   table.Close();
   if (grf) grf->distcode = 0;
   return grf;
+}
+
+std::string grf_file_type(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  return dot ? std::string(dot + 1) : std::string();
 }
 
 }  // namespace starfit

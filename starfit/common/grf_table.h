@@ -3,6 +3,8 @@
 // (a missing one ends the run with the reader's "couldn't read " error).
 #pragma once
 
+#include <string>
+
 #include "support/common/wcstools.h"
 
 namespace starfit {
@@ -14,5 +16,10 @@ namespace starfit {
 // (*opened false; the reader has reported it) or libwcs makes no record
 // (the caller reports it).
 skyweave::WcsPtr read_grf_table(const char* path, bool axis_types, bool* opened);
+
+// The type of a GRF file, the text after the last dot of its name ("fits":
+// an image whose header holds the grid, "tbl": a GRF table); empty without
+// a dot.
+std::string grf_file_type(const char* path);
 
 }  // namespace starfit

@@ -20,12 +20,6 @@ using namespace geometry_code;
 
 namespace {
 
-// The text after the last dot of a file name (empty without a dot).
-std::string extension(const char* path) {
-  const char* dot = std::strrchr(path, '.');
-  return dot ? std::string(dot + 1) : std::string();
-}
-
 bool tangent_plane(const char* proj) {
   return std::strcmp(proj, "TAN") == 0 || std::strcmp(proj, "SIN") == 0;
 }
@@ -58,7 +52,7 @@ void TwoPlane_Transformation::InitializeGRF(char const** grf_descriptor) {
     Stat.PrintErrorMessage(this, "missing wcs_filename for radec", kNoGrf);
     return;
   }
-  const std::string type = extension(cell.value);
+  const std::string type = grf_file_type(cell.value);
   if (type == "fits") {
     ReadFitsGRF(cell.value);
   } else if (type == "tbl") {
