@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <utility>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "starfit/tests/starfit_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
 #include "tests/synth/fits_readback.h"
@@ -29,23 +29,9 @@ using skyweave::testing::ProgramResult;
 
 const std::string kAncillary = SKYWEAVE_ANCILLARY_DIR;
 
-// One row of the point-source table, by column name.
-struct Row {
-  std::map<std::string, std::string> cells;
-  double d(const std::string& name) const { return std::stod(cells.at(name)); }
-  int i(const std::string& name) const { return std::stoi(cells.at(name)); }
-};
-
-std::vector<Row> read_rows(const std::string& path) {
-  const skyweave::testing::TarnCells t = skyweave::testing::read_tarn_cells(path);
-  std::vector<Row> rows;
-  for (const auto& cells : t.rows) {
-    Row r;
-    for (size_t c = 0; c < t.names.size() && c < cells.size(); ++c) r.cells[t.names[c]] = cells[c];
-    rows.push_back(r);
-  }
-  return rows;
-}
+// Point-source table rows by column name, read as the road test reads them.
+using starfit_road::Row;
+using starfit_road::read_rows;
 
 // Replaces the value of `key`.
 void set_item(NamelistItems& items, const std::string& key, const std::string& value) {
