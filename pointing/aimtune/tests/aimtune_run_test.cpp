@@ -155,9 +155,11 @@ TEST(AimtuneRun, CodesAreNamedFromTheSuiteFolderWhenTheNamedOneLacksThem) {
     std::vector<std::string> printed;
     std::vector<std::string> logged;
   };
+  std::string build_bin = skyweave::testing::program_path("aimtune");
+  build_bin.erase(build_bin.rfind('/'));
   const std::vector<Row> rows = {
       {"no -a", {"-f1", "images.lst", "-f2", "tables.lst", "-l", "run.log", "-v"}, false, 0,
-       {"/../ancillary/aimtune_errcodes.h\n"},
+       {"Message-code file = " + build_bin + "/../ancillary/aimtune_errcodes.h\n"},
        {"Program aimtune: Status Message: 0x0000\nNormal exit from Function 0x0000: AIMTUNE_MAIN\n",
         "terminated successfully.\n"}},
       {"-a without the file, a failing run",
@@ -178,9 +180,13 @@ TEST(AimtuneRun, CodesAreNamedFromTheSuiteFolderWhenTheNamedOneLacksThem) {
         row.lone_copy ? skyweave::testing::copy_program("aimtune", dir.path()) : "aimtune";
     const auto result = dir.run(row.args, program);
     EXPECT_EQ(result.exit_status, row.exit_status) << result.output;
-    for (const auto& text : row.printed) EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+    for (const auto& text : row.printed) {
+      EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+    }
     const std::string log = dir.log();
-    for (const auto& text : row.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+    for (const auto& text : row.logged) {
+      EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+    }
   }
 }
 
