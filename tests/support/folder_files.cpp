@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,33 @@ void expect_folder_kept(const FolderFiles& before, FolderFiles after,
   for (const auto& entry : before) {
     if (after.count(entry.first) == 0) ADD_FAILURE() << "the run removed " << entry.first;
   }
+}
+
+namespace {
+
+constexpr std::size_t kCard = 80;
+
+bool holds_run_time(const std::string& card) {
+  static const std::regex stamp(
+      "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+  return card.compare(0, 4, "DATE") == 0 || std::regex_search(card, stamp);
+}
+
+void blank_run_times(std::string* fits) {
+  for (std::size_t at = 0; at + kCard <= fits->size(); at += kCard) {
+    const std::string card = fits->substr(at, kCard);
+    if (card.compare(0, 8, "END     ") == 0) return;
+    if (holds_run_time(card)) fits->replace(at, kCard, kCard, ' ');
+  }
+}
+
+}  // namespace
+
+FolderFiles without_run_times(FolderFiles files) {
+  for (auto& [name, bytes] : files) {
+    if (bytes.compare(0, 9, "SIMPLE  =") == 0) blank_run_times(&bytes);
+  }
+  return files;
 }
 
 std::vector<std::string> new_names(const FolderFiles& before, const FolderFiles& after) {
