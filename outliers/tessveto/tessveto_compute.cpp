@@ -3,8 +3,9 @@
 // its deviation, dual-outlier and box deviation maps and its rejection
 // mask; the statistics table is written under a temporary name and takes
 // its place only after the last frame. The rejection masks and the table
-// are published together at the end of the run, which waits on the disk
-// once for all of them instead of once per mask.
+// are published together at the end of the run, as one batch of the output
+// writer, so whatever the writer does with the disk for an output it does
+// for the run's outputs together rather than mask by mask.
 #include <cstdio>
 #include <exception>
 #include <new>
