@@ -11,6 +11,7 @@
 namespace pixcore {
 class File;
 class TableInputList;
+class ToolUsage;
 }  // namespace pixcore
 
 namespace pointsource {
@@ -51,6 +52,9 @@ extern char const* kMaskList[];
 extern char const* kMaskValue[];
 extern char const* kLog[];
 extern char const* kAncillary[];
+
+// The command-line table: the usage text and the options stampcut knows.
+const pixcore::ToolUsage& usage_table();
 
 // The images of the list, each held as floats with its masks applied, and
 // the header keywords the stamps inherit.

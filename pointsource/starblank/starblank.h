@@ -14,6 +14,7 @@ class FitsInputImage;
 class FitsOutputImage;
 class Image;
 class TableInputList;
+class ToolUsage;
 }  // namespace pixcore
 
 namespace starblank {
@@ -47,6 +48,9 @@ extern char const* kGrf[];
 extern char const* kRefined[];
 extern char const* kLog[];
 extern char const* kAncillary[];
+
+// The command-line table: the usage text and the options starblank knows.
+const pixcore::ToolUsage& usage_table();
 
 inline constexpr const char* kCopyHeader = "copy_input_header";
 inline constexpr const char* kCopyData = "copy_input_data";

@@ -22,6 +22,7 @@ class File;
 class FitsImage;
 class FitsInputImage;
 class TableInputList;
+class ToolUsage;
 }  // namespace pixcore
 
 namespace starpaint {
@@ -78,6 +79,11 @@ extern char const* kResampleX[];
 
 inline constexpr int kDefaultAddPoissonNoise = 0;
 inline constexpr double kDefaultPointingUnc = 0.0;
+inline constexpr const char* kDefaultFluxColumn = "flux";
+inline constexpr const char* kDefaultBackgroundColumn = "bckgrnd";
+
+// The command-line table: the usage text and the options starpaint knows.
+const pixcore::ToolUsage& usage_table();
 
 // The output selection, the gain and read noise, and the per-image
 // pointing draws.

@@ -7,6 +7,7 @@
 namespace pixcore {
 class File;
 class TableInputList;
+class ToolUsage;
 }  // namespace pixcore
 
 namespace starfit {
@@ -32,6 +33,9 @@ extern char const* kEdge[];
 extern char const* kRefined[];
 extern char const* kLog[];
 extern char const* kAncillary[];
+
+// The command-line table: the usage text and the options tilelink knows.
+const pixcore::ToolUsage& usage_table();
 
 // The layout of the detection table: 0 a detection list (srcid, tileid,
 // x, y), positive a user list (x and y, or Global_X and Global_Y). Set by
