@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 
@@ -21,12 +22,12 @@ class CoordinateTransformer;
 namespace stampcut {
 
 namespace code {
-inline constexpr int kBunit = 0x55;
-inline constexpr int kHeader = 0x40;
-inline constexpr int kParameterMissing = 0x250040;
-inline constexpr int kSize = 0x250049;
-inline constexpr int kColumns = 0x270040;
-inline constexpr int kSinglePoint = 0x270048;
+inline constexpr int kBunit = pixcore::msg::WRONG_DATA_TYPE;
+inline constexpr int kHeader = pixcore::msg::VALUE_MISSING;
+inline constexpr int kParameterMissing = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_MISSING;
+inline constexpr int kSize = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kColumns = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
+inline constexpr int kSinglePoint = pixcore::fn::MASK_OVERLAY | pixcore::msg::SIZE_MISMATCH;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.

@@ -2,6 +2,7 @@
 // detection of a table of GRF positions.
 #pragma once
 
+#include "pixcore/error_codes.h"
 #include <string>
 
 namespace pixcore {
@@ -19,8 +20,11 @@ namespace tilelink {
 class TwoPlane_Transformation;
 
 namespace code {
-inline constexpr int kColumns = 0x270040;       // mandatory columns missing
-inline constexpr int kNegativeUser = 0x260049;  // User_Input below 0
+// mandatory columns missing
+inline constexpr int kColumns = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
+// User_Input below 0
+inline constexpr int kNegativeUser =
+    pixcore::fn::PARAMETER_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.
