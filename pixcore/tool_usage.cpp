@@ -162,6 +162,12 @@ UsageEntry debug_flag() { return flag("d", "       -d  (prints debug statements)
 UsageEntry verbose_flag() { return flag("v", "       -v  (verbose output)          \n"); }
 UsageEntry superverbose_flag() { return flag("vv", "       -vv (superverbose output)\n\n"); }
 
+std::vector<UsageEntry> closing_flags(bool superverbose) {
+  std::vector<UsageEntry> flags = {debug_flag(), verbose_flag()};
+  if (superverbose) flags.push_back(superverbose_flag());
+  return flags;
+}
+
 }  // namespace usage
 
 }  // namespace pixcore

@@ -108,6 +108,8 @@ UsageEntry namelist_flag();
 UsageEntry debug_flag();
 UsageEntry verbose_flag();
 UsageEntry superverbose_flag();
+// -d and -v, and -vv unless `superverbose` is false: the closing lines.
+std::vector<UsageEntry> closing_flags(bool superverbose = true);
 
 }  // namespace usage
 

@@ -89,16 +89,15 @@ std::vector<pixcore::UsageEntry> run_entries() {
 
 // The switches after the parameters, and the options read but not shown.
 std::vector<pixcore::UsageEntry> closing_entries() {
-  return {
-      line(RandomFitLabel, "       -random  (Optional:makes fitting start truly random) \n"),
-      line("       -radec  (Optional:output Ra and Dec along with x and y) \n"),
-      debug_flag(),
-      verbose_flag(),
-      superverbose_flag(),
-      hidden(ModeLabel),
-      hidden(Chi2ImprovementLabel),
-      hidden(PSFMapLabel),
-  };
+  return join({
+      {
+          line(RandomFitLabel, "       -random  (Optional:makes fitting start truly random) \n"),
+          line("       -radec  (Optional:output Ra and Dec along with x and y) \n"),
+      },
+      closing_flags(),
+      // Read by the run but not shown in the usage text.
+      {hidden(ModeLabel), hidden(Chi2ImprovementLabel), hidden(PSFMapLabel)},
+  });
 }
 
 }  // namespace

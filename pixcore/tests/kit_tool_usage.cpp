@@ -22,10 +22,8 @@ const pixcore::ToolUsage& usage_table() {
           hidden(kMode),
           parameter(kLog, kOptional),
           parameter(kAncillary, kOptional),
-          debug_flag(),
-          verbose_flag(),
-          superverbose_flag(),
       },
+      closing_flags(),
   }));
   return table;
 }

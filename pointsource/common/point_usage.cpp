@@ -29,4 +29,12 @@ pixcore::UsageEntry grf_usage(char const** grf, char const** transformation) {
   return parameter(grf, format("Required if %s is plane_to_plane", transformation[0]));
 }
 
+std::vector<pixcore::UsageEntry> closing_usage(char const** log, char const** ancillary,
+                                               char const** refined) {
+  return join({
+      {parameter(log, kOptional), parameter(ancillary, kOptional), parameter(refined, kOptional)},
+      closing_flags(false),
+  });
+}
+
 }  // namespace pointsource

@@ -22,4 +22,8 @@ std::vector<pixcore::UsageEntry> single_point_usage(char const** single_x, char 
 // The GRF, required by the plane-to-plane transformation.
 pixcore::UsageEntry grf_usage(char const** grf, char const** transformation);
 
+// The optional log, ancillary folder and refined pointing, then -d and -v.
+std::vector<pixcore::UsageEntry> closing_usage(char const** log, char const** ancillary,
+                                               char const** refined);
+
 }  // namespace pointsource

@@ -26,14 +26,8 @@ const pixcore::ToolUsage& usage_table() {
       },
       masks(kPMask, kPMaskValue, kNMasks, kMaskList, kMaskValue),
       single_point_usage(kSingleX, kSingleY, kPointTable),
-      {
-          grf_usage(kGrf, kTransformation),
-          parameter(kLog, kOptional),
-          parameter(kAncillary, kOptional),
-          parameter(kRefined, kOptional),
-          debug_flag(),
-          verbose_flag(),
-      },
+      {grf_usage(kGrf, kTransformation)},
+      closing_usage(kLog, kAncillary, kRefined),
   }));
   return table;
 }

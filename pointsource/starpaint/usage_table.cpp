@@ -37,28 +37,28 @@ std::vector<pixcore::UsageEntry> input_entries() {
 // The outputs, the noise, the coordinates and the switches.
 std::vector<pixcore::UsageEntry> output_entries() {
   const std::string needs_sigma = format("Required if %s is set.", kSigmaPrefix[0]);
-  return {
-      parameter(kModelPrefix, kOptional),
-      parameter(kPointlessPrefix, kOptional),
-      parameter(kAddedPrefix, kOptional),
-      parameter(kRatioPrefix, kOptional),
-      parameter(kSigmaPrefix, kOptional),
-      parameter(kGain, needs_sigma),
-      parameter(kReadNoise, needs_sigma),
-      parameter(kRaDec, "Optional, the default is 0, not set"),
-      line("       The choice are 1(radec), 0(use grf), 2(pixel coordinates without conversion)\n"),
-      parameter(kAddBackground, kOptional),
-      parameter(kGrf, format("Required if %s is not set.", kRaDec[0])),
-      parameter(kLog, kOptional),
-      parameter(kAncillary, kOptional),
-      parameter(kRefined, kOptional),
-      debug_flag(),
-      verbose_flag(),
-      with_default(kAddNoise, "optional, default is %d", kDefaultAddPoissonNoise),
-      with_default(kPointingUnc, "optional, default is %f", kDefaultPointingUnc),
-      // Read by the PRF table but not shown in the usage text.
-      hidden(kResampleX),
-  };
+  return join({
+      {
+          parameter(kModelPrefix, kOptional),
+          parameter(kPointlessPrefix, kOptional),
+          parameter(kAddedPrefix, kOptional),
+          parameter(kRatioPrefix, kOptional),
+          parameter(kSigmaPrefix, kOptional),
+          parameter(kGain, needs_sigma),
+          parameter(kReadNoise, needs_sigma),
+          parameter(kRaDec, "Optional, the default is 0, not set"),
+          line("       The choice are 1(radec), 0(use grf), 2(pixel coordinates without conversion)\n"),
+          parameter(kAddBackground, kOptional),
+          parameter(kGrf, format("Required if %s is not set.", kRaDec[0])),
+      },
+      pointsource::closing_usage(kLog, kAncillary, kRefined),
+      {
+          with_default(kAddNoise, "optional, default is %d", kDefaultAddPoissonNoise),
+          with_default(kPointingUnc, "optional, default is %f", kDefaultPointingUnc),
+          // Read by the PRF table but not shown in the usage text.
+          hidden(kResampleX),
+      },
+  });
 }
 
 }  // namespace
