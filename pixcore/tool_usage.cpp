@@ -55,8 +55,8 @@ bool UsageEntry::accepts(const char* name) const {
   return option[0] != '\0' && std::strcmp(name, option) == 0;
 }
 
-ToolUsage::ToolUsage(std::vector<UsageEntry> entries, const char* warning_end)
-    : entries_(std::move(entries)), warning_end_(warning_end) {}
+ToolUsage::ToolUsage(std::vector<UsageEntry> entries, std::string warning_end)
+    : entries_(std::move(entries)), warning_end_(std::move(warning_end)) {}
 
 std::string ToolUsage::text() const {
   std::string text;
@@ -76,7 +76,8 @@ bool ToolUsage::knows(const char* name) const {
 void ToolUsage::warn_unknown(int argc, char** argv, std::FILE* out) const {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] == nullptr || argv[i][0] != '-' || knows(argv[i] + 1)) continue;
-    std::fprintf(out, "argument on the command line \"%s\" is not known%s", argv[i], warning_end_);
+    std::fprintf(out, "argument on the command line \"%s\" is not known%s", argv[i],
+                 warning_end_.c_str());
   }
 }
 

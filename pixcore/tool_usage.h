@@ -44,7 +44,7 @@ class ToolUsage {
  public:
   // `warning_end` follows each unknown-argument warning (a tool or two end
   // it with an empty line).
-  explicit ToolUsage(std::vector<UsageEntry> entries, const char* warning_end = "\n");
+  explicit ToolUsage(std::vector<UsageEntry> entries, std::string warning_end = "\n");
 
   const std::vector<UsageEntry>& entries() const { return entries_; }
 
@@ -63,7 +63,7 @@ class ToolUsage {
 
  private:
   std::vector<UsageEntry> entries_;
-  const char* warning_end_;
+  std::string warning_end_;
 };
 
 namespace usage {
