@@ -6,5 +6,4 @@ skyweave_benchmark(NAME starfit_bench
           ${CMAKE_CURRENT_LIST_DIR}/starfit_run_bench.cpp
           ${CMAKE_SOURCE_DIR}/starfit/tests/model_fixtures.cpp
           ${CMAKE_SOURCE_DIR}/starfit/tests/fit_harness.cpp
-          ${CMAKE_SOURCE_DIR}/starfit/usage.cpp
-  LIBS starfit_lib skyweave_synth pixcore_ancillary)
+  LIBS starfit_hooks starfit_lib skyweave_synth pixcore_ancillary)

@@ -71,18 +71,28 @@ function(skyweave_tests)
     PROPERTIES ENVIRONMENT "SKYWEAVE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;SKYWEAVE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# skyweave_program(NAME <prog> MAIN <main.cpp> [SOURCES ...] [LIBS ...] [TESTS ...])
+# skyweave_program(NAME <prog> MAIN <main.cpp> [SOURCES ...] [HOOKS ...] [LIBS ...] [TESTS ...])
 # One program of the suite: its work lives in the library <prog>_lib, which
 # its tests call in-process; <main.cpp> only starts it. Tests that run the
 # program as a subprocess depend on it being built.
+# HOOKS are the sources of functions that a library calls back into the
+# program (a class-library tool's USAGE and CheckForUnknownArguments). An
+# archive member that only a later library refers to is not picked by the
+# linker, so they form an object library (<prog>_hooks) whose objects are
+# linked into the program and its tests alike.
 function(skyweave_program)
-  cmake_parse_arguments(ARG "" "NAME;MAIN" "SOURCES;LIBS;TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;MAIN" "SOURCES;HOOKS;LIBS;TESTS" ${ARGN})
   if(ARG_SOURCES)
     add_library(${ARG_NAME}_lib STATIC ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME}_lib PUBLIC skyweave_options ${ARG_LIBS})
     set(work ${ARG_NAME}_lib)
   else()
     set(work ${ARG_LIBS})
+  endif()
+  if(ARG_HOOKS)
+    add_library(${ARG_NAME}_hooks OBJECT ${ARG_HOOKS})
+    target_link_libraries(${ARG_NAME}_hooks PUBLIC ${work} skyweave_options)
+    set(work ${ARG_NAME}_hooks ${work})
   endif()
   add_executable(${ARG_NAME} ${ARG_MAIN})
   target_link_libraries(${ARG_NAME} PRIVATE ${work} skyweave_options)

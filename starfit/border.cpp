@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
 #include "starfit/run_state.h"
@@ -46,7 +47,8 @@ border::border() {
     cy.assign(n, 0.0);
   } catch (const std::bad_alloc&) {
     failed = 1;
-    pixcore::object::Stat.PrintErrorMessage(nullptr, "memory allocation for border failed", 0x4F);
+    pixcore::object::Stat.PrintErrorMessage(nullptr, "memory allocation for border failed",
+                                            pixcore::msg::MEMORY_ALLOCATION_FAILED);
   }
 }
 

@@ -3,6 +3,10 @@
 // of command-line options take the names from here.
 #pragma once
 
+namespace pixcore {
+class ToolUsage;
+}
+
 namespace starfit {
 
 using Descriptor = char const*[3];
@@ -82,5 +86,8 @@ extern Descriptor NoiseListLabel;           // NoiseFilenameList
 // All of the above, for checks that go over every parameter.
 extern char const** const kAllDescriptors[];
 extern const int kDescriptorCount;
+
+// The command-line table: the usage text and the options starfit knows.
+const pixcore::ToolUsage& usage_table();
 
 }  // namespace starfit

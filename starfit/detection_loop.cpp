@@ -20,7 +20,7 @@ std::unique_ptr<Handle> NewCache(int capacity, const char* name) {
   std::unique_ptr<Handle> cache(new (std::nothrow) Handle(capacity));
   if (cache == nullptr) {
     std::string message = std::string("failed to allocate memory for ") + name;
-    object::Stat.PrintErrorMessage(1, message.c_str(), 0x42004F);
+    object::Stat.PrintErrorMessage(1, message.c_str(), handle_code::kMemory);
   }
   return cache;
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/status.h"
 #include "starfit/detection_loop.h"
 #include "starfit/detection_table.h"
@@ -68,7 +69,8 @@ PointSource* DetectionLoop::NewSource(const char* what) {
   PointSource* s = new (std::nothrow) PointSource();
   if (s == nullptr) {
     const std::string message = std::string("failed to allocate memory for ") + what;
-    object::Stat.PrintErrorMessage(1, message.c_str(), 0x42004F);
+    object::Stat.PrintErrorMessage(1, message.c_str(),
+                                   pixcore::fn::IMAGE_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED);
   }
   return s;
 }

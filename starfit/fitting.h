@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 #include "starfit/common/two_d_point.h"
@@ -28,7 +29,7 @@ class PointSource;
 struct TwoDPoint;
 
 namespace fitting_code {
-inline constexpr int kMemory = 0x43004F;
+inline constexpr int kMemory = pixcore::fn::FIT_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED;
 }  // namespace fitting_code
 
 // The first map entry of a frame excluded for a source.

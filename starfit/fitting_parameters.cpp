@@ -3,6 +3,7 @@
 // and the random-seed and background switches, their checks and echo.
 #include <string>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/output_list.h"
 #include "pixcore/status.h"
 #include "starfit/descriptors.h"
@@ -13,8 +14,8 @@ namespace starfit {
 
 namespace {
 
-inline constexpr int kAreaNotPositive = 0x430041;
-inline constexpr int kOutOfRange = 0x430049;
+inline constexpr int kAreaNotPositive = pixcore::fn::FIT_SETUP | pixcore::msg::NOT_POSITIVE;
+inline constexpr int kOutOfRange = pixcore::fn::FIT_SETUP | pixcore::msg::VALUE_OUT_OF_RANGE;
 inline constexpr int kDefaultMaxNumberPS = 2;
 inline constexpr double kDefaultChiThreshold = 1.0;
 inline constexpr int kLargestNEdge = 1000;

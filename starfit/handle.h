@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/file.h"
 #include "pixcore/fits_image.h"
 #include "pixcore/masks.h"
@@ -26,12 +27,18 @@ class Fitting;
 class PointSource;
 
 namespace handle_code {
-inline constexpr int kMemory = 0x42004F;          // Handle(int), frames
-inline constexpr int kListMemory = 0x20004F;      // ReadMap(File&)
-inline constexpr int kMapLine = 0x20005E;         // cannot match the map
-inline constexpr int kFrameNumber = 0x42005E;     // not enough images in image list
-inline constexpr int kEntryIndex = 0xE0049;       // an entry beyond the set
-inline constexpr int kMissingInBig = 0xE0040;     // strict borrow of a missing frame
+// Handle(int), frames
+inline constexpr int kMemory = pixcore::fn::IMAGE_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+// ReadMap(File&)
+inline constexpr int kListMemory = pixcore::fn::MAP_FILE | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+// cannot match the map
+inline constexpr int kMapLine = pixcore::fn::MAP_FILE | pixcore::msg::BEYOND_LAST_ITEM;
+// not enough images in image list
+inline constexpr int kFrameNumber = pixcore::fn::IMAGE_SETUP | pixcore::msg::BEYOND_LAST_ITEM;
+// an entry beyond the set
+inline constexpr int kEntryIndex = pixcore::fn::IMAGE_COPYDATA | pixcore::msg::VALUE_OUT_OF_RANGE;
+// strict borrow of a missing frame
+inline constexpr int kMissingInBig = pixcore::fn::IMAGE_COPYDATA | pixcore::msg::VALUE_MISSING;
 }  // namespace handle_code
 
 class Handle : public pixcore::object {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/object.h"
 #include "starfit/border.h"
 #include "starfit/common/two_d_point.h"
@@ -29,12 +30,14 @@ class PRF_ARRAY;
 class TwoPlane_Transformation;
 
 namespace source_code {
-inline constexpr int kSetUp = 0x430041;
-inline constexpr int kZeroRatio = 0x430040;
-inline constexpr int kMemory = 0x43004F;
-inline constexpr int kDerivativeMemory = 0x42004F;
-inline constexpr int kNotProjected = 0x450049;
-inline constexpr int kNoPrf = 0x3E0040;
+inline constexpr int kSetUp = pixcore::fn::FIT_SETUP | pixcore::msg::NOT_POSITIVE;
+inline constexpr int kZeroRatio = pixcore::fn::FIT_SETUP | pixcore::msg::VALUE_MISSING;
+inline constexpr int kMemory = pixcore::fn::FIT_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kDerivativeMemory =
+    pixcore::fn::IMAGE_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kNotProjected =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kNoPrf = pixcore::fn::IMAGE_SETDATA | pixcore::msg::VALUE_MISSING;
 }  // namespace source_code
 
 // Below this many frame pixels of leeway between the fitting area and the

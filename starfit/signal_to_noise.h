@@ -22,7 +22,7 @@ namespace starfit {
 // The single noise image (NoiseFilename, with CoverageMap_Filename when that
 // opens) is tried first; when it cannot be opened, the noise tile list
 // (NoiseFilenameList, with TileCovList_Filename when that opens). A first
-// frame that cannot be allocated ends the run (0x27004F).
+// frame that cannot be allocated ends the run (code::kInputMemory).
 void EstimateSignalToNoise(MyTableOutputList& table, pixcore::File& image_list, PRF_ARRAY& prf,
                            const TwoPlane_Transformation& geometry, Process& process);
 

@@ -1,3 +1,4 @@
+#include "pixcore/error_codes.h"
 #include "starfit/snr_tiles.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@ namespace starfit {
 
 namespace {
 
-constexpr int kKeyNotFound = 0x40;
+constexpr int kKeyNotFound = pixcore::msg::VALUE_MISSING;
 
 // The file name of a list line: the rest after the first blank (the tile
 // number before it is not used), leading blanks ignored; empty without one.

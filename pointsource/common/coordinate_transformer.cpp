@@ -1,3 +1,4 @@
+#include "pixcore/error_codes.h"
 #include "pointsource/common/coordinate_transformer.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ using namespace transformer_code;
 
 namespace {
 
-constexpr int kMemory = 0x45004F;
+constexpr int kMemory = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::MEMORY_ALLOCATION_FAILED;
 
 bool tangent_plane(const char* proj) {
   return std::strcmp(proj, "TAN") == 0 || std::strcmp(proj, "SIN") == 0;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "libsrc/distort/distort.h"
+#include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 #include "support/common/wcstools.h"
@@ -27,11 +28,12 @@ class File;
 namespace pointsource {
 
 namespace transformer_code {
-inline constexpr int kTypeMissing = 0x260040;
-inline constexpr int kTypeUnknown = 0x26005F;
-inline constexpr int kNoGrf = 0x450040;
-inline constexpr int kHeader = 0x450047;
-inline constexpr int kProjection = 0x45005C;
+inline constexpr int kTypeMissing = pixcore::fn::PARAMETER_PARSE | pixcore::msg::VALUE_MISSING;
+inline constexpr int kTypeUnknown = pixcore::fn::PARAMETER_PARSE | pixcore::msg::UNKNOWN_CHOICE;
+inline constexpr int kNoGrf = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::VALUE_MISSING;
+inline constexpr int kHeader = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::READ_FAILED;
+inline constexpr int kProjection =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::PROJECTION_NOT_IMPLEMENTED;
 }  // namespace transformer_code
 
 // Transform results.

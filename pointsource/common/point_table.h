@@ -8,6 +8,10 @@ class TableInputList;
 
 namespace pointsource {
 
+// The coordinate columns a point table is read by when no name is given.
+inline constexpr const char* kDefaultXColumn = "RA";
+inline constexpr const char* kDefaultYColumn = "Dec";
+
 // The index of the table column named by the descriptor's string cell
 // (namelist, then command line; `fallback` when not given), found ignoring
 // case; -1 when the table has none.

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 
 namespace pixcore {
 class File;
 class TableInputList;
+class ToolUsage;
 }  // namespace pixcore
 
 namespace pointsource {
@@ -20,12 +22,12 @@ class CoordinateTransformer;
 namespace stampcut {
 
 namespace code {
-inline constexpr int kBunit = 0x55;
-inline constexpr int kHeader = 0x40;
-inline constexpr int kParameterMissing = 0x250040;
-inline constexpr int kSize = 0x250049;
-inline constexpr int kColumns = 0x270040;
-inline constexpr int kSinglePoint = 0x270048;
+inline constexpr int kBunit = pixcore::msg::WRONG_DATA_TYPE;
+inline constexpr int kHeader = pixcore::msg::VALUE_MISSING;
+inline constexpr int kParameterMissing = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_MISSING;
+inline constexpr int kSize = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kColumns = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
+inline constexpr int kSinglePoint = pixcore::fn::MASK_OVERLAY | pixcore::msg::SIZE_MISMATCH;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.
@@ -51,6 +53,9 @@ extern char const* kMaskList[];
 extern char const* kMaskValue[];
 extern char const* kLog[];
 extern char const* kAncillary[];
+
+// The command-line table: the usage text and the options stampcut knows.
+const pixcore::ToolUsage& usage_table();
 
 // The images of the list, each held as floats with its masks applied, and
 // the header keywords the stamps inherit.

@@ -20,8 +20,8 @@ PointColumns ReadInputTable(pixcore::TableInputList& table) {
   table.Open("r");
   table.CountAndAllocate();
   table.ReadData();
-  found.x = pointsource::point_table_column(table, kXColumn, "RA");
-  found.y = pointsource::point_table_column(table, kYColumn, "Dec");
+  found.x = pointsource::point_table_column(table, kXColumn, pointsource::kDefaultXColumn);
+  found.y = pointsource::point_table_column(table, kYColumn, pointsource::kDefaultYColumn);
   if (found.x < 0 || found.y < 0) {
     object::Stat.PrintErrorMessage(&table, "coordinate columns are mandatory in the input table",
                                    code::kColumns);

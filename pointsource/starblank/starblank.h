@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 
@@ -14,17 +15,18 @@ class FitsInputImage;
 class FitsOutputImage;
 class Image;
 class TableInputList;
+class ToolUsage;
 }  // namespace pixcore
 
 namespace starblank {
 
 namespace code {
-inline constexpr int kParameterMissing = 0x250040;
-inline constexpr int kBitRange = 0x250049;
-inline constexpr int kRunInput = 0x270040;
-inline constexpr int kSinglePoint = 0x270048;
-inline constexpr int kListLengths = 0x420048;
-inline constexpr int kCopyType = 0x420055;
+inline constexpr int kParameterMissing = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_MISSING;
+inline constexpr int kBitRange = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kRunInput = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
+inline constexpr int kSinglePoint = pixcore::fn::MASK_OVERLAY | pixcore::msg::SIZE_MISMATCH;
+inline constexpr int kListLengths = pixcore::fn::IMAGE_SETUP | pixcore::msg::SIZE_MISMATCH;
+inline constexpr int kCopyType = pixcore::fn::IMAGE_SETUP | pixcore::msg::WRONG_DATA_TYPE;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.
@@ -47,6 +49,9 @@ extern char const* kGrf[];
 extern char const* kRefined[];
 extern char const* kLog[];
 extern char const* kAncillary[];
+
+// The command-line table: the usage text and the options starblank knows.
+const pixcore::ToolUsage& usage_table();
 
 inline constexpr const char* kCopyHeader = "copy_input_header";
 inline constexpr const char* kCopyData = "copy_input_data";

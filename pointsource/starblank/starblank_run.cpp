@@ -44,8 +44,8 @@ PointTable ReadInputTable(pixcore::TableInputList& table, int point_image) {
   table.Open("r");
   table.CountAndAllocate();
   table.ReadData();
-  found.x_column = pointsource::point_table_column(table, kXColumn, "RA");
-  found.y_column = pointsource::point_table_column(table, kYColumn, "Dec");
+  found.x_column = pointsource::point_table_column(table, kXColumn, pointsource::kDefaultXColumn);
+  found.y_column = pointsource::point_table_column(table, kYColumn, pointsource::kDefaultYColumn);
   if (found.x_column < 0 || found.y_column < 0) {
     object::Stat.PrintErrorMessage(&table, "coordinate columns are mandatory in the input table",
                                    code::kRunInput);

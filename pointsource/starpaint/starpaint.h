@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libsrc/distort/distort.h"
+#include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 #include "starfit/common/prf_table.h"
@@ -22,25 +23,30 @@ class File;
 class FitsImage;
 class FitsInputImage;
 class TableInputList;
+class ToolUsage;
 }  // namespace pixcore
 
 namespace starpaint {
 
 namespace code {
-inline constexpr int kParameterMissing = 0x250040;
-inline constexpr int kFactorNotPositive = 0x250049;
-inline constexpr int kRunInput = 0x270040;
-inline constexpr int kProcessMemory = 0x26004F;
-inline constexpr int kImageMemory = 0x42004F;
-inline constexpr int kHeaderValue = 0x420040;
-inline constexpr int kListLengths = 0x420048;
-inline constexpr int kPointMemory = 0x43004F;
-inline constexpr int kStampSize = 0x430049;
-inline constexpr int kNoPrf = 0x3E0040;
-inline constexpr int kPrfCount = 0xE0049;
-inline constexpr int kNoGrf = 0x450040;
-inline constexpr int kHeader = 0x450047;
-inline constexpr int kProjection = 0x45005C;
+inline constexpr int kParameterMissing = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_MISSING;
+inline constexpr int kFactorNotPositive =
+    pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kRunInput = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
+inline constexpr int kProcessMemory =
+    pixcore::fn::PARAMETER_PARSE | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kImageMemory =
+    pixcore::fn::IMAGE_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kHeaderValue = pixcore::fn::IMAGE_SETUP | pixcore::msg::VALUE_MISSING;
+inline constexpr int kListLengths = pixcore::fn::IMAGE_SETUP | pixcore::msg::SIZE_MISMATCH;
+inline constexpr int kPointMemory = pixcore::fn::FIT_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kStampSize = pixcore::fn::FIT_SETUP | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kNoPrf = pixcore::fn::IMAGE_SETDATA | pixcore::msg::VALUE_MISSING;
+inline constexpr int kPrfCount = pixcore::fn::IMAGE_COPYDATA | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kNoGrf = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::VALUE_MISSING;
+inline constexpr int kHeader = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::READ_FAILED;
+inline constexpr int kProjection =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::PROJECTION_NOT_IMPLEMENTED;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.
@@ -78,6 +84,11 @@ extern char const* kResampleX[];
 
 inline constexpr int kDefaultAddPoissonNoise = 0;
 inline constexpr double kDefaultPointingUnc = 0.0;
+inline constexpr const char* kDefaultFluxColumn = "flux";
+inline constexpr const char* kDefaultBackgroundColumn = "bckgrnd";
+
+// The command-line table: the usage text and the options starpaint knows.
+const pixcore::ToolUsage& usage_table();
 
 // The output selection, the gain and read noise, and the per-image
 // pointing draws.

@@ -43,10 +43,10 @@ SourceColumns ReadInputTable(pixcore::TableInputList& table) {
   table.Open("r");
   table.CountAndAllocate();
   table.ReadData();
-  found.x = pointsource::point_table_column(table, kXColumn, "RA");
-  found.y = pointsource::point_table_column(table, kYColumn, "Dec");
-  found.flux = pointsource::point_table_column(table, kFluxColumn, "flux");
-  found.background = pointsource::point_table_column(table, kBackgroundColumn, "bckgrnd");
+  found.x = pointsource::point_table_column(table, kXColumn, pointsource::kDefaultXColumn);
+  found.y = pointsource::point_table_column(table, kYColumn, pointsource::kDefaultYColumn);
+  found.flux = pointsource::point_table_column(table, kFluxColumn, kDefaultFluxColumn);
+  found.background = pointsource::point_table_column(table, kBackgroundColumn, kDefaultBackgroundColumn);
   if (found.flux < 0 || found.x < 0 || found.y < 0) {
     object::Stat.PrintErrorMessage(&table, "flux and coordinates columns are mandatory in the input table",
                                    code::kRunInput);

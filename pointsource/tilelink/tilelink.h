@@ -2,11 +2,13 @@
 // detection of a table of GRF positions.
 #pragma once
 
+#include "pixcore/error_codes.h"
 #include <string>
 
 namespace pixcore {
 class File;
 class TableInputList;
+class ToolUsage;
 }  // namespace pixcore
 
 namespace starfit {
@@ -18,8 +20,11 @@ namespace tilelink {
 class TwoPlane_Transformation;
 
 namespace code {
-inline constexpr int kColumns = 0x270040;       // mandatory columns missing
-inline constexpr int kNegativeUser = 0x260049;  // User_Input below 0
+// mandatory columns missing
+inline constexpr int kColumns = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
+// User_Input below 0
+inline constexpr int kNegativeUser =
+    pixcore::fn::PARAMETER_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.
@@ -32,6 +37,9 @@ extern char const* kEdge[];
 extern char const* kRefined[];
 extern char const* kLog[];
 extern char const* kAncillary[];
+
+// The command-line table: the usage text and the options tilelink knows.
+const pixcore::ToolUsage& usage_table();
 
 // The layout of the detection table: 0 a detection list (srcid, tileid,
 // x, y), positive a user list (x and y, or Global_X and Global_Y). Set by

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 #include "support/common/wcstools.h"
@@ -23,14 +24,18 @@
 namespace tilelink {
 
 namespace geometry_code {
-inline constexpr int kMemory = 0x45004F;
-inline constexpr int kNoGrf = 0x450040;
-inline constexpr int kHeader = 0x450047;
-inline constexpr int kUnprojected = 0x450049;
-inline constexpr int kProjection = 0x45005C;
-inline constexpr int kEdgeTooBig = 0x430049;
-inline constexpr int kZeroPixelSize = 0x420042;
-inline constexpr int kTnxPos = 0x460000;
+inline constexpr int kMemory =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kNoGrf = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::VALUE_MISSING;
+inline constexpr int kHeader = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::READ_FAILED;
+inline constexpr int kUnprojected =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kProjection =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::PROJECTION_NOT_IMPLEMENTED;
+inline constexpr int kEdgeTooBig = pixcore::fn::FIT_SETUP | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kZeroPixelSize = pixcore::fn::IMAGE_SETUP | pixcore::msg::ZERO_VALUE;
+// Function 0x46 has no name in the code table; the log shows its number.
+inline constexpr int kTnxPos = 0x46 << 16;
 }  // namespace geometry_code
 
 // What a frame's set-up leaves for the per-position tests: where the frame

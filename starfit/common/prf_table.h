@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "pixcore/chains.h"
+#include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 
@@ -37,14 +38,15 @@ class FitsInputImage;
 namespace starfit {
 
 namespace prf_code {
-inline constexpr int kFactorMissing = 0x250040;
-inline constexpr int kFactorNotPositive = 0x250049;
-inline constexpr int kMemory = 0xE004F;
-inline constexpr int kVarianceCount = 0xF0048;
-inline constexpr int kSizeMismatch = 0xE0048;
-inline constexpr int kBadImage = 0xE005E;     // variance too big; PSF that cannot be normalised
-inline constexpr int kPrfNumber = 0xE0049;
-inline constexpr int kImageMemory = 0x2004F;
+inline constexpr int kFactorMissing = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_MISSING;
+inline constexpr int kFactorNotPositive =
+    pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kMemory = pixcore::fn::IMAGE_COPYDATA | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kVarianceCount = pixcore::fn::IMAGE_ALLOCATE | pixcore::msg::SIZE_MISMATCH;
+inline constexpr int kSizeMismatch = pixcore::fn::IMAGE_COPYDATA | pixcore::msg::SIZE_MISMATCH;
+inline constexpr int kBadImage =  // variance too big; PSF that cannot be normalised
+    pixcore::fn::IMAGE_COPYDATA | pixcore::msg::BEYOND_LAST_ITEM;
+inline constexpr int kPrfNumber = pixcore::fn::IMAGE_COPYDATA | pixcore::msg::VALUE_OUT_OF_RANGE;
 }  // namespace prf_code
 
 class PRF_ARRAY : public pixcore::object {

@@ -1,5 +1,6 @@
 // The BUNIT forms and the pixel area of the frames' surface-brightness
 // conversion.
+#include "pixcore/error_codes.h"
 #include "starfit/common/surface_brightness.h"
 
 #include <cmath>
@@ -42,7 +43,7 @@ constexpr SurfaceBrightnessUnit kUnits[] = {
     {"microJy/arcsec**(2)", kPerMicroJanskyPerArcsec2},
 };
 
-constexpr int kNoPixelSize = 0x420040;
+constexpr int kNoPixelSize = pixcore::fn::IMAGE_SETUP | pixcore::msg::VALUE_MISSING;
 
 double read_double(pixcore::FitsInputImage& frame, const char* name, bool* found) {
   double value = 0.0;

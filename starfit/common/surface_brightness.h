@@ -16,7 +16,7 @@ double surface_brightness_factor(const char* bunit);
 
 // The frame's pixel area [deg^2]: from the CD matrix when it is whole, else
 // from CDELT1 and CDELT2, each required (a missing one is reported on
-// `owner` with 0x420040 and gives 0).
+// `owner` with IMAGE_SETUP | VALUE_MISSING and gives 0).
 double frame_pixel_area(pixcore::FitsInputImage& frame, pixcore::object* owner);
 
 }  // namespace starfit

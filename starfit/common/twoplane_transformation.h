@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/object.h"
 #include "support/common/wcstools.h"
 #include "support/twoplane/twoplane.h"
@@ -26,12 +27,14 @@ class File;
 namespace starfit {
 
 namespace geometry_code {
-inline constexpr int kMemory = 0x45004F;
-inline constexpr int kNoGrf = 0x450040;
-inline constexpr int kHeader = 0x450047;
-inline constexpr int kZeroPixelSize = 0x420042;
-inline constexpr int kProjection = 0x45005C;
-inline constexpr int kFrameNumber = 0x42005E;
+inline constexpr int kMemory =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kNoGrf = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::VALUE_MISSING;
+inline constexpr int kHeader = pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::READ_FAILED;
+inline constexpr int kZeroPixelSize = pixcore::fn::IMAGE_SETUP | pixcore::msg::ZERO_VALUE;
+inline constexpr int kProjection =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::PROJECTION_NOT_IMPLEMENTED;
+inline constexpr int kFrameNumber = pixcore::fn::IMAGE_SETUP | pixcore::msg::BEYOND_LAST_ITEM;
 }  // namespace geometry_code
 
 // Owner of a copy made by wcs_clone.
