@@ -86,6 +86,13 @@ function(skyweave_program)
   endif()
   add_executable(${ARG_NAME} ${ARG_MAIN})
   target_link_libraries(${ARG_NAME} PRIVATE ${work} skyweave_options)
+  # Shipped programs are installed and documented (docs/gen); the harness
+  # programs under tools/ are neither.
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tools(/|$)")
+    install(TARGETS ${ARG_NAME} RUNTIME DESTINATION bin)
+    set_property(GLOBAL APPEND PROPERTY SKYWEAVE_PROGRAMS ${ARG_NAME})
+    set_target_properties(${ARG_NAME} PROPERTIES SKYWEAVE_MAIN ${ARG_MAIN})
+  endif()
   if(ARG_TESTS)
     skyweave_tests(NAME ${ARG_NAME}_tests SOURCES ${ARG_TESTS} LIBS ${work})
     add_dependencies(${ARG_NAME}_tests ${ARG_NAME})
