@@ -144,6 +144,9 @@ def program_facts(args, program):
                 p["option"] = word
         elif p["option"] in by_option:
             p["usage"] = by_option[p["option"]]
+            word = p["usage"].split(" ")[0]
+            if word.startswith(p["option"]):
+                p["option"] = word  # "-m" of a numbered list reads "-m#"
         if not p["default"] and not p["required"]:
             p["default"] = default_from_usage(p["usage"])
     # Options of the usage text that no row holds (switches of the class
@@ -229,6 +232,13 @@ def splice(text, blocks, page):
     return text
 
 
+def plain_text(markdown):
+    """Markdown of a sentence as plain text: links by their text, no code or
+    emphasis marks."""
+    text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", markdown)
+    return re.sub(r"[`*]", "", text)
+
+
 def page_summary(text, name, page):
     """The page's one sentence: the paragraph below its title."""
     lines = text.split("\n")
@@ -241,7 +251,7 @@ def page_summary(text, name, page):
                 if follow.strip():
                     para.append(follow.strip())
             if para:
-                return " ".join(para)
+                return plain_text(" ".join(para))
             break
     raise DocError("%s: no one-sentence summary below the title \"# %s\"" % (page, name))
 

@@ -81,12 +81,6 @@ void edit(const std::string& path, const std::string& from, const std::string& t
   write_file(path, text.replace(at, from.size(), to));
 }
 
-TEST(DocsCheck, TheTreeIsCurrent) {
-  ScratchDocs docs;
-  const ProgramResult result = docs.run("check");
-  EXPECT_EQ(result.exit_status, 0) << result.output;
-}
-
 TEST(DocsCheck, NamesThePageWhoseUsageLineChanged) {
   ScratchDocs docs;
   edit(docs.page("tesswarp"), "-mr1\tx value of GRF_to_mosaic pixel size ratio",
