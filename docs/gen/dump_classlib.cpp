@@ -1,12 +1,20 @@
 // The doc dump of a class-library tool: its usage hook as NameList::SetUp
-// prints it for a run without arguments, and the class library's function
-// and message ids. Its parameters come from its descriptor arrays, which
-// the generator reads beside the usage text.
+// prints it for a run without arguments, the class library's function and
+// message ids and, where the tool declares its command line as a pixcore
+// table (ToolUsage), that table's parameters. Without the table the
+// generator takes the parameters from the tool's descriptor arrays.
 #include <cstdio>
+#include <string>
 
 #include "docs/gen/doc_facts.h"
 #include "pixcore/error_codes.h"
 #include "pixcore/namelist.h"
+
+#if __has_include("pixcore/tool_usage.h")
+#include "pixcore/tool_usage.h"
+#include DOC_TOOL_HEADER
+#define DOC_HAVE_TOOL_USAGE 1
+#endif
 
 namespace {
 
@@ -14,6 +22,23 @@ void print_usage() {
   std::printf("Usage: %s\n", DOC_PROGRAM);
   USAGE();
 }
+
+#ifdef DOC_HAVE_TOOL_USAGE
+// The table's entries that name an option, as parameter rows; an option
+// the usage text does not show keeps an empty usage line.
+void add_table_params(DocFacts* f) {
+  for (const pixcore::UsageEntry& e : DOC_TOOL_NAMESPACE::usage_table().entries()) {
+    if (e.option == nullptr || e.option[0] == '\0') continue;
+    DocParam d;
+    d.key = e.key;
+    d.option = std::string("-") + e.option + (e.form == pixcore::UsageForm::kNumbered ? "#" : "");
+    d.keyword = e.keyword;
+    d.default_value = e.default_value;
+    d.usage = e.text();
+    f->params.push_back(d);
+  }
+}
+#endif
 
 DocFacts facts() {
   DocFacts f;
@@ -33,6 +58,9 @@ DocFacts facts() {
     messages.rows.push_back({doc_hex(e.value, 2), e.name});
   }
   f.codes = {functions, messages};
+#ifdef DOC_HAVE_TOOL_USAGE
+  add_table_params(&f);
+#endif
   return f;
 }
 

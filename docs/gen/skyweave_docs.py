@@ -122,13 +122,27 @@ def classlib_descriptors(source, folder):
             for var, key, option, keyword in found]
 
 
+def classlib_params(table, descriptors):
+    """A class-library tool's rows: those of its command-line table when the
+    dump has one, with the cell types of its descriptors; else the
+    descriptors alone. Descriptors that the table lacks follow it."""
+    if not table:
+        return descriptors
+    by_key = {d["key"]: d for d in descriptors}
+    for p in table:
+        if p["key"] in by_key:
+            p["type"] = p["type"] or by_key[p["key"]]["type"]
+    keys = {p["key"] for p in table}
+    return table + [d for d in descriptors if d["key"] not in keys]
+
+
 def program_facts(args, program):
     name = program["name"]
     synopsis = run_dump(args.dumps, name, "usage")
     facts = json.loads(run_dump(args.dumps, name, "facts"))
     params = facts["parameters"]
     if program["kind"] == "classlib":
-        params = classlib_descriptors(args.source, program["folder"])
+        params = classlib_params(params, classlib_descriptors(args.source, program["folder"]))
     entries = usage_entries(synopsis)
     by_option = {}
     for e in entries:
