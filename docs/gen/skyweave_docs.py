@@ -52,7 +52,7 @@ def read_manifest(path):
 
 
 def run_dump(dumps, name, request):
-    path = os.path.join(dumps, name + "_docdump")
+    path = os.path.abspath(os.path.join(dumps, name + "_docdump"))
     if not os.path.exists(path):
         raise DocError("%s: no doc dump at %s (build the docs target)" % (name, path))
     done = subprocess.run([path, request], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
