@@ -136,35 +136,25 @@ def classlib_params(table, descriptors):
     return table + [d for d in descriptors if d["key"] not in keys]
 
 
-def program_facts(args, program):
-    name = program["name"]
-    synopsis = run_dump(args.dumps, name, "usage")
-    facts = json.loads(run_dump(args.dumps, name, "facts"))
-    params = facts["parameters"]
-    if program["kind"] == "classlib":
-        params = classlib_params(params, classlib_descriptors(args.source, program["folder"]))
+def complete_from_usage(params, synopsis):
+    """Each row's usage line (from the usage text where the row has none),
+    its option as the line writes it, a default the line states, and a row
+    for every option of the usage text that no row holds (switches, and the
+    programs without a row table)."""
     entries = usage_entries(synopsis)
     by_option = {}
     for e in entries:
         by_option.setdefault(e["option"], e["text"])
     for p in params:
         p["keyword"] = " ".join(p["keyword"].split())
-        if p["usage"]:
-            p["usage"] = " ".join(p["usage"].split())
-            # An option matched by its first letters is shown as the usage
-            # line writes it ("-ga" reads "-gain").
-            word = p["usage"].split(" ")[0]
-            if p["option"] and word.startswith(p["option"]):
-                p["option"] = word
-        elif p["option"] in by_option:
-            p["usage"] = by_option[p["option"]]
-            word = p["usage"].split(" ")[0]
-            if word.startswith(p["option"]):
-                p["option"] = word  # "-m" of a numbered list reads "-m#"
+        p["usage"] = " ".join(p["usage"].split()) or by_option.get(p["option"], "")
+        # An option matched by its first letters reads as the line writes it
+        # ("-ga" reads "-gain"), and so does a numbered one ("-m" reads "-m#").
+        word = p["usage"].split(" ")[0]
+        if p["option"] and word.startswith(p["option"]):
+            p["option"] = word
         if not p["default"] and not p["required"]:
             p["default"] = default_from_usage(p["usage"])
-    # Options of the usage text that no row holds (switches of the class
-    # library, the programs without a row table).
     known = {p["option"] for p in params} | {p["usage"] for p in params}
     for e in entries:
         if e["option"] not in known and e["text"] not in known:
@@ -172,7 +162,17 @@ def program_facts(args, program):
             params.append({"key": "", "option": e["option"], "keyword": "", "type": "",
                            "default": default_from_usage(e["text"]), "required": False,
                            "usage": e["text"]})
-    facts["parameters"] = params
+    return params
+
+
+def program_facts(args, program):
+    name = program["name"]
+    synopsis = run_dump(args.dumps, name, "usage")
+    facts = json.loads(run_dump(args.dumps, name, "facts"))
+    params = facts["parameters"]
+    if program["kind"] == "classlib":
+        params = classlib_params(params, classlib_descriptors(args.source, program["folder"]))
+    facts["parameters"] = complete_from_usage(params, synopsis)
     facts["synopsis"] = synopsis
     return facts
 
