@@ -101,7 +101,34 @@ def default_from_usage(text):
 
 
 DESCRIPTOR = re.compile(r'(\w+)\s*(?:\[\])?\s*=\s*\{\s*"([^"]*)"\s*,\s*"([^"]*)"\s*,\s*"([^"]*)"\s*\}')
-CELL = re.compile(r"\b(?:ListElement<\s*([\w\[\]0-9 ]+?)\s*>|(StringCell))\s+\w+\s*\{\s*(\w+)\s*\}")
+# A parameter cell: its type, member name and, when the declaration builds
+# it, its descriptor ("ListElement<int> box_x{kBoxX};"); a constructor that
+# builds a member names it with its descriptor ("box_x(kBoxX)").
+CELL = re.compile(r"\b(?:ListElement<\s*([^>]+?)\s*>|(StringCell))\s+(\w+)\s*(?:\{\s*(\w+)\s*\})?")
+MEMBER_INIT = r"\b%s\s*[({]\s*(\w+)\s*[)}]"
+
+
+def cell_type(cell, string_cell):
+    return "text" if string_cell or "char" in cell else cell
+
+
+def descriptor_types(tool):
+    """The cell type of each descriptor the tool's sources build a cell of."""
+    texts = []
+    for entry in sorted(os.listdir(tool)):
+        if entry.endswith((".h", ".cpp")):
+            with open(os.path.join(tool, entry)) as f:
+                texts.append(f.read())
+    text = "\n".join(texts)
+    types = {}
+    for cell, string_cell, member, descriptor in CELL.findall(text):
+        kind = cell_type(cell, string_cell)
+        if descriptor:
+            types.setdefault(descriptor, kind)
+            continue
+        for built in re.findall(MEMBER_INIT % re.escape(member), text):
+            types.setdefault(built, kind)
+    return types
 
 
 def classlib_descriptors(source, folder):
@@ -111,12 +138,7 @@ def classlib_descriptors(source, folder):
     tool = os.path.join(source, folder)
     with open(os.path.join(tool, "descriptors.cpp")) as f:
         found = DESCRIPTOR.findall(f.read())
-    types = {}
-    for entry in sorted(os.listdir(tool)):
-        if entry.endswith((".h", ".cpp")):
-            with open(os.path.join(tool, entry)) as f:
-                for cell, string_cell, descriptor in CELL.findall(f.read()):
-                    types.setdefault(descriptor, "text" if string_cell or "char" in cell else cell)
+    types = descriptor_types(tool)
     return [{"key": key, "option": "-" + option, "keyword": keyword,
              "type": types.get(var, ""), "default": "", "required": False, "usage": ""}
             for var, key, option, keyword in found]
