@@ -123,6 +123,39 @@ TEST(DocsCheck, NamesAPageWithoutItsMarkers) {
       << result.output;
 }
 
+// One row or line per kind of program, as the code's tables give it: a
+// module's rows (prefix-matched and required options among them), aimtune's
+// rows with their ranges, a class-library tool's descriptors and cell
+// types, a numbered option, refgrid's usage lines, and the status tables.
+TEST(DocsPages, RowsAndCodesAsTheTablesGiveThem) {
+  struct Expected {
+    const char* page;
+    const char* line;
+  };
+  const Expected rows[] = {
+      {"tesswarp", "| `RATIO_1` | `-mr1` | Input Mosaic Pixel Ratio | float | `1` |"},
+      {"tesswarp", "| `GAIN_CORR_IMAGE_IN` | `-gain` | Input Gain Image | text |  |"},
+      {"tesswarp", "|  | `-n` | Input Namelist File | file name | required |"},
+      {"tesswarp", "| `0x0020` | `PARSE_ARGS` |"},
+      {"planetosky", "keeps the 0x1000 mark of a FITS-library failure"},
+      {"aimtune",
+       "| `Max_Search_Radius` | `-sr` | Input Search Radius (arcsec) | double, 0 to 3600 | `5` |"},
+      {"aimtune", "| `Ancillary_File_Path` | `-a` |  | text | `.` |"},
+      {"aimtune", "| `0x250000` | `AIMTUNE_PARSE_ARGS` |"},
+      {"noisegauge", "|  | `-pm` |  |  | `16384` |"},
+      {"starblank", "| `Mask_Bit` | `-bit` | `SBKBIT` | short |"},
+      {"starfit", "| `Mask_Filename_List_` | `-m#` | `SFTMASK` |"},
+      {"starfit", "| `0x1C` | `NAMELIST` |"},
+      {"starfit", "| `0x4B` | `USAGE_REQUESTED` |"},
+      {"refgrid", "|  | `-l` |  |  | `100` |"},
+      {"refgrid", "| `32` | `success with warnings` |"},
+  };
+  for (const Expected& row : rows) {
+    const std::string page = read_file(source_dir() + "/docs/programs/" + row.page + ".md");
+    EXPECT_TRUE(contains(page, row.line)) << row.page << " lacks " << row.line;
+  }
+}
+
 // The page's synopsis comes from the doc dump; the program itself must
 // print the very same text when it is started without arguments.
 TEST(DocsSynopsis, EveryProgramPrintsThePagesSynopsis) {
