@@ -88,7 +88,8 @@ function(skyweave_program)
   target_link_libraries(${ARG_NAME} PRIVATE ${work} skyweave_options)
   # Shipped programs are installed and documented (docs/gen); the harness
   # programs under tools/ are neither.
-  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tools(/|$)")
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tools/" in_tools)
+  if(NOT in_tools EQUAL 0)
     install(TARGETS ${ARG_NAME} RUNTIME DESTINATION bin)
     set_property(GLOBAL APPEND PROPERTY SKYWEAVE_PROGRAMS ${ARG_NAME})
     set_target_properties(${ARG_NAME} PROPERTIES SKYWEAVE_MAIN ${ARG_MAIN})
