@@ -1,0 +1,103 @@
+#include "docs/gen/doc_module.h"
+
+#include <cstdio>
+#include <string>
+
+#include "support/module/module_params.h"
+
+namespace {
+
+std::string type_of(const ModuleParam& p) {
+  switch (p.form) {
+    case ParamForm::kSwitch:
+      return "switch";
+    case ParamForm::kToggle:
+      return "toggle";
+    case ParamForm::kPair:
+      return "int pair";
+    case ParamForm::kNamelistFile:
+      return "file name";
+    case ParamForm::kTruncated:
+      return "int (a namelist real is truncated)";
+    default:
+      break;
+  }
+  switch (p.field.type) {
+    case FieldType::kText:
+      return "text";
+    case FieldType::kInt:
+      return "int";
+    case FieldType::kFloat:
+      return "float";
+    case FieldType::kDouble:
+      return "double";
+    case FieldType::kNone:
+      break;
+  }
+  return "";
+}
+
+std::string default_of(const ModuleParam& p) {
+  if (p.form == ParamForm::kNamelistFile) return "";
+  if (p.field.type == FieldType::kText) return p.default_text ? p.default_text : "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", p.default_number);
+  return text;
+}
+
+// The label of the row's echo line: its text before the first '=' or
+// conversion, without the blanks around it.
+std::string echo_label(const ModuleParam& p) {
+  if (p.echo_format == nullptr) return "";
+  std::string label = p.echo_format;
+  label = label.substr(0, label.find_first_of("=%"));
+  const std::size_t first = label.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return label.substr(first, label.find_last_not_of(" \t:") - first + 1);
+}
+
+DocCodeTable code_table(const char* title, const CodeTable& table) {
+  DocCodeTable t{title, {}};
+  for (std::size_t i = 0; i < table.count; ++i) {
+    t.rows.push_back({doc_hex(static_cast<unsigned>(table.rows[i].code), 4), table.rows[i].name});
+  }
+  return t;
+}
+
+std::string exit_status(const ModuleSpec& spec) {
+  std::string text =
+      "The status word is (function code << 16) | message code, 0 for success; a failed "
+      "FITS-library call is (function code << 16) | 0x1000 | its status. ";
+  text += spec.exit_policy == ExitPolicy::kSixtyFour
+              ? "The run prints the status decoded by the tables below and exits with 0 on "
+                "success and 64 on any failure."
+              : "The run prints the status decoded by the tables below and exits with the "
+                "status word itself.";
+  if (!spec.handler_strips_fits_flag) {
+    text += " The printed message code keeps the 0x1000 mark of a FITS-library failure.";
+  }
+  return text;
+}
+
+}  // namespace
+
+DocFacts module_doc_facts(const ModuleSpec& spec) {
+  DocFacts facts;
+  facts.kind = "module";
+  facts.exit_status = exit_status(spec);
+  for (const ModuleParam& p : spec.params) {
+    if (p.form == ParamForm::kUnknownConsume) continue;
+    DocParam d;
+    d.key = p.key ? p.key : "";
+    d.option = p.option ? p.option : "";
+    d.keyword = echo_label(p);
+    d.type = type_of(p);
+    d.default_value = default_of(p);
+    d.required = p.is_required;
+    d.usage = p.usage_text ? p.usage_text : "";
+    facts.params.push_back(d);
+  }
+  facts.codes.push_back(code_table("Function codes", spec.functions));
+  facts.codes.push_back(code_table("Message codes", spec.messages));
+  return facts;
+}

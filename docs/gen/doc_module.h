@@ -1,0 +1,8 @@
+// The facts of a pipeline module, from its ModuleSpec: the parameter rows
+// and the function and message tables.
+#pragma once
+
+#include "docs/gen/doc_facts.h"
+#include "support/module/module_kit.h"
+
+DocFacts module_doc_facts(const ModuleSpec& spec);
