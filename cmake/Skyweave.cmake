@@ -97,9 +97,10 @@ function(skyweave_program)
   add_executable(${ARG_NAME} ${ARG_MAIN})
   target_link_libraries(${ARG_NAME} PRIVATE ${work} skyweave_options)
   # Shipped programs are installed and documented (docs/gen); the harness
-  # programs under tools/ are neither.
+  # programs under tools/ and test programs (a main under tests/) are neither.
   string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tools/" in_tools)
-  if(NOT in_tools EQUAL 0)
+  string(FIND "${ARG_MAIN}" "tests/" test_main)
+  if(NOT in_tools EQUAL 0 AND NOT test_main EQUAL 0)
     install(TARGETS ${ARG_NAME} RUNTIME DESTINATION bin)
     set_property(GLOBAL APPEND PROPERTY SKYWEAVE_PROGRAMS ${ARG_NAME})
     set_target_properties(${ARG_NAME} PROPERTIES SKYWEAVE_MAIN ${ARG_MAIN})
