@@ -9,6 +9,7 @@
 #include "libsrc/distort/distort.h"
 #include "support/common/fits_file.h"
 #include "support/header/redefine_pointing.h"
+#include "support/twoplane/header_wcs.h"
 
 namespace {
 
@@ -77,9 +78,5 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 }
 
 skyweave::WcsPtr geom_frame_wcs(const std::string& header) {
-  // libwcs sizes its own distortion tables by these orders without a bound.
-  if (!sip_order_cards_in_range(header.c_str())) return nullptr;
-  skyweave::WcsPtr wcs(wcsinit(header.c_str()));
-  if (wcs) wcs->distcode = 0;
-  return wcs;
+  return skyweave::wcs_from_header(header.c_str());
 }
