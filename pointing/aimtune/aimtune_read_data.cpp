@@ -7,6 +7,7 @@
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_steps.h"
+#include "support/common/plain_file.h"
 #include "support/common/fits_file.h"
 
 namespace {
@@ -21,6 +22,7 @@ void report(const char* text) { std::printf("aimtune_read_data: %s\n", text); }
 // they do not fit a slot.
 ListRead read_words(const std::string& list, std::size_t limit, bool more_fails,
                     std::vector<std::string>* names) {
+  if (!skyweave::opens_as_plain_file(list.c_str())) return ListRead::kOpen;
   std::FILE* file = std::fopen(list.c_str(), "r");
   if (file == nullptr) return ListRead::kOpen;
   ListRead result = ListRead::kOk;
