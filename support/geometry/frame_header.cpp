@@ -48,7 +48,7 @@ bool header_string(fitsfile* file, std::string* header) {
 int geom_header_text(const char* path, std::string* header) {
   int fits_status = 0;
   skyweave::FitsFile file;
-  if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) return 1;
+  if (skyweave::open_fits_input(file.out(), path, &fits_status) != 0) return 1;
   return header_string(file.get(), header) ? 0 : 2;
 }
 
@@ -56,7 +56,7 @@ bool geom_read_header(const char* path, std::string* header, ModuleStatus* statu
                       int size_message) {
   int fits_status = 0;
   skyweave::FitsFile file;
-  if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) {
+  if (skyweave::open_fits_input(file.out(), path, &fits_status) != 0) {
     std::printf("geom_trans:Error in opening FITS File for %s\n", path);
     status->code = module_code(kReadDataFunction, kReadMsgFopenFailed);
     return false;

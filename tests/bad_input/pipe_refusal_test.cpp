@@ -54,6 +54,8 @@ std::vector<Row> rows() {
        "Image-data list file could not be opened."},
       {"tesscarve", {"-f", "pipe"}, 64, "read_grf_input table error: open ifile = pipe"},
       {"tesscarve", {"-f", "/dev/zero"}, 64, "read_grf_input table error: open ifile = /dev/zero"},
+      {"tesswarp", {"-id", "pipe.fits", "-fi", "grf.tbl"}, 64,
+       "geom_trans:Error in opening FITS File for pipe.fits"},
   };
 }
 
@@ -66,6 +68,7 @@ TEST(BadInputFiles, PipesAndDevicesAreRefusedBeforeTheyAreOpened) {
     bad_input::write_frame_inputs(dir, bad_input::small_frame());
     bad_input::write_pixel_table(dir);
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe.fits").c_str(), 0600), 0);
     const auto r = skyweave::testing::run_program(row.program, row.args, dir.path(), 20);
     ASSERT_EQ(r.term_signal, 0) << r.output;
     EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
