@@ -8,6 +8,7 @@
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_steps.h"
 #include "support/common/plain_file.h"
+#include "support/output/output_file.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void aimtune_read_absolute_list(const AimtuneFiles& files, AimtuneAbsolute* abso
     status->code = aimtune_code::kListOpen;
     return;
   }
+  skyweave::record_input_file(path);  // no output of the run may replace it
   *absolute = AimtuneAbsolute{};
   std::vector<double>* arrays[5] = {&absolute->ra, &absolute->dec, &absolute->unc_ra,
                                     &absolute->unc_dec, &absolute->flux_density};

@@ -8,6 +8,7 @@
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_steps.h"
 #include "support/common/plain_file.h"
+#include "support/output/output_file.h"
 #include "support/common/same_file.h"
 #include "support/common/fits_file.h"
 
@@ -26,6 +27,7 @@ ListRead read_words(const std::string& list, std::size_t limit, bool more_fails,
   if (!skyweave::opens_as_plain_file(list.c_str())) return ListRead::kOpen;
   std::FILE* file = std::fopen(list.c_str(), "r");
   if (file == nullptr) return ListRead::kOpen;
+  skyweave::record_input_file(list);  // no output of the run may replace it
   ListRead result = ListRead::kOk;
   std::string word;
   for (int c = std::fgetc(file);; c = std::fgetc(file)) {

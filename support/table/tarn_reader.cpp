@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/common/plain_file.h"
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 #include "support/table/tarn_format.h"
 #include "support/table/tarn_stream.h"
@@ -148,6 +149,7 @@ int tbl_open(const char *path, TblFileInfo **info) {
     t->vesk_add = -1;
   }
   if (info != nullptr) *info = f;
+  skyweave::record_input_file(path);  // no output of the run may replace it
   return s;
 }
 

@@ -245,6 +245,23 @@ TEST(OffsetTwins, PrefixNamesTheOutputsAndTheirList) {
   }
 }
 
+// The offset table is an input of the run: an output list that would
+// replace it (-t names the list the prefix makes) is refused before any image
+// is written.
+TEST(OffsetTwins, AnOutputListOverTheOffsetTableIsRefused) {
+  skyweave::synth::TempDir dir;
+  const Set s = write_set(dir.path());
+  fs::copy_file(s.dir + "/off.tbl", s.dir + "/corr_images.lst");
+  const std::string table = skyweave::synth::read_text_file(s.dir + "/corr_images.lst");
+  const auto before = skyweave::testing::folder_files(s.dir);
+  const auto r = run("offsetpeel", s, {"-o", "corr"}, "images.lst", "corr_images.lst");
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("corr_images.lst: names an input of this run"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(skyweave::synth::read_text_file(s.dir + "/corr_images.lst"), table);
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir));
+}
+
 TEST(OffsetTwins, InPlaceUpdatesPixelsCommentsAndOffsetKeyword) {
   for (const char* twin : {"offsetpeel", "offsetpile"}) {
     SCOPED_TRACE(twin);
