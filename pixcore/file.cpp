@@ -6,6 +6,7 @@
 #include "pixcore/error_codes.h"
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
+#include "support/common/plain_file.h"
 
 namespace pixcore {
 
@@ -63,7 +64,8 @@ int File::Open(char const* mode) {
   Close();
   DropLineIndex();
   if (mode != nullptr && mode[0] == 'w') return OpenOutput(mode);
-  stream = std::fopen(filename->value, mode);
+  // A pipe or device would block the open or never end.
+  if (skyweave::opens_as_plain_file(filename->value)) stream = std::fopen(filename->value, mode);
   if (stream == nullptr) {
     const int code = static_cast<int>(fn::FILE_ACCESS | msg::OPEN_FAILED);
     Stat.PrintErrorMessage(this, "couldn't open input file ", filename->value, code);

@@ -11,6 +11,7 @@
 #include "pixcore/file.h"
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
+#include "support/common/plain_file.h"
 #include "support/polygon/nanvalue.h"
 
 namespace pixcore {
@@ -162,7 +163,11 @@ int FitsImage::Open(char const* mode) {
   int status = 0;
   // fits_open_file passes the library version this code was compiled
   // against, so a mismatched CFITSIO refuses to open.
-  fits_open_file(&fptr, filename->value, READONLY, &status);
+  if (skyweave::opens_as_plain_file(filename->value)) {
+    fits_open_file(&fptr, filename->value, READONLY, &status);
+  } else {
+    status = FILE_NOT_OPENED;  // a pipe or device would block the open or never end
+  }
   ++io_counters().fits_opens;
   if (status != 0) {
     fptr = nullptr;

@@ -11,6 +11,7 @@
 
 #include "pixcore/error_codes.h"
 #include "pixcore/status.h"
+#include "support/common/plain_file.h"
 #include "support/output/output_file.h"
 
 namespace pixcore {
@@ -135,7 +136,9 @@ void NameList::ParseNameList(int argc, char** argv) {
   }
   filename->set_value(name.c_str());
 
-  FILE* file = std::fopen(filename->value, "r");
+  // A pipe or device would block the open or never end.
+  FILE* file = skyweave::opens_as_plain_file(filename->value) ? std::fopen(filename->value, "r")
+                                                              : nullptr;
   if (file == nullptr) {
     Stat.PrintErrorMessage(this, "NameList: XXXXX Error opening file", static_cast<int>(fn::NAMELIST | msg::OPEN_FAILED));
     return;

@@ -134,6 +134,12 @@ int check_parameters(NoisegaugeRun& run) {
     std::printf("%sError -r <read_noise> must be greater than 0 \n", kPrefix);
     failure = 2;
   }
+  // The model divides by the gain: 0 gives an all-Inf image, a negative one NaNs.
+  if (o.denominator == kNoisegaugeModel &&
+      !(o.gain[0] > 0.0 && o.gain[1] > 0.0 && o.gain[2] > 0.0 && o.gain[3] > 0.0)) {
+    std::printf("%sError -g <gain> must be greater than 0 \n", kPrefix);
+    failure = 2;
+  }
   if (o.denominator == kNoisegaugeModel && o.confusion_sigma < 0.0) {
     std::printf("%sError -c <confusion_sigma> must be greater than 0 \n", kPrefix);
     failure = 2;

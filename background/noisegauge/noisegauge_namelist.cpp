@@ -9,6 +9,7 @@
 
 #include "background/noisegauge/noisegauge.h"
 #include "background/noisegauge/noisegauge_codes.h"
+#include "support/common/plain_file.h"
 #include "support/header/namelist_item.h"
 
 namespace {
@@ -150,8 +151,12 @@ void noisegauge_parse_namelist(int argc, char** argv, NoisegaugeRun& run) {
                 "Namelist not specified, parsing command line");
     return;
   }
-  std::ifstream file(run.names.namelist, std::ios::binary);
-  if (!file) {
+  std::ifstream file;
+  // A pipe or device would block the open or never end.
+  if (skyweave::opens_as_plain_file(run.names.namelist.c_str())) {
+    file.open(run.names.namelist, std::ios::binary);
+  }
+  if (!file.is_open() || !file) {
     std::printf("noisegauge_parse_namelist: Error opening file %s\n", run.names.namelist.c_str());
     run.status.status_code = kNoisegaugeNamelistNotOpened;
     return;

@@ -2,6 +2,7 @@
 // bit masks, with the box defaulting and the box-size check.
 #include <fitsio.h>
 
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -10,6 +11,8 @@
 #include "background/noisegauge/noisegauge.h"
 #include "background/noisegauge/noisegauge_codes.h"
 #include "support/common/fits_file.h"
+#include "support/common/image_extent.h"
+#include "support/common/plain_file.h"
 #include "support/output/output_file.h"
 
 namespace {
@@ -23,6 +26,7 @@ struct ImageSize {
 // Opens `name` read-only and reads NAXIS1 to NAXIS3 (one plane when fewer
 // than three are found). Returns the CFITSIO status.
 int open_image(const std::string& name, skyweave::FitsFile& file, ImageSize& size) {
+  if (!skyweave::opens_as_plain_file(name.c_str())) return FILE_NOT_OPENED;
   int status = 0;
   fits_open_file(file.out(), name.c_str(), READONLY, &status);
   if (status != 0) return status;
@@ -50,8 +54,15 @@ void noisegauge_read_image(NoisegaugeRun& run) {
   ImageSize size;
   int status = open_image(run.names.input, file, size);
   if (status == 0) {
+    skyweave::ImageExtent extent;
+    if (!skyweave::image_extent_fits(file.get(), sizeof(double), LONG_MAX, &extent)) {
+      std::printf("noisegauge_read_image: Error - %s\n",
+                  skyweave::image_extent_refusal(run.names.input.c_str(), extent).c_str());
+      run.status.status_code = kNoisegaugeReadNoMemory;
+      return;
+    }
     try {
-      run.image.values.assign(static_cast<std::size_t>(size.nx * size.ny * size.planes), 0.0);
+      run.image.values.assign(extent.pixels, 0.0);
     } catch (const std::bad_alloc&) {
       run.status.status_code = kNoisegaugeReadNoMemory;
       return;

@@ -77,17 +77,22 @@ void offsetpeel_compute_results(const OffsetTwin& twin, OffsetOptions* o, Offset
                                 OffsetLists* lists, OffsetImage* image, OffsetTableRecord* t,
                                 ModuleStatus* s) {
   if (module_inherits_failure(s)) return;
+  // A bad table stops the run before any image is read or written; read
+  // first, it is an input that the output list may not replace.
+  if (!read_table(*f, lists->count, t, s)) return;
   skyweave::OutputStream list;
   if (o->prefix_flag && !open_output_list(*o, f, &list, s)) return;
   // The images and the list reach their names together at the end.
   skyweave::OutputBatch batch;
-  // A bad table stops the run before any image is read or written.
-  if (!read_table(*f, lists->count, t, s)) return;
+  std::size_t written = 0;
   for (std::size_t r = 0; r < t->offsets.size(); ++r) {
     if (!correct_row(twin, r, o, *lists, *t, image, &list, &batch, s)) break;
+    ++written;
   }
-  // The list names the images written, also when a later row failed.
+  // The list names the images written, also when a later row failed; a run
+  // that wrote none leaves no list.
   std::string error;
+  if (written == 0) list.discard();
   if (list.active() && !list.commit(&error, &batch)) {
     std::printf("Error in writing Output Img list File %s\n", error.c_str());
     if (!module_inherits_failure(s))

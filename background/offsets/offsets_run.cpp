@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "background/offsets/offsets.h"
+#include "support/common/same_file.h"
 #include "support/module/module_lists.h"
 #include "support/module/module_steps.h"
 #include "support/table/tarn.h"
@@ -15,7 +16,23 @@ void offsetpeel_init_const(const OffsetTwin& twin, OffsetFiles* files, OffsetLis
   module_set_defaults(offsets_spec(twin).params, module_records(options, files, status));
 }
 
-void offsetpeel_get_flist(const OffsetTwin& twin, OffsetOptions* /*options*/, OffsetFiles* files,
+namespace {
+
+// In place, a file the list reaches twice would get two offsets while its
+// OVRLPDC names one: the list is refused before anything is written.
+bool each_image_once(const OffsetFiles& files, const OffsetLists& lists, ModuleStatus* status) {
+  std::size_t first = 0, second = 0;
+  if (!skyweave::first_shared_file(lists.names, &first, &second)) return true;
+  std::printf("get_flist: lines %d and %d of %s name one image (%s)\n",
+              static_cast<int>(first + 1), static_cast<int>(second + 1), files.images,
+              lists.names[second].c_str());
+  status->code = module_code(kOfFnCompute, kOfMsgUnmatchedList);
+  return false;
+}
+
+}  // namespace
+
+void offsetpeel_get_flist(const OffsetTwin& twin, OffsetOptions* options, OffsetFiles* files,
                           OffsetLists* lists, ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
   if (status->verbose)
@@ -24,6 +41,7 @@ void offsetpeel_get_flist(const OffsetTwin& twin, OffsetOptions* /*options*/, Of
                         status)) {
     return;
   }
+  if (!options->prefix_flag && !each_image_once(*files, *lists, status)) return;
   lists->count = static_cast<int>(lists->names.size());
   if (status->verbose) {
     for (std::size_t i = 0; i < lists->names.size(); ++i) {

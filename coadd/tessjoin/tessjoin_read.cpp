@@ -1,11 +1,13 @@
 // tessjoin's tile reader and the coverage statistics of a joined mosaic.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "coadd/tessjoin/tessjoin.h"
 #include "support/common/fits_file.h"
+#include "support/common/image_extent.h"
 
 namespace {
 
@@ -14,15 +16,12 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-long image_pixels(fitsfile* f, int* st) {
-  int naxis = 0;
-  long axes[9] = {0};
-  fits_get_img_dim(f, &naxis, st);
-  if (*st != 0 || naxis < 1 || naxis > 9) return 0;
-  fits_get_img_size(f, naxis, axes, st);
-  long n = 1;
-  for (int i = 0; i < naxis; ++i) n *= axes[i];
-  return *st == 0 ? n : 0;
+// The pixels of the tile's first three axes; 0 when they cannot be held as
+// floats or counted in a long.
+long image_pixels(fitsfile* f) {
+  skyweave::ImageExtent extent;
+  if (!skyweave::image_extent_fits(f, sizeof(float), LONG_MAX, &extent)) return 0;
+  return static_cast<long>(extent.pixels);
 }
 
 }  // namespace
@@ -35,7 +34,7 @@ bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, lon
   int st = 0;
   if (fits_open_file(f.out(), path.c_str(), READONLY, &st) != 0) return fail(status, kTjMsgRead);
   // A file holding fewer pixels than its tile claims cannot fill it.
-  if (image_pixels(f.get(), &st) < count || st != 0) return fail(status, kTjMsgRead);
+  if (image_pixels(f.get()) < count) return fail(status, kTjMsgRead);
   try {
     pixels->assign(static_cast<std::size_t>(count), 0.0f);
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include "interpolation/methods/interp_sed.h"
 #include "support/geometry/grf_spectral.h"
 #include "support/header/header_strings.h"
+#include "support/twoplane/header_wcs.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ skyweave::WcsPtr SED_wcs(const RegridOptions* opts, WorldCoor** grf, char* heade
   const SedGrid g = grid_of(*grf);
   if (!edit_header(opts, g, header, status)) return nullptr;
   if (verbose) print_header(header);
-  skyweave::WcsPtr aux(wcsinit(header));
+  skyweave::WcsPtr aux(skyweave::wcs_from_header(header, true));
   if (!aux) {
     std::printf("geom_trans: Error initializing WCS structure for auxiliary image \n");
     status->code = kSedWcsImage;

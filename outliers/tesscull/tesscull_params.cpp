@@ -172,6 +172,13 @@ void tesscull_parse_args(int argc, char** argv, TesscullParams* params, Tesscull
     status->code = module_code(spec.args_function, spec.syntax_message);
     return;
   }
+  // Any other scheme would judge no pixel at all, silently.
+  if (params->thresh_option < 1 || params->thresh_option > 3) {
+    std::printf("Error in command line arguments; THRESH_OPTION %d is not 1, 2 or 3\n",
+                params->thresh_option);
+    status->code = module_code(spec.args_function, spec.syntax_message);
+    return;
+  }
   bump_box_sizes(params);
   if (status->verbose) echo(params, files, status);
 }

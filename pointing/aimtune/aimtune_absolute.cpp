@@ -7,6 +7,8 @@
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_steps.h"
+#include "support/common/plain_file.h"
+#include "support/output/output_file.h"
 
 namespace {
 
@@ -40,12 +42,14 @@ void aimtune_read_absolute_list(const AimtuneFiles& files, AimtuneAbsolute* abso
                                 AimtuneStatus* status) {
   if (aimtune_inherits_failure(status)) return;
   static const char* const columns[5] = {"RA", "Dec", "UncRA", "UncDec", "Flux_Density"};
-  std::FILE* file = std::fopen(files.absolute_list.c_str(), "r");
+  const char* path = files.absolute_list.c_str();
+  std::FILE* file = skyweave::opens_as_plain_file(path) ? std::fopen(path, "r") : nullptr;
   if (file == nullptr) {
     std::printf("aimtune_read_data: %s\n", "Absolute source list file could not be opened.");
     status->code = aimtune_code::kListOpen;
     return;
   }
+  skyweave::record_input_file(path);  // no output of the run may replace it
   *absolute = AimtuneAbsolute{};
   std::vector<double>* arrays[5] = {&absolute->ra, &absolute->dec, &absolute->unc_ra,
                                     &absolute->unc_dec, &absolute->flux_density};

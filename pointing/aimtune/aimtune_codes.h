@@ -23,6 +23,7 @@ constexpr int kListClose = 0x14005B;
 constexpr int kTooMany = 0x14004E;
 constexpr int kNoEntries = 0x140040;
 constexpr int kShortTableList = 0x140055;
+constexpr int kImageListedTwice = 0x140055;  // WRONG_NUMBER_OF_FILES: fewer files than lines
 constexpr int kThirdAxis = 0x140052;
 constexpr int kAbsoluteAlloc = 0x14004F;
 constexpr int kTableOpen = 0x270056;

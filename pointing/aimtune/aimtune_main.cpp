@@ -4,9 +4,11 @@
 
 #include "pointing/aimtune/aimtune_solution.h"
 #include "support/module/module_run.h"
+#include "support/output/output_file.h"
 
 int main(int argc, char** argv) {
   module_processor_seconds();  // the processor clock runs from here
+  skyweave::install_output_cleanup();
   AimtuneStatus status;
   AimtuneParams params;
   AimtuneFiles files;

@@ -7,6 +7,7 @@
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_steps.h"
+#include "support/common/plain_file.h"
 
 std::string aimtune_first_word(const char* text) {
   const char* start = text + std::strspn(text, " \t\n\r\f\v");
@@ -67,6 +68,7 @@ void find_namelist_name(int argc, char** argv, AimtuneFiles* files) {
 
 // The whole file, or false when it cannot be opened.
 bool read_whole_file(const std::string& name, std::string* text) {
+  if (!skyweave::opens_as_plain_file(name.c_str())) return false;
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return false;
   char buffer[4096];

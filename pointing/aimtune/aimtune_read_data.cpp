@@ -7,6 +7,9 @@
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_steps.h"
+#include "support/common/plain_file.h"
+#include "support/output/output_file.h"
+#include "support/common/same_file.h"
 #include "support/common/fits_file.h"
 
 namespace {
@@ -21,8 +24,10 @@ void report(const char* text) { std::printf("aimtune_read_data: %s\n", text); }
 // they do not fit a slot.
 ListRead read_words(const std::string& list, std::size_t limit, bool more_fails,
                     std::vector<std::string>* names) {
+  if (!skyweave::opens_as_plain_file(list.c_str())) return ListRead::kOpen;
   std::FILE* file = std::fopen(list.c_str(), "r");
   if (file == nullptr) return ListRead::kOpen;
+  skyweave::record_input_file(list);  // no output of the run may replace it
   ListRead result = ListRead::kOk;
   std::string word;
   for (int c = std::fgetc(file);; c = std::fgetc(file)) {
@@ -78,6 +83,16 @@ bool read_image_list(AimtuneFiles* files, AimtuneImages* images, AimtuneStatus* 
     std::printf("aimtune_read_data: ***Input FITS image list (%s) has no entries; quitting...\n",
                 files->image_list.c_str());
     status->code = aimtune_code::kNoEntries;
+    return false;
+  }
+  // Every header is updated in place: a file reached twice would take two
+  // refinements, the second over the first.
+  std::size_t first = 0, second = 0;
+  if (skyweave::first_shared_file(files->image_names, &first, &second)) {
+    std::printf("aimtune_read_data: lines %d and %d of %s name one image (%s)\n",
+                static_cast<int>(first + 1), static_cast<int>(second + 1),
+                files->image_list.c_str(), files->image_names[second].c_str());
+    status->code = aimtune_code::kImageListedTwice;
     return false;
   }
   return true;

@@ -1,9 +1,12 @@
 // The twins' per-frame geometry: header, pointing, world coordinates,
 // two-plane record and frame box.
+#include <climits>
 #include <cstdio>
 #include <string>
 
 #include "reproject/common/twin_front.h"
+#include "support/common/fits_file.h"
+#include "support/common/image_extent.h"
 #include "support/geometry/frame_header.h"
 #include "support/geometry/frame_pixels.h"
 #include "support/header/redefine_pointing.h"
@@ -53,8 +56,21 @@ struct Headers {
   bool has_pointing = false;
 };
 
+// The frame's pixels are read whole after its box is placed: a frame whose
+// pixels cannot be held is refused before its edges are walked.
+int check_extent(const char* path) {
+  skyweave::FitsFile f;
+  int st = 0;
+  skyweave::ImageExtent extent;
+  if (fits_open_file(f.out(), path, READONLY, &st) != 0) return 0;  // read_header says so
+  if (skyweave::image_extent_fits(f.get(), sizeof(float), LLONG_MAX, &extent)) return 0;
+  std::printf("geom_trans:Error - %s\n", skyweave::image_extent_refusal(path, extent).c_str());
+  return module_code(kReadDataFunction, kReadMsgBadHeader);
+}
+
 int read_headers(Twin twin, const TwinGeomInput& in, Headers* h, int verbose) {
   if (int r = read_header(in.image, in.image, &h->image)) return r;
+  if (int r = check_extent(in.image)) return r;
   if (twin == Twin::kTesscast) return apply_pointing(in.moves, in.image, &h->image, verbose);
   h->has_pointing = in.pointing != nullptr && in.pointing[0] != '\0';
   if (h->has_pointing) return read_header(in.pointing, in.image, &h->pointing);

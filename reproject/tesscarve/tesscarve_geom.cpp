@@ -9,6 +9,7 @@
 #include "interpolation/methods/area_overlap.h"
 #include "reproject/tesscarve/tesscarve.h"
 #include "support/geometry/frame_box.h"
+#include "support/twoplane/header_wcs.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ skyweave::WcsPtr get_grf_wcs(int i, const TesscarveOptions*, const TesscarveColu
 int tesscarve_geom_trans(const char* header, TesscarveOptions* o, TwoPlaneRecord* rec,
                          const WorldCoor* frame_wcs, int verbose) {
   {
-    skyweave::WcsPtr large(wcsinit(header));
+    skyweave::WcsPtr large(skyweave::wcs_from_header(header));
     if (!large) return module_code(kTcvFnGeomTrans, kTcvMsgWcsImg);
   }
   if (Initialize_TwoPlane_FirstDistort(rec, header, frame_wcs) != 0) {

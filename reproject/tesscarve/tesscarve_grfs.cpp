@@ -9,6 +9,7 @@
 #include <string>
 
 #include "reproject/tesscarve/tesscarve.h"
+#include "support/common/plain_file.h"
 #include "support/table/tarn.h"
 #include "support/table/tbl_handle.h"
 
@@ -210,7 +211,8 @@ void tesscarve_read_grfs(TesscarveOptions* o, const TesscarveFiles* f, ModuleSta
                          TesscarveColumnList* columns) {
   if (module_inherits_failure(s)) return;
   if (s->verbose) std::printf(" grf_updat_table: GRF input filename = %s\n", f->grf_in);
-  std::FILE* plain = std::fopen(f->grf_in, "r");
+  std::FILE* plain =
+      skyweave::opens_as_plain_file(f->grf_in) ? std::fopen(f->grf_in, "r") : nullptr;
   if (plain == nullptr) {
     std::printf(" read_grf_input table error: open ifile = %s\n", f->grf_in);
     s->code = module_code(kTcvFnGrfsRead, kTcvMsgFopen);

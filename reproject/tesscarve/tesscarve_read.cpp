@@ -8,6 +8,7 @@
 #include "reproject/tesscarve/tesscarve.h"
 #include "support/common/checked_size.h"
 #include "support/common/fits_file.h"
+#include "support/common/plain_file.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void tesscarve_read_data(std::vector<double>* pixels, TesscarveImage* image,
   }
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), path, READONLY, &st) != 0 || !read_axes(f.get(), image)) {
+  if (!skyweave::opens_as_plain_file(path) ||
+      fits_open_file(f.out(), path, READONLY, &st) != 0 || !read_axes(f.get(), image)) {
     std::printf("read_data: Error reading keywords for %s \n", path);
     fail(s, kTcvMsgKeywordRead);
     return;

@@ -5,6 +5,8 @@
 #include <fitsio.h>
 #include <sys/stat.h>
 
+#include "support/common/plain_file.h"
+
 #include <string>
 #include <utility>
 
@@ -59,6 +61,15 @@ inline int close_fits_output(FitsFile* f, const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || st.st_size < end) return WRITE_ERROR;
   return 0;
+}
+
+// open_fits_input: fits_open_file(READONLY) of an input, refusing with
+// FILE_NOT_OPENED a name that exists and is no regular file (a pipe would
+// block the open, a device never end) before CFITSIO opens it.
+inline int open_fits_input(fitsfile** file, const char* path, int* status) {
+  if (*status != 0) return *status;
+  if (!opens_as_plain_file(path)) return *status = FILE_NOT_OPENED;
+  return fits_open_file(file, path, READONLY, status);
 }
 
 }  // namespace skyweave

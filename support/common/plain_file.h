@@ -9,6 +9,17 @@
 
 namespace skyweave {
 
+// False when `path` names a pipe, a device or a socket: such an input is
+// refused before it is opened, since opening a pipe waits for a writer and
+// reading a device may never end. A name that does not exist, or a folder,
+// is left to the opener, which reports it in its own way (and may read a
+// missing name as an extended one).
+inline bool opens_as_plain_file(const char* path) {
+  struct stat st {};
+  if (path == nullptr || stat(path, &st) != 0) return true;
+  return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
+
 inline bool readable_plain_file(const char* path) {
   struct stat st {};
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;

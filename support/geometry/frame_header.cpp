@@ -9,6 +9,7 @@
 #include "libsrc/distort/distort.h"
 #include "support/common/fits_file.h"
 #include "support/header/redefine_pointing.h"
+#include "support/twoplane/header_wcs.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ bool header_string(fitsfile* file, std::string* header) {
 int geom_header_text(const char* path, std::string* header) {
   int fits_status = 0;
   skyweave::FitsFile file;
-  if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) return 1;
+  if (skyweave::open_fits_input(file.out(), path, &fits_status) != 0) return 1;
   return header_string(file.get(), header) ? 0 : 2;
 }
 
@@ -55,7 +56,7 @@ bool geom_read_header(const char* path, std::string* header, ModuleStatus* statu
                       int size_message) {
   int fits_status = 0;
   skyweave::FitsFile file;
-  if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) {
+  if (skyweave::open_fits_input(file.out(), path, &fits_status) != 0) {
     std::printf("geom_trans:Error in opening FITS File for %s\n", path);
     status->code = module_code(kReadDataFunction, kReadMsgFopenFailed);
     return false;
@@ -77,9 +78,5 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 }
 
 skyweave::WcsPtr geom_frame_wcs(const std::string& header) {
-  // libwcs sizes its own distortion tables by these orders without a bound.
-  if (!sip_order_cards_in_range(header.c_str())) return nullptr;
-  skyweave::WcsPtr wcs(wcsinit(header.c_str()));
-  if (wcs) wcs->distcode = 0;
-  return wcs;
+  return skyweave::wcs_from_header(header.c_str());
 }

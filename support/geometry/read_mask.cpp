@@ -13,7 +13,7 @@ void read_mask(const char* path, int nx, int ny, int verbose, std::vector<short>
   if (verbose) std::printf("read_mask: Opening mask file %s\n", path);
   int fits_status = 0;
   skyweave::FitsFile f;
-  if (fits_open_file(f.out(), path, READONLY, &fits_status) != 0) {
+  if (skyweave::open_fits_input(f.out(), path, &fits_status) != 0) {
     std::printf(" read_data: Warning there is no %s!!\n", path);
     *mask_status = kMaskOpenFailed;
     return;

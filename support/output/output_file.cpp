@@ -166,6 +166,9 @@ void install_output_cleanup() {
       sigemptyset(&action.sa_mask);
       sigaction(sig, &action, nullptr);
     }
+    // Past a file-size limit a write then fails with EFBIG, which the
+    // writer reports and cleans up after, instead of the process dying.
+    std::signal(SIGXFSZ, SIG_IGN);
     return true;
   }();
   (void)installed;

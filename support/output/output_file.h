@@ -71,7 +71,8 @@ class OutputFile {
   int slot_ = -1;
 };
 
-// install_output_cleanup: SIGINT, SIGTERM and SIGHUP remove every temporary
+// install_output_cleanup: SIGXFSZ is ignored (a write past a file-size limit
+// fails with EFBIG and is reported); SIGINT, SIGTERM and SIGHUP remove every temporary
 // not yet committed, then end the process as the signal would have. Safe to
 // call more than once.
 void install_output_cleanup();

@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "support/output/output_file.h"
+
 namespace skyweave::runlog {
 
 namespace {
@@ -13,7 +15,8 @@ constexpr unsigned kFitsMark = 0x1000;
 LogDestination::LogDestination(const std::string& name, const char* fallback_notice)
     : stream_(stdout) {
   if (name == "stdout") return;
-  std::FILE* file = std::fopen(name.c_str(), "a");
+  // A log named like an input of the run would be appended to that input.
+  std::FILE* file = skyweave::is_recorded_input(name) ? nullptr : std::fopen(name.c_str(), "a");
   if (file != nullptr) {
     stream_ = file;
   } else if (fallback_notice != nullptr) {

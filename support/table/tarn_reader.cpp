@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/common/plain_file.h"
+#include "support/output/output_file.h"
 #include "support/table/tarn.h"
 #include "support/table/tarn_format.h"
 #include "support/table/tarn_stream.h"
@@ -120,7 +122,8 @@ bool fixed_row_count(TblStream *t, long long *rows) {
 }  // namespace
 
 int tbl_open(const char *path, TblFileInfo **info) {
-  if (path == nullptr) return TBL_FAIL;
+  // A pipe or device would block the open or never end.
+  if (path == nullptr || !skyweave::opens_as_plain_file(path)) return TBL_FAIL;
   vesk_set_mode(VESK_READ);
   int ncols = 0;
   int s = vesk_open(path, &ncols);
@@ -146,6 +149,7 @@ int tbl_open(const char *path, TblFileInfo **info) {
     t->vesk_add = -1;
   }
   if (info != nullptr) *info = f;
+  skyweave::record_input_file(path);  // no output of the run may replace it
   return s;
 }
 

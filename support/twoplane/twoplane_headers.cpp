@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "support/twoplane/header_wcs.h"
 #include "support/twoplane/twoplane.h"
 #include "support/twoplane/twoplane_internal.h"
 #include "support/twoplane/wcs_clone.h"
@@ -12,11 +13,7 @@ namespace {
 
 // The WCS of a header string; SIP is applied by our own evaluators only, so
 // libwcs' own distortion is off.
-skyweave::WcsPtr header_wcs(const char* header) {
-  skyweave::WcsPtr w(header == nullptr ? nullptr : wcsinit(header));
-  if (w) w->distcode = 0;
-  return w;
-}
+skyweave::WcsPtr header_wcs(const char* header) { return skyweave::wcs_from_header(header); }
 
 bool header_wcs_ok(const WorldCoor* w, const char* which) {
   if (w != nullptr) return true;

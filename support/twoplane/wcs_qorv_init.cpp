@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/twoplane/header_wcs.h"
 #include "support/twoplane/twoplane.h"
 
 namespace {
@@ -63,7 +64,5 @@ skyweave::WcsPtr wcs_qorv_init(int naxis1, int naxis2, const char* ctype1, const
   ok = ok && write_card(buf, k++, "EQUINOX = %20d", equinox);
   if (!ok) return nullptr;
   std::printf("%s", buf.data());
-  skyweave::WcsPtr wcs(wcsinit(buf.data()));
-  if (wcs) wcs->distcode = 0;  // SIP is applied by our own evaluators only
-  return wcs;
+  return skyweave::wcs_from_header(buf.data());
 }

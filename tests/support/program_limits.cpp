@@ -23,7 +23,7 @@ namespace {
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
   if (limits.file_size >= 0) {
     // An ignored signal stays ignored across exec.
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, limits.default_sigxfsz ? SIG_DFL : SIG_IGN);
     rlimit r{};
     getrlimit(RLIMIT_FSIZE, &r);
     r.rlim_cur = static_cast<rlim_t>(limits.file_size);

@@ -20,6 +20,9 @@ struct ProgramLimits {
   // RLIMIT_FSIZE of the program in bytes (< 0: none). SIGXFSZ is ignored,
   // so a write beyond it fails with EFBIG as on a full disk.
   long long file_size = -1;
+  // With a file-size limit: leave SIGXFSZ at its default, as a shell's
+  // `ulimit -f` does, so the program itself must keep it from killing it.
+  bool default_sigxfsz = false;
   // When not empty: `signal` is sent once the output has shown this text
   // `signal_at_count` times.
   std::string signal_after;

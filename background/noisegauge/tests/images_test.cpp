@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,23 @@ TEST(NoisegaugeImages, BoxSizesMustTileTheImageLessItsEdge) {
     EXPECT_EQ(skyweave::synth::keyword_long(snr.cards, "SNRBOXY"), row.written_box);
     EXPECT_EQ(skyweave::synth::keyword_long(snr.cards, "SNREDGPX"), 8);
   }
+}
+
+// The input image is an input of the run: a log named like it goes to
+// standard output and the image stays as it was.
+TEST(NoisegaugeImages, ALogNamedLikeTheInputLeavesTheInputWhole) {
+  TempDir dir;
+  skyweave::synth::write_frame(dir.file("in.fits"), noise_frame(64, 64));
+  const auto bytes = [&] {
+    std::ifstream in(dir.file("in.fits"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before = bytes();
+  const auto result = run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "snr.fits", "-den", "1",
+                                                  "-l", "in.fits"});
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_EQ(bytes(), before);
+  EXPECT_NE(result.output.find("Program NOISEGAUGE"), std::string::npos) << result.output;
 }
 
 TEST(NoisegaugeImages, LastOfThreePlanes) {

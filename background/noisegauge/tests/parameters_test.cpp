@@ -79,6 +79,11 @@ TEST(NoisegaugeParameters, ChecksCodesAndEcho) {
         "Gain2 = 2.500000 \n", "Gain4 = 3.000000 \n",
         "Gain Channel 1 = 3.000000 Channel 2 = 2.500000 Channel 3 = 3.000000 Channel 4 = "
         "3.000000\n"}},
+      {"the model with a gain of 0", {"-i", "in.fits", "-o", "snr.fits", "-den", "4", "-g", "0"},
+       0x250049, {"noisegauge_parse_args: Error -g <gain> must be greater than 0 \n"}},
+      {"the model with one negative channel gain",
+       {"-i", "in.fits", "-o", "snr.fits", "-den", "4", "-g3", "-1"}, 0x250049,
+       {"noisegauge_parse_args: Error -g <gain> must be greater than 0 \n"}},
       {"flags set, not toggled",
        {"-i", "none.fits", "-o", "snr.fits", "-den", "2", "-v", "-v", "-vv", "-b"},
        0x161000 | 104,

@@ -245,6 +245,23 @@ TEST(OffsetTwins, PrefixNamesTheOutputsAndTheirList) {
   }
 }
 
+// The offset table is an input of the run: an output list that would
+// replace it (-t names the list the prefix makes) is refused before any image
+// is written.
+TEST(OffsetTwins, AnOutputListOverTheOffsetTableIsRefused) {
+  skyweave::synth::TempDir dir;
+  const Set s = write_set(dir.path());
+  fs::copy_file(s.dir + "/off.tbl", s.dir + "/corr_images.lst");
+  const std::string table = skyweave::synth::read_text_file(s.dir + "/corr_images.lst");
+  const auto before = skyweave::testing::folder_files(s.dir);
+  const auto r = run("offsetpeel", s, {"-o", "corr"}, "images.lst", "corr_images.lst");
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("corr_images.lst: names an input of this run"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(skyweave::synth::read_text_file(s.dir + "/corr_images.lst"), table);
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir));
+}
+
 TEST(OffsetTwins, InPlaceUpdatesPixelsCommentsAndOffsetKeyword) {
   for (const char* twin : {"offsetpeel", "offsetpile"}) {
     SCOPED_TRACE(twin);
@@ -391,19 +408,43 @@ TEST(OffsetTwins, LaterRowFailureKeepsTheImagesWrittenBefore) {
   }
 }
 
-// In place, a list that names one image twice (Image_id 1 and 2): both
-// rows' offsets are applied to it, the second to what the first wrote.
-TEST(OffsetTwins, ImageNamedTwiceInPlaceTakesBothOffsets) {
-  skyweave::synth::TempDir dir;
-  Set s = write_set(dir.path());
-  std::vector<std::string> names = s.images;
-  names[1] = names[0];
-  skyweave::synth::write_list_file(s.dir + "/twice.lst", names);
-  const auto r = run("offsetpeel", s, {}, "twice.lst");
-  ASSERT_EQ(r.exit_status, 0) << r.output;
-  std::vector<double> want = image_values(1, 8 * 6 * 3);
-  for (double& v : want) v -= offset_of(1) + offset_of(2);
-  expect_same_bits(read_fits_image(s.images[0]).pixels, want, "f1");
-  EXPECT_EQ(skyweave::testing::new_names({}, skyweave::testing::folder_files(s.dir + "/data")),
-            (std::vector<std::string>{"f1.fits", "f2.fits", "f3.fits", "f4.fits", "f5.fits"}));
+// In place, a list whose lines reach one file (the same name twice, a
+// symbolic or a hard link) would correct it twice: the list is refused before
+// any image is touched, by both twins.
+TEST(OffsetTwins, ImageReachedTwiceInPlaceIsRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* what;
+    void (*second)(const std::string& first, const std::string& other);
+  };
+  const Case cases[] = {
+      {"the same name twice", nullptr},
+      {"a symbolic link", [](const std::string& f, const std::string& o) { fs::create_symlink(f, o); }},
+      {"a hard link", [](const std::string& f, const std::string& o) { fs::create_hard_link(f, o); }},
+  };
+  for (const char* twin : {"offsetpeel", "offsetpile"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(twin) + ", " + c.what);
+      skyweave::synth::TempDir dir;
+      Set s = write_set(dir.path());
+      std::vector<std::string> names = s.images;
+      if (c.second == nullptr) {
+        names[1] = names[0];
+      } else {
+        names[1] = s.dir + "/data/link.fits";
+        c.second(s.images[0], names[1]);
+      }
+      skyweave::synth::write_list_file(s.dir + "/twice.lst", names);
+      const auto before = skyweave::testing::folder_files(s.dir + "/data");
+      const auto r = run(twin, s, {}, "twice.lst");
+      EXPECT_EQ(r.exit_status, 64) << r.output;
+      EXPECT_NE(r.output.find("get_flist: lines 1 and 2 of twice.lst name one image (" + names[1] +
+                              ")\n"),
+                std::string::npos)
+          << r.output;
+      EXPECT_NE(r.output.find(" Error Message      0x001d: UNMATCHED_LIST."), std::string::npos)
+          << r.output;
+      skyweave::testing::expect_folder_kept(before,
+                                            skyweave::testing::folder_files(s.dir + "/data"));
+    }
+  }
 }

@@ -12,6 +12,7 @@
 #include "frames/refgrid/refgrid_derive.h"
 #include "frames/refgrid/refgrid_input.h"
 #include "frames/refgrid/tests/multi_frame_fixture.h"
+#include "support/output/output_file.h"
 #include "tests/support/tables/grf_readback.h"
 #include "tests/synth/temp_dir.h"
 #include "tests/synth/text_files.h"
@@ -92,6 +93,7 @@ std::vector<Layout> layouts() {
 
 // Runs the derivation as the program does: table in, GRF table out.
 int derive(const Layout& l, const std::string& table, const std::string& grf) {
+  skyweave::forget_input_files();  // each derivation is a run of its own
   skyweave::synth::write_text_file(table, skyweave::testing::multi_frame_table(l.frames));
   FrameList frames;
   if (!read_input_file(table, 0, &frames)) return 0;

@@ -29,19 +29,25 @@ constexpr int kNx = 12, kNy = 10;
 // A frame and its three maps on a grid of the frame's pixels, moved 0.45
 // pixel along x: map pixel (j, i) covers 0.45 of frame pixel (j - 1, i)
 // and 0.55 of frame pixel (j, i).
-void write_stage_run(const TempDir& dir) {
+// `bad_order`, when given, names the file ("frame.fits", "dev.fits", ...)
+// whose header also carries an AP_ORDER card of 12.
+void write_stage_run(const TempDir& dir, const std::string& bad_order = "") {
+  const std::vector<std::string> order_card = {skyweave::synth::fits_card("AP_ORDER", 12)};
   FrameDescription frame;
   frame.nx = kNx;
   frame.ny = kNy;
+  if (bad_order == "frame.fits") frame.extra_cards = order_card;
   skyweave::synth::write_frame(dir.file("frame.fits"), frame);
   FrameDescription map =
       skyweave::synth::regridded_frame(skyweave::synth::grf_grid(30, 30), 9, 10, kNx, kNy);
   map.crpix1 += 0.45;
   const auto write = [&](const char* name, std::map<Pixel, float> values) {
+    FrameDescription own = map;
+    if (bad_order == name) own.extra_cards.push_back(order_card[0]);
     std::vector<float> pixels(kNx * kNy, 0.0f);
     for (const auto& [at, v] : values)
       pixels[static_cast<std::size_t>(at.second * kNx + at.first)] = v;
-    skyweave::synth::write_float_image(dir.file(name), map, pixels);
+    skyweave::synth::write_float_image(dir.file(name), own, pixels);
   };
   write("dev.fits", {{{5, 3}, 9.0f}, {{1, 1}, 2.0f}});  // (1, 1) within the thresholds
   write("dual.fits", {{{5, 3}, -9.0f}, {{8, 6}, -0.5f}, {{2, 2}, 9.0f}});
@@ -244,6 +250,26 @@ TEST(TessvetoStages, EachFrameOfARunMasksAsItsOwnRunDoes) {
     int flagged = 0;
     for (const double v : joint.pixels) flagged += v != 0.0;
     EXPECT_GT(flagged, 0) << mask;
+  }
+}
+
+// libwcs sizes its SIP tables by a header's orders without a bound: a
+// frame or map whose order card is outside 0..9 is refused before its WCS
+// is made, and no mask is written.
+TEST(TessvetoStages, AHeaderWithASipOrderOutsideZeroToNineIsRefused) {
+  for (const char* bad : {"frame.fits", "dev.fits", "dual.fits", "box.fits"}) {
+    SCOPED_TRACE(bad);
+    TempDir dir;
+    write_stage_run(dir, bad);
+    const ProgramResult r = tessveto(dir, {"-t", "0.5"});
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    EXPECT_NE(r.output.find("Error in keyword [AP_ORDER]: order 12 outside 0 to 9"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("frame_rmask.fits")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
+    }
   }
 }
 

@@ -188,14 +188,19 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
       dir.path());
   EXPECT_EQ(tiny.exit_status, 36) << tiny.output;
 
-  // Named with -fr, a frame listed twice is taken at its last entry.
+  // A frame listed twice would have its header refined twice: the list is
+  // refused before any header is touched, also when -fr names that frame.
   skyweave::synth::write_text_file(dir.file("images.lst"), file_text(dir.file("images.lst")) + "d0.fits\n");
   skyweave::synth::write_text_file(dir.file("tables.lst"), file_text(dir.file("tables.lst")) + "d0.tbl\n");
+  const std::string header_before = file_text(dir.file("d0.fits"));
   const auto named = skyweave::testing::run_program(
       "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-fr", "d0.fits"},
       dir.path());
-  EXPECT_NE(named.output.find("Reference frame = d0.fits (number 10 in list)\n"), std::string::npos)
+  EXPECT_EQ(named.exit_status, 0x55) << named.output;
+  EXPECT_NE(named.output.find("aimtune_read_data: lines 1 and 10 of images.lst name one image (d0.fits)\n"),
+            std::string::npos)
       << named.output;
+  EXPECT_EQ(file_text(dir.file("d0.fits")), header_before);
 }
 
 TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {

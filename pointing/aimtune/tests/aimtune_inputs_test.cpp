@@ -2,6 +2,7 @@
 // source list, in whole runs and in process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace {
 using aimtune_test::RunDir;
 using skyweave::synth::write_text_file;
 
-std::string repeated(const std::string& line, int times) {
+// `times` lines, each a name of its own ("f1.fits", "f2.fits", ...): none of
+// them exists, and the list is refused before any is opened.
+std::string numbered_names(int times) {
   std::string text;
-  for (int i = 0; i < times; ++i) text += line;
+  for (int i = 1; i <= times; ++i) text += "f" + std::to_string(i) + ".fits\n";
   return text;
 }
 
@@ -35,12 +38,12 @@ TEST(AimtuneInputs, ListAndHeaderFailuresEndWithTheirCode) {
   // Exit 86 (a source table that cannot be opened) shows that the inputs
   // were read and the run reached the solution, which reads the tables.
   const std::vector<InputRow> rows = {
-      {"5000 names", repeated("a.fits\n", 5000), "x\n", "", 85,
+      {"5000 names", numbered_names(5000), "x\n", "", 85,
        "Table list file has wrong number of files."},
-      {"5001 names", repeated("a.fits\n", 5001), "x\n", "", 78,
+      {"5001 names", numbered_names(5001), "x\n", "", 78,
        "\naimtune_read_data: *** Error: Maximum number of images must be <= 5000; quitting...\n\n"},
-      {"names on one line without a final newline", "a.fits  b.fits\ta.fits", "t1 t2\nt3", "", 86,
-       "aimtune_read_data: image file 3 =  a.fits\n"},
+      {"names on one line without a final newline", "a.fits  b.fits\tc.fits", "t1 t2\nt3", "", 86,
+       "aimtune_read_data: image file 3 =  c.fits\n"},
       {"table list longer than the image list", "a.fits\n", "t1 t2 t3\n", "", 86,
        "aimtune_read_data: Total number of tables = 1\n"},
       {"table list shorter than the image list", "a.fits\nb.fits\n", "t1\n", "", 85,
@@ -51,6 +54,9 @@ TEST(AimtuneInputs, ListAndHeaderFailuresEndWithTheirCode) {
        "aimtune_read_data: name longer than 255 characters in images.lst\n"},
       {"table name too long", "a.fits\n", long_name + "\n", "", 78,
        "aimtune_read_data: name longer than 255 characters in tables.lst\n"},
+      {"one image listed twice (headers are updated in place)", "cube.fits\nb.fits\ncube.fits\n",
+       "t1 t2 t3\n", "", 0x55,
+       "aimtune_read_data: lines 1 and 3 of images.lst name one image (cube.fits)\n"},
       {"missing image", "a.fits\nmissing.fits\n", "t1 t2\n", "", 104, "Input FITS file: missing.fits"},
       {"third axis of 2", "a.fits\ncube.fits\n", "t1 t2\n", "", 82, ""},
       {"absolute line of four numbers", "a.fits\n", "t1\n", "|ra|\n1.0 2.0 0.1 0.1\n", 64,
@@ -66,6 +72,7 @@ TEST(AimtuneInputs, ListAndHeaderFailuresEndWithTheirCode) {
     cube.ny = 4;
     cube.nz = 2;
     skyweave::synth::write_frame(dir.file("cube.fits"), cube);
+    std::filesystem::copy_file(dir.file("a.fits"), dir.file("c.fits"));
     write_text_file(dir.file("images.lst"), row.images);
     write_text_file(dir.file("tables.lst"), row.tables);
     std::vector<std::string> args = {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-v"};

@@ -286,6 +286,31 @@ TEST(AimtuneOutputs, ATableThatCannotBeWrittenLeavesNone) {
   EXPECT_EQ(missing.exit_status, 0x46) << missing.output;
 }
 
+// The lists aimtune reads are inputs of the run: a table named like one is
+// refused before anything is written (exit 0x46, as for a table that cannot
+// be created), and a log named like one goes to standard output instead.
+TEST(AimtuneOutputs, AnOutputNamingAnInputListIsRefused) {
+  struct Row {
+    std::vector<std::string> args;
+    int exit_status;
+  };
+  const Row rows[] = {{{"-o", "images.lst"}, 0x46},
+                      {{"-ot", "tables.lst"}, 0x46},
+                      {{"-l", "images.lst"}, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[1]);
+    const Field field(field_dither());
+    const std::string images = file_text(field.dir.file("images.lst"));
+    const std::string tables = file_text(field.dir.file("tables.lst"));
+    std::vector<std::string> args = {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const auto r = skyweave::testing::run_program("aimtune", args, field.dir.path());
+    EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
+    EXPECT_EQ(file_text(field.dir.file("images.lst")), images);
+    EXPECT_EQ(file_text(field.dir.file("tables.lst")), tables);
+  }
+}
+
 TEST(AimtuneOutputs, ASecondRunReplacesTheKeywordsAndTheSweepChangesNothing) {
   const Field field(field_dither());
   ASSERT_EQ(field.run({}).exit_status, 0);

@@ -73,4 +73,26 @@ TEST(TesscarveInputs, AFailedPixelWriteLeavesNoOutput) {
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
 }
 
+// libwcs sizes its SIP tables by the header's orders without a bound: a
+// large image whose order card is outside 0..9 is refused before its WCS is
+// made, for every order keyword.
+TEST(TesscarveInputs, ALargeImageWithASipOrderOutsideZeroToNineIsRefused) {
+  for (const char* keyword : {"A_ORDER", "AP_ORDER", "BP_ORDER"}) {
+    SCOPED_TRACE(keyword);
+    TempDir dir;
+    FrameDescription big = large_image(60, 60, 0.0);
+    big.extra_cards = {skyweave::synth::fits_card(keyword, 12)};
+    write_image(dir.file("big.fits"), big, field_pixels(big, LinearField{}));
+    skyweave::synth::write_tarn_table(dir, "frames.tbl", frame_table({FrameRow{}}, {"\\int N_Images = 1"}));
+    const auto before = skyweave::testing::folder_files(dir.path());
+    const ProgramResult r = carve(dir, {"-f", "frames.tbl", "-i", "big.fits"});
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    EXPECT_NE(r.output.find("Error in keyword [" + std::string(keyword) + "]: order 12 outside 0 to 9"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("tesscarve Error Message      0x0009"), std::string::npos) << r.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+  }
+}
+
 }  // namespace

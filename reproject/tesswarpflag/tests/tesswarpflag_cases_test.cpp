@@ -83,6 +83,27 @@ TEST(TesswarpflagCases, PointingImagesPlaceMasksWithoutWcs) {
   EXPECT_EQ(table.texts[0], "c_bare1.fits");
 }
 
+// A pointing image whose SIP order card is outside 0..9 is refused before
+// libwcs sizes its tables by it, and nothing is written.
+TEST(TesswarpflagCases, APointingImageWithASipOrderOutsideZeroToNineIsRefused) {
+  TempDir dir;
+  const FrameDescription frame = sip_frame(150.0, 2.0, 23);
+  FrameDescription pointing = frame;
+  pointing.omit_keywords = {"AP_ORDER"};
+  pointing.extra_cards = {skyweave::synth::fits_card("AP_ORDER", 12)};
+  write_bits(dir.file("bare1.fits"), without_wcs(frame), placement_bits(frame, false), false);
+  skyweave::synth::write_frame(dir.file("bcd1.fits"), pointing);
+  skyweave::synth::write_grf_table(dir.file("grid.tbl"), kGrid);
+  const auto before = skyweave::testing::folder_files(dir.path());
+  const ProgramResult r =
+      run_flag(dir, {"-i", "bare1.fits", "-b", "bcd1.fits", "-fi", "grid.tbl", "-o", "c"});
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("Error in keyword [AP_ORDER]: order 12 outside 0 to 9"),
+            std::string::npos)
+      << r.output;
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+}
+
 // On a grid of 5 x 4 pixels: a mask far off it gives a zero mask of its own
 // size at offsets 0, and a mask around it the whole grid at offsets 0 with
 // the bits of the mask's centre; both have a row and a list line. Verbose,

@@ -269,6 +269,7 @@ TEST(TarnWriter, LinkedCopyWithDroppedRowsAndColumns) {
         EXPECT_DOUBLE_EQ(dval(back.h(), r, 2), rows[r] + 0.5);
       }
     }
+    skyweave::forget_input_files();  // the read-back is no input of the next write
     TblColInfo ci{};
     ASSERT_EQ(tbl_colinfo(back.h(), 0, &ci), 0);
     EXPECT_EQ(ci.width, 6 + 2);  // input width 6 (first column): +2

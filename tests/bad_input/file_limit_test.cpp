@@ -1,0 +1,49 @@
+// Runs under a shell's `ulimit -f`: SIGXFSZ at its default would kill a
+// program at its first write past the limit and leave its temporaries. Every
+// program ignores it in its set-up, so the write fails, the run reports it
+// and removes what it had not finished.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/bad_input/refusal_fixture.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
+
+namespace {
+
+using bad_input::TempDir;
+
+struct Row {
+  const char* program;
+  std::vector<std::string> args;
+};
+
+std::string ancillary() { return std::string(std::getenv("SKYWEAVE_BIN_DIR")) + "/../ancillary"; }
+
+TEST(BadInputFiles, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun) {
+  const std::vector<Row> rows = {
+      {"tesswarp", {"-id", "frame.fits", "-fi", "grf.tbl"}},
+      {"tesscast", {"-i", "frames.lst", "-fi", "grf.tbl"}},
+      {"tesswarpflag", {"-i", "frame.fits", "-fi", "grf.tbl"}},
+      {"noisegauge", {"-a", ancillary(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    TempDir dir;
+    bad_input::write_frame_inputs(dir, bad_input::small_frame());
+    const auto before = skyweave::testing::folder_files(dir.path());
+    skyweave::testing::ProgramLimits limits;
+    limits.file_size = 2880;  // one header block: the first data block fails
+    limits.default_sigxfsz = true;
+    const auto r = skyweave::testing::run_program_limited(row.program, row.args, dir.path(), limits);
+    EXPECT_EQ(r.term_signal, 0) << r.output;
+    EXPECT_NE(r.exit_status, 0) << r.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+  }
+}
+
+}  // namespace
