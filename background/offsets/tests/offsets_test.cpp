@@ -256,8 +256,10 @@ TEST(OffsetTwins, AnOutputListOverTheOffsetTableIsRefused) {
   const auto before = skyweave::testing::folder_files(s.dir);
   const auto r = run("offsetpeel", s, {"-o", "corr"}, "images.lst", "corr_images.lst");
   EXPECT_EQ(r.exit_status, 64) << r.output;
-  EXPECT_NE(r.output.find("corr_images.lst: names an input of this run"), std::string::npos)
+  EXPECT_NE(r.output.find("Error in opening Output Img list File corr_images.lst\n"),
+            std::string::npos)
       << r.output;
+  EXPECT_NE(r.output.find("offsetpeel Error Message      0x0011: FOPEN_FAILED."), std::string::npos);
   EXPECT_EQ(skyweave::synth::read_text_file(s.dir + "/corr_images.lst"), table);
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir));
 }
