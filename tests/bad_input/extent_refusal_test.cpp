@@ -4,7 +4,6 @@
 // 2^31 pixels of a frame's edge before the first read).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,14 +16,7 @@ namespace {
 
 using bad_input::TempDir;
 
-struct Row {
-  const char* program;
-  std::vector<std::string> args;
-  int exit_status;
-  std::string message;
-};
-
-std::string ancillary() { return std::string(std::getenv("SKYWEAVE_BIN_DIR")) + "/../ancillary"; }
+using Row = bad_input::ProgramRow;
 
 std::string naxis_card(const char* keyword, const char* value) {
   std::string card = keyword;
@@ -37,7 +29,7 @@ TEST(BadInputFrames, ImagesTooLargeToHoldAreRefusedAtTheirHeader) {
   const std::vector<Row> rows = {
       {"tesscast", {"-i", "frames.lst", "-fi", "grf.tbl"}, 64, refused},
       {"tesswarpflag", {"-i", "frame.fits", "-fi", "grf.tbl"}, 64, refused},
-      {"noisegauge", {"-a", ancillary(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"},
+      {"noisegauge", {"-a", bad_input::ancillary_dir(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"},
        0x4F, "noisegauge_read_image: Error - " + refused},
   };
   for (const char* value : {"2147483647", "4294967296"}) {

@@ -4,7 +4,6 @@
 // and removes what it had not finished.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,14 +21,12 @@ struct Row {
   std::vector<std::string> args;
 };
 
-std::string ancillary() { return std::string(std::getenv("SKYWEAVE_BIN_DIR")) + "/../ancillary"; }
-
 TEST(BadInputFiles, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun) {
   const std::vector<Row> rows = {
       {"tesswarp", {"-id", "frame.fits", "-fi", "grf.tbl"}},
       {"tesscast", {"-i", "frames.lst", "-fi", "grf.tbl"}},
       {"tesswarpflag", {"-i", "frame.fits", "-fi", "grf.tbl"}},
-      {"noisegauge", {"-a", ancillary(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"}},
+      {"noisegauge", {"-a", bad_input::ancillary_dir(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);

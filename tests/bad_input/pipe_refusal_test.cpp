@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,17 +16,10 @@ namespace {
 
 using bad_input::TempDir;
 
-struct Row {
-  const char* program;
-  std::vector<std::string> args;
-  int exit_status;
-  std::string message;
-};
-
-std::string ancillary() { return std::string(std::getenv("SKYWEAVE_BIN_DIR")) + "/../ancillary"; }
+using Row = bad_input::ProgramRow;
 
 std::vector<Row> rows() {
-  const std::string a = ancillary();
+  const std::string a = bad_input::ancillary_dir();
   const std::string tarn = "couldn't open an tarn table  in ";
   return {
       {"starfit", {"-n", "pipe"}, 70, "NameList: XXXXX Error opening file  in pipe"},

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/run_program.h"
@@ -40,6 +41,11 @@ void expect_refused(const TempDir& dir, const Refusal& refusal) {
   for (const std::string& name : refusal.absent) {
     EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
   }
+}
+
+std::string ancillary_dir() {
+  const char* bin = std::getenv("SKYWEAVE_BIN_DIR");
+  return std::string(bin == nullptr ? "build/bin" : bin) + "/../ancillary";
 }
 
 FrameDescription small_frame() {

@@ -25,6 +25,18 @@ struct Refusal {
   int exit_status = 64;
 };
 
+// A run of one program on the fixture's files, and what it must end with.
+struct ProgramRow {
+  const char* program;
+  std::vector<std::string> args;
+  int exit_status = 0;
+  std::string message;  // printed somewhere in the output
+};
+
+// The build's ancillary folder (message-code files), for programs that
+// decode their status from it.
+std::string ancillary_dir();
+
 // Runs the case in `dir` with a limit of a few seconds and checks that it
 // ended by itself with the status, printed every message and the exit-code
 // line, and left none of its outputs.
