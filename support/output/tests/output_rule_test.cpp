@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frames/common/tests/source_fixture.h"
 #include "pointing/aimtune/tests/aimtune_fixture.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
@@ -95,8 +96,8 @@ struct TracedRun {
 // right after that many renames.
 TracedRun run_traced(const std::string& program, const std::vector<std::string>& args,
                      const std::string& dir, int kill_after = 0) {
-  const std::string trace = fs::path(dir).parent_path() / (fs::path(dir).filename().string() + ".trace");
-  fs::remove(trace);
+  const TempDir trace_dir;  // outside the run's folder, which tests compare
+  const std::string trace = trace_dir.file("trace");
   const char* asan = std::getenv("ASAN_OPTIONS");
   // The sanitizer runtime wants to be loaded first; the trace library,
   // preloaded, comes before it.
@@ -110,7 +111,6 @@ TracedRun run_traced(const std::string& program, const std::vector<std::string>&
   limits.seconds = 120;
   run.result = skyweave::testing::run_program_limited(program, args, dir, limits);
   run.events = read_trace(trace, dir);
-  fs::remove(trace);
   return run;
 }
 
@@ -249,8 +249,8 @@ void expect_updates_flushed(const std::vector<Event>& events,
 struct FlushCase {
   const char* what;
   std::string program;
-  // Writes the inputs into the folder; returns the arguments.
-  std::function<std::vector<std::string>(const std::string&)> inputs;
+  // Writes the inputs into the run's folder; returns the arguments.
+  std::function<std::vector<std::string>(const TempDir&)> inputs;
   // Checks the trace of the run in the folder.
   std::function<void(const std::vector<Event>&, const std::string&)> expect;
 };
@@ -258,34 +258,46 @@ struct FlushCase {
 std::vector<FlushCase> flush_cases() {
   return {
       {"tesswarp over 12 frames: new outputs only", "tesswarp",
-       [](const std::string& dir) { return write_warp_inputs(dir, 12); },
+       [](const TempDir& dir) { return write_warp_inputs(dir.path(), 12); },
        [](const std::vector<Event>& events, const std::string&) { expect_no_flush(events); }},
-      {"tesspaircull: new outputs only", "tesspaircull", write_pair_inputs,
+      {"tesspaircull: new outputs only", "tesspaircull",
+       [](const TempDir& dir) { return write_pair_inputs(dir.path()); },
        [](const std::vector<Event>& events, const std::string&) { expect_no_flush(events); }},
       {"offsetpeel with -o: new outputs only", "offsetpeel",
-       [](const std::string& dir) {
-         std::vector<std::string> args = write_offset_inputs(dir);
+       [](const TempDir& dir) {
+         std::vector<std::string> args = write_offset_inputs(dir.path());
          args.insert(args.end(), {"-o", "peeled"});
          return args;
        },
        [](const std::vector<Event>& events, const std::string&) { expect_no_flush(events); }},
-      {"offsetpeel without -o: every image replaced in place", "offsetpeel", write_offset_inputs,
+      {"offsetpeel without -o: every image replaced in place", "offsetpeel",
+       [](const TempDir& dir) { return write_offset_inputs(dir.path()); },
        [](const std::vector<Event>& events, const std::string& dir) {
          expect_updates_flushed(events, offset_images(dir));
        }},
       {"aimtune's header update: both frames replaced in place", "aimtune",
-       [](const std::string&) {
+       [](const TempDir&) {
          return std::vector<std::string>{"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes"};
        },
        [](const std::vector<Event>& events, const std::string& dir) {
          expect_updates_flushed(events, {canonical_in(dir, "a.fits"), canonical_in(dir, "b.fits")});
        }},
+      {"planetosky with -o equal to -i: the table replaced in place", "planetosky",
+       [](const TempDir& dir) {
+         const std::string grid = srcconv_test::write_grf_table(dir, "grf.tbl", {});
+         const std::string table =
+             srcconv_test::write_pixel_table(dir, "src.tbl", {{1, 100.5, 75.5, 0.3, 0.08, 0.12}});
+         return std::vector<std::string>{"-r", grid, "-i", table, "-o", table};
+       },
+       [](const std::vector<Event>& events, const std::string& dir) {
+         expect_updates_flushed(events, {canonical_in(dir, "src.tbl")});
+       }},
       {"the writer's core: a new output", OUTPUT_CORE_PROBE,
-       [](const std::string&) { return std::vector<std::string>{"out.txt", "new\n"}; },
+       [](const TempDir&) { return std::vector<std::string>{"out.txt", "new\n"}; },
        [](const std::vector<Event>& events, const std::string&) { expect_no_flush(events); }},
       {"the writer's core: an input replaced in place", OUTPUT_CORE_PROBE,
-       [](const std::string& dir) {
-         write_text_file(dir + "/in.txt", "old\n");
+       [](const TempDir& dir) {
+         write_text_file(dir.file("in.txt"), "old\n");
          return std::vector<std::string>{"-u", "in.txt", "new\n"};
        },
        [](const std::vector<Event>& events, const std::string& dir) {
@@ -302,14 +314,12 @@ TEST(OutputRule, FlushesOnlyWhereAnInputIsReplacedAndNoThread) {
     SCOPED_TRACE(c.what);
     TempDir tmp;
     std::unique_ptr<aimtune_test::RunDir> aimtune_dir;
-    std::string dir = tmp.file("run");
-    if (c.program == "aimtune") {
+    std::string dir = tmp.path();
+    if (c.program == "aimtune") {  // its fixture makes a folder of its own
       aimtune_dir = std::make_unique<aimtune_test::RunDir>();
       dir = aimtune_dir->path();
-    } else {
-      fs::create_directories(dir);
     }
-    const std::vector<std::string> args = c.inputs(dir);
+    const std::vector<std::string> args = c.inputs(tmp);
     const TracedRun run = run_traced(c.program, args, dir);
     ASSERT_EQ(run.result.exit_status, 0) << run.result.output;
     c.expect(run.events, canonical_in(dir, "."));
