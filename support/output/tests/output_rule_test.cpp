@@ -6,13 +6,13 @@
 // leaves every name whole; and the writer's core needs no CFITSIO.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -330,13 +330,29 @@ TEST(OutputRule, FlushesOnlyWhereAnInputIsReplacedAndNoThread) {
 // A FITS file's bytes with the cards of its first header that hold the
 // time of the run blanked: keywords beginning with DATE, and comments that
 // are a date ("COMMENT Sun Dec 27 10:07:22 2026").
+bool is_date_comment(const std::string& card) {
+  // A: capital, a: small letter, 9: digit, #: digit or blank.
+  const std::string form = "COMMENT Aaa Aaa #9 99:99:99 9999";
+  if (card.size() < form.size() || card.find_first_not_of(' ', form.size()) != std::string::npos) {
+    return false;
+  }
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(card[i]);
+    const bool fits = form[i] == 'A'   ? std::isupper(c) != 0
+                      : form[i] == 'a' ? std::islower(c) != 0
+                      : form[i] == '9' ? std::isdigit(c) != 0
+                      : form[i] == '#' ? (std::isdigit(c) != 0 || c == ' ')
+                                       : card[i] == form[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
 std::string without_dates(std::string bytes) {
-  static const std::regex kDateComment(
-      "COMMENT [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4} *");
   for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) {
     const std::string card = bytes.substr(at, 80);
     if (card.compare(0, 8, "END     ") == 0) break;
-    if (card.compare(0, 4, "DATE") == 0 || std::regex_match(card, kDateComment)) {
+    if (card.compare(0, 4, "DATE") == 0 || is_date_comment(card)) {
       bytes.replace(at, 80, std::string(80, ' '));
     }
   }
