@@ -51,7 +51,7 @@ bool OutputBatch::publish(std::string* error) {
   }
   for (const std::string& folder : update_folders) output_sync::sync_folder(folder);
   for (Held& h : held_) {
-    if (h.failure == 0 && std::rename(h.temp.c_str(), h.target.c_str()) != 0) h.failure = errno;
+    if (h.failure == 0 && !output_sync::put_in_place(h.temp, h.target)) h.failure = errno;
     if (h.failure != 0) unlink(h.temp.c_str());
     // Released after the rename or removal, so a signal before it still
     // removes a temporary that is left.

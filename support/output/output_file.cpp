@@ -150,7 +150,7 @@ bool OutputFile::commit(std::string* error, OutputBatch* batch) {
   const std::string folder = output_sync::folder_of(target_);
   bool renamed = !update_ || output_sync::sync_file(temp_);
   if (renamed && update_) output_sync::sync_folder(folder);
-  renamed = renamed && std::rename(temp_.c_str(), target_.c_str()) == 0;
+  renamed = renamed && output_sync::put_in_place(temp_, target_);
   if (!renamed) {
     set_error(error, target_);
     discard();

@@ -2,7 +2,8 @@
  * what the tests of the output rule look at, as lines appended to the file
  * named by $SKYWEAVE_SYNC_TRACE, then makes the call it stands in for:
  *   "fdatasync <path>", "fsync <path>"   a flush, by the file's name
- *   "rename <from> <to>"                  a rename that succeeded
+ *   "rename <from> <to>"                  a rename (or exchange of two
+ *                                         names) that succeeded
  *   "thread"                              a thread started, or more than
  *                                         one found in /proc/self/task
  * With $SKYWEAVE_KILL_AFTER_RENAMES = N the process ends itself by SIGKILL
@@ -75,14 +76,23 @@ int fdatasync(int fd) {
   return ((int (*)(int))next("fdatasync"))(fd);
 }
 
-int rename(const char *from, const char *to) {
-  check_tasks();
-  int result = ((int (*)(const char *, const char *))next("rename"))(from, to);
+static int renamed(int result, const char *from, const char *to) {
   if (result != 0) return result;
   trace("rename", from, to);
   const char *limit = getenv("SKYWEAVE_KILL_AFTER_RENAMES");
   if (limit != NULL && ++g_renames == atol(limit)) kill(getpid(), SIGKILL);
   return result;
+}
+
+int rename(const char *from, const char *to) {
+  check_tasks();
+  return renamed(((int (*)(const char *, const char *))next("rename"))(from, to), from, to);
+}
+
+int renameat2(int from_dir, const char *from, int to_dir, const char *to, unsigned flags) {
+  check_tasks();
+  typedef int (*renameat2_fn)(int, const char *, int, const char *, unsigned);
+  return renamed(((renameat2_fn)next("renameat2"))(from_dir, from, to_dir, to, flags), from, to);
 }
 
 int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *),
