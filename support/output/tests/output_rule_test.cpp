@@ -124,24 +124,15 @@ std::string folder_of(const std::string& path) { return fs::path(path).parent_pa
 
 // Inputs of the runs ------------------------------------------------------
 
-// `frames` SIP frames of 96 x 96 with uncertainty images, their lists and a
-// grid that holds them all; returns tesswarp's arguments.
+// `frames` SIP frames of 96 x 96 with uncertainty images and their lists
+// (the synthetic data set) and a grid that holds them all; returns
+// tesswarp's arguments.
 std::vector<std::string> write_warp_inputs(const std::string& dir, int frames) {
   SynthSpec spec;
   spec.frames = frames;
   spec.size = 96;
   spec.stars = 12;
-  const std::vector<skyweave::synth::FrameDescription> made = synth_frames(spec);
-  std::vector<std::string> names, uncs;
-  for (int i = 0; i < frames; ++i) {
-    names.push_back(synth_frame_name(i));
-    uncs.push_back(synth_unc_name(i));
-    skyweave::synth::write_frame(dir + "/" + names.back(), made[static_cast<std::size_t>(i)]);
-    skyweave::synth::write_uncertainty_image(dir + "/" + uncs.back(),
-                                             made[static_cast<std::size_t>(i)]);
-  }
-  write_list_file(dir + "/frames.lst", names);
-  write_list_file(dir + "/uncs.lst", uncs);
+  synth_write_dataset(spec, dir);
   SynthGrid grid;
   grid.naxis1 = 560;
   grid.naxis2 = 420;
