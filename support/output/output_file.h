@@ -17,7 +17,9 @@
 // programs that read it, and after a power failure the step is run again.
 // Only an output that replaces an input of the run (begin_update) is
 // flushed to disk, and so is its folder, before and after its rename: losing
-// it would lose the user's data.
+// it would lose the user's data. (Over an existing file the "rename" is an
+// exchange of the two names and a removal of the older file, for speed:
+// see output_sync::put_in_place.)
 #pragma once
 
 #include <string>
