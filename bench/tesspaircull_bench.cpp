@@ -5,6 +5,8 @@
 // of 160 regridded 512 x 512 frames over a 2048 x 2048 grid (depth about
 // 10; the frames cached in $TMPDIR between runs), one tile and tiles of 500
 // pixels, next to reading and writing the same images with CFITSIO alone.
+// Each iteration of a whole run writes over the outputs of the one before,
+// as a rerun of the step does.
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
 

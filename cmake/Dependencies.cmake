@@ -21,9 +21,6 @@ set_target_properties(Skyweave::umfpack PROPERTIES
 
 add_library(Skyweave::cfitsio ALIAS PkgConfig::CFITSIO)
 
-# The output writer's batch waits on the disk from a few threads.
-find_package(Threads REQUIRED)
-
 find_package(GTest REQUIRED)
 include(GoogleTest)
 if(SKYWEAVE_BENCH)

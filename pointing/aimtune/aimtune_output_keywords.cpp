@@ -155,9 +155,9 @@ void aimtune_output_keywords(const AimtuneSolution& solution, const AimtuneFiles
     }
   }
   // The renames are the commit; a failure before them leaves every image
-  // untouched and the copies are removed with their owners. The batch
-  // flushes the copies together and syncs the folder once instead of
-  // waiting on the disk for every frame.
+  // untouched and the copies are removed with their owners. The copies
+  // replace inputs, so the batch flushes all of them (and their folders)
+  // before the first rename: a crash then leaves every frame old or new.
   skyweave::OutputBatch batch;
   for (std::size_t i = 0; i < copies.size() && st == 0; ++i) {
     if (!copies[i].commit(nullptr, &batch)) st = WRITE_ERROR;

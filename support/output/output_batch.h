@@ -1,12 +1,11 @@
-// A run's outputs made durable together. Flushing each output to disk and
-// then its folder before its rename costs two waits on the disk per file;
-// a batch instead takes each complete output under its temporary name,
-// starts its write-back and goes on, and publishes the outputs it holds
-// together: every one flushed to disk (a few side by side), then each
-// renamed over its target, then each folder flushed once. An output is
-// still complete or absent under its name (none is renamed before its data
-// is on disk), older files survive a failed run, and a run that ends after
-// publish has its outputs on disk.
+// A run's outputs published together. Each complete output waits under its
+// temporary name; publish puts them all under their names at once, in the
+// order they were committed, so the run's outputs appear together or, when
+// the run ends before publish, not at all (older files of their names stay
+// as they were). Outputs that replace inputs of the run (begin_update) are
+// all flushed to disk, and their folders, before the first rename, and
+// their folders again after the last; the others are only renamed (see
+// output_file.h for why).
 //
 //   skyweave::OutputBatch batch;
 //   for each output: out.create(...); write; out.commit(&error, &batch)
@@ -21,8 +20,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "support/output/output_write_back.h"
 
 namespace skyweave {
 
@@ -39,11 +36,11 @@ class OutputBatch {
   OutputBatch(const OutputBatch&) = delete;
   OutputBatch& operator=(const OutputBatch&) = delete;
 
-  // publish: flushes every held output to disk, renames each over its
-  // target in the order they were committed and flushes their folders.
-  // An output that cannot be flushed or renamed is removed and its target
-  // left as it was; the others are still published. The batch is empty
-  // afterwards.
+  // publish: flushes the held in-place updates and their folders, renames
+  // each held output over its target in the order they were committed and
+  // flushes the updates' folders again. An output that cannot be flushed or
+  // renamed is removed and its target left as it was; the others are still
+  // published. The batch is empty afterwards.
   //   Returned: error  "<target>: <reason>" of the first failure (may be null)
   //   Result:   true when every held output is now under its name
   bool publish(std::string* error = nullptr);
@@ -59,21 +56,21 @@ class OutputBatch {
 
  private:
   friend class OutputFile;
-  // hold: takes a closed, complete temporary from OutputFile::commit; the
-  // batch publishes itself when full (its result is then publish's).
-  bool hold(std::string target, std::string temp, int slot, std::string* error);
+  // hold: takes a closed, complete temporary from OutputFile::commit
+  // (`update`: it replaces an input of the run); the batch publishes itself
+  // when full (its result is then publish's).
+  bool hold(std::string target, std::string temp, int slot, bool update, std::string* error);
 
   struct Held {
     std::string target;
     std::string temp;
     int slot;
-    int replaced;  // the file under the target's name while publishing, or -1
+    bool update;   // flushed before the renames
     int failure;   // errno of a failed flush or rename, 0 when none
   };
   std::vector<Held> held_;
   // The files the held outputs replace, by device and inode.
   std::set<std::pair<unsigned long long, unsigned long long>> replacing_;
-  output_sync::WriteBackStarter write_back_;
 };
 
 }  // namespace skyweave

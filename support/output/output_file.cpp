@@ -71,7 +71,8 @@ bool same_change_time(const struct timespec& a, const struct timespec& b) {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
-      slot_(std::exchange(other.slot_, -1)) {
+      slot_(std::exchange(other.slot_, -1)),
+      update_(std::exchange(other.update_, false)) {
   other.temp_.clear();
   other.target_.clear();
 }
@@ -82,6 +83,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     target_ = std::move(other.target_);
     temp_ = std::move(other.temp_);
     slot_ = std::exchange(other.slot_, -1);
+    update_ = std::exchange(other.update_, false);
     other.temp_.clear();
     other.target_.clear();
   }
@@ -102,7 +104,7 @@ bool OutputFile::begin_update(const std::string& target, std::string* error) {
   return reserve(target, true, error);
 }
 
-bool OutputFile::reserve(const std::string& target, bool keep_mode, std::string* error) {
+bool OutputFile::reserve(const std::string& target, bool update, std::string* error) {
   struct stat st {};
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -121,12 +123,13 @@ bool OutputFile::reserve(const std::string& target, bool keep_mode, std::string*
     set_error(error, target);
     return false;
   }
-  fchmod(fd, keep_mode && exists ? (st.st_mode & 07777) : new_file_mode());
+  fchmod(fd, update && exists ? (st.st_mode & 07777) : new_file_mode());
   close(fd);
   ensure_atexit();
   target_ = target;
   temp_ = name.data();
   slot_ = output_slots::claim(temp_);
+  update_ = update;
   return true;
 }
 
@@ -138,16 +141,25 @@ bool OutputFile::commit(std::string* error, OutputBatch* batch) {
   }
   if (batch != nullptr) {
     std::string temp = std::exchange(temp_, std::string());
-    return batch->hold(target_, std::move(temp), std::exchange(slot_, -1), error);
+    return batch->hold(target_, std::move(temp), std::exchange(slot_, -1),
+                       std::exchange(update_, false), error);
   }
-  if (!output_sync::sync_file(temp_) || std::rename(temp_.c_str(), target_.c_str()) != 0) {
+  // An in-place update is on disk, with its folder entry, before it
+  // replaces the input, and the rename is on disk after; any other output
+  // is only renamed.
+  const std::string folder = output_sync::folder_of(target_);
+  bool renamed = !update_ || output_sync::sync_file(temp_);
+  if (renamed && update_) output_sync::sync_folder(folder);
+  renamed = renamed && output_sync::put_in_place(temp_, target_);
+  if (!renamed) {
     set_error(error, target_);
     discard();
     return false;
   }
-  output_sync::sync_folder(output_sync::folder_of(target_));
+  if (update_) output_sync::sync_folder(folder);
   output_slots::release(std::exchange(slot_, -1));
   temp_.clear();
+  update_ = false;
   return true;
 }
 
@@ -156,6 +168,7 @@ void OutputFile::discard() {
   output_slots::release(std::exchange(slot_, -1));
   unlink(temp_.c_str());
   temp_.clear();
+  update_ = false;
 }
 
 void install_output_cleanup() {

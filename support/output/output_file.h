@@ -11,6 +11,15 @@
 // An OutputFile that is destroyed, or whose process exits or is ended by
 // SIGINT, SIGTERM or SIGHUP (after install_output_cleanup), before commit
 // removes its temporary.
+//
+// Flushes: a new output, or one over an older output, is renamed without
+// waiting on the disk; the rename alone keeps it whole or absent for the
+// programs that read it, and after a power failure the step is run again.
+// Only an output that replaces an input of the run (begin_update) is
+// flushed to disk, and so is its folder, before and after its rename: losing
+// it would lose the user's data. (Over an existing file the "rename" is an
+// exchange of the two names and a removal of the older file, for speed:
+// see output_sync::put_in_place.)
 #pragma once
 
 #include <string>
@@ -41,13 +50,15 @@ class OutputFile {
   bool begin(const std::string& target, std::string* error = nullptr);
 
   // begin_update: begin for an output that replaces an input of the run on
-  // purpose (an in-place update): the recorded-input check is not made and
-  // the temporary takes the permissions of the file it replaces.
+  // purpose (an in-place update): the recorded-input check is not made, the
+  // temporary takes the permissions of the file it replaces, and commit
+  // flushes it (see above).
   bool begin_update(const std::string& target, std::string* error = nullptr);
 
-  // commit: the temporary, closed by its writer, is flushed to disk and
-  // renamed over the target. On failure the temporary is removed and the
-  // target left as it was. Result: true when the target now holds the file.
+  // commit: the temporary, closed by its writer, is renamed over the target
+  // (after begin_update: flushed first, its folder flushed before and after
+  // the rename). On failure the temporary is removed and the target left as
+  // it was. Result: true when the target now holds the file.
   // Given a batch, the complete temporary is handed to it instead and
   // reaches its name when the batch publishes (see output_batch.h); the
   // result is then true when the batch took it.
@@ -64,11 +75,12 @@ class OutputFile {
   std::string fits_create_name() const { return "!" + temp_; }
 
  private:
-  bool reserve(const std::string& target, bool keep_mode, std::string* error);
+  bool reserve(const std::string& target, bool update, std::string* error);
 
   std::string target_;
   std::string temp_;
   int slot_ = -1;
+  bool update_ = false;  // begun by begin_update: replaces an input
 };
 
 // install_output_cleanup: SIGXFSZ is ignored (a write past a file-size limit

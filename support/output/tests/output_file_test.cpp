@@ -54,6 +54,32 @@ TEST(OutputFile, CommitReplacesTargetAndLeavesNoTemporary) {
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
+// The new file takes the name, whatever was under it: another name of
+// the older file (a hard link) and the file a symbolic link led to keep the
+// older bytes, and no temporary is left.
+TEST(OutputFile, CommitReplacesTheNameNotTheFilesLinkedToIt) {
+  TempDir tmp;
+  write_text_file(tmp.file("frame.fits"), "older");
+  ASSERT_EQ(link(tmp.file("frame.fits").c_str(), tmp.file("second.fits").c_str()), 0);
+  write_text_file(tmp.file("real.tbl"), "real rows");
+  ASSERT_EQ(symlink("real.tbl", tmp.file("link.tbl").c_str()), 0);
+  for (const char* name : {"frame.fits", "link.tbl"}) {
+    OutputFile out;
+    ASSERT_TRUE(out.begin(tmp.file(name)));
+    write_text_file(out.temp_path(), "new");
+    ASSERT_TRUE(out.commit());
+  }
+  EXPECT_EQ(read_text_file(tmp.file("frame.fits")), "new");
+  EXPECT_EQ(read_text_file(tmp.file("second.fits")), "older");
+  struct stat st {};
+  ASSERT_EQ(lstat(tmp.file("link.tbl").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(read_text_file(tmp.file("link.tbl")), "new");
+  EXPECT_EQ(read_text_file(tmp.file("real.tbl")), "real rows");
+  EXPECT_EQ(folder_names(tmp.path()),
+            (std::set<std::string>{"frame.fits", "second.fits", "link.tbl", "real.tbl"}));
+}
+
 TEST(OutputFile, DiscardAndDestructionKeepTheOlderFile) {
   TempDir tmp;
   std::string target = tmp.file("table.tbl");
