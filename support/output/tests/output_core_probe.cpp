@@ -1,12 +1,13 @@
-// A program that links the output writer's core and nothing else, for the
-// tests of what that core needs: it writes one text output through
-// OutputStream, or with -u replaces an existing file in place through
-// OutputFile::begin_update.
+// A program that links the output writer's core and the line writer and
+// nothing else, as the report tools do, for the tests of what they need: it
+// writes one text output through OutputStream (one free-format line), or
+// with -u replaces an existing file in place through OutputFile::begin_update.
 //   output_core_probe [-u] <target> <text>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "support/lines/line_writer.h"
 #include "support/output/output_file.h"
 #include "support/output/output_stream.h"
 
@@ -15,8 +16,9 @@ namespace {
 bool write_new(const std::string& target, const char* text, std::string* error) {
   skyweave::OutputStream out;
   if (!out.open(target, error)) return false;
-  std::fputs(text, out.get());
-  return out.commit(error);
+  skyweave::lines::LineWriter line(out.get());
+  line.text(text).end_line();
+  return line.ok() && out.commit(error);
 }
 
 bool replace_in_place(const std::string& target, const char* text, std::string* error) {

@@ -13,7 +13,7 @@ set_target_properties(output_sync_trace PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 add_executable(output_core_probe ${CMAKE_CURRENT_LIST_DIR}/output_core_probe.cpp)
-target_link_libraries(output_core_probe PRIVATE support_output_core)
+target_link_libraries(output_core_probe PRIVATE support_output_core support_lines)
 set_target_properties(output_core_probe PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
