@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libcfitsio-dev libwcstools-dev
-          libsuitesparse-dev libgtest-dev libbenchmark-dev fitsverify python3-astropy)
+          libsuitesparse-dev libgtest-dev libbenchmark-dev fitsverify python3-astropy fitspng)
 
 missing=()
 for p in "${packages[@]}"; do
