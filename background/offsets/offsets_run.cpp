@@ -20,7 +20,10 @@ void offsetpeel_get_flist(const OffsetTwin& twin, OffsetOptions* /*options*/, Of
   if (module_inherits_failure(status)) return;
   if (status->verbose)
     std::printf(" get_list: file containing images fits names %s\n", files->images);
-  if (!module_read_list(offsets_spec(twin), files->images, &lists->names, status)) return;
+  if (!module_read_list(offsets_spec(twin), files->images, ListNames::kInputs, &lists->names,
+                        status)) {
+    return;
+  }
   lists->count = static_cast<int>(lists->names.size());
   if (status->verbose) {
     for (std::size_t i = 0; i < lists->names.size(); ++i) {

@@ -14,7 +14,7 @@ bool named(const char* slot) { return slot[0] != '\0'; }
 bool read_names(const char* title, const char* path, int expected,
                 std::vector<std::string>* names, ModuleStatus* s) {
   if (s->verbose) std::printf(" get_list: file containing %s fits names %s\n", title, path);
-  if (!module_read_list(seamlvl_spec(), path, names, s)) return false;
+  if (!module_read_list(seamlvl_spec(), path, ListNames::kInputs, names, s)) return false;
   if (s->verbose) {
     for (std::size_t i = 0; i < names->size(); ++i) {
       std::printf("i %d Image image[%s]\n", static_cast<int>(i), (*names)[i].c_str());

@@ -59,7 +59,10 @@ void tessjoin_get_flist(TessjoinParams* params, TessjoinFiles* files, TessjoinTi
   if (status->verbose) {
     std::printf(" get_list: file containing Coverage images fits names %s\n", files->covg_in);
   }
-  if (!module_read_list(tessjoin_spec(), files->covg_in, &tiles->covs, status)) return;
+  if (!module_read_list(tessjoin_spec(), files->covg_in, ListNames::kInputs, &tiles->covs,
+                        status)) {
+    return;
+  }
   if (tiles->covs.size() != tiles->tiles.size()) {
     std::printf("Num of files in the Coverage file %s does not match with with number of "
                 "images\n", files->covg_in);

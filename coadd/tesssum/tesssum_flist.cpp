@@ -11,7 +11,7 @@ void read_names(const char* path, const char* title, const char* label,
                 std::vector<std::string>* names, ModuleStatus* s) {
   if (module_inherits_failure(s) || path[0] == '\0') return;
   if (s->verbose) std::printf(" get_list: file containing %s fits names %s\n", title, path);
-  if (!module_read_list(tesssum_spec(), path, names, s)) return;
+  if (!module_read_list(tesssum_spec(), path, ListNames::kInputs, names, s)) return;
   if (!s->verbose) return;
   for (std::size_t i = 0; i < names->size(); ++i) {
     std::printf("i %d %s[%s]\n", static_cast<int>(i), label, (*names)[i].c_str());

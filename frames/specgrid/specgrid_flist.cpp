@@ -12,7 +12,7 @@ constexpr int kMsgNoImages = 0x10;
 void read_list(const char* path, std::vector<std::string>* names, ModuleStatus* status) {
   if (module_inherits_failure(status) || path[0] == '\0') return;
   if (status->verbose) std::printf(" get_list: file containing images fits names %s\n", path);
-  if (!module_read_list(specgrid_spec(), path, names, status)) return;
+  if (!module_read_list(specgrid_spec(), path, ListNames::kInputs, names, status)) return;
   if (names->empty()) {
     std::printf("No images found in input list file %s\n", path);
     status->code = module_code(specgrid_spec().list_function, kMsgNoImages);

@@ -32,7 +32,7 @@ std::string mismatch_line(const char* start, const char* list) {
 void read_images(TessshapeFiles* f, TessshapeLists* l, ModuleStatus* s) {
   if (f->image_list[0] == '\0') return;
   if (s->verbose) std::printf(" get_list: file containing images fits names %s\n", f->image_list);
-  if (!module_read_list(tessshape_spec(), f->image_list, &l->images, s)) return;
+  if (!module_read_list(tessshape_spec(), f->image_list, ListNames::kInputs, &l->images, s)) return;
   l->num_images = static_cast<int>(l->images.size());
   echo_names(l->images, "Image image", s);
 }
@@ -43,7 +43,7 @@ void read_uncs(TessshapeOptions* o, TessshapeFiles* f, TessshapeLists* l, Module
   if (s->verbose) {
     std::printf(" get_list: file containing Uncsertainty images fits names %s\n", f->unc_list);
   }
-  if (!module_read_list(tessshape_spec(), f->unc_list, &l->uncs, s)) return;
+  if (!module_read_list(tessshape_spec(), f->unc_list, ListNames::kInputs, &l->uncs, s)) return;
   echo_names(l->uncs, "Uncs image", s);
   count_matches(l->uncs, l->num_images, mismatch_line("Num of files in the file ", f->unc_list),
                 s);
@@ -54,7 +54,7 @@ void read_masks1(TessshapeOptions* o, TessshapeFiles* f, TessshapeLists* l, Modu
   if (module_inherits_failure(s) || f->mask1_list[0] == '\0') return;
   o->mask1_given = 1;
   if (s->verbose) std::printf(" get_list: file containing MASK1 fits names %s\n", f->mask1_list);
-  if (!module_read_list(tessshape_spec(), f->mask1_list, &l->masks1, s)) return;
+  if (!module_read_list(tessshape_spec(), f->mask1_list, ListNames::kInputs, &l->masks1, s)) return;
   if (!count_matches(l->masks1, l->num_images,
                      mismatch_line("Num of files in the list ", f->mask1_list), s)) {
     return;
@@ -66,7 +66,7 @@ void read_masks2(TessshapeOptions* o, TessshapeFiles* f, TessshapeLists* l, Modu
   if (module_inherits_failure(s) || f->mask2_list[0] == '\0') return;
   o->mask2_given = 1;
   if (s->verbose) std::printf(" get_list: file containing DMASK fits names %s\n", f->mask2_list);
-  if (!module_read_list(tessshape_spec(), f->mask2_list, &l->masks2, s)) return;
+  if (!module_read_list(tessshape_spec(), f->mask2_list, ListNames::kInputs, &l->masks2, s)) return;
   echo_names(l->masks2, "Masks2 image", s);
   count_matches(l->masks2, l->num_images,
                 "Num of files for Mask2 does not match with with number of images\n", s);

@@ -30,7 +30,7 @@ bool read_names(const char* path, bool* single, std::vector<std::string>* names,
     *names = {path};
     return true;
   }
-  return module_read_list(spec, path, names, status);
+  return module_read_list(spec, path, ListNames::kInputs, names, status);
 }
 
 void echo_names(const std::vector<std::string>& names, const char* label, bool maxflen,
@@ -91,7 +91,7 @@ void read_pmasks(TesswarpOptions* o, TesswarpFiles* f, TesswarpLists* l, Tesswar
     return;
   }
   std::vector<std::string> names;
-  if (!module_read_list(tesswarp_spec(), f->pmask_list, &names, s)) return;
+  if (!module_read_list(tesswarp_spec(), f->pmask_list, ListNames::kInputs, &names, s)) return;
   if (!module_check_list_count(tesswarp_spec(), names.size(), l->num_images, s)) {
     if (s->verbose) {
       std::printf("Num of files in the list %s does not match with with number of images\n",

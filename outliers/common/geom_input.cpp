@@ -145,7 +145,7 @@ bool read_list(Reader* r, const ModuleSpec& kit, const char* path, GeomInput* in
   ModuleSpec list_kit = kit;
   list_kit.list_function = r->spec.function;
   std::vector<std::string> names;
-  if (!module_read_list(list_kit, path, &names, r->status)) return false;
+  if (!module_read_list(list_kit, path, ListNames::kInputs, &names, r->status)) return false;
   for (const std::string& n : names) in->frames.push_back(GeomFrame{n});
   return true;
 }

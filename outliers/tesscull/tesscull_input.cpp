@@ -16,19 +16,27 @@ void report_open_failure(const char* name, int, int fits_status) {
   std::printf("READ_GEOM: Error in reading file [%s] fits stat %d \n", name, fits_status);
 }
 
-// One list of names, one per frame: count differs -> 0x60004.
-void read_names(const char* path, const char* title, const char* label, const char* mismatch,
-                int count, std::vector<std::string>* names, ModuleStatus* s) {
+// How one list of names, one per frame, is announced, echoed and refused.
+struct NamesList {
+  const char* title;     // " get_list: file containing %s %s\n"
+  const char* label;     // "i %d %s[%s]\n"
+  const char* mismatch;  // printed when the count differs; null for none
+  ListNames role;
+};
+
+// Count differs -> 0x60004.
+void read_names(const char* path, const NamesList& list, int count,
+                std::vector<std::string>* names, ModuleStatus* s) {
   if (module_inherits_failure(s) || path[0] == '\0') return;
-  if (s->verbose) std::printf(" get_list: file containing %s %s\n", title, path);
-  if (!module_read_list(tesscull_spec(), path, names, s)) return;
+  if (s->verbose) std::printf(" get_list: file containing %s %s\n", list.title, path);
+  if (!module_read_list(tesscull_spec(), path, list.role, names, s)) return;
   if (!module_check_list_count(tesscull_spec(), names->size(), count, s)) {
-    if (mismatch != nullptr) std::printf("%s", mismatch);
+    if (list.mismatch != nullptr) std::printf("%s", list.mismatch);
     return;
   }
   if (!s->verbose) return;
   for (std::size_t i = 0; i < names->size(); ++i) {
-    std::printf("i %d %s[%s]\n", static_cast<int>(i), label, (*names)[i].c_str());
+    std::printf("i %d %s[%s]\n", static_cast<int>(i), list.label, (*names)[i].c_str());
   }
 }
 
@@ -77,12 +85,13 @@ void tesscull_get_flist(TesscullParams*, TesscullFiles* files, TesscullFrames* f
                         ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
   const int count = static_cast<int>(frames->frames.size());
-  read_names(files->unc_in, "Uncertainty images fits names", "Unc image",
-             "Number of files in the geom table does not match with\nnumber of uncertainty "
-             "files \n",
-             count, &frames->uncs, status);
-  read_names(files->out_list, "Output file names", "Output image", nullptr, count,
-             &frames->outputs, status);
+  const NamesList uncs{"Uncertainty images fits names", "Unc image",
+                       "Number of files in the geom table does not match with\nnumber of "
+                       "uncertainty files \n",
+                       ListNames::kInputs};
+  const NamesList outputs{"Output file names", "Output image", nullptr, ListNames::kOutputs};
+  read_names(files->unc_in, uncs, count, &frames->uncs, status);
+  read_names(files->out_list, outputs, count, &frames->outputs, status);
 }
 
 void tesscull_tile_geom(TesscullParams* params, ModuleStatus* status, const WorldCoor* grf) {

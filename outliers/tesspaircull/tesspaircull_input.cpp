@@ -42,7 +42,9 @@ void tesspaircull_get_flist(TesspaircullFiles* files, TesspaircullImages* images
     std::printf(" get_list: file containing Output file names %s\n", files->out_list);
   }
   const ModuleSpec& spec = tesspaircull_spec();
-  if (!module_read_list(spec, files->out_list, &images->outputs, status)) return;
+  if (!module_read_list(spec, files->out_list, ListNames::kOutputs, &images->outputs, status)) {
+    return;
+  }
   const int count = static_cast<int>(images->images.size());
   if (!module_check_list_count(spec, images->outputs.size(), count, status)) return;
   if (!status->verbose) return;

@@ -26,7 +26,7 @@ void read_frame_list(const char* path, const ListText& text, int count,
                      std::vector<std::string>* names, ModuleStatus* s) {
   if (module_inherits_failure(s) || path[0] == '\0') return;
   if (s->verbose) std::printf(" get_list: file containing %s %s\n", text.title, path);
-  if (!module_read_list(tessveto_spec(), path, names, s)) return;
+  if (!module_read_list(tessveto_spec(), path, ListNames::kInputs, names, s)) return;
   if (!module_check_list_count(tessveto_spec(), names->size(), count, s)) {
     if (!text.mismatch_verbose_only || s->verbose) std::printf(text.mismatch, path);
     return;
@@ -41,7 +41,7 @@ void read_coverage(TessvetoParams* p, const char* path, TessvetoLists* lists, Mo
     lists->coverages.assign(1, path);
     return;
   }
-  if (!module_read_list(tessveto_spec(), path, &lists->coverages, s)) return;
+  if (!module_read_list(tessveto_spec(), path, ListNames::kInputs, &lists->coverages, s)) return;
   if (!s->verbose) return;
   std::size_t longest = 0;
   for (std::size_t i = 0; i < lists->coverages.size(); ++i) {
@@ -77,7 +77,10 @@ void tessveto_get_flist(TessvetoParams* params, const TessvetoFiles* files, Tess
   if (status->verbose) {
     std::printf(" get_list: file containing images fits names %s\n", files->images);
   }
-  if (!module_read_list(tessveto_spec(), files->images, &lists->frames, status)) return;
+  if (!module_read_list(tessveto_spec(), files->images, ListNames::kInputs, &lists->frames,
+                        status)) {
+    return;
+  }
   const int count = static_cast<int>(lists->frames.size());
   if (status->verbose) {
     echo_names("image", lists->frames);

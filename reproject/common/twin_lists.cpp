@@ -48,7 +48,7 @@ void read_bcds(const ModuleSpec& spec, const TwinFiles* f, short single_file, Tw
     return;
   }
   std::vector<std::string> names;
-  if (!module_read_list(spec, f->bcd_images, &names, s)) return;
+  if (!module_read_list(spec, f->bcd_images, ListNames::kInputs, &names, s)) return;
   const std::size_t masks = single_file ? 0 : l->images.size();
   if (names.size() != masks) {
     mismatch(spec, f->bcd_images, s);
@@ -67,7 +67,7 @@ void read_bcds(const ModuleSpec& spec, const TwinFiles* f, short single_file, Tw
 void twin_cast_list(const ModuleSpec& spec, const TwinFiles* f, TwinLists* l, ModuleStatus* s) {
   if (module_inherits_failure(s)) return;
   if (s->verbose) std::printf(" get_list: file containing images fits names %s\n", f->images);
-  if (!module_read_list(spec, f->images, &l->images, s) || !s->verbose) return;
+  if (!module_read_list(spec, f->images, ListNames::kInputs, &l->images, s) || !s->verbose) return;
   for (std::size_t i = 0; i < l->images.size(); ++i) {
     std::printf("i %d image[%s]\n", static_cast<int>(i), l->images[i].c_str());
   }
@@ -83,7 +83,7 @@ void twin_flag_lists(const ModuleSpec& spec, const TwinFiles* f, int bcd_given,
     *single_file = 1;
     set_name(frame->input, f->images);
     l->images = {f->images};
-  } else if (!module_read_list(spec, f->images, &l->images, s)) {
+  } else if (!module_read_list(spec, f->images, ListNames::kInputs, &l->images, s)) {
     return;
   }
   if (s->verbose) std::printf("Num_Images = %d\n", static_cast<int>(l->images.size()));

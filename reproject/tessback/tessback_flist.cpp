@@ -36,7 +36,7 @@ void show(const ListRead& how, const char* path, const std::vector<std::string>&
 // Reads list `path` into *names and checks it names `count` frames.
 bool read_counted(const ListRead& how, const char* path, int count,
                   std::vector<std::string>* names, ModuleStatus* s) {
-  if (!module_read_list(tessback_spec(), path, names, s)) return false;
+  if (!module_read_list(tessback_spec(), path, ListNames::kInputs, names, s)) return false;
   show(how, path, *names, s);
   if (module_check_list_count(tessback_spec(), names->size(), count, s)) return true;
   std::printf(how.count_text, path);
@@ -44,7 +44,7 @@ bool read_counted(const ListRead& how, const char* path, int count,
 }
 
 bool read_images(const char* path, TessbackLists* lists, ModuleStatus* s) {
-  if (!module_read_list(tessback_spec(), path, &lists->images, s)) return false;
+  if (!module_read_list(tessback_spec(), path, ListNames::kInputs, &lists->images, s)) return false;
   lists->count = static_cast<int>(lists->images.size());
   if (!s->verbose) return true;
   std::printf(" get_list: file containing images fits names %s\n", path);

@@ -79,10 +79,12 @@ bool unreadable(const ModuleSpec& spec, const char* path, ModuleStatus* status) 
   return false;
 }
 
-// The list and every file it names are inputs of the run: no output of the
-// run may replace them.
-void record_list_inputs(const char* path, const std::vector<std::string>& names) {
+// The list is an input of the run, and so is every file it names unless
+// the names are the run's own outputs: no output of the run may replace an
+// input.
+void record_list_inputs(const char* path, ListNames role, const std::vector<std::string>& names) {
   skyweave::record_input_file(path);
+  if (role == ListNames::kOutputs) return;
   for (const std::string& name : names) {
     if (!name.empty()) skyweave::record_input_file(name);
   }
@@ -90,8 +92,8 @@ void record_list_inputs(const char* path, const std::vector<std::string>& names)
 
 }  // namespace
 
-bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std::string>* names,
-                      ModuleStatus* status) {
+bool module_read_list(const ModuleSpec& spec, const char* path, ListNames role,
+                      std::vector<std::string>* names, ModuleStatus* status) {
   // A folder, pipe or device is no list. It is refused before it is opened,
   // since opening a pipe waits for a writer.
   struct stat st {};
@@ -116,7 +118,7 @@ bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std:
       return false;
     }
     *names = module_names_from_text(spec, text);
-    record_list_inputs(path, *names);
+    record_list_inputs(path, role, *names);
   } catch (const std::bad_alloc&) {
     if (f != nullptr) std::fclose(f);
     std::printf("get_flist: Error: memory allocation error\n");

@@ -25,9 +25,16 @@ std::vector<std::string> module_names_from_text(const ModuleSpec& spec, const st
 // that holds more than 255 characters before its line end; 0 when none.
 std::size_t module_first_long_line(const std::string& text);
 
+// What the names of a list file are to the run.
+enum class ListNames {
+  kInputs,   // files it reads: no output of the run may replace one
+  kOutputs,  // files it writes: a rerun replaces its own older outputs
+};
+
 // module_read_list: opens list file `path` and reads its names. The list
-// and the files it names are recorded as inputs of the run (support/output),
-// so that no output of the run replaces them.
+// itself is recorded as an input of the run (support/output), so that no
+// output of the run replaces it; so are the names it holds when `role` is
+// kInputs.
 //   Result: true and *names filled; false with status->code set:
 //     list function | 0x11 and " get_list : cannot open file: %s\n" when it
 //     cannot be opened; list function | 0x12 and " get_list : cannot read
@@ -37,8 +44,8 @@ std::size_t module_first_long_line(const std::string& text);
 //     out; with spec.long_list_line kRefuse, list function | 0x12 and
 //     "get_flist: line %d of list %s is longer than 255 characters\n" for
 //     the first such line.
-bool module_read_list(const ModuleSpec& spec, const char* path, std::vector<std::string>* names,
-                      ModuleStatus* status);
+bool module_read_list(const ModuleSpec& spec, const char* path, ListNames role,
+                      std::vector<std::string>* names, ModuleStatus* status);
 
 // module_check_list_count: false (and list function | spec's mismatch
 // message set) when `count` differs from `expected`.

@@ -25,7 +25,9 @@ struct DecodedNames {
 constexpr int kCodeFileMissing = 0xFFFF;
 
 // decode_message: the names of message code `message` and function code
-// `function` in <ancillary>/<texts.code_file>. A file that cannot be opened
+// `function` in <ancillary>/<texts.code_file>, or, when that file does not
+// open, in the suite's own ancillary folder (open_code_file). With verbose,
+// texts.code_file_echo names the path read. A file that opens nowhere
 // prints texts.open_failed, sets *status_code to kCodeFileMissing and gives
 // the names "ERRCODE_FILE_NOT_FOUND" and "LOG_WRITER". A name not found
 // keeps its default and prints texts.decode_failed (once).

@@ -2,7 +2,10 @@
 
 #include "tests/support/program_limits.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 namespace skyweave::testing {
 
@@ -20,6 +23,16 @@ std::string env_or_default(const char* name, const char* fallback) {
 
 std::string program_path(const std::string& name) {
   return env_or_default("SKYWEAVE_BIN_DIR", SKYWEAVE_DEFAULT_BIN_DIR) + "/" + name;
+}
+
+std::string copy_program(const std::string& name, const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path bin = fs::path(folder) / "bin";
+  std::error_code error;
+  fs::create_directories(bin, error);
+  fs::copy_file(program_path(name), bin / name, fs::copy_options::overwrite_existing, error);
+  EXPECT_FALSE(error) << "copying " << program_path(name) << ": " << error.message();
+  return (bin / name).string();
 }
 
 std::string source_dir() { return env_or_default("SKYWEAVE_SOURCE_DIR", SKYWEAVE_DEFAULT_SOURCE_DIR); }

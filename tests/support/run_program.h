@@ -17,6 +17,11 @@ struct ProgramResult {
 // bin folder of the build this library belongs to).
 std::string program_path(const std::string& name);
 
+// copy_program: copies built program `name` into <folder>/bin and gives
+// the copy's path, for runs of a program that has no folder of the suite
+// (an ancillary folder, say) beside it. Fails the test when it cannot copy.
+std::string copy_program(const std::string& name, const std::string& folder);
+
 // Runs program `name` with `args` in working folder `cwd` (empty: the
 // current one), standard input from /dev/null. A time limit of N > 0
 // seconds kills a run still going after N seconds of wall time (term_signal

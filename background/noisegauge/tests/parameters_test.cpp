@@ -139,12 +139,27 @@ TEST(NoisegaugeParameters, NamelistRun) {
   EXPECT_TRUE(contains(log, "Program NOISEGAUGE, version 1.5, terminated\n\n"));
 }
 
+// Without the file in the -a folder (here the default ".") the suite's own
+// message-code file names the codes.
+TEST(NoisegaugeParameters, CodesNamedFromTheSuiteFolder) {
+  TempDir dir;
+  write_input(dir);
+  const auto result = skyweave::testing::run_program(
+      "noisegauge", {"-i", "in.fits", "-o", "snr.fits", "-den", "1"}, dir.path());
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(contains(result.output, "noisegauge Status Message      0x0000\n"
+                                      "Normal exit from Function 0x0000: NOISEGAUGE_MAIN\n"))
+      << result.output;
+  EXPECT_TRUE(exists(dir.file("snr.fits")));
+}
+
+// A program with no suite folder beside it finds the file nowhere.
 TEST(NoisegaugeParameters, MissingCodeFileAfterAGoodRun) {
   TempDir dir;
   write_input(dir);
   const auto result = skyweave::testing::run_program(
-      "noisegauge", {"-i", "in.fits", "-o", "snr.fits", "-den", "1", "-a", dir.file("none")},
-      dir.path());
+      skyweave::testing::copy_program("noisegauge", dir.path()),
+      {"-i", "in.fits", "-o", "snr.fits", "-den", "1", "-a", dir.file("none")}, dir.path());
   EXPECT_EQ(result.exit_status, 0xFF) << result.output;
   EXPECT_TRUE(contains(result.output, "noisegauge_log_writer: Could not open noisegauge_errcodes.h\n"
                                       "noisegauge Status Message      0xefff\n"

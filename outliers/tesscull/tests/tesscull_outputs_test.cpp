@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
+#include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_readback.h"
@@ -232,6 +233,45 @@ TEST(TesscullOutputs, Naming) {
       "tesscull", {"-f", "grf.tbl", "-g", "frames.lst"}, dir.path(), 20);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_TRUE(std::ifstream(dir.file("raw1_outlier.fits")).good());
+}
+
+// A second run over the first run's outputs succeeds and writes the same
+// bytes, whether the outputs are named by a list or by the prefix; a list
+// that names an input of the run is still refused.
+TEST(TesscullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
+  struct RerunRow {
+    const char* what;
+    std::vector<std::string> args;
+    int exit_status;      // of both runs
+    const char* printed;  // by the second run
+  };
+  const std::vector<RerunRow> rows = {
+      {"a list of names", {"-l", "names.lst"}, 0, ""},
+      {"a prefix", {"-o", "cull"}, 0, ""},
+      {"a list naming the frames", {"-l", "frames_again.lst"}, 64,
+       ": names an input of this run\n"},
+  };
+  for (const RerunRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const RegriddedSet set = small_set(dir);
+    skyweave::synth::write_text_file(dir.file("names.lst"), "a.fits\nb.fits\nc.fits\nd.fits\n");
+    std::string frames;
+    for (const std::string& frame : set.frames) frames += frame + "\n";
+    skyweave::synth::write_text_file(dir.file("frames_again.lst"), frames);
+    std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const auto fixture = skyweave::testing::folder_files(dir.path());
+    const ProgramResult first = skyweave::testing::run_program("tesscull", args, dir.path(), 20);
+    ASSERT_EQ(first.exit_status, row.exit_status) << first.output;
+    const auto before = skyweave::testing::folder_files(dir.path());
+    // four deviation images, or none when refused
+    EXPECT_EQ(skyweave::testing::new_names(fixture, before).size(), row.exit_status == 0 ? 4u : 0u);
+    const ProgramResult second = skyweave::testing::run_program("tesscull", args, dir.path(), 20);
+    EXPECT_EQ(second.exit_status, row.exit_status) << second.output;
+    EXPECT_NE(second.output.find(row.printed), std::string::npos) << second.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+  }
 }
 
 skyweave::WcsPtr wcs_of(const std::string& path) {

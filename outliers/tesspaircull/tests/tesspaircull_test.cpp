@@ -479,6 +479,41 @@ TEST(TesspaircullOutputs, KeepsTheDeviationImagesWcs) {
   expect_astropy_places_corners_alike(dir);
 }
 
+// tesscull -l then tesspaircull -l, each run a second time over its own
+// outputs: both succeed and leave every file as the first runs wrote it.
+// An output list that names the deviation images it reads is still refused.
+TEST(TesspaircullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
+  TempDir dir;
+  const float probe[4] = {2.0f, 0.0f, 0.0f, 0.0f};
+  write_stack(dir, probe);
+  skyweave::synth::write_text_file(dir.file("devs.lst"), "d1.fits\nd2.fits\nd3.fits\nd4.fits\n");
+  skyweave::synth::write_text_file(dir.file("pairs.lst"), "p1.fits\np2.fits\np3.fits\np4.fits\n");
+  const std::vector<std::string> cull = {"-f", "grf.tbl", "-g", "geom.tbl", "-l", "devs.lst"};
+  const std::vector<std::string> pair = {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l",
+                                         "pairs.lst"};
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto before = skyweave::testing::folder_files(dir.path());
+    const ProgramResult culled = run_program("tesscull", cull, dir.path(), 30);
+    ASSERT_EQ(culled.exit_status, 0) << culled.output;
+    const ProgramResult paired = run_program("tesspaircull", pair, dir.path(), 30);
+    ASSERT_EQ(paired.exit_status, 0) << paired.output;
+    const auto after = skyweave::testing::folder_files(dir.path());
+    if (run == 1) {
+      EXPECT_EQ(skyweave::testing::new_names(before, after).size(), 8u);
+    } else {
+      skyweave::testing::expect_folder_kept(before, after);
+    }
+  }
+  const auto before = skyweave::testing::folder_files(dir.path());
+  const ProgramResult r = run_program(
+      "tesspaircull", {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l", "devs.lst"},
+      dir.path(), 30);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("d1.fits: names an input of this run"), std::string::npos) << r.output;
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+}
+
 // tesscull over ten dithered frames with single-frame hits, then
 // tesspaircull -mi 1: the test places every deviation image on the grid,
 // counts p and v itself and predicts the sign of every output pixel.

@@ -96,13 +96,14 @@ RunDir::RunDir(const std::string& code_file) {
   write_text_file(dir_.file("tables.lst"), "a.tbl\nb.tbl\n");
 }
 
-skyweave::testing::ProgramResult RunDir::run(std::vector<std::string> args) const {
+skyweave::testing::ProgramResult RunDir::run(std::vector<std::string> args,
+                                             const std::string& program) const {
   for (auto& a : args) {
     for (std::size_t at = a.find("{D}"); at != std::string::npos; at = a.find("{D}")) {
       a.replace(at, 3, dir_.path());
     }
   }
-  return skyweave::testing::run_program("aimtune", args, dir_.path());
+  return skyweave::testing::run_program(program, args, dir_.path());
 }
 
 std::string RunDir::log(const std::string& name) const {

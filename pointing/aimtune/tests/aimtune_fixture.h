@@ -37,8 +37,10 @@ class RunDir {
   explicit RunDir(const std::string& code_file = kCodeFile);
   std::string file(const std::string& name) const { return dir_.file(name); }
   const std::string& path() const { return dir_.path(); }
-  // Runs aimtune in the folder; "{D}" in an argument stands for the folder.
-  skyweave::testing::ProgramResult run(std::vector<std::string> args) const;
+  // Runs aimtune (or `program`, a path) in the folder; "{D}" in an
+  // argument stands for the folder.
+  skyweave::testing::ProgramResult run(std::vector<std::string> args,
+                                       const std::string& program = "aimtune") const;
   // The run log, "" when there is none.
   std::string log(const std::string& name = "run.log") const;
   bool exists(const std::string& name) const;

@@ -86,13 +86,6 @@ TEST(AimtuneRun, RunsEndWithTheirCodeMessagesAndLog) {
       {"-qa keeps the QA file",
        good_with({"-qa"}), "", 0, {}, {}, {"QA flag = 1\nQA log file = \"QAlogfile.txt\"\n"},
        true},
-      {"missing message-code file",
-       {"-f1", "images.lst", "-f2", "tables.lst", "-a", "nowhere", "-l", "run.log"}, "", 255,
-       {"*** PTG_log_writer: Could not open aimtune_errcodes.h\n"}, {},
-       {"Program aimtune: Status Message: 0xefff\n"
-        "ERRCODE_FILE_NOT_FOUND from Function 0x0000: LOG_WRITER\n",
-        "terminated with errors.\n"},
-       true},  // 0xFFFF is a message code of 0x40 or more: the exit step keeps the QA file
       {"function entries after the message entries",
        {"-f1", "images.lst", "-f2", "tables.lst", "-sr", "-1", "-a", "codes", "-l", "run.log"},
        "", 78, {"*** PTG_log_writer: Error in decoding error message.\n"}, {},
@@ -148,6 +141,52 @@ TEST(AimtuneRun, RunsEndWithTheirCodeMessagesAndLog) {
     const std::string log = dir.log();
     for (const auto& text : row.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
     EXPECT_EQ(dir.exists("QAlogfile.txt"), row.qa_file_left);
+  }
+}
+
+// Without the file in the -a folder the suite's own message-code file
+// names the codes; a program with no suite folder beside it finds none.
+TEST(AimtuneRun, CodesAreNamedFromTheSuiteFolderWhenTheNamedOneLacksThem) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    bool lone_copy;  // a copy of the program with no suite folder beside it
+    int exit_status;
+    std::vector<std::string> printed;
+    std::vector<std::string> logged;
+  };
+  std::string build_bin = skyweave::testing::program_path("aimtune");
+  build_bin.erase(build_bin.rfind('/'));
+  const std::vector<Row> rows = {
+      {"no -a", {"-f1", "images.lst", "-f2", "tables.lst", "-l", "run.log", "-v"}, false, 0,
+       {"Message-code file = " + build_bin + "/../ancillary/aimtune_errcodes.h\n"},
+       {"Program aimtune: Status Message: 0x0000\nNormal exit from Function 0x0000: AIMTUNE_MAIN\n",
+        "terminated successfully.\n"}},
+      {"-a without the file, a failing run",
+       {"-f1", "images.lst", "-sr", "4000", "-a", "nowhere", "-l", "run.log"}, false, 78, {},
+       {"Program aimtune: Status Message: 0x004e\n"
+        "OUT_OF_RANGE from Function 0x0025: AIMTUNE_PARSE_ARGS\n"}},
+      {"file found nowhere",
+       {"-f1", "images.lst", "-f2", "tables.lst", "-a", "nowhere", "-l", "run.log"}, true, 255,
+       {"*** PTG_log_writer: Could not open aimtune_errcodes.h\n"},
+       {"Program aimtune: Status Message: 0xefff\n"
+        "ERRCODE_FILE_NOT_FOUND from Function 0x0000: LOG_WRITER\n",
+        "terminated with errors.\n"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    RunDir dir("");
+    const std::string program =
+        row.lone_copy ? skyweave::testing::copy_program("aimtune", dir.path()) : "aimtune";
+    const auto result = dir.run(row.args, program);
+    EXPECT_EQ(result.exit_status, row.exit_status) << result.output;
+    for (const auto& text : row.printed) {
+      EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+    }
+    const std::string log = dir.log();
+    for (const auto& text : row.logged) {
+      EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/synth/fits_frames.h"
@@ -425,6 +426,20 @@ TEST(TessbackRepair, FailedWriteKeepsTheOlderOutput) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "reinterp_a.fits" || name.rfind("reinterp", 0) != 0) << name;
   }
+}
+
+// A second run over the first run's repaired frames and output list
+// succeeds and leaves every file as the first run wrote it.
+TEST(TessbackRepair, RerunOverItsOwnOutputsAndListWritesTheSameFiles) {
+  TempDir d;
+  write_set(d, FrameSet{});
+  const auto fixture = skyweave::testing::folder_files(d.path());
+  expect_code(run(d, {"-o", "fix", "-l", "out.lst"}), 0);
+  const auto before = skyweave::testing::folder_files(d.path());
+  EXPECT_EQ(skyweave::testing::new_names(fixture, before),
+            (std::vector<std::string>{"fix_a.fits", "fix_a_covg.fits", "out.lst"}));
+  expect_code(run(d, {"-o", "fix", "-l", "out.lst"}), 0);
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(d.path()));
 }
 
 TEST(TessbackRepair, OutputsCarryTheRegriddedHeaderAndAreListed) {

@@ -301,7 +301,8 @@ TEST(ModuleKit, ListLines) {
   ModuleStatus status;
   testing::internal::CaptureStdout();
   std::vector<std::string> names;
-  EXPECT_FALSE(module_read_list(toy_spec(), "/nonexistent/list", &names, &status));
+  EXPECT_FALSE(
+      module_read_list(toy_spec(), "/nonexistent/list", ListNames::kInputs, &names, &status));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             " get_list : cannot open file: /nonexistent/list\n");
   EXPECT_EQ(status.code, 0x060011);
@@ -334,7 +335,7 @@ TEST(ModuleKit, LongListLinesRefused) {
     ModuleStatus status;
     std::vector<std::string> names;
     testing::internal::CaptureStdout();
-    const bool read = module_read_list(spec, path.c_str(), &names, &status);
+    const bool read = module_read_list(spec, path.c_str(), ListNames::kInputs, &names, &status);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(read, c.long_line == 0);
     if (c.long_line == 0) {

@@ -46,26 +46,37 @@ TEST(ModuleOutputs, ListThatIsNoRegularFileIsUnreadable) {
     std::vector<std::string> names = {"left alone"};
     const std::string path = dir.file(c.name);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(module_read_list(toy_spec(), path.c_str(), &names, &status));
+    EXPECT_FALSE(module_read_list(toy_spec(), path.c_str(), ListNames::kInputs, &names, &status));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed + path + "\n");
     EXPECT_EQ(status.code, c.code);
     EXPECT_EQ(names, std::vector<std::string>{"left alone"});
   }
 }
 
-TEST(ModuleOutputs, ListAndTheFilesItNamesAreInputs) {
+// The list is always an input; the names it holds are inputs only when the
+// list names what the run reads, so a rerun may replace its own outputs.
+TEST(ModuleOutputs, ListIsAnInputAndItsNamesFollowItsRole) {
   skyweave::synth::TempDir dir;
   skyweave::synth::write_text_file(dir.file("a.fits"), "frame");
   skyweave::synth::write_list_file(dir.file("in.lst"), {dir.file("a.fits"), dir.file("none")});
-  skyweave::forget_input_files();
-  ModuleStatus status;
-  std::vector<std::string> names;
-  ASSERT_TRUE(module_read_list(toy_spec(), dir.file("in.lst").c_str(), &names, &status));
-  EXPECT_TRUE(skyweave::is_recorded_input(dir.file("in.lst")));
-  EXPECT_TRUE(skyweave::is_recorded_input(dir.file("a.fits")));
-  skyweave::OutputFile out;
-  EXPECT_FALSE(out.begin(dir.file("a.fits")));
-  EXPECT_TRUE(out.begin(dir.file("none")));
+  for (const ListNames role : {ListNames::kInputs, ListNames::kOutputs}) {
+    const bool inputs = role == ListNames::kInputs;
+    SCOPED_TRACE(inputs ? "input names" : "output names");
+    skyweave::forget_input_files();
+    ModuleStatus status;
+    std::vector<std::string> names;
+    ASSERT_TRUE(module_read_list(toy_spec(), dir.file("in.lst").c_str(), role, &names, &status));
+    EXPECT_EQ(names, (std::vector<std::string>{dir.file("a.fits"), dir.file("none")}));
+    EXPECT_TRUE(skyweave::is_recorded_input(dir.file("in.lst")));
+    EXPECT_EQ(skyweave::is_recorded_input(dir.file("a.fits")), inputs);
+    skyweave::OutputFile out;
+    EXPECT_FALSE(out.begin(dir.file("in.lst")));
+    EXPECT_EQ(out.begin(dir.file("a.fits")), !inputs);
+    out.discard();
+    skyweave::OutputFile other;
+    EXPECT_TRUE(other.begin(dir.file("none")));
+    other.discard();
+  }
   skyweave::forget_input_files();
 }
 

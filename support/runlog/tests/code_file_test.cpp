@@ -1,11 +1,16 @@
 // Message-code files: the token scan and the generator's output read back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/runlog/code_file.h"
+#include "support/runlog/code_file_lookup.h"
+#include "tests/synth/temp_dir.h"
+#include "tests/synth/text_files.h"
 
 namespace {
 
@@ -86,6 +91,52 @@ TEST(RunlogCodeFile, WrittenFileListsFunctionsFirstAndDecodesEveryPair) {
     }
   }
   std::fclose(file);
+}
+
+TEST(RunlogCodeFile, SuiteFoldersLieBesideTheProgramsFolder) {
+  using skyweave::runlog::suite_ancillary_folders;
+  EXPECT_EQ(suite_ancillary_folders("/opt/sw/bin/aimtune"),
+            (std::vector<std::string>{"/opt/sw/bin/../share/skyweave/ancillary",
+                                      "/opt/sw/bin/../ancillary"}));
+  EXPECT_TRUE(suite_ancillary_folders("aimtune").empty());
+  EXPECT_NE(skyweave::runlog::running_program().find("/"), std::string::npos);
+}
+
+// The user's folder first, then each fallback in turn; a file found
+// nowhere keeps the user's path for the message.
+TEST(RunlogCodeFile, LookupPrefersTheNamedFolder) {
+  skyweave::synth::TempDir dir;
+  for (const char* folder : {"user", "installed", "built"}) {
+    ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0);
+  }
+  skyweave::synth::write_text_file(dir.file("user/x_errcodes.h"), "user");
+  skyweave::synth::write_text_file(dir.file("built/x_errcodes.h"), "built");
+  skyweave::synth::write_text_file(dir.file("built/y_errcodes.h"), "built");
+  const std::vector<std::string> fallbacks = {dir.file("installed"), dir.file("built")};
+  struct Row {
+    const char* ancillary;
+    const char* name;
+    const char* opened;  // "" when none opens
+    const char* path;
+  };
+  const Row rows[] = {
+      {"user", "x_errcodes.h", "user", "user/x_errcodes.h"},
+      {"user", "y_errcodes.h", "built", "built/y_errcodes.h"},
+      {"nowhere", "x_errcodes.h", "built", "built/x_errcodes.h"},
+      {"user", "z_errcodes.h", "", "user/z_errcodes.h"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.ancillary) + "/" + row.name);
+    std::string path;
+    const auto file =
+        skyweave::runlog::open_code_file(dir.file(row.ancillary), row.name, fallbacks, &path);
+    EXPECT_EQ(path, dir.file(row.path));
+    ASSERT_EQ(file != nullptr, row.opened[0] != '\0');
+    if (!file) continue;
+    char text[16] = "";
+    ASSERT_NE(std::fgets(text, sizeof text, file.get()), nullptr);
+    EXPECT_STREQ(text, row.opened);
+  }
 }
 
 }  // namespace
