@@ -166,6 +166,14 @@ stage_tesssum() {
     -o "$out/sum/mosaic" > "$out/tesssum.log"
 }
 
+# Every injected hit shown by the images of a list: $1 what is counted, $2
+# the list, $3 the text before the count in hitcheck's line (a limit of 5).
+hit_check() {
+  local line
+  line=$(measure "$harness/hitcheck" "$out/data/hits.tbl" "$2" 5)
+  check "$1" "$(after "$3" <<< "$line")" ">=" "$(after 'Injected hits:' <<< "$line")"
+}
+
 # High outliers only: the hits are high, and a large lower threshold keeps
 # low outliers out of the later maps.
 stage_tesscull() {
@@ -175,10 +183,8 @@ stage_tesscull() {
   "$bin/tesscull" -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -u "$out/warp/interp_uncs.lst" \
     -l "$out/cull/devs.lst" -st 5 -sb 100 -qa "$out/cull/qa.txt" > "$out/tesscull.log"
   note "tesscull QA: $(tr '\n' ' ' < "$out/cull/qa.txt")"
-  local line
-  line=$(measure "$harness/hitcheck" "$out/data/hits.tbl" "$out/cull/devs.lst" 5)
-  check "injected hits above 5 on their tesscull deviation image" \
-    "$(after 'above 5:' <<< "$line")" ">=" "$(after 'Injected hits:' <<< "$line")"
+  hit_check "injected hits above 5 on their tesscull deviation image" "$out/cull/devs.lst" \
+    'above 5:'
 }
 
 # Dual outliers: the detections that no other frame shares are negated.
@@ -187,10 +193,7 @@ stage_tesspaircull() {
   "$bin/tesspaircull" -f "$out/grf.tbl" -g "$out/cull/devs.lst" -mi 1 -l "$out/cull/duals.lst" \
     > "$out/tesspaircull.log"
   note "Dual outliers: $(awk '/^total masks = /{n += $4} END {print n + 0}' "$out/tesspaircull.log")"
-  local line
-  line=$(measure "$harness/hitcheck" "$out/data/hits.tbl" "$out/cull/duals.lst" 5)
-  check "injected hits negated on their dual-outlier image" \
-    "$(after 'negative:' <<< "$line")" ">=" "$(after 'Injected hits:' <<< "$line")"
+  hit_check "injected hits negated on their dual-outlier image" "$out/cull/duals.lst" 'negative:'
 }
 
 # The image, coverage and uncertainty mosaics before rejection. The
@@ -231,10 +234,8 @@ stage_tessveto() {
   sed 's|^.*/\(lvl_frame_[0-9]*\)\.fits$|'"$out"'/veto/\1_rmask.fits|' "$out/level/frames.lst" \
     > "$out/veto/rmasks.lst"
   # A mask value above 5 carries the MO and DU bits (2 + 4).
-  local line
-  line=$(measure "$harness/hitcheck" "$out/data/hits.tbl" "$out/veto/rmasks.lst" 5)
-  check "injected hits flagged as multiframe and dual outliers by tessveto" \
-    "$(after 'above 5:' <<< "$line")" ">=" "$(after 'Injected hits:' <<< "$line")"
+  hit_check "injected hits flagged as multiframe and dual outliers by tessveto" \
+    "$out/veto/rmasks.lst" 'above 5:'
 }
 
 # The regridded frames repaired where rejected pixels landed: the RH, MO and
@@ -267,31 +268,23 @@ stage_flag() {
 }
 
 # The spike and the hits in units of the uncertainty, each on the mosaic it
-# is measured on: $1 the mosaic, $2 its uncertainty, $3 before or after.
+# is measured on: $1 the mosaic, $2 its uncertainty, $3 before or after
+# (rejection), then the test and limit of the hits' and of the spike's figure.
 spike_and_hits() {
   local line
   line=$(measure "$harness/hitresidual" "$out/data/hits.tbl" "$1" "$2")
-  if [ "$3" = before ]; then
-    check "largest hit residual in $1 (before rejection) [sigma]" \
-      "$(after 'at a hit:' <<< "$line")" ">=" 5
-  else
-    check "largest hit residual in $1 (after rejection) [sigma]" \
-      "$(after 'at a hit:' <<< "$line")" "<=" 3
-  fi
+  check "largest hit residual in $1 ($3 rejection) [sigma]" "$(after 'at a hit:' <<< "$line")" \
+    "$4" "$5"
   line=$(measure "$harness/fluxcheck" mosaic "$1" "$2" "$out/data/stars.tbl" \
     "$out/data/spike.tbl" "$out/data/frames.lst")
-  if [ "$3" = before ]; then
-    check "spike residual in $1 (before rejection) [sigma]" \
-      "$(after 'spike residual' <<< "$line")" ">=" 5
-  else
-    check "spike residual in $1 (after rejection) [sigma]" \
-      "$(after 'spike residual' <<< "$line")" "abs<=" 3
-    # The stars at least 12 pixels inside every frame edge against their
-    # injected fluxes (noise limited).
-    check "stars measured in $1" "$(leading <<< "$line")" ">=" 50
-    check "median star flux deviation in $1 [%]" "$(after 'median' <<< "$line")" "<=" 1
-    check "worst star flux deviation in $1 [%]" "$(after 'worst' <<< "$line")" "<=" 10
-  fi
+  check "spike residual in $1 ($3 rejection) [sigma]" "$(after 'spike residual' <<< "$line")" \
+    "$6" "$7"
+  [ "$3" = after ] || return 0
+  # The stars at least 12 pixels inside every frame edge against their
+  # injected fluxes (noise limited).
+  check "stars measured in $1" "$(leading <<< "$line")" ">=" 50
+  check "median star flux deviation in $1 [%]" "$(after 'median' <<< "$line")" "<=" 1
+  check "worst star flux deviation in $1 [%]" "$(after 'worst' <<< "$line")" "<=" 10
 }
 
 # The final mosaics from the repaired frames (tesssum and tessjoin again).
@@ -308,8 +301,8 @@ stage_final() {
     -o "$out/final/mosaic_cov.fits" >> "$out/tessjoin2.log"
   "$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum2/unc_tiles.lst" \
     -o "$out/final/mosaic_unc.fits" >> "$out/tessjoin2.log"
-  spike_and_hits "$out/mosaic.fits" "$out/mosaic_unc.fits" before
-  spike_and_hits "$out/final/mosaic.fits" "$out/final/mosaic_unc.fits" after
+  spike_and_hits "$out/mosaic.fits" "$out/mosaic_unc.fits" before ">=" 5 ">=" 5
+  spike_and_hits "$out/final/mosaic.fits" "$out/final/mosaic_unc.fits" after "<=" 3 "abs<=" 3
   local m=$out/final/mosaic.fits key keys=""
   for key in NOMWAVE FILTWDTH UTCM_OBS UTCE_OBS ZODIMIN ZODIMAX ZODIMED; do
     keys+="${keys:+, }$key $(card "$m" "$key")"

@@ -199,7 +199,10 @@ def main(steps, bin_dir, harness, work):
         print("FAIL: " + line)
     print("%d stages run again, %d files compared, %d problems" %
           (len(stages), len(files(first)), len(failed)))
-    return 1 if failed else 0
+    if failed:
+        return 1
+    shutil.rmtree(work)  # both runs kept only to look into a failure
+    return 0
 
 
 if __name__ == "__main__":
