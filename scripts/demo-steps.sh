@@ -86,15 +86,18 @@ python=/usr/bin/python3
 absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 in_full() { awk -v top="$PWD" '{ print ($0 ~ /^\//) ? $0 : top "/" $0 }' "$1"; }
 
-# The checks' record: checks.log keeps every line a check prints, and
-# check() adds one figure with its limit to checks.tsv:
+# The checks' record. measure runs a check program: its lines go to
+# checks.log and to the caller, which takes its figures from them (a check
+# program that fails leaves them missing, and the summary fails them).
+# check adds one figure with its limit to checks.tsv:
 #   check <what> <figure> <test> <limit>
 # with test one of <=, >=, abs<= (the figure's absolute value) or in
 # (a limit lo..hi).
 measure() { "$@" | tee -a "$out/checks.log" || true; }
 check() { printf '%s\t%s\t%s\t%s\n' "$1" "${2:-missing}" "$3" "$4" >> "$out/checks.tsv"; }
-# The number a line begins with, and the first number after a text in a
-# line ("" when the text is not there).
+# The number a line begins with, and the number after the last place of a
+# text in a line ("" when the text is not there), of the first line that
+# has one.
 leading() { sed -n 's/^ *\(-\{0,1\}[0-9.][0-9.eE+-]*\).*/\1/p' | head -n 1; }
 after() { sed -n "s/.*$1 *\(-\{0,1\}[0-9.][0-9.eE+-]*\).*/\1/p" | head -n 1; }
 note() { echo "$*" >> "$out/checks.log"; }
