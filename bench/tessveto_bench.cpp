@@ -1,6 +1,6 @@
 // tessveto's speed. Whole run: the program with masks alone on 32 frames of
 // 256 x 256 pixels with their 16-bit masks (files included), reported per
-// frame (CPU of the run; the wall time of a run is the Time column).
+// frame (CPU and wall time of the run; the Time column is a whole run).
 // Coverage: the values under a 512 x 512 map on a 2048 x 2048 grid
 // cut into 16 coverage tiles of 512 x 512, with the bytes read against the
 // bytes of coverage the map covers.
@@ -10,6 +10,7 @@
 // maps with about 1 % selected and a coverage map, files included.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,14 +58,17 @@ void BM_MasksOnlyRun(benchmark::State& state) {
   const std::vector<std::string> args = {"-id", set.dir.file("frames.lst"), "-im",
                                          set.dir.file("masks.lst"), "-bm", "0", "-o",
                                          out.path() + "/rmask"};
-  double cpu = 0.0;
+  double cpu = 0.0, wall = 0.0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     const RunCost cost = run_child(TESSVETO_PROGRAM, out.path(), args);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu += cost.cpu_seconds;
     if (cost.exit_status != 0) state.SkipWithError("tessveto failed");
   }
-  state.counters["ms_per_frame_cpu"] =
-      1e3 * cpu / static_cast<double>(state.iterations()) / kFrames;
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ms_per_frame_cpu"] = 1e3 * cpu / runs / kFrames;
+  state.counters["ms_per_frame_wall"] = 1e3 * wall / runs / kFrames;
 }
 BENCHMARK(BM_MasksOnlyRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

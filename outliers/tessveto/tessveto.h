@@ -14,6 +14,10 @@
 #include "support/module/module_kit.h"
 #include "support/twoplane/twoplane.h"
 
+namespace skyweave {
+class OutputBatch;
+}
+
 constexpr int kTessvetoName = 256;  // file-name buffers: 255 characters + NUL
 constexpr double kTessvetoVersion = 4.7;
 constexpr int kTessvetoMaxBit = 15;  // the rejection mask is built in 16 bits
@@ -192,9 +196,11 @@ std::string tessveto_output_name(const std::string& frame, const char* prefix);
 std::string tessveto_stat_name(const char* prefix);
 
 // tessveto_output: writes rmask (the low 8 bits of each value) as the
-// frame's rejection mask, under the frame's header with tessveto's cards.
+// frame's rejection mask, under the frame's header with tessveto's cards;
+// the complete mask is handed to `batch`, which publishes it.
 void tessveto_output(const TessvetoWork* work, const TessvetoParams* params,
-                     ModuleStatus* status, const std::vector<unsigned short>& rmask);
+                     ModuleStatus* status, const std::vector<unsigned short>& rmask,
+                     skyweave::OutputBatch* batch);
 
 // tessveto_write_stats: the statistics table's text.
 void tessveto_write_stats(std::FILE* out, const TessvetoParams* params,

@@ -2,7 +2,9 @@
 // frame gets its set-up, its reads, the radiation-hit stage, the stages of
 // its deviation, dual-outlier and box deviation maps and its rejection
 // mask; the statistics table is written under a temporary name and takes
-// its place only after the last frame.
+// its place only after the last frame. The rejection masks and the table
+// are published together at the end of the run, which waits on the disk
+// once for all of them instead of once per mask.
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -10,6 +12,7 @@
 
 #include "outliers/tessveto/tessveto.h"
 #include "support/module/module_naming.h"
+#include "support/output/output_batch.h"
 #include "support/output/output_file.h"
 #include "support/output/output_stream.h"
 
@@ -28,6 +31,12 @@ struct RunState {
   std::vector<double> map, dual;
   std::vector<short> mask;
   std::vector<double> proj;  // Proj_Img
+  // The frame's rejection bits, kept from frame to frame so that its
+  // storage is taken once.
+  std::vector<unsigned short> rmask;
+  // The rejection masks written, published together at the end of the run
+  // (also when a later frame fails, as each would have been on its own).
+  skyweave::OutputBatch outputs;
 };
 
 // The bit of a bit number (0..15, checked by the argument step).
@@ -162,7 +171,7 @@ bool one_frame(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l
   tessveto_read_data(&run->map, &run->mask, &run->coverage, w, p, s);
   tile_coverage(p, l, w, run, s, k);
   if (module_inherits_failure(s)) return false;
-  std::vector<unsigned short> rmask;
+  std::vector<unsigned short>& rmask = run->rmask;
   try {
     rmask.assign(static_cast<std::size_t>(p->frame_nx) * p->frame_ny, 0);
   } catch (const std::exception&) {
@@ -177,7 +186,7 @@ bool one_frame(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l
     std::printf("in file[%s]\n", w->frame.c_str());
     std::printf("outfile[%s]\n", w->output.c_str());
   }
-  tessveto_output(w, p, s, rmask);
+  tessveto_output(w, p, s, rmask, &run->outputs);
   run->mask.clear();
   run->proj.clear();
   if (!p->single_coverage) run->coverage.values.clear();
@@ -206,6 +215,15 @@ void record_inputs(const TessvetoFiles* f, const TessvetoLists* l) {
   }
 }
 
+// A held output that cannot be published fails the run unless it failed
+// already.
+void publish(skyweave::OutputBatch* outputs, ModuleStatus* status) {
+  std::string error;
+  if (outputs->publish(&error)) return;
+  std::printf("%s\n", error.c_str());
+  if (!module_inherits_failure(status)) status->code = module_code(kFnCompute, kMsgWriteData);
+}
+
 }  // namespace
 
 void tessveto_compute_results(TessvetoParams* params, const TessvetoFiles* files,
@@ -229,10 +247,12 @@ void tessveto_compute_results(TessvetoParams* params, const TessvetoFiles* files
     ok = one_frame(params, files, lists, work, &run, status, k);
   }
   Release_TwoPlane(&run.planes);
-  if (!ok) return;
-  tessveto_write_stats(stat.get(), params, run.counts);
-  if (!stat.commit(&error)) {
-    std::printf("Error in writing Output stat table File %s\n", error.c_str());
-    status->code = module_code(kFnCompute, kMsgWriteData);
+  if (ok) {
+    tessveto_write_stats(stat.get(), params, run.counts);
+    if (!stat.commit(&error, &run.outputs)) {
+      std::printf("Error in writing Output stat table File %s\n", error.c_str());
+      status->code = module_code(kFnCompute, kMsgWriteData);
+    }
   }
+  publish(&run.outputs, status);
 }

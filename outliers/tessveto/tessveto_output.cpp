@@ -120,7 +120,7 @@ bool write_cards(fitsfile* f, const TessvetoParams* p) {
 }
 
 bool write_pixels(skyweave::FitsOutput* out, const std::vector<unsigned short>& rmask,
-                  ModuleStatus* s) {
+                  skyweave::OutputBatch* batch, ModuleStatus* s) {
   std::vector<unsigned char> bytes;
   try {
     bytes.resize(rmask.size());
@@ -132,7 +132,7 @@ bool write_pixels(skyweave::FitsOutput* out, const std::vector<unsigned short>& 
   int st = 0;
   std::string error;
   fits_write_img(out->get(), TBYTE, 1, static_cast<LONGLONG>(bytes.size()), bytes.data(), &st);
-  if (st != 0 || !out->commit(&error)) {
+  if (st != 0 || !out->commit(&error, batch)) {
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(s, kMsgWriteData);
   }
@@ -150,7 +150,8 @@ std::string tessveto_output_name(const std::string& frame, const char* prefix) {
 std::string tessveto_stat_name(const char* prefix) { return module_dir_part(prefix) + "Stat.tbl"; }
 
 void tessveto_output(const TessvetoWork* work, const TessvetoParams* params,
-                     ModuleStatus* status, const std::vector<unsigned short>& rmask) {
+                     ModuleStatus* status, const std::vector<unsigned short>& rmask,
+                     skyweave::OutputBatch* batch) {
   if (module_inherits_failure(status)) return;
   int st = 0;
   skyweave::FitsFile in;
@@ -191,7 +192,7 @@ void tessveto_output(const TessvetoWork* work, const TessvetoParams* params,
     fail(status, kMsgKeyword);
     return;
   }
-  write_pixels(&out, rmask, status);
+  write_pixels(&out, rmask, batch, status);
 }
 
 void tessveto_write_stats(std::FILE* out, const TessvetoParams* p, const TessvetoCounts& c) {

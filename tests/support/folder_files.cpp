@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,54 @@ void expect_folder_kept(const FolderFiles& before, FolderFiles after,
   for (const auto& entry : before) {
     if (after.count(entry.first) == 0) ADD_FAILURE() << "the run removed " << entry.first;
   }
+}
+
+namespace {
+
+constexpr std::size_t kCard = 80;
+
+// A time stamp "Sun Dec 27 10:15:12 2026" at `at`: U upper-case, l
+// lower-case, d digit, _ blank or digit; other characters stand for
+// themselves.
+bool stamp_at(const std::string& text, std::size_t at) {
+  static const std::string form = "Ull Ull _d dd:dd:dd dddd";
+  if (at + form.size() > text.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[at + i]);
+    const char f = form[i];
+    const bool fits = f == 'U'   ? std::isupper(c) != 0
+                      : f == 'l' ? std::islower(c) != 0
+                      : f == 'd' ? std::isdigit(c) != 0
+                      : f == '_' ? (c == ' ' || std::isdigit(c) != 0)
+                                 : c == static_cast<unsigned char>(f);
+    if (!fits) return false;
+  }
+  return true;
+}
+
+bool holds_run_time(const std::string& card) {
+  if (card.compare(0, 4, "DATE") == 0) return true;
+  for (std::size_t at = 0; at < card.size(); ++at) {
+    if (stamp_at(card, at)) return true;
+  }
+  return false;
+}
+
+void blank_run_times(std::string* fits) {
+  for (std::size_t at = 0; at + kCard <= fits->size(); at += kCard) {
+    const std::string card = fits->substr(at, kCard);
+    if (card.compare(0, 8, "END     ") == 0) return;
+    if (holds_run_time(card)) fits->replace(at, kCard, kCard, ' ');
+  }
+}
+
+}  // namespace
+
+FolderFiles without_run_times(FolderFiles files) {
+  for (auto& [name, bytes] : files) {
+    if (bytes.compare(0, 9, "SIMPLE  =") == 0) blank_run_times(&bytes);
+  }
+  return files;
 }
 
 std::vector<std::string> new_names(const FolderFiles& before, const FolderFiles& after) {

@@ -20,6 +20,12 @@ FolderFiles folder_files(const std::string& dir);
 void expect_folder_kept(const FolderFiles& before, FolderFiles after,
                         const std::vector<std::string>& finished = {});
 
+// without_run_times: `files` with every card of a FITS file's primary
+// header that holds the time of the run blanked (a keyword beginning
+// "DATE", or a time stamp such as "Sun Dec 27 10:15:12 2026" in the card),
+// so that the outputs of two runs compare byte for byte.
+FolderFiles without_run_times(FolderFiles files);
+
 // The names in `after` that are not in `before`.
 std::vector<std::string> new_names(const FolderFiles& before, const FolderFiles& after);
 

@@ -32,6 +32,7 @@ using skyweave::synth::RegriddedSet;
 using skyweave::synth::TempDir;
 using skyweave::synth::read_fits_image;
 using skyweave::testing::ProgramResult;
+using skyweave::testing::without_run_times;
 
 constexpr long kGridX = 160, kGridY = 120, kSide = 64;
 const int kOffsets[6][2] = {{0, 0}, {30, 10}, {60, 20}, {90, 40}, {20, 50}, {50, 56}};
@@ -236,8 +237,9 @@ TEST(TesscullOutputs, Naming) {
 }
 
 // A second run over the first run's outputs succeeds and writes the same
-// bytes, whether the outputs are named by a list or by the prefix; a list
-// that names an input of the run is still refused.
+// bytes (but for the cards that hold the time of the run), whether the
+// outputs are named by a list or by the prefix; a list that names an input
+// of the run is still refused.
 TEST(TesscullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
   struct RerunRow {
     const char* what;
@@ -270,7 +272,8 @@ TEST(TesscullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
     const ProgramResult second = skyweave::testing::run_program("tesscull", args, dir.path(), 20);
     EXPECT_EQ(second.exit_status, row.exit_status) << second.output;
     EXPECT_NE(second.output.find(row.printed), std::string::npos) << second.output;
-    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+    skyweave::testing::expect_folder_kept(
+        without_run_times(before), without_run_times(skyweave::testing::folder_files(dir.path())));
   }
 }
 

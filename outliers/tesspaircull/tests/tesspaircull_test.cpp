@@ -480,7 +480,8 @@ TEST(TesspaircullOutputs, KeepsTheDeviationImagesWcs) {
 }
 
 // tesscull -l then tesspaircull -l, each run a second time over its own
-// outputs: both succeed and leave every file as the first runs wrote it.
+// outputs: both succeed and leave every file as the first runs wrote it
+// (but for the cards that hold the time of the run).
 // An output list that names the deviation images it reads is still refused.
 TEST(TesspaircullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
   TempDir dir;
@@ -502,7 +503,8 @@ TEST(TesspaircullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
     if (run == 1) {
       EXPECT_EQ(skyweave::testing::new_names(before, after).size(), 8u);
     } else {
-      skyweave::testing::expect_folder_kept(before, after);
+      skyweave::testing::expect_folder_kept(skyweave::testing::without_run_times(before),
+                                           skyweave::testing::without_run_times(after));
     }
   }
   const auto before = skyweave::testing::folder_files(dir.path());

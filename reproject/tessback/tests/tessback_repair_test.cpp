@@ -429,7 +429,8 @@ TEST(TessbackRepair, FailedWriteKeepsTheOlderOutput) {
 }
 
 // A second run over the first run's repaired frames and output list
-// succeeds and leaves every file as the first run wrote it.
+// succeeds and leaves every file as the first run wrote it (but for the
+// cards that hold the time of the run).
 TEST(TessbackRepair, RerunOverItsOwnOutputsAndListWritesTheSameFiles) {
   TempDir d;
   write_set(d, FrameSet{});
@@ -439,7 +440,9 @@ TEST(TessbackRepair, RerunOverItsOwnOutputsAndListWritesTheSameFiles) {
   EXPECT_EQ(skyweave::testing::new_names(fixture, before),
             (std::vector<std::string>{"fix_a.fits", "fix_a_covg.fits", "out.lst"}));
   expect_code(run(d, {"-o", "fix", "-l", "out.lst"}), 0);
-  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(d.path()));
+  skyweave::testing::expect_folder_kept(
+      skyweave::testing::without_run_times(before),
+      skyweave::testing::without_run_times(skyweave::testing::folder_files(d.path())));
 }
 
 TEST(TessbackRepair, OutputsCarryTheRegriddedHeaderAndAreListed) {
