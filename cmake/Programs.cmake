@@ -32,9 +32,13 @@ function(skyweave_collect_programs)
       add_dependencies(programs ${t})
     endif()
   endforeach()
-  if(TARGET support)
-    add_dependencies(programs support)
-  endif()
+  # The support library and its families, which a program may not link yet.
+  get_property(families GLOBAL PROPERTY SKYWEAVE_SUPPORT_FAMILIES)
+  foreach(library IN LISTS families ITEMS support)
+    if(TARGET ${library})
+      add_dependencies(programs ${library})
+    endif()
+  endforeach()
 endfunction()
 
 # Once every folder has defined its targets.
