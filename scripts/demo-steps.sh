@@ -77,6 +77,7 @@ if [ $# -lt 3 ]; then
   exit 64
 fi
 scripts=$(cd "$(dirname "$0")" && pwd)
+source "$scripts/stage-line.sh"
 bin=$1 harness=$2 out=$3
 shift 3
 anc=$bin/../ancillary
@@ -518,25 +519,9 @@ stage_quicklook() {
     > "$out/quicklook.log"
 }
 
-# Runs one stage and prints its line: the stage, its time, and where to
-# look when it fails.
-run_stage() {
-  local start status
-  start=$(date +%s.%N)
-  # Not under ||, where the stage would run without -e.
-  set +e
-  (set -e; "stage_$1")
-  status=$?
-  set -e
-  local seconds
-  seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
-  if [ "$status" -ne 0 ]; then
-    printf '%-13s %-68s FAILED (exit %d) after %s s: see the logs in %s\n' "$1" "${title[$1]}" \
-      "$status" "$seconds" "$out"
-    return "$status"
-  fi
-  printf '%-13s %-68s %5s s\n' "$1" "${title[$1]}" "$seconds"
-}
+# One stage with its line; the logs of a failed stage are in the output folder.
+stage_logs=$out
+run_stage() { stage_line "$1" "${title[$1]}" "stage_$1"; }
 
 mkdir -p "$out"
 if [ $# -eq 0 ]; then

@@ -14,32 +14,15 @@ bin=build/bin
 # The helper programs that make the data and measure the results.
 harness_bin=build/bin
 
-# One line for a stage of the job's own, with its time:
-#   timed <name> <what it does> <command...>
-timed() {
-  local name=$1 title=$2 start status
-  shift 2
-  start=$(date +%s.%N)
-  set +e
-  "$@"
-  status=$?
-  set -e
-  local seconds
-  seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
-  if [ "$status" -ne 0 ]; then
-    printf '%-13s %-68s FAILED (exit %d) after %s s\n' "$name" "$title" "$status" "$seconds"
-    return "$status"
-  fi
-  printf '%-13s %-68s %5s s\n' "$name" "$title" "$seconds"
-}
+source scripts/stage-line.sh
 
 rm -rf "$out"
 mkdir -p "$out"
 setup() { ./scripts/setup-deps.sh > "$out/setup-deps.log" 2>&1 || { cat "$out/setup-deps.log"; return 1; }; }
-timed setup-deps "the build and run dependencies (Debian packages)" setup
+stage_line setup-deps "the build and run dependencies (Debian packages)" setup
 build() {
   ./scripts/build-normal.sh programs > "$out/build.log" 2>&1 ||
     { tail -n 40 "$out/build.log"; echo "(the whole build output: $out/build.log)"; return 1; }
 }
-timed build "the programs, into $bin (output in $out/build.log)" build
+stage_line build "the programs, into $bin (output in $out/build.log)" build
 exec ./scripts/demo-steps.sh "$bin" "$harness_bin" "$out"
