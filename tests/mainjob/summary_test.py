@@ -7,6 +7,10 @@
         the summary step over the run's figures with one figure moved past
         its limit, and with one figure missing, exits non-zero and names
         that check FAIL; over the figures as they are it exits 0.
+    summary_test.py step-fails <steps script> <harness folder> <work folder>
+        the steps with a program folder that holds no program: the first
+        stage that runs one fails with its line, the run stops there with a
+        non-zero status, and no summary is written.
 """
 import os
 import shutil
@@ -92,11 +96,36 @@ def doctored(out, script, work):
     return problems
 
 
+def step_fails(steps, harness, work):
+    shutil.rmtree(work, ignore_errors=True)
+    empty, out = os.path.join(work, "no_programs"), os.path.join(work, "out")
+    os.makedirs(empty)
+    done = subprocess.run([steps, empty, harness, out], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True)
+    lines = done.stdout.splitlines()
+    problems = []
+    if done.returncode == 0:
+        problems.append("the steps exit 0 without their programs")
+    if not any(l.startswith("synthsky") and l.endswith(" s") for l in lines):
+        problems.append("no line for the synthsky stage, which needs no program")
+    if not any(l.startswith("aimtune") and "FAILED" in l for l in lines):
+        problems.append("no FAILED line for the aimtune stage")
+    if any(l.startswith("refgrid") for l in lines):
+        problems.append("the run went on after the failed stage")
+    if os.path.exists(os.path.join(out, "summary.txt")):
+        problems.append("a summary was written")
+    if problems:
+        print(done.stdout)
+    return problems
+
+
 def main(args):
     if len(args) == 2 and args[0] == "verdict":
         problems = verdict(args[1])
     elif len(args) == 4 and args[0] == "doctored":
         problems = doctored(*args[1:])
+    elif len(args) == 4 and args[0] == "step-fails":
+        problems = step_fails(*args[1:])
     else:
         print(__doc__)
         return 64
