@@ -9,6 +9,7 @@ options=() targets=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
 [ $# -gt 0 ] && shift
 for t in "$@"; do targets+=(--target "$t"); done
-cmake -S . -B "$dir" "${options[@]}" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+cmake -S . -B "$dir" "${options[@]}" > "$dir.configure.log" 2>&1 ||
+  { cat "$dir.configure.log"; exit 1; }
 # CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the jobs (a shared machine).
 cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"

@@ -196,7 +196,8 @@ stage_tesspaircull() {
   sed 's|_dev\.fits$|_dual.fits|' "$out/cull/devs.lst" > "$out/cull/duals.lst"
   "$bin/tesspaircull" -f "$out/grf.tbl" -g "$out/cull/devs.lst" -mi 1 -l "$out/cull/duals.lst" \
     > "$out/tesspaircull.log"
-  note "Dual outliers: $(awk '/^total masks = /{n += $4} END {print n + 0}' "$out/tesspaircull.log")"
+  note "Dual outliers:" \
+    "$(awk '/^total masks = /{n += $4} END {print n + 0}' "$out/tesspaircull.log")"
   hit_check "injected hits negated on their dual-outlier image" "$out/cull/duals.lst" 'negative:'
 }
 
@@ -412,7 +413,12 @@ stage_tesscarve() {
 # aimtune marked every input header (RFNDFLAG T), the levelled frames carry
 # its keywords on, and every regridded frame applied them (REFINED = 1).
 stage_pointing() {
-  count() { local n=0 f; while read -r f; do [ "$(card "$f" "$2")" = "$3" ] && n=$((n + 1)); done < "$1"; echo "$n"; }
+  # The frames of list $1 whose keyword $2 has the value $3.
+  count() {
+    local n=0 f
+    while read -r f; do [ "$(card "$f" "$2")" = "$3" ] && n=$((n + 1)); done < "$1"
+    echo "$n"
+  }
   check "input headers with RFNDFLAG T" "$(count "$out/data/frames.lst" RFNDFLAG T)" ">=" \
     "$(wc -l < "$out/data/frames.lst")"
   check "regridded frames with REFINED = 1" "$(count "$out/warp/interp_frames.lst" REFINED 1)" \

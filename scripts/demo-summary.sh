@@ -21,7 +21,8 @@ verdicts() {
       what = $1; fig = $2; test = $3; limit = $4; ok = number(fig)
       if (test == "in") {
         split(limit, range, /\.\./)
-        ok = ok && number(range[1]) && number(range[2]) && fig + 0 >= range[1] + 0 && fig + 0 <= range[2] + 0
+        ok = ok && number(range[1]) && number(range[2]) && fig + 0 >= range[1] + 0 &&
+          fig + 0 <= range[2] + 0
       } else if (test == "abs<=") {
         a = fig < 0 ? -fig : fig + 0
         ok = ok && number(limit) && a <= limit + 0

@@ -18,7 +18,9 @@ source scripts/stage-line.sh
 
 rm -rf "$out"
 mkdir -p "$out"
-setup() { ./scripts/setup-deps.sh > "$out/setup-deps.log" 2>&1 || { cat "$out/setup-deps.log"; return 1; }; }
+setup() {
+  ./scripts/setup-deps.sh > "$out/setup-deps.log" 2>&1 || { cat "$out/setup-deps.log"; return 1; }
+}
 stage_line setup-deps "the build and run dependencies (Debian packages)" setup
 build() {
   ./scripts/build-normal.sh programs > "$out/build.log" 2>&1 ||

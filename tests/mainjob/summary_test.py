@@ -6,7 +6,8 @@
     summary_test.py doctored <output folder> <summary script> <work folder>
         the summary step over the run's figures with one figure moved past
         its limit, and with one figure missing, exits non-zero and names
-        that check FAIL; over the figures as they are it exits 0.
+        that check FAIL; over the figures as they are it exits 0. Then a
+        table of figures against every kind of limit, each alone.
     summary_test.py step-fails <steps script> <harness folder> <work folder>
         the steps with a program folder that holds no program: the first
         stage that runs one fails with its line, the run stops there with a
@@ -96,6 +97,31 @@ def doctored(out, script, work):
     return problems
 
 
+# A figure, its test and limit, and whether the summary passes it.
+LIMIT_CASES = [
+    ("1", "<=", "1", True), ("1.01", "<=", "1", False),
+    ("20", ">=", "20", True), ("19", ">=", "20", False),
+    ("-3", "abs<=", "3", True), ("-3.1", "abs<=", "3", False), ("-4.85e-11", "abs<=", "1e-6", True),
+    ("0.8", "in", "0.8..1.2", True), ("1.3", "in", "0.8..1.2", False),
+    ("nan", "<=", "1", False), ("", ">=", "0", False), ("1", "<", "2", False),
+    ("1", "<=", "two", False),
+]
+
+
+def limit_cases(script, work):
+    problems = []
+    for n, (figure, test, limit, passes) in enumerate(LIMIT_CASES):
+        folder = os.path.join(work, "limit_%d" % n)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "checks.tsv"), "w") as f:
+            f.write("a figure\t%s\t%s\t%s\n" % (figure, test, limit))
+        code, lines = summarize(script, folder)
+        if (code == 0) != passes or len(lines) != 1 or lines[0].startswith("PASS") != passes:
+            problems.append("%r %s %s: exit %d, lines %s" % (figure, test, limit, code, lines))
+    return problems
+
+
 def step_fails(steps, harness, work):
     shutil.rmtree(work, ignore_errors=True)
     empty, out = os.path.join(work, "no_programs"), os.path.join(work, "out")
@@ -123,7 +149,7 @@ def main(args):
     if len(args) == 2 and args[0] == "verdict":
         problems = verdict(args[1])
     elif len(args) == 4 and args[0] == "doctored":
-        problems = doctored(*args[1:])
+        problems = doctored(*args[1:]) + limit_cases(args[2], args[3])
     elif len(args) == 4 and args[0] == "step-fails":
         problems = step_fails(*args[1:])
     else:
