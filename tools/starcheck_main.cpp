@@ -41,11 +41,11 @@ int fit_summary(char** argv) {
   const std::vector<bool> inside = inside_some_frame(stars, read_list(argv[4]), kEdgePx);
   const FitSummary s = summarize_fits(rows, stars, inside);
   std::printf("Point-source table: %s\n", argv[2]);
-  std::printf("%d sources fitted, %d failed, %d outside every frame; median fitted/injected flux "
-              "%.4f (%d stars matched); %d of %d stars at least %.0f px inside a frame fitted with "
-              "status 1 or 2\n",
-              s.fitted, s.failed, s.outside, s.median_ratio, s.matched, s.inside_fitted, s.inside,
-              kEdgePx);
+  std::printf(
+      "%d sources fitted, %d failed, %d outside every frame; median fitted/injected flux "
+      "%.4f (%d stars matched); %d of %d stars at least %.0f px inside a frame fitted with "
+      "status 1 or 2\n",
+      s.fitted, s.failed, s.outside, s.median_ratio, s.matched, s.inside_fitted, s.inside, kEdgePx);
   return s.matched > 0 ? 0 : 32;
 }
 

@@ -23,10 +23,9 @@ TEST(StarcheckSummary, CountsFittedFailedAndOutsideRowsAndMatchesByDetection) {
   // failed (-1, -4); detection 7 lies in no frame (status 0: never fitted,
   // not a failed fit); a row of a detection without a truth star counts as
   // fitted but unmatched.
-  const std::vector<FittedSource> rows = {{1, 0, 0, 1010.0, 1}, {2, 0, 0, 1500.0, 2},
-                                          {2, 0, 0, 520.0, 1},  {3, 0, 0, -9.99, -4},
-                                          {3, 0, 0, 3000.0, -1}, {7, 0, 0, -9.99, 0},
-                                          {9, 0, 0, 50.0, 1}};
+  const std::vector<FittedSource> rows = {
+      {1, 0, 0, 1010.0, 1},  {2, 0, 0, 1500.0, 2}, {2, 0, 0, 520.0, 1}, {3, 0, 0, -9.99, -4},
+      {3, 0, 0, 3000.0, -1}, {7, 0, 0, -9.99, 0},  {9, 0, 0, 50.0, 1}};
   const FitSummary s = summarize_fits(rows, three_stars(), {true, true, true});
   EXPECT_EQ(s.fitted, 4);
   EXPECT_EQ(s.failed, 2);
