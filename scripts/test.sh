@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYWEAVE_WERROR=ON
+# The main job's build folder and configuration: after ./scripts/demo.sh
+# only the tests are left to compile here.
+./scripts/build-normal.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

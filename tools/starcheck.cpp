@@ -66,6 +66,10 @@ FitSummary summarize_fits(const std::vector<FittedSource>& rows,
   FitSummary s;
   std::map<int, double> flux_of;
   for (const FittedSource& r : rows) {
+    if (r.status == kStatusInNoFrame) {
+      ++s.outside;
+      continue;
+    }
     if (!fitted_status(r.status)) {
       ++s.failed;
       continue;

@@ -13,7 +13,7 @@ struct FittedSource {
   int detid = 0;               // the detection's srcid: the truth list's id
   double ra = 0.0, dec = 0.0;  // [deg]
   double flux = 0.0;           // [uJy]
-  int status = 0;              // 1 or 2 fitted, otherwise failed
+  int status = 0;              // 1 or 2 fitted, 0 in no frame, otherwise failed
 };
 
 // One star of the truth list.
@@ -24,7 +24,8 @@ struct InjectedStar {
 };
 
 struct FitSummary {
-  int fitted = 0, failed = 0;  // rows of the table
+  int fitted = 0, failed = 0;  // rows of the table: fits that converged, fits that failed
+  int outside = 0;             // rows of detections that lie in no frame (nothing to fit)
   int matched = 0;             // injected stars with a fitted row of their id
   double median_ratio = 0.0;   // fitted over injected flux, over the matched stars
   int inside = 0;              // injected stars far enough inside some frame
@@ -32,6 +33,8 @@ struct FitSummary {
 };
 
 bool fitted_status(int status);
+// starfit's status of a detection that no frame holds: it was never fitted.
+constexpr int kStatusInNoFrame = 0;
 
 // The table's rows (columns detid, RA, Dec, flux, status) and the truth
 // list's (id, ra, dec, flux_uJy). Throw std::runtime_error on a read error.

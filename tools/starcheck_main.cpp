@@ -2,12 +2,13 @@
 // residual frames.
 //   starcheck fit <point-source table> <stars.tbl> <input frame list>
 //   starcheck residual <residual frame list> <uncertainty list> <point-source table>
-// The first prints the table's path, then the sources fitted and failed,
-// the median ratio of fitted to injected flux (uJy, matched by id to the
-// truth list) and how many of the stars at least 5 px inside some frame
-// were fitted. The second prints the rms, in units of the frames'
-// uncertainty, of the residual in 7 x 7 boxes on the fitted sources, each
-// frame's median taken as its background level.
+// The first prints the table's path, then the sources fitted, the failed
+// fits and the detections outside every frame (never fitted), the median
+// ratio of fitted to injected flux (uJy, matched by id to the truth list)
+// and how many of the stars at least 5 px inside some frame were fitted.
+// The second prints the rms, in units of the frames' uncertainty, of the
+// residual in 7 x 7 boxes on the fitted sources, each frame's median taken
+// as its background level.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -40,9 +41,11 @@ int fit_summary(char** argv) {
   const std::vector<bool> inside = inside_some_frame(stars, read_list(argv[4]), kEdgePx);
   const FitSummary s = summarize_fits(rows, stars, inside);
   std::printf("Point-source table: %s\n", argv[2]);
-  std::printf("%d sources fitted, %d failed; median fitted/injected flux %.4f (%d stars matched); "
-              "%d of %d stars at least %.0f px inside a frame fitted with status 1 or 2\n",
-              s.fitted, s.failed, s.median_ratio, s.matched, s.inside_fitted, s.inside, kEdgePx);
+  std::printf(
+      "%d sources fitted, %d failed, %d outside every frame; median fitted/injected flux "
+      "%.4f (%d stars matched); %d of %d stars at least %.0f px inside a frame fitted with "
+      "status 1 or 2\n",
+      s.fitted, s.failed, s.outside, s.median_ratio, s.matched, s.inside_fitted, s.inside, kEdgePx);
   return s.matched > 0 ? 0 : 32;
 }
 

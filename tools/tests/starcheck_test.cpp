@@ -18,15 +18,18 @@ std::vector<InjectedStar> three_stars() {
   return {{1, 150.0, 2.0, 1000.0}, {2, 150.1, 2.0, 2000.0}, {3, 150.2, 2.0, 4000.0}};
 }
 
-TEST(StarcheckSummary, CountsFittedAndFailedRowsAndMatchesByDetection) {
-  // Star 2 is deblended into two rows of its detection; star 3 failed; a
-  // row of a detection without a truth star counts as fitted but unmatched.
-  const std::vector<FittedSource> rows = {{1, 0, 0, 1010.0, 1}, {2, 0, 0, 1500.0, 2},
-                                          {2, 0, 0, 520.0, 1},  {3, 0, 0, -9.99, 0},
-                                          {3, 0, 0, 3000.0, -1}, {9, 0, 0, 50.0, 1}};
+TEST(StarcheckSummary, CountsFittedFailedAndOutsideRowsAndMatchesByDetection) {
+  // Star 2 is deblended into two rows of its detection; star 3's fits
+  // failed (-1, -4); detection 7 lies in no frame (status 0: never fitted,
+  // not a failed fit); a row of a detection without a truth star counts as
+  // fitted but unmatched.
+  const std::vector<FittedSource> rows = {
+      {1, 0, 0, 1010.0, 1},  {2, 0, 0, 1500.0, 2}, {2, 0, 0, 520.0, 1}, {3, 0, 0, -9.99, -4},
+      {3, 0, 0, 3000.0, -1}, {7, 0, 0, -9.99, 0},  {9, 0, 0, 50.0, 1}};
   const FitSummary s = summarize_fits(rows, three_stars(), {true, true, true});
   EXPECT_EQ(s.fitted, 4);
   EXPECT_EQ(s.failed, 2);
+  EXPECT_EQ(s.outside, 1);
   EXPECT_EQ(s.matched, 2);
   EXPECT_NEAR(s.median_ratio, 0.5 * (1.01 + 1.01), 1e-12);
   EXPECT_EQ(s.inside, 3);
