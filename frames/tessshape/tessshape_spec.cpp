@@ -1,0 +1,142 @@
+// tessshape's description: its parameter rows (namelist key, option, default,
+// usage and echo line), its code tables and its ModuleSpec, and the kit's
+// named steps (decode, error handler, usage) over them.
+// The steps and the driver call into this file; it calls back into none
+// of them.
+//
+// The rows stand in the order of the usage text and the options are tried
+// in this order: "-mask1" and "-mask2" as whole words before the margin's
+// "-ma" takes every other "-ma" word.
+#include "frames/tessshape/tessshape.h"
+#include "support/module/module_params.h"
+#include "support/module/module_steps.h"
+
+namespace {
+
+using O = TessshapeOptions;
+using F = TessshapeFiles;
+using P = ModuleParam;
+
+constexpr ModuleParam kRows[] = {
+    P::namelist_file("-n", module_field<&F::namelist>)
+        .required()
+        .usage("-n\tnamelist filename\n")
+        .echo(1, "Input Namelist File = \t%s\n"),
+    P::value("IMAGE_FNAMES_IN", "-i", module_field<&F::image_list>)
+        .required()
+        .usage("-i \tfilename defining the list of BCD's \n")
+        .echo(2, "Input list of BCD's = \t%s\n"),
+    P::value("GRF_IN", "-f", module_field<&F::grf_in>)
+        .required()
+        .usage("-f \tfilename defining the GRF input table \n")
+        .echo(6, "GRF Input Table File = \t%s\n"),
+    P::value("UNC_FNAMES_IN", "-u", module_field<&F::unc_list>)
+        .usage("-u \tfilename defining the list of UNCS  \n")
+        .echo(3, "Input list of UNC's = \t%s\n")
+        .echo_if_named(),
+    P::flag("REDEFINE_POINTING", "-r", module_field<&O::redefine_pointing>)
+        .usage("-r \tredefine pointing flag  \n"),
+    P::value("MASK1_FNAMES_IN", "-mask1", module_field<&F::mask1_list>)
+        .exact()
+        .usage("-mask1\tfilename defining the list of Masks  \n")
+        .echo(4, "Input list of Mask1 = \t%s\n")
+        .echo_if_named(),
+    P::value("MASK2_FNAMES_IN", "-mask2", module_field<&F::mask2_list>)
+        .exact()
+        .usage("-mask2\tfilename defining the list of another Masks  \n")
+        .echo(5, "Input list of Mask2 = \t%s\n")
+        .echo_if_named(),
+    P::value("PSIZE_1", "-ms1", module_field<&O::psize_1>)
+        .usage("-ms1\tx value of input pixel sizes \n")
+        .echo(8, "Input Mosaic Pixel Size  = %f  %f\n")
+        .echo_also(module_field<&O::psize_2>),
+    P::value("PSIZE_2", "-ms2", module_field<&O::psize_2>)
+        .usage("-ms2\ty value of input pixel sizes \n"),
+    P::value("RATIO_1", "-mr1", module_field<&O::ratio_1>)
+        .initially(1.0)
+        .usage("-mr1\tx value of GRF_to_mosaic pixel size ratio\n")
+        .echo(9, "Input Mosaic Pixel Ratio  = %f %f\n")
+        .echo_also(module_field<&O::ratio_2>),
+    P::value("RATIO_2", "-mr2", module_field<&O::ratio_2>)
+        .initially(1.0)
+        .usage("-mr2\ty value of GRF_to_mosaic pixel size ratio\n"),
+    P::value("MARGIN", "-ma", module_field<&O::margin>)
+        .usage("-margin\tmargin to be added to NAXES of input GRF \n")
+        .echo(12, "Input Margin  = %d\n"),
+    P::value("TILEMAX_X", "-tx", module_field<&O::tilemax_x>)
+        .usage("-tx\ttile size in x-direction  \n")
+        .echo(10, "Input TileMax_X  = %f\n"),
+    P::value("TILEMAX_Y", "-ty", module_field<&O::tilemax_y>)
+        .usage("-ty\ttile size in y-direction  \n")
+        .echo(11, "Input TileMax_Y  = %f\n"),
+    P::value("PREFIX", "-o", module_field<&O::prefix>)
+        .initially("geom")
+        .usage("-o\tprefix used to define the names of output table files\n")
+        .echo(7, "Output Files Prefix, length \t%s %d\n")
+        .echo_length(),
+    P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
+        .usage("-v\tputs the code in verbose mode\n\n")
+        .echo(13, "I_Verbose = \t\t\t%d\n"),
+};
+
+}  // namespace
+
+ModuleParams tessshape_param_rows() { return make_param_table(kRows); }
+
+namespace {
+
+const CodeName kFunctions[] = {
+    {0x00, "No function"},     {0x01, "EXEC"},          {0x02, "INIT_CONSTANTS"},
+    {0x03, "INIT"},            {0x04, "GRF_UPDATE"},    {0x05, "READ_GEOM"},
+    {0x06, "GET_FLIST"},       {0x0A, "INNER_PROD"},    {0x0B, "SSORTP"},
+    {0x11, "COMPUTE_RESULTS"}, {0x13, "GEOM_TRANS"},    {0x14, "READ_DATA"},
+    {0x16, "INIT_ALLOCATE"},   {0x17, "TILE_GEOM"},     {0x18, "KEYWORDS"},
+    {0x1B, "FILEN_KEYWORDS"},  {0x1C, "NAMELIST"},      {0x1D, "OUTPUT_FLUXES"},
+    {0x1E, "OUTPUT_MAGS"},     {0x1F, "OUTPUT"},        {0x20, "PARSE_ARGS"},
+};
+
+const CodeName kMessages[] = {
+    {0x00, "No Exceptions"},
+    {0x03, "NOT_A_NUMBER"},
+    {0x06, "MISSING_KEYWORD"},
+    {0x07, "WRONG PIXEL SIZE INPUT"},
+    {0x09, "WCS_IMG"},
+    {0x11, "FOPEN_FAILED"},
+    {0x12, "COULDNOTREAD"},
+    {0x13, "NO_ARGS"},
+    {0x14, "REQ_ARGS_INCOMP"},
+    {0x15, "BAD_FITS_HDR"},
+    {0x17, "INCRT_ARRAY"},
+    {0x18, "CL_ARGS_INCRT"},
+    {0x19, "INCRT_PARAMS"},
+    {0x1A, "BAD_HDR_READ"},
+    {0x1B, "TWO_PLANE_ERROR"},
+    {0x1C, "PROJECTION_FAILS"},
+    {0x1D, "UNMATCHED_LIST"},
+    {0x20, "FITSOPEN_FAILED"},
+    {0x71, "MALLOC_FAILED"},
+};
+
+ModuleSpec make_spec() {
+  ModuleSpec s;
+  s.prefix = "tessshape";
+  s.banner_name = "TESSSHAPE";
+  s.version = kTessshapeVersion;
+  s.section = "&TESSSHAPEIN";
+  s.functions = make_code_table(kFunctions, "Unknown function.");
+  s.messages = make_code_table(kMessages, "Unknown error");
+  s.params = tessshape_param_rows();
+  s.syntax_error_ends_args = true;
+  s.count_mismatch_message = 0x1D;
+  s.fits_name_is_single_image = false;
+  return s;
+}
+
+}  // namespace
+
+const ModuleSpec& tessshape_spec() {
+  static const ModuleSpec spec = make_spec();
+  return spec;
+}
+
+MODULE_NAMED_STEPS(tessshape, tessshape_spec())
