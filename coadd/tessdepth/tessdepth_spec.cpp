@@ -57,14 +57,14 @@ ModuleParams tessdepth_param_rows() { return make_param_table(kRows); }
 namespace {
 
 const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows(
-      {{0x0A, nullptr}, {0x0B, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  static const std::vector<CodeName> rows = code_rows_with_changes(
+      mosaic_functions(), {{0x0A, nullptr}, {0x0B, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
   return rows;
 }
 
 // 0x02 names the failed pixel write of a coverage tile.
 const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({
+  static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {
       {0x02, "WRITE_DATA"},
       {0x08, nullptr},
       {0x09, "UNMATCHED NUMBER OF FILES"},
@@ -82,8 +82,8 @@ ModuleSpec make_spec() {
   s.version = kTessdepthVersion;
   s.section = "&TESSDEPTHIN";
   s.section_compare_length = 0;  // the section name's own length
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.functions = code_table_of(function_rows(), "Unknown function.");
+  s.messages = code_table_of(message_rows(), "Unknown error");
   s.params = tessdepth_param_rows();
   s.syntax_error_ends_args = true;
   s.long_list_line = LongListLine::kRefuse;

@@ -54,8 +54,8 @@ ModuleSpec make_spec() {
   s.version = kTessjoinflagVersion;
   s.section = "&TESSJOINFLAGIN";
   s.section_compare_length = 0;
-  s.functions = mosaic_code_table(join_function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(join_message_rows(), "Unknown error");
+  s.functions = code_table_of(join_function_rows(), "Unknown function.");
+  s.messages = code_table_of(join_message_rows(), "Unknown error");
   s.params = tessjoinflag_param_rows();
   s.syntax_error_ends_args = true;
   s.long_list_line = LongListLine::kRefuse;

@@ -94,13 +94,13 @@ ModuleParams tesssum_param_rows() { return make_param_table(kRows); }
 namespace {
 
 const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows(
-      {{0x08, nullptr}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  static const std::vector<CodeName> rows = code_rows_with_changes(
+      mosaic_functions(), {{0x08, nullptr}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
   return rows;
 }
 
 const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({
+  static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {
       {0x02, "WRITE_DATA"},
       {0x04, nullptr},
       {0x05, nullptr},
@@ -121,8 +121,8 @@ ModuleSpec make_spec() {
   s.version = kTesssumVersion;
   s.section = "&TESSSUMIN";
   s.section_compare_length = 0;  // the section name's own length
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.functions = code_table_of(function_rows(), "Unknown function.");
+  s.messages = code_table_of(message_rows(), "Unknown error");
   s.params = tesssum_param_rows();
   s.syntax_error_ends_args = true;
   s.long_list_line = LongListLine::kRefuse;

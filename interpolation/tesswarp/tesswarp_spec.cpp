@@ -8,11 +8,14 @@
 // this order too (only "-t" must follow "-tb", "-td" and "-tp"), and the
 // echo has an order of its own.
 #include <cstdio>
+#include <vector>
 
 #include "interpolation/tesswarp/tesswarp.h"
+#include "support/module/module_codes.h"
 #include "support/module/module_lists.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
+#include "support/module/run_frame_codes.h"
 
 namespace {
 
@@ -167,42 +170,25 @@ ModuleParams tesswarp_param_rows() { return make_param_table(kRows); }
 
 namespace {
 
-const CodeName kFunctions[] = {
-    {0x00, "No function"},     {0x01, "EXEC"},           {0x02, "INIT_CONSTANTS"},
-    {0x03, "INIT"},            {0x04, "GRF_UPDATE"},     {0x05, "READ_MASK"},
-    {0x06, "GET_FLIST"},       {0x08, "GRFS_READ"},      {0x0A, "INNER_PROD"},
-    {0x0B, "SSORTP"},          {0x11, "COMPUTE_RESULTS"}, {0x13, "GEOM_TRANS"},
-    {0x14, "READ_DATA"},       {0x16, "INIT_ALLOCATE"},  {0x17, "READ_FF_TABLE"},
-    {0x18, "KEYWORDS"},        {0x1B, "FILEN_KEYWORDS"}, {0x1C, "NAMELIST"},
-    {0x1D, "OUTPUT_FLUXES"},   {0x1E, "OUTPUT_MAGS"},    {0x1F, "OUTPUT"},
-    {0x20, "PARSE_ARGS"},
-};
+// The run frame's tables with this module's differences.
+const CodeTable& functions() {
+  static const std::vector<CodeName> rows =
+      code_rows_with_changes(run_frame_functions(), {{0x17, "READ_FF_TABLE"}});
+  static const CodeTable table = code_table_of(rows, run_frame_functions().unknown);
+  return table;
+}
 
-const CodeName kMessages[] = {
-    {0x00, "No Exceptions"},
-    {0x03, "TABLE_READ_ERR"},
-    {0x04, "UNMATCHED NUMBER OF FILES"},
-    {0x05, "PROJECTION_FAILS"},
-    {0x06, "MISSING_KEYWORD"},
-    {0x07, "BAD_KEYWORD_WRITE"},
-    {0x08, "TWO_PLANE_ERROR"},
-    {0x09, "WCS_IMG"},
-    {0x10, "WCS_REF"},
-    {0x11, "FOPEN_FAILED"},
-    {0x12, "COULDNOTREAD"},
-    {0x13, "NO_ARGS"},
-    {0x14, "REQ_ARGS_INCOMP"},
-    {0x15, "BAD_FITS_HDR"},
-    {0x16, "BAD_KEYWORD_READ"},
-    {0x17, "INCRT_ARRAY"},
-    {0x18, "CL_ARGS_INCRT"},
-    {0x19, "INCRT_PARAMS"},
-    {0x1A, "WRONG_PIX_INP"},
-    {0x1B, "BIT_ERROR"},
-    {0x1C, "UNMATCHED DIMS IN INPUT FITS FILES"},
-    {0x1E, "MISSING_COLUMN in input GRF "},
-    {0x71, "MALLOC_FAILED"},
-};
+const CodeTable& messages() {
+  static const std::vector<CodeName> rows = code_rows_with_changes(run_frame_messages(), {
+      {0x02, nullptr},
+      {0x03, "TABLE_READ_ERR"},
+      {0x1A, "WRONG_PIX_INP"},
+      {0x1E, "MISSING_COLUMN in input GRF "},
+      {0x1F, nullptr},
+  });
+  static const CodeTable table = code_table_of(rows, run_frame_messages().unknown);
+  return table;
+}
 
 ModuleSpec make_spec() {
   ModuleSpec s;
@@ -210,8 +196,8 @@ ModuleSpec make_spec() {
   s.banner_name = "TESSWARP";
   s.version = kTesswarpVersion;
   s.section = "&TESSWARPIN";
-  s.functions = make_code_table(kFunctions, "Unknown function.");
-  s.messages = make_code_table(kMessages, "Unknown error");
+  s.functions = functions();
+  s.messages = messages();
   s.params = tesswarp_param_rows();
   return s;
 }

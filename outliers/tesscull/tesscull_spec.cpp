@@ -91,13 +91,13 @@ ModuleParams tesscull_param_rows() { return make_param_table(kRows); }
 namespace {
 
 const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows({});
+  static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_functions(), {});
   return rows;
 }
 
 // The base table, with the message of a failed pixel write.
 const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({{kTcMsgWriteData, "WRITE_DATA"}});
+  static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {{kTcMsgWriteData, "WRITE_DATA"}});
   return rows;
 }
 
@@ -108,8 +108,8 @@ ModuleSpec make_spec() {
   s.version = kTesscullVersion;
   s.section = "&TESSCULLIN";
   s.section_compare_length = 0;
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.functions = code_table_of(function_rows(), "Unknown function.");
+  s.messages = code_table_of(message_rows(), "Unknown error");
   s.params = tesscull_param_rows();
   s.syntax_error_ends_args = true;
   s.namelist_read_error_newline = false;

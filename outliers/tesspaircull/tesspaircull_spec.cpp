@@ -55,14 +55,14 @@ ModuleParams tesspaircull_param_rows() { return make_param_table(kRows); }
 namespace {
 
 const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows(
-      {{0x0A, nullptr}, {0x10, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  static const std::vector<CodeName> rows = code_rows_with_changes(
+      mosaic_functions(), {{0x0A, nullptr}, {0x10, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
   return rows;
 }
 
 const std::vector<CodeName>& message_rows() {
   static const std::vector<CodeName> rows =
-      mosaic_message_rows({{kTpMsgWriteData, "WRITE_DATA"},
+      code_rows_with_changes(mosaic_messages(), {{kTpMsgWriteData, "WRITE_DATA"},
                            {0x09, "UNMATCHED NUMBER OF FILES"},
                            {0x1A, "BAD_HDR_READ"},
                            {0x1F, nullptr}});
@@ -76,8 +76,8 @@ ModuleSpec make_spec() {
   s.version = kTesspaircullVersion;
   s.section = "&TESSPAIRCULLIN";
   s.section_compare_length = 0;
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.functions = code_table_of(function_rows(), "Unknown function.");
+  s.messages = code_table_of(message_rows(), "Unknown error");
   s.params = tesspaircull_param_rows();
   s.syntax_error_ends_args = true;
   s.namelist_read_error_newline = false;

@@ -89,7 +89,7 @@ namespace {
 
 // tesscull's function table with tessveto's differences.
 const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows({
+  static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_functions(), {
       {0x04, "GRF_UPDATE"},
       {0x05, "READ_MASK"},
       {0x08, "GRFS_READ"},
@@ -106,7 +106,7 @@ const std::vector<CodeName>& function_rows() {
 
 // tesscull's message table with tessveto's differences.
 const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({
+  static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {
       {0x03, nullptr},
       {0x05, "PROJECTION_FAILS"},
       {0x08, "TWO_PLANE_ERROR"},
@@ -128,8 +128,8 @@ ModuleSpec make_spec() {
   s.version = kTessvetoVersion;
   s.section = "&TESSVETOIN";
   s.section_compare_length = 0;
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
+  s.functions = code_table_of(function_rows(), "Unknown function.");
+  s.messages = code_table_of(message_rows(), "Unknown error");
   s.params = tessveto_param_rows();
   s.syntax_error_ends_args = true;
   s.namelist_read_error_newline = true;
