@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/module/module_naming.h"
 
 using skyweave::FitsFile;
@@ -50,13 +51,6 @@ bool OffsetTable::commit(ModuleStatus* status) {
 
 namespace {
 
-std::string now_text() {
-  const std::time_t t = std::time(nullptr);
-  std::string text = std::asctime(std::localtime(&t));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 // The correction keywords, in their order; false (with the message and
 // 0x1F001F) when one of the first ones fails.
 bool write_keywords(fitsfile* f, int cluster, const SeamlvlParams& p, ModuleStatus* s) {
@@ -66,7 +60,7 @@ bool write_keywords(fitsfile* f, int cluster, const SeamlvlParams& p, ModuleStat
                 "Overlap Consistency Correction  Version %2.1f Module image created",
                 seamlvl_spec().version);
   fits_write_comment(f, version, &fs);
-  fits_write_comment(f, now_text().c_str(), &fs);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &fs);
   if (fits_update_key(f, TINT, "CLUSTER", &cluster, "image belongs to this cluster", &fs) != 0) {
     std::printf("Error writing keyword CLUSTER: %d\n", fs);
     s->code = module_code(kSlFnOutput, kSlMsgWriteData);

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "support/common/local_date.h"
 #include "support/geometry/grf_spectral.h"
 #include "support/geometry/header_copy.h"
 
@@ -17,13 +18,6 @@ namespace {
 // same name would leave two of them.
 const char* const kOwnAppended[] = {"TWRPOFFX", "TWRPOFFY", "INT_MTHD", "DRIZ_FAC", "GRID_RAT",
                                     "ALPHA",    "MAXBADPX", "REFINED",  "FINERES"};
-
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  std::string t = std::ctime(&now);
-  if (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
-}
 
 // The GRF axis type without the "-SIP" ending of a frame's own grid.
 std::string plain_ctype(const char* ctype) {
@@ -170,7 +164,7 @@ int tw_write_keywords(fitsfile* out, TwOutputKind kind, const TesswarpOptions* o
   char text[FLEN_COMMENT];
   std::snprintf(text, sizeof text, comment_of(kind), kTesswarpVersion);
   fits_write_comment(out, text, &w.status);
-  fits_write_comment(out, date_text().c_str(), &w.status);
+  fits_write_comment(out, skyweave::local_date_text().c_str(), &w.status);
   if (kind == TwOutputKind::kCoverage) w.update_string("BUNIT", "", "Pixel Area ");
   world_coordinates(&w, o, grf);
   if (kind == TwOutputKind::kImage) {

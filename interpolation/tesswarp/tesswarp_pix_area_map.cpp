@@ -10,6 +10,7 @@
 
 #include "interpolation/methods/relative_pix_area.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -68,10 +69,7 @@ int write_comments(fitsfile* out) {
                 kTesswarpVersion);
   int st = 0;
   fits_write_comment(out, text, &st);
-  const std::time_t now = std::time(nullptr);
-  std::string date = std::asctime(std::localtime(&now));
-  if (!date.empty() && date.back() == '\n') date.pop_back();
-  fits_write_comment(out, date.c_str(), &st);
+  fits_write_comment(out, skyweave::local_date_text().c_str(), &st);
   return st;
 }
 

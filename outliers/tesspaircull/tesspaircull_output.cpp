@@ -9,6 +9,7 @@
 #include "outliers/common/header_groups.h"
 #include "outliers/tesspaircull/tesspaircull.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/module/module_naming.h"
 #include "support/output/fits_output.h"
 
@@ -36,20 +37,13 @@ HeaderCopyPlan copy_plan() {
   return plan;
 }
 
-std::string local_time_text() {
-  const std::time_t now = std::time(nullptr);
-  std::string text = std::asctime(std::localtime(&now));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 bool write_comments(fitsfile* f) {
   char version[80];
   std::snprintf(version, sizeof version, "TESSPAIRCULL Module Version %2.1f image created",
                 kTesspaircullVersion);
   int st = 0;
   fits_write_comment(f, version, &st);
-  fits_write_comment(f, local_time_text().c_str(), &st);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &st);
   int bitpix = -32;
   fits_update_key(f, TINT, "BITPIX", &bitpix, "Bits per pixel- floating point", &st);
   return st == 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "support/common/local_date.h"
 #include "support/geometry/header_copy.h"
 #include "support/output/fits_output.h"
 
@@ -19,16 +20,6 @@ bool fail(ModuleStatus* s, const char* message, const std::string& name, int cod
   std::printf(message, name.c_str());
   s->code = module_code(kFnOutput, code);
   return false;
-}
-
-// The local time in the asctime form without its newline.
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return "UNKNOWN DATE & TIME.";
-  char text[64];
-  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  return text;
 }
 
 // The grid's axis type without a "-SIP" ending.
@@ -64,7 +55,7 @@ int write_keywords(fitsfile* out, const TwinOutputKind& kind, const TwinGrid& g,
                    const WorldCoor* grf, const TwinExtraKeywords& extra) {
   Writer w{out};
   fits_write_comment(out, kind.version_comment, &w.status);
-  fits_write_comment(out, date_text().c_str(), &w.status);
+  fits_write_comment(out, skyweave::local_date_text("UNKNOWN DATE & TIME.").c_str(), &w.status);
   w.update_int("NAXIS1", g.image_x, " Axis Length");
   w.update_int("NAXIS2", g.image_y, " Axis Length");
   w.update_int("BITPIX", kind.bitpix, kind.bitpix_comment);

@@ -10,6 +10,7 @@
 
 #include "reproject/tessback/tessback_frame.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/module/module_naming.h"
 #include "support/module/run_frame_codes.h"
 #include "support/output/fits_output.h"
@@ -61,15 +62,6 @@ int copy_header(fitsfile* in, fitsfile* out) {
   return status;
 }
 
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[64];
-  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  return text;
-}
-
 struct OutputKind {
   const char* comment;     // first COMMENT card
   const char* create_text; // message of a failed create
@@ -97,7 +89,7 @@ bool write_file(const char* bang_name, fitsfile* header_from, const OutputKind& 
   char text[FLEN_COMMENT];
   std::snprintf(text, sizeof text, kind.comment, kTessbackVersion);
   fits_write_comment(out.get(), text, &st);
-  fits_write_comment(out.get(), date_text().c_str(), &st);
+  fits_write_comment(out.get(), skyweave::local_date_text().c_str(), &st);
   if (kind.coverage) fits_update_key_str(out.get(), "BUNIT", "", "Pixel Area ", &st);
   const LONGLONG n = static_cast<LONGLONG>(o->regridded_nx) * o->regridded_ny;
   errno = 0;

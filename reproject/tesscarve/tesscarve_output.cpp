@@ -14,6 +14,7 @@
 
 #include "reproject/tesscarve/tesscarve.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/geometry/header_copy.h"
 #include "support/module/module_naming.h"
 #include "support/module/run_frame_codes.h"
@@ -25,16 +26,6 @@ bool fail(ModuleStatus* s, const char* message, const std::string& name, int cod
   std::printf(message, name.c_str());
   s->code = module_code(kTcvFnOutput, code);
   return false;
-}
-
-// The local time in the asctime form without its newline.
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return "UNKNOWN DATE & TIME.";
-  char text[64];
-  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  return text;
 }
 
 std::string key_name(const std::string& name) { return name.substr(0, 8); }
@@ -174,7 +165,7 @@ bool frame_keywords(fitsfile* out, int row, const TesscarveOptions* o,
   std::snprintf(text, sizeof text, "TESSCARVE Module Version %2.1f image created",
                 kTesscarveVersion);
   fits_write_comment(out, text, &st);
-  fits_write_comment(out, date_text().c_str(), &st);
+  fits_write_comment(out, skyweave::local_date_text("UNKNOWN DATE & TIME.").c_str(), &st);
   if (!table_keywords(out, keys, name, s->verbose, s)) return false;
   update_int(out, "NAXIS1", o->image_x, " Axis Length", &st);
   update_int(out, "NAXIS2", o->image_y, " Axis Length", &st);
