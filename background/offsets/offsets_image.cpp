@@ -10,6 +10,7 @@
 #include "background/offsets/offsets.h"
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/output_file.h"
 
 using skyweave::FitsFile;
@@ -141,8 +142,8 @@ bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image, const O
   skyweave::OutputFile file;
   if (!open_output(image, o, in, &file, &out, s)) return false;
   if (!write_keywords(twin, out.get(), o, s)) return false;
-  fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<double*>(pixels.data()), &fs);
+  skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
+                              pixels.data(), &fs);
   std::string error;
   if (fs != 0 || skyweave::close_fits_output(&out, file.temp_path()) != 0 || !file.commit(&error, batch)) {
     if (!error.empty()) std::printf("Output: %s\n", error.c_str());

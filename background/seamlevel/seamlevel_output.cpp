@@ -8,6 +8,7 @@
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"
 #include "support/module/module_naming.h"
+#include "support/output/fits_keywords.h"
 
 using skyweave::FitsFile;
 
@@ -131,8 +132,8 @@ bool seamlvl_output(int cluster, const SeamlvlCurrent& c, const SeamlvlParams& p
   if (!copy_header(in.get(), out.get(), c, s) || !write_keywords(out.get(), cluster, p, s)) {
     return false;
   }
-  fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<double*>(pixels.data()), &fs);
+  skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
+                              pixels.data(), &fs);
   if (fs != 0 || close_fits_output(&out, file.temp_path()) != 0) {
     s->code = module_code(kSlFnOutput, kSlMsgWriteData);
     return false;

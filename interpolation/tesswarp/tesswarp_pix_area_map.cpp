@@ -11,6 +11,7 @@
 #include "interpolation/methods/relative_pix_area.h"
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -111,8 +112,9 @@ int write_map_file(fitsfile* in, const TesswarpOptions* opts, const TesswarpFram
   }
   const char* data_message = "Output: Error in writing data for  %s\n";
   errno = 0;
-  if (fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(frame->nx) * frame->ny,
-                     const_cast<double*>(opts->area_map.data()), &st) != 0) {
+  if (skyweave::write_fits_pixels(out.get(), TDOUBLE, 1,
+                                  static_cast<LONGLONG>(frame->nx) * frame->ny,
+                                  opts->area_map.data(), &st) != 0) {
     return write_failed(status, kAreaMapWriteFailed, data_message, name, fits_reason(name, st));
   }
   if (!out.commit(&reason)) {

@@ -11,6 +11,7 @@
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"
 #include "support/module/module_naming.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -98,8 +99,8 @@ bool tesspaircull_output(const std::vector<float>& pixels, int negated,
   if (!copy_header_groups(in.get(), out.get(), copy_plan(), status)) return false;
   if (!write_comments(out.get())) return fail(status, kMsgKeyword);
   if (!write_cards(out.get(), params, input, negated)) return fail(status, kTpMsgWriteData);
-  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<float*>(pixels.data()), &st);
+  skyweave::write_fits_pixels(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()),
+                              pixels.data(), &st);
   if (st != 0 || !out.commit(&error, batch)) {
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(status, kTpMsgWriteData);

@@ -13,6 +13,7 @@
 #include "support/common/local_date.h"
 #include "support/module/module_naming.h"
 #include "support/module/run_frame_codes.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool structural(const char* card) {
                                       "BLANK", "CHECKSUM", "DATASUM", "PCOUNT", "GCOUNT", "END"};
   char name[FLEN_KEYWORD];
   int len = 0, st = 0;
-  fits_get_keyname(const_cast<char*>(card), name, &len, &st);
+  skyweave::card_key_name(card, name, &len, &st);
   for (const char* key : kKeys) {
     const std::size_t n = std::strlen(key);
     if (std::strncmp(name, key, n) != 0) continue;
@@ -93,7 +94,7 @@ bool write_file(const char* bang_name, fitsfile* header_from, const OutputKind& 
   if (kind.coverage) fits_update_key_str(out.get(), "BUNIT", "", "Pixel Area ", &st);
   const LONGLONG n = static_cast<LONGLONG>(o->regridded_nx) * o->regridded_ny;
   errno = 0;
-  fits_write_img(out.get(), TDOUBLE, 1, n, const_cast<double*>(data.data()), &st);
+  skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, n, data.data(), &st);
   if (st != 0 || !out.commit(&reason)) {
     std::printf("Output: Error in writing data for  %s\n", name.c_str());
     return fail(s, kind.write_message);

@@ -18,6 +18,7 @@
 #include "support/geometry/header_copy.h"
 #include "support/module/module_naming.h"
 #include "support/module/run_frame_codes.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string key_name(const std::string& name) { return name.substr(0, 8); }
 
 void update_text(fitsfile* f, const std::string& key, const std::string& v, const char* comment,
                  int* st) {
-  fits_update_key(f, TSTRING, key.c_str(), const_cast<char*>(v.c_str()), comment, st);
+  fits_update_key_str(f, key.c_str(), v.c_str(), comment, st);
 }
 
 void update_double(fitsfile* f, const std::string& key, double v, int* st) {
@@ -199,8 +200,8 @@ bool write_file(const std::string& name, fitsfile* in, int row, const TesscarveO
     return false;
   }
   errno = 0;
-  fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(frame.size()),
-                 const_cast<double*>(frame.data()), &st);
+  skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(frame.size()),
+                              frame.data(), &st);
   if (st != 0 || !out.commit(&reason)) {
     return fail(s, "Output: Error in writing data for  %s\n", name,
                 frame_module_write_data(FrameModule::kTesscarve));
