@@ -3,7 +3,6 @@
 
 #include "coadd/tessdepth/tessdepth.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tessdepth_init_const(TessdepthFiles* files, TessdepthFrames* frames,
                           TessdepthParams* params, ModuleStatus* status) {
@@ -24,7 +23,6 @@ void tessdepth_exit(TessdepthFrames* frames, TessdepthParams* params, ModuleStat
 }
 
 int tessdepth_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tessdepth_spec());
   TessdepthFiles files;
   TessdepthFrames frames;

@@ -4,7 +4,6 @@
 #include "coadd/tessjoin/tessjoin.h"
 #include "outliers/common/join_tiles.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tessjoin_init_const(TessjoinFiles* files, TessjoinParams* params, TessjoinTiles* tiles,
                          TessjoinNames* names, ModuleStatus* status) {
@@ -23,7 +22,6 @@ void tessjoin_exit(TessjoinTiles* tiles, ModuleStatus* status, skyweave::WcsPtr*
 }
 
 int tessjoin_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tessjoin_spec());
   TessjoinFiles files;
   TessjoinParams params;

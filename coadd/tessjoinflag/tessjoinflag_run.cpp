@@ -4,7 +4,6 @@
 #include "coadd/tessjoinflag/tessjoinflag.h"
 #include "outliers/common/join_tiles.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tessjoinflag_init_const(TessjoinflagFiles* files, TessjoinflagParams* params,
                              TessjoinflagTiles* tiles, TessjoinflagNames* names,
@@ -24,7 +23,6 @@ void tessjoinflag_exit(TessjoinflagTiles* tiles, ModuleStatus* status, skyweave:
 }
 
 int tessjoinflag_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tessjoinflag_spec());
   TessjoinflagFiles files;
   TessjoinflagParams params;

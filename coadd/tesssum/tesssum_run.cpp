@@ -3,7 +3,6 @@
 
 #include "coadd/tesssum/tesssum.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tesssum_init_const(TesssumFiles* files, TesssumFrames* frames, TesssumTileNames* names,
                         TesssumParams* params, ModuleStatus* status) {
@@ -26,7 +25,6 @@ void tesssum_exit(TesssumFrames* frames, TesssumParams* params, ModuleStatus* st
 }
 
 int tesssum_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesssum_spec());
   TesssumFiles files;
   TesssumFrames frames;

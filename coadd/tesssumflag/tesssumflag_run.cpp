@@ -3,7 +3,6 @@
 
 #include "coadd/tesssumflag/tesssumflag.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tesssumflag_init_const(TesssumflagFiles* files, TesssumflagFrames* frames,
                             TesssumflagParams* params, ModuleStatus* status) {
@@ -24,7 +23,6 @@ void tesssumflag_exit(TesssumflagFrames* frames, TesssumflagParams* params, Modu
 }
 
 int tesssumflag_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesssumflag_spec());
   TesssumflagFiles files;
   TesssumflagFrames frames;

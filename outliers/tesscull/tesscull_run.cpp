@@ -3,7 +3,6 @@
 
 #include "outliers/tesscull/tesscull.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ void tesscull_exit(TesscullFrames* frames, TesscullParams* params, ModuleStatus*
 }
 
 int tesscull_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesscull_spec());
   TesscullFiles files;
   TesscullFrames frames;

@@ -1,7 +1,6 @@
 // tesspaircull's run chain, defaults and exit.
 #include "outliers/tesspaircull/tesspaircull.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tesspaircull_init_const(TesspaircullFiles* files, TesspaircullImages* images,
                              TesspaircullParams* params, ModuleStatus* status) {
@@ -21,7 +20,6 @@ void tesspaircull_exit(TesspaircullImages* images, TesspaircullParams* params,
 }
 
 int tesspaircull_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesspaircull_spec());
   TesspaircullFiles files;
   TesspaircullImages images;

@@ -3,7 +3,6 @@
 
 #include "outliers/tessveto/tessveto.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tessveto_init_const(TessvetoParams* params, TessvetoFiles* files, TessvetoLists* lists,
                          ModuleStatus* status) {
@@ -21,7 +20,6 @@ void tessveto_exit(TessvetoLists* lists, ModuleStatus* status) {
 }
 
 int tessveto_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tessveto_spec());
   TessvetoParams params;
   TessvetoFiles files;

@@ -4,7 +4,6 @@
 #include "reproject/tesscarve/tesscarve.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tesscarve_init_const(TesscarveFiles* files, TesscarveImage* image, TesscarveColumns* cols,
                           TesscarveOptions* opts, ModuleStatus* status) {
@@ -28,7 +27,6 @@ void tesscarve_exit(TesscarveOptions* opts, TesscarveKeywords* keys,
 }
 
 int tesscarve_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesscarve_spec());
   TesscarveFiles files;
   TesscarveImage image;

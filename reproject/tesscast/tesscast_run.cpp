@@ -4,7 +4,6 @@
 #include "reproject/common/twin_front.h"
 #include "reproject/tesscast/tesscast.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tesscast_init_const(TwinFiles* files, TwinLists* lists, TwinFrame* frame,
                          TesscastOptions* opts, ModuleStatus* status) {
@@ -33,7 +32,6 @@ void tesscast_exit(TwinLists* lists, skyweave::WcsPtr* grf, ModuleStatus* status
 }
 
 int tesscast_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesscast_spec());
   TwinFiles files;
   TwinLists lists;

@@ -4,7 +4,6 @@
 #include "reproject/common/twin_front.h"
 #include "reproject/tesswarpflag/tesswarpflag.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 void tesswarpflag_init_const(TwinFiles* files, TwinLists* lists, TwinFrame* frame,
                              TesswarpflagOptions* opts, ModuleStatus* status) {
@@ -35,7 +34,6 @@ void tesswarpflag_exit(TwinLists* lists, skyweave::WcsPtr* grf, ModuleStatus* st
 }
 
 int tesswarpflag_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesswarpflag_spec());
   TwinFiles files;
   TwinLists lists;
