@@ -8,7 +8,7 @@
 #include <string>
 
 #include "coadd/tessjoin/tessjoin.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"
 #include "support/output/fits_keywords.h"

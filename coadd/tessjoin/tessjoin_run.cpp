@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "coadd/tessjoin/tessjoin.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "support/module/module_steps.h"
 
 void tessjoin_init_const(TessjoinFiles* files, TessjoinParams* params, TessjoinTiles* tiles,

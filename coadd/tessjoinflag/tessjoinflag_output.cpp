@@ -8,7 +8,7 @@
 #include <string>
 
 #include "coadd/tessjoinflag/tessjoinflag.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "outliers/common/mosaic_grf.h"
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"

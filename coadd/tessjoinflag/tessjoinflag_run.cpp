@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "coadd/tessjoinflag/tessjoinflag.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "support/module/module_steps.h"
 
 void tessjoinflag_init_const(TessjoinflagFiles* files, TessjoinflagParams* params,

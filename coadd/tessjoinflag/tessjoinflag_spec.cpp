@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "coadd/tessjoinflag/tessjoinflag.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "outliers/common/mosaic_codes.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"

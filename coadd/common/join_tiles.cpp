@@ -1,5 +1,5 @@
 // Shared pieces of the joining modules.
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 
 #include <cstdio>
 
