@@ -17,6 +17,7 @@ using P = ModuleParam;
 using O = SeamlvlParams;
 using F = SeamlvlFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -59,6 +60,7 @@ constexpr ModuleParam kRows[] = {
         .usage("-v\tputs the code in verbose mode\n\n")
         .echo("I_Verbose = \t\t\t%d\n"),
 };
+// clang-format on
 
 }  // namespace
 

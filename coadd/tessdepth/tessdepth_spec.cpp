@@ -17,6 +17,7 @@ using P = ModuleParam;
 using T = TessdepthParams;
 using F = TessdepthFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -49,6 +50,7 @@ constexpr ModuleParam kRows[] = {
         .usage("-v\tputs the code in verbose mode\n\n")
         .echo(8, "I_Verbose = \t\t\t%d\n"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -57,13 +59,17 @@ ModuleParams tessdepth_param_rows() { return make_param_table(kRows); }
 namespace {
 
 const std::vector<CodeName>& function_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(
-      mosaic_functions(), {{0x0A, nullptr}, {0x0B, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+      mosaic_functions(),
+      {{0x0A, nullptr}, {0x0B, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  // clang-format on
   return rows;
 }
 
 // 0x02 names the failed pixel write of a coverage tile.
 const std::vector<CodeName>& message_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {
       {0x02, "WRITE_DATA"},
       {0x08, nullptr},
@@ -72,6 +78,7 @@ const std::vector<CodeName>& message_rows() {
       {0x1D, nullptr},
       {0x1F, nullptr},
   });
+  // clang-format on
   return rows;
 }
 

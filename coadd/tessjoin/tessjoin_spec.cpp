@@ -7,8 +7,8 @@
 // Options are told apart by their second character alone, so "-cov" is "-c".
 #include <cstdio>
 
-#include "coadd/tessjoin/tessjoin.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoin/tessjoin.h"
 #include "outliers/common/mosaic_codes.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
@@ -19,6 +19,7 @@ using P = ModuleParam;
 using T = TessjoinParams;
 using F = TessjoinFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -44,6 +45,7 @@ constexpr ModuleParam kRows[] = {
         .usage("-v\tputs the code in verbose mode\n\n")
         .echo("I_Verbose = \t\t\t%d\n"),
 };
+// clang-format on
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 // Options are told apart by their second character alone.
 #include <cstdio>
 
-#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "outliers/common/mosaic_codes.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
@@ -18,6 +18,7 @@ namespace {
 using P = ModuleParam;
 using F = TessjoinflagFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -40,6 +41,7 @@ constexpr ModuleParam kRows[] = {
         .usage("-v\tputs the code in verbose mode\n\n")
         .echo("I_Verbose = \t\t\t%d\n"),
 };
+// clang-format on
 
 }  // namespace
 

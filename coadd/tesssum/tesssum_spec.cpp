@@ -21,6 +21,7 @@ using P = ModuleParam;
 using T = TesssumParams;
 using F = TesssumFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -86,6 +87,7 @@ constexpr ModuleParam kRows[] = {
         .usage("-v\tputs the code in verbose mode\n\n")
         .echo(14, "I_Verbose = \t\t\t%d\n"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -94,12 +96,15 @@ ModuleParams tesssum_param_rows() { return make_param_table(kRows); }
 namespace {
 
 const std::vector<CodeName>& function_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(
       mosaic_functions(), {{0x08, nullptr}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  // clang-format on
   return rows;
 }
 
 const std::vector<CodeName>& message_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {
       {0x02, "WRITE_DATA"},
       {0x04, nullptr},
@@ -111,6 +116,7 @@ const std::vector<CodeName>& message_rows() {
       {0x1F, nullptr},
       {0x20, "FITSOPEN_FAILED"},
   });
+  // clang-format on
   return rows;
 }
 

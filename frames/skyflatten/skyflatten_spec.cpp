@@ -7,6 +7,7 @@
 
 namespace {
 
+// clang-format off
 const CodeName kMessages[] = {
     {0x00, "No Exceptions"},
     {0x03, "NOT_A_NUMBER"},
@@ -26,12 +27,13 @@ const CodeName kMessages[] = {
     {0x20, "TABLE_READ"},
     {0x71, "MALLOC_FAILED"},
 };
+// clang-format on
 
 SourceConvertSpec make_spec() {
   SourceConvertSpec s;
-  s.module = source_convert_module_spec("skyflatten", "SKYFLATTEN", kSkyflattenVersion,
-                                        "&SKYFLATTENIN",
-                                        make_code_table(kMessages, "Unknown error"));
+  s.module =
+      source_convert_module_spec("skyflatten", "SKYFLATTEN", kSkyflattenVersion, "&SKYFLATTENIN",
+                                 make_code_table(kMessages, "Unknown error"));
   s.fits_open_message = 0x08;
   s.colinfo_message = 0x20;
   s.link_message = 0x04;

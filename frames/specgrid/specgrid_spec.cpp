@@ -19,6 +19,7 @@ namespace {
 using F = SpecgridFiles;
 using P = ModuleParam;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -43,6 +44,7 @@ constexpr ModuleParam kRows[] = {
         .usage("-v\tputs the code in verbose mode\n\n")
         .echo("I_Verbose = \t\t\t%d\n"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -53,11 +55,13 @@ namespace {
 // The tile-grid modules' tables (run_frame_codes.h): the functions as they
 // are, the messages with this module's differences.
 const CodeTable& messages() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(run_frame_grid_messages(), {
       {0x02, nullptr},
       {0x10, "FILE_READ"},
       {0x1B, "UNMATCHED KEYWORD VALUE"},
   });
+  // clang-format on
   static const CodeTable table = code_table_of(rows, run_frame_grid_messages().unknown);
   return table;
 }

@@ -21,6 +21,7 @@ using O = TessshapeOptions;
 using F = TessshapeFiles;
 using P = ModuleParam;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -82,6 +83,7 @@ constexpr ModuleParam kRows[] = {
         .usage("-v\tputs the code in verbose mode\n\n")
         .echo(13, "I_Verbose = \t\t\t%d\n"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -92,13 +94,17 @@ namespace {
 // The tile-grid modules' tables (run_frame_codes.h) with this module's
 // differences.
 const CodeTable& functions() {
+  // clang-format off
   static const std::vector<CodeName> rows =
-      code_rows_with_changes(run_frame_grid_functions(), {{0x05, "READ_GEOM"}, {0x13, "GEOM_TRANS"}});
+      code_rows_with_changes(run_frame_grid_functions(),
+                             {{0x05, "READ_GEOM"}, {0x13, "GEOM_TRANS"}});
+  // clang-format on
   static const CodeTable table = code_table_of(rows, run_frame_grid_functions().unknown);
   return table;
 }
 
 const CodeTable& messages() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(run_frame_grid_messages(), {
       {0x02, nullptr},
       {0x09, "WCS_IMG"},
@@ -106,6 +112,7 @@ const CodeTable& messages() {
       {0x16, nullptr},
       {0x1B, "TWO_PLANE_ERROR"},
   });
+  // clang-format on
   static const CodeTable table = code_table_of(rows, run_frame_grid_messages().unknown);
   return table;
 }

@@ -26,6 +26,7 @@ using P = ModuleParam;
 constexpr ParamField kMethod = module_field<&O::interp_method>;
 constexpr ParamField kConserveFlux = module_field<&O::conserve_flux>;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -163,6 +164,7 @@ constexpr ModuleParam kRows[] = {
     // Any other "-t" word is reported and takes its value with it.
     P::unknown("-t"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -172,13 +174,16 @@ namespace {
 
 // The run frame's tables with this module's differences.
 const CodeTable& functions() {
+  // clang-format off
   static const std::vector<CodeName> rows =
       code_rows_with_changes(run_frame_functions(), {{0x17, "READ_FF_TABLE"}});
+  // clang-format on
   static const CodeTable table = code_table_of(rows, run_frame_functions().unknown);
   return table;
 }
 
 const CodeTable& messages() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(run_frame_messages(), {
       {0x02, nullptr},
       {0x03, "TABLE_READ_ERR"},
@@ -186,6 +191,7 @@ const CodeTable& messages() {
       {0x1E, "MISSING_COLUMN in input GRF "},
       {0x1F, nullptr},
   });
+  // clang-format on
   static const CodeTable table = code_table_of(rows, run_frame_messages().unknown);
   return table;
 }

@@ -23,6 +23,7 @@ using P = ModuleParam;
 using T = TesscullParams;
 using F = TesscullFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>).required().usage("-n\tnamelist filename\n"),
     P::value("GRF_IN", "-f", module_field<&F::grf_in>)
@@ -83,6 +84,7 @@ constexpr ModuleParam kRows[] = {
     P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
         .usage("-v\tputs the code in verbose mode\n\n"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -91,13 +93,17 @@ ModuleParams tesscull_param_rows() { return make_param_table(kRows); }
 namespace {
 
 const std::vector<CodeName>& function_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_functions(), {});
+  // clang-format on
   return rows;
 }
 
 // The base table, with the message of a failed pixel write.
 const std::vector<CodeName>& message_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {{kTcMsgWriteData, "WRITE_DATA"}});
+  // clang-format on
   return rows;
 }
 

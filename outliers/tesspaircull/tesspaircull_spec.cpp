@@ -19,6 +19,7 @@ using P = ModuleParam;
 using T = TesspaircullParams;
 using F = TesspaircullFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>).required().usage("-n\tnamelist filename\n"),
     P::value("GRF_IN", "-f", module_field<&F::grf_in>)
@@ -47,6 +48,7 @@ constexpr ModuleParam kRows[] = {
     P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
         .usage("-v\tputs the code in verbose mode\n\n"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -55,17 +57,21 @@ ModuleParams tesspaircull_param_rows() { return make_param_table(kRows); }
 namespace {
 
 const std::vector<CodeName>& function_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(
       mosaic_functions(), {{0x0A, nullptr}, {0x10, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+  // clang-format on
   return rows;
 }
 
 const std::vector<CodeName>& message_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows =
       code_rows_with_changes(mosaic_messages(), {{kTpMsgWriteData, "WRITE_DATA"},
                            {0x09, "UNMATCHED NUMBER OF FILES"},
                            {0x1A, "BAD_HDR_READ"},
                            {0x1F, nullptr}});
+  // clang-format on
   return rows;
 }
 

@@ -18,6 +18,7 @@ using P = ModuleParam;
 using T = TessvetoParams;
 using F = TessvetoFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>).required().usage("-n\tNamelist filename\n"),
     P::value("IMAGE_FNAMES_IN", "-id", module_field<&F::images>)
@@ -80,6 +81,7 @@ constexpr ModuleParam kRows[] = {
     P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
         .usage("-v\tPuts the code in verbose mode\n\n"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -89,6 +91,7 @@ namespace {
 
 // tesscull's function table with tessveto's differences.
 const std::vector<CodeName>& function_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_functions(), {
       {0x04, "GRF_UPDATE"},
       {0x05, "READ_MASK"},
@@ -101,11 +104,13 @@ const std::vector<CodeName>& function_rows() {
       {0x18, "KEYWORDS"},
       {0x1D, "OUTPUT_FLUXES"},
   });
+  // clang-format on
   return rows;
 }
 
 // tesscull's message table with tessveto's differences.
 const std::vector<CodeName>& message_rows() {
+  // clang-format off
   static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {
       {0x03, nullptr},
       {0x05, "PROJECTION_FAILS"},
@@ -118,6 +123,7 @@ const std::vector<CodeName>& message_rows() {
       {0x20, "BAD_HDR_READ"},
       {0x21, "UNMATCHED KEYWORDS"},
   });
+  // clang-format on
   return rows;
 }
 

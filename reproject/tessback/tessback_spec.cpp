@@ -22,6 +22,7 @@ using P = ModuleParam;
 using O = TessbackOptions;
 using F = TessbackFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -94,6 +95,7 @@ constexpr ModuleParam kRows[] = {
         .echo(19, "I_Verbose = \t\t\t%d\n"),
     P::unknown("-f"),
 };
+// clang-format on
 
 }  // namespace
 

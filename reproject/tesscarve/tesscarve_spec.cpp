@@ -21,6 +21,7 @@ using O = TesscarveOptions;
 using F = TesscarveFiles;
 using I = TesscarveImage;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -45,6 +46,7 @@ constexpr ModuleParam kRows[] = {
         .echo(5, "I_Verbose = \t\t\t%d\n"),
     P::flag("REDEFINE_POINTING", "-r", module_field<&O::redefine_pointing>),
 };
+// clang-format on
 
 }  // namespace
 

@@ -17,6 +17,7 @@ using P = ModuleParam;
 using O = TesscastOptions;
 using F = TwinFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     twin_rows::kNamelist,
     P::value("DMAPS_FNAMES_IN", "-i", module_field<&F::images>)
@@ -51,6 +52,7 @@ constexpr ModuleParam kRows[] = {
     twin_rows::kRatio2,
     twin_rows::kVerbose,
 };
+// clang-format on
 
 }  // namespace
 

@@ -17,6 +17,7 @@ using P = ModuleParam;
 using O = TesswarpflagOptions;
 using F = TwinFiles;
 
+// clang-format off
 constexpr ModuleParam kRows[] = {
     twin_rows::kNamelist,
     P::value("IMAGE_FNAMES_IN", "-i", module_field<&F::images>)
@@ -43,6 +44,7 @@ constexpr ModuleParam kRows[] = {
     twin_rows::kRatio2,
     twin_rows::kVerbose,
 };
+// clang-format on
 
 }  // namespace
 
