@@ -23,7 +23,7 @@
 #include "pixcore/object.h"
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/fitting.h"
 #include "starfit/map_file.h"

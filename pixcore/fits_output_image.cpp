@@ -12,6 +12,7 @@
 #include "pixcore/output_list.h"
 #include "pixcore/status.h"
 #include "pixcore/utilities.h"
+#include "support/common/processor_seconds.h"
 #include "support/polygon/nanvalue.h"
 
 namespace pixcore {
@@ -205,7 +206,7 @@ void FitsOutputImage::WriteGeneral() {
     WriteFailed("couldn't write version number", kUpdateFailed, status);
     return;
   }
-  double seconds = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+  double seconds = module_processor_seconds();
   EchoKey((tag + "RTIME").c_str(), "Processing time (seconds)", &seconds, TDOUBLE);
 }
 

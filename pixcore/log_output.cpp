@@ -11,6 +11,8 @@
 
 #include "pixcore/error_codes.h"
 #include "pixcore/status.h"
+#include "support/common/local_date.h"
+#include "support/common/processor_seconds.h"
 #include "support/output/output_file.h"
 #include "support/runlog/code_file.h"
 
@@ -100,10 +102,8 @@ void LogOutput::WriteGeneral() {
     std::fprintf(stream, "Program : Status Message: 0x%04x\n", 0);
     std::fprintf(stream, "Normal exit from Function 0x%04x: %s\n", function_id, function_name);
   }
-  std::fprintf(stream, "Processing time: %f seconds\n",
-               static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
-  const std::time_t now = std::time(nullptr);
-  std::fprintf(stream, "Current date/time: %s", std::ctime(&now));
+  std::fprintf(stream, "Processing time: %f seconds\n", module_processor_seconds());
+  std::fprintf(stream, "Current date/time: %s\n", skyweave::local_date_text().c_str());
   std::fprintf(stream, "Program %s, version %2.1f, terminated.\n", program.c_str(), Stat.version);
   std::fflush(stream);
   if (Stat.verbose) std::printf("%s: Log Writer finished.\n", program.c_str());

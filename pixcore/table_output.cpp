@@ -14,6 +14,7 @@
 #include "pixcore/output_list.h"
 #include "pixcore/status.h"
 #include "pixcore/utilities.h"
+#include "support/common/local_date.h"
 
 namespace pixcore {
 
@@ -141,8 +142,7 @@ void TableOutput::WriteGeneral() {
   if (!HasName() || !RequireWritable(code_of(fn::TABLEOUT_GENERAL, msg::FILE_NOT_OPEN_FOR_WRITE))) return;
   std::fprintf(stream, "\\char comment = Output from %s, version %5.2f\n",
                Stat.program != nullptr ? Stat.program : "", Stat.version);
-  const std::time_t now = std::time(nullptr);
-  std::fprintf(stream, "\\char Date-Time = %s", std::ctime(&now));
+  std::fprintf(stream, "\\char Date-Time = %s\n", skyweave::local_date_text().c_str());
   std::fprintf(stream, "\\char comment = pixcore library version %5.2f\n",
                static_cast<double>(pixcore_version()));
 }

@@ -5,7 +5,7 @@
 #include "pixcore/status.h"
 #include "starfit/common/buffer_file.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/detection_loop.h"
 #include "starfit/detection_table.h"

@@ -5,7 +5,7 @@
 
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"

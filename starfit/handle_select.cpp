@@ -5,7 +5,7 @@
 
 #include "pixcore/status.h"
 #include "starfit/bad_data.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/handle.h"
 #include "starfit/point_source.h"

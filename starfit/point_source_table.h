@@ -20,7 +20,7 @@
 #include "pixcore/file.h"
 #include "pixcore/list_element.h"
 #include "pixcore/table_output.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 
 namespace starfit {
 

@@ -6,7 +6,7 @@
 
 #include "pixcore/file.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/point_source_table.h"
 #include "starfit/process.h"
 

@@ -11,6 +11,7 @@
 #include "background/noisegauge/noisegauge.h"
 #include "background/noisegauge/noisegauge_codes.h"
 #include "support/common/fits_file.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/output_file.h"
 
 namespace {
@@ -177,7 +178,7 @@ int write_output(fitsfile* input, const OutputPlan& plan, skyweave::OutputFile& 
                 run.noise.box_length, run.noise.box_height);
   }
   const long count = run.noise.nx * run.noise.ny * run.noise.planes;
-  fits_write_img(file.get(), TDOUBLE, 1, count, const_cast<double*>(plan.values), &status);
+  skyweave::write_fits_pixels(file.get(), TDOUBLE, 1, count, plan.values, &status);
   fits_flush_file(file.get(), &status);
   if (snr && superverbose) std::printf("noisegauge_output_image: Closing output S/N image\n");
   const int closed = file.close();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "background/noisegauge/noisegauge.h"
+#include "support/common/processor_seconds.h"
 #include "support/runlog/expand_envvar.h"
 #include "support/runlog/log_frame.h"
 
@@ -111,7 +112,7 @@ void noisegauge_exit(NoisegaugeRun& run) {
 }
 
 int noisegauge_main(int argc, char** argv) {
-  const std::clock_t start = std::clock();
+  const double start = module_processor_seconds();
   NoisegaugeRun run;
   noisegauge_init(run);
   noisegauge_parse_namelist(argc, argv, run);
@@ -120,7 +121,7 @@ int noisegauge_main(int argc, char** argv) {
   noisegauge_read_data(run);
   noisegauge_compute(run);
   noisegauge_output(run);
-  noisegauge_log(run, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+  noisegauge_log(run, module_processor_seconds() - start);
   noisegauge_exit(run);
   return run.status.status_code;
 }

@@ -9,6 +9,8 @@
 
 #include "background/offsets/offsets.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/output_file.h"
 
 using skyweave::FitsFile;
@@ -16,13 +18,6 @@ using skyweave::FitsFile;
 namespace {
 
 void fail(ModuleStatus* s, int function, int message) { s->code = module_code(function, message); }
-
-std::string local_time_text() {
-  const std::time_t t = std::time(nullptr);
-  std::string text = std::asctime(std::localtime(&t));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
 
 bool read_sizes(fitsfile* f, OffsetImage* image, ModuleStatus* s) {
   int fs = 0, naxis = 0;
@@ -48,7 +43,7 @@ bool write_keywords(const OffsetTwin& twin, fitsfile* f, const OffsetOptions& o,
   char created[120];
   std::snprintf(created, sizeof created, twin.created_comment, offsets_spec(twin).version);
   fits_write_comment(f, created, &fs);
-  fits_write_comment(f, local_time_text().c_str(), &fs);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &fs);
   if (fs != 0) {
     fail(s, kOfFnOutput, kOfMsgKeywordWrite);
     return false;
@@ -147,8 +142,8 @@ bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image, const O
   skyweave::OutputFile file;
   if (!open_output(image, o, in, &file, &out, s)) return false;
   if (!write_keywords(twin, out.get(), o, s)) return false;
-  fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<double*>(pixels.data()), &fs);
+  skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
+                              pixels.data(), &fs);
   std::string error;
   if (fs != 0 || skyweave::close_fits_output(&out, file.temp_path()) != 0 || !file.commit(&error, batch)) {
     if (!error.empty()) std::printf("Output: %s\n", error.c_str());

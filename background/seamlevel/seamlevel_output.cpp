@@ -6,7 +6,9 @@
 #include <ctime>
 
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/module/module_naming.h"
+#include "support/output/fits_keywords.h"
 
 using skyweave::FitsFile;
 
@@ -50,13 +52,6 @@ bool OffsetTable::commit(ModuleStatus* status) {
 
 namespace {
 
-std::string now_text() {
-  const std::time_t t = std::time(nullptr);
-  std::string text = std::asctime(std::localtime(&t));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 // The correction keywords, in their order; false (with the message and
 // 0x1F001F) when one of the first ones fails.
 bool write_keywords(fitsfile* f, int cluster, const SeamlvlParams& p, ModuleStatus* s) {
@@ -66,7 +61,7 @@ bool write_keywords(fitsfile* f, int cluster, const SeamlvlParams& p, ModuleStat
                 "Overlap Consistency Correction  Version %2.1f Module image created",
                 seamlvl_spec().version);
   fits_write_comment(f, version, &fs);
-  fits_write_comment(f, now_text().c_str(), &fs);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &fs);
   if (fits_update_key(f, TINT, "CLUSTER", &cluster, "image belongs to this cluster", &fs) != 0) {
     std::printf("Error writing keyword CLUSTER: %d\n", fs);
     s->code = module_code(kSlFnOutput, kSlMsgWriteData);
@@ -137,8 +132,8 @@ bool seamlvl_output(int cluster, const SeamlvlCurrent& c, const SeamlvlParams& p
   if (!copy_header(in.get(), out.get(), c, s) || !write_keywords(out.get(), cluster, p, s)) {
     return false;
   }
-  fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<double*>(pixels.data()), &fs);
+  skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
+                              pixels.data(), &fs);
   if (fs != 0 || close_fits_output(&out, file.temp_path()) != 0) {
     s->code = module_code(kSlFnOutput, kSlMsgWriteData);
     return false;

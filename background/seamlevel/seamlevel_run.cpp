@@ -1,27 +1,8 @@
-// seamlevel's run chain, kit record, defaults and exit.
+// seamlevel's run chain, defaults and exit.
 #include <cstdio>
 
 #include "background/seamlevel/seamlevel.h"
 #include "support/module/module_steps.h"
-#include "support/module/run_frame_codes.h"
-
-namespace {
-
-ModuleSpec make_spec() {
-  ModuleSpec s = frame_module_spec(FrameModule::kSeamlevel);
-  s.section = "&SEAMLEVELIN";
-  s.params = seamlvl_param_rows();
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& seamlvl_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(seamlvl, seamlvl_spec())
 
 void seamlvl_init_const(SeamlvlFiles* files, SeamlvlLists* lists, SeamlvlCurrent* current,
                         SeamlvlParams* params, ModuleStatus* status) {

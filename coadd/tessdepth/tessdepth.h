@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "outliers/common/geom_input.h"
-#include "outliers/common/pipeline_extras.h"
+#include "coadd/common/pipeline_extras.h"
 #include "support/common/wcstools.h"
 #include "support/geometry/tile_geom.h"
 #include "support/module/module_kit.h"

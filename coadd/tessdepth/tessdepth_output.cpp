@@ -9,8 +9,9 @@
 #include "outliers/common/header_groups.h"
 #include "outliers/common/mosaic_grf.h"
 #include "support/common/fits_file.h"
-#include "support/output/fits_output.h"
 #include "support/common/local_date.h"
+#include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool write_geometry(fitsfile* f, const TileSet& tiles, int k, const WorldCoor* g
     fits_update_key(f, TINT, key, &v, comment, &st);
   };
   auto update_string = [&](const char* key, const char* v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, &st);
+    fits_update_key_str(f, key, v, comment, &st);
   };
   int offsets[2] = {tiles.x_offset[k], tiles.y_offset[k]};
   update_int("NAXIS1", tiles.width[k], " Axis Length");
@@ -99,8 +100,8 @@ bool tessdepth_output(const std::string& name, const TessdepthParams* params,
     return false;
   }
   if (!write_geometry(out.get(), params->tiles, tile.index, grf)) return fail(status, kMsgKeyword);
-  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(tile.coverage.size()),
-                 const_cast<float*>(tile.coverage.data()), &st);
+  skyweave::write_fits_pixels(out.get(), TFLOAT, 1, static_cast<LONGLONG>(tile.coverage.size()),
+                              tile.coverage.data(), &st);
   if (st != 0 || !out.commit(&error)) {
     std::printf("Error in writing tile file %s\n", error.empty() ? name.c_str() : error.c_str());
     return fail(status, kTdMsgWriteData);

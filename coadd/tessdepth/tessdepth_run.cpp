@@ -1,56 +1,8 @@
-// tessdepth's run chain, code tables, defaults, error report and exit.
+// tessdepth's run chain, defaults and exit.
 #include <cstdio>
 
 #include "coadd/tessdepth/tessdepth.h"
-#include "outliers/common/mosaic_codes.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows(
-      {{0x0A, nullptr}, {0x0B, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
-  return rows;
-}
-
-// 0x02 names the failed pixel write of a coverage tile.
-const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({
-      {0x02, "WRITE_DATA"},
-      {0x08, nullptr},
-      {0x09, "UNMATCHED NUMBER OF FILES"},
-      {0x1A, "BAD_HDR_READ"},
-      {0x1D, nullptr},
-      {0x1F, nullptr},
-  });
-  return rows;
-}
-
-ModuleSpec make_spec() {
-  ModuleSpec s;
-  s.prefix = "tessdepth";
-  s.banner_name = "TESSDEPTH";
-  s.version = kTessdepthVersion;
-  s.section = "&TESSDEPTHIN";
-  s.section_compare_length = 0;  // the section name's own length
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
-  s.params = tessdepth_param_rows();
-  s.syntax_error_ends_args = true;
-  s.long_list_line = LongListLine::kRefuse;
-  s.fits_name_is_single_image = false;
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tessdepth_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tessdepth, tessdepth_spec())
 
 void tessdepth_init_const(TessdepthFiles* files, TessdepthFrames* frames,
                           TessdepthParams* params, ModuleStatus* status) {
@@ -71,7 +23,6 @@ void tessdepth_exit(TessdepthFrames* frames, TessdepthParams* params, ModuleStat
 }
 
 int tessdepth_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tessdepth_spec());
   TessdepthFiles files;
   TessdepthFrames frames;

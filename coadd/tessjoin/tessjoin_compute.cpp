@@ -10,7 +10,7 @@
 #include <new>
 
 #include "coadd/tessjoin/tessjoin.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "support/common/checked_size.h"
 
 namespace {

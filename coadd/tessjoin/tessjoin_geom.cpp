@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "coadd/tessjoin/tessjoin.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "support/module/module_lists.h"
 
 namespace {

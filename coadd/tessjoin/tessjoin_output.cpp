@@ -8,10 +8,11 @@
 #include <string>
 
 #include "coadd/tessjoin/tessjoin.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "support/common/fits_file.h"
-#include "support/output/fits_output.h"
 #include "support/common/local_date.h"
+#include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool correct_header(fitsfile* f, const TessjoinParams* p, const WorldCoor* grf) 
     fits_update_key(f, TDOUBLE, key, &v, comment, &st);
   };
   auto update_string = [&](const char* key, const char* v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, &st);
+    fits_update_key_str(f, key, v, comment, &st);
   };
   update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
   update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
@@ -75,9 +76,9 @@ bool write_pixels(fitsfile* f, const TessjoinMosaic& m) {
   int st = 0;
   const LONGLONG n = static_cast<LONGLONG>(m.nx) * m.ny;
   if (m.float_mode) {
-    fits_write_img(f, TFLOAT, 1, n, const_cast<float*>(m.values.data()), &st);
+    skyweave::write_fits_pixels(f, TFLOAT, 1, n, m.values.data(), &st);
   } else {
-    fits_write_img(f, TLONGLONG, 1, n, const_cast<std::int64_t*>(m.sums.data()), &st);
+    skyweave::write_fits_pixels(f, TLONGLONG, 1, n, m.sums.data(), &st);
   }
   return st == 0;
 }

@@ -1,47 +1,10 @@
-// tessjoin's parameters: one row each (namelist key, option, default, usage
-// and echo line) and the namelist and argument steps over them. Options are
-// told apart by their second character alone, so "-cov" is "-c".
+// tessjoin's namelist and argument steps over its parameter rows
+// (tessjoin_spec.cpp).
 #include <cstdio>
 
 #include "coadd/tessjoin/tessjoin.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
-
-namespace {
-
-using P = ModuleParam;
-using T = TessjoinParams;
-using F = TessjoinFiles;
-
-constexpr ModuleParam kRows[] = {
-    P::namelist_file("-n", module_field<&F::namelist>)
-        .required()
-        .usage("-n\tnamelist filename\n")
-        .echo("Input Namelist File = \t%s\n"),
-    P::value("GRF_IN", "-f", module_field<&F::grf_in>)
-        .required()
-        .usage("-f \tfilename defining the GRF input table \n")
-        .echo("GRF Input Table File = \t%s\n"),
-    P::value("GEOM_IN", "-g", module_field<&F::geom_in>)
-        .required()
-        .usage("-g \tfilename defining the Geometry input table or the ist of input images\n")
-        .echo("Image Geom Input Table File = \t%s\n"),
-    P::value("IMAGE_OUT_FITS", "-o", module_field<&F::image_out>)
-        .required()
-        .usage("-o \tOutput FITS Filename  \n\n")
-        .echo("Output Image File = \t%s\n")
-        .echo_if_named(),
-    P::value("COVG_IN", "-c", module_field<&F::covg_in>)
-        .marks(module_field<&T::coverage_list>)
-        .usage("-c \tinput list of coverge images \n"),
-    P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
-        .usage("-v\tputs the code in verbose mode\n\n")
-        .echo("I_Verbose = \t\t\t%d\n"),
-};
-
-}  // namespace
-
-ModuleParams tessjoin_param_rows() { return make_param_table(kRows); }
 
 void tessjoin_parse_namelist(int argc, char** argv, TessjoinParams* params, TessjoinFiles* files,
                              ModuleStatus* status) {

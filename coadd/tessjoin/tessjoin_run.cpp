@@ -1,38 +1,9 @@
-// tessjoin's run chain, code tables, defaults, error report and exit.
+// tessjoin's run chain, defaults and exit.
 #include <cstdio>
 
 #include "coadd/tessjoin/tessjoin.h"
-#include "outliers/common/join_tiles.h"
-#include "outliers/common/mosaic_codes.h"
+#include "coadd/common/join_tiles.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-ModuleSpec make_spec() {
-  ModuleSpec s;
-  s.prefix = "tessjoin";
-  s.banner_name = "TESSJOIN";
-  s.version = kTessjoinVersion;
-  s.section = "&TESSJOININ";
-  s.section_compare_length = 0;
-  s.functions = mosaic_code_table(join_function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(join_message_rows(), "Unknown error");
-  s.params = tessjoin_param_rows();
-  s.syntax_error_ends_args = true;
-  s.long_list_line = LongListLine::kRefuse;
-  s.fits_name_is_single_image = false;
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tessjoin_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tessjoin, tessjoin_spec())
 
 void tessjoin_init_const(TessjoinFiles* files, TessjoinParams* params, TessjoinTiles* tiles,
                          TessjoinNames* names, ModuleStatus* status) {
@@ -51,7 +22,6 @@ void tessjoin_exit(TessjoinTiles* tiles, ModuleStatus* status, skyweave::WcsPtr*
 }
 
 int tessjoin_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tessjoin_spec());
   TessjoinFiles files;
   TessjoinParams params;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "coadd/tessjoinflag/tessjoinflag.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "support/common/checked_size.h"
 
 namespace {

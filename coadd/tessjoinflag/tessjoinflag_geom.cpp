@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "coadd/tessjoinflag/tessjoinflag.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "coadd/tessjoinflag/tessjoinflag.h"
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 #include "outliers/common/mosaic_grf.h"
 #include "support/common/fits_file.h"
-#include "support/output/fits_output.h"
 #include "support/common/local_date.h"
+#include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ bool write_pixels(fitsfile* f, const MaskMosaic& m, ModuleStatus* s) {
   std::printf("num pixs %d\n", static_cast<int>(plane * static_cast<std::size_t>(m.planes)));
   int st = 0;
   if (m.bitpix == 16) {
-    fits_write_img(f, TSHORT, 1, static_cast<LONGLONG>(plane),
-                   const_cast<std::int16_t*>(m.values.data()), &st);
+    skyweave::write_fits_pixels(f, TSHORT, 1, static_cast<LONGLONG>(plane), m.values.data(), &st);
   } else {
     if (!write_bytes(f, m, plane, &st, s)) return false;
   }

@@ -1,39 +1,9 @@
-// tessjoinflag's run chain, code tables (the joining modules' own),
-// defaults, error report and exit.
+// tessjoinflag's run chain, defaults and exit.
 #include <cstdio>
 
 #include "coadd/tessjoinflag/tessjoinflag.h"
-#include "outliers/common/join_tiles.h"
-#include "outliers/common/mosaic_codes.h"
+#include "coadd/common/join_tiles.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-ModuleSpec make_spec() {
-  ModuleSpec s;
-  s.prefix = "tessjoinflag";
-  s.banner_name = "TESSJOINFLAG";
-  s.version = kTessjoinflagVersion;
-  s.section = "&TESSJOINFLAGIN";
-  s.section_compare_length = 0;
-  s.functions = mosaic_code_table(join_function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(join_message_rows(), "Unknown error");
-  s.params = tessjoinflag_param_rows();
-  s.syntax_error_ends_args = true;
-  s.long_list_line = LongListLine::kRefuse;
-  s.fits_name_is_single_image = false;
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tessjoinflag_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tessjoinflag, tessjoinflag_spec())
 
 void tessjoinflag_init_const(TessjoinflagFiles* files, TessjoinflagParams* params,
                              TessjoinflagTiles* tiles, TessjoinflagNames* names,
@@ -53,7 +23,6 @@ void tessjoinflag_exit(TessjoinflagTiles* tiles, ModuleStatus* status, skyweave:
 }
 
 int tessjoinflag_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tessjoinflag_spec());
   TessjoinflagFiles files;
   TessjoinflagParams params;

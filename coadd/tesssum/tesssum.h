@@ -14,7 +14,7 @@
 
 #include "outliers/common/geom_input.h"
 #include "outliers/common/mosaic_grf.h"
-#include "outliers/common/pipeline_extras.h"
+#include "coadd/common/pipeline_extras.h"
 #include "support/geometry/tile_geom.h"
 #include "support/module/module_kit.h"
 

@@ -95,7 +95,7 @@ bool write_geometry(fitsfile* f, const ProductRow& row, const TileSet& tiles, in
     fits_update_key(f, TDOUBLE, key, &v, comment, &st);
   };
   auto update_string = [&](const char* key, const char* v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, &st);
+    fits_update_key_str(f, key, v, comment, &st);
   };
   const int ox = tiles.x_offset[k], oy = tiles.y_offset[k];
   update_int("NAXIS1", tiles.width[k], " Axis Length");

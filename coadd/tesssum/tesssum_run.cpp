@@ -1,58 +1,8 @@
-// tesssum's run chain, code tables, defaults, error report and exit.
+// tesssum's run chain, defaults and exit.
 #include <cstdio>
 
 #include "coadd/tesssum/tesssum.h"
-#include "outliers/common/mosaic_codes.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows(
-      {{0x08, nullptr}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
-  return rows;
-}
-
-const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({
-      {0x02, "WRITE_DATA"},
-      {0x04, nullptr},
-      {0x05, nullptr},
-      {0x08, nullptr},
-      {0x09, "UNMATCHED NUMBER OF FILES"},
-      {0x1A, "BAD_HDR_READ"},
-      {0x1D, nullptr},
-      {0x1F, nullptr},
-      {0x20, "FITSOPEN_FAILED"},
-  });
-  return rows;
-}
-
-ModuleSpec make_spec() {
-  ModuleSpec s;
-  s.prefix = "tesssum";
-  s.banner_name = "TESSSUM";
-  s.version = kTesssumVersion;
-  s.section = "&TESSSUMIN";
-  s.section_compare_length = 0;  // the section name's own length
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
-  s.params = tesssum_param_rows();
-  s.syntax_error_ends_args = true;
-  s.long_list_line = LongListLine::kRefuse;
-  s.fits_name_is_single_image = false;
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tesssum_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tesssum, tesssum_spec())
 
 void tesssum_init_const(TesssumFiles* files, TesssumFrames* frames, TesssumTileNames* names,
                         TesssumParams* params, ModuleStatus* status) {
@@ -75,7 +25,6 @@ void tesssum_exit(TesssumFrames* frames, TesssumParams* params, ModuleStatus* st
 }
 
 int tesssum_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesssum_spec());
   TesssumFiles files;
   TesssumFrames frames;

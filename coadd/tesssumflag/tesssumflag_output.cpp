@@ -8,8 +8,9 @@
 #include "coadd/tesssumflag/tesssumflag_tile.h"
 #include "outliers/common/header_groups.h"
 #include "support/common/fits_file.h"
-#include "support/output/fits_output.h"
 #include "support/common/local_date.h"
+#include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void write_geometry(fitsfile* f, const Form& form, const TesssumflagParams* p, i
     fits_update_key(f, TDOUBLE, key, &v, comment, st);
   };
   auto update_string = [&](const char* key, const char* v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, st);
+    fits_update_key_str(f, key, v, comment, st);
   };
   update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
   update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");
@@ -95,12 +96,11 @@ void write_geometry(fitsfile* f, const Form& form, const TesssumflagParams* p, i
 bool write_pixels(fitsfile* f, const Form& form, const MaskCoaddTile& tile, int* st) {
   if (form.cube) {
     const auto& bytes = tile.planes();
-    fits_write_img(f, TBYTE, 1, static_cast<LONGLONG>(bytes.size()),
-                   const_cast<std::uint8_t*>(bytes.data()), st);
+    skyweave::write_fits_pixels(f, TBYTE, 1, static_cast<LONGLONG>(bytes.size()), bytes.data(), st);
   } else {
     const auto& values = tile.single();
-    fits_write_img(f, TSHORT, 1, static_cast<LONGLONG>(values.size()),
-                   const_cast<std::int16_t*>(values.data()), st);
+    skyweave::write_fits_pixels(f, TSHORT, 1, static_cast<LONGLONG>(values.size()), values.data(),
+                                st);
   }
   return *st == 0;
 }

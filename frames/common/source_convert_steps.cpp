@@ -14,6 +14,7 @@ using F = SourceConvertFiles;
 using P = ModuleParam;
 
 // The parameters both modules share, in the order of the usage text.
+// clang-format off
 constexpr ModuleParam kRows[] = {
     P::namelist_file("-n", module_field<&F::namelist>)
         .required()
@@ -34,6 +35,7 @@ constexpr ModuleParam kRows[] = {
     P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
         .usage("-v\tPuts the code in verbose mode\n\n"),
 };
+// clang-format on
 
 }  // namespace
 
@@ -103,6 +105,7 @@ int source_convert_main(const ModuleSpec& spec, const SourceConvertSteps& steps,
 
 namespace {
 
+// clang-format off
 const CodeName kFunctions[] = {
     {0x00, "No function"},     {0x01, "EXEC"},         {0x02, "INIT_CONSTANTS"},
     {0x03, "INIT"},            {0x04, "GRF_UPDATE"},   {0x05, "READ_TABLE"},
@@ -110,6 +113,7 @@ const CodeName kFunctions[] = {
     {0x09, "READ_DATA"},       {0x10, "WRITE_DATA"},   {0x11, "NAMELIST"},
     {0x12, "OUTPUT"},          {0x13, "PARSE_ARGS"},   {0x14, "READ_FITS"},
 };
+// clang-format on
 
 }  // namespace
 

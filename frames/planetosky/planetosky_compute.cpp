@@ -125,3 +125,7 @@ void planetosky_compute_results(SourceConvertRun* run, ModuleStatus* status) {
   }
   source_convert_finish(run, status);
 }
+
+void planetosky_read_tblhdr(SourceConvertRun* run, ModuleStatus* status) {
+  source_convert_open_tables(planetosky_spec(), run, status);
+}

@@ -143,3 +143,7 @@ void skyflatten_compute_results(SourceConvertRun* run, ModuleStatus* status) {
   }
   source_convert_finish(run, status);
 }
+
+void skyflatten_read_tblhdr(SourceConvertRun* run, ModuleStatus* status) {
+  source_convert_open_tables(skyflatten_spec(), run, status);
+}

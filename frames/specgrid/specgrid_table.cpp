@@ -7,6 +7,7 @@
 
 #include "frames/specgrid/specgrid.h"
 #include "frames/specgrid/specgrid_geometry.h"
+#include "support/common/local_date.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ constexpr int kMsgFopen = 0x11;
 double clean(double x) { return specgrid_no_negative_zero(x, 6); }
 
 void write_keywords(std::FILE* f, const SpecgridSet& set) {
-  std::time_t now = std::time(nullptr);
   std::fprintf(f, "\\char comment = Output from SPECGRID Version %2.1f\n", kSpecgridVersion);
-  std::fprintf(f, "\\char Date-Time = %s", std::asctime(std::localtime(&now)));
+  std::fprintf(f, "\\char Date-Time = %s\n", skyweave::local_date_text().c_str());
   std::fprintf(f, "\\real  CRVAL1 = %f\n", clean(set.crval1));
   std::fprintf(f, "\\real  CRVAL2 = %f\n", clean(set.crval2));
   std::fprintf(f, "\\real  CRPIX1 = %f\n", clean(specgrid_crpix1(set.naxis1)));

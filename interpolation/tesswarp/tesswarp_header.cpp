@@ -8,8 +8,10 @@
 #include <ctime>
 #include <string>
 
+#include "support/common/local_date.h"
 #include "support/geometry/grf_spectral.h"
 #include "support/geometry/header_copy.h"
+#include "support/output/fits_keywords.h"
 
 namespace {
 
@@ -17,13 +19,6 @@ namespace {
 // same name would leave two of them.
 const char* const kOwnAppended[] = {"TWRPOFFX", "TWRPOFFY", "INT_MTHD", "DRIZ_FAC", "GRID_RAT",
                                     "ALPHA",    "MAXBADPX", "REFINED",  "FINERES"};
-
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  std::string t = std::ctime(&now);
-  if (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
-}
 
 // The GRF axis type without the "-SIP" ending of a frame's own grid.
 std::string plain_ctype(const char* ctype) {
@@ -33,46 +28,22 @@ std::string plain_ctype(const char* ctype) {
   return t;
 }
 
-struct Writer {
-  fitsfile* f;
-  int status = 0;
-  void update_int(const char* key, int v, const char* comment) {
-    fits_update_key(f, TINT, key, &v, comment, &status);
-  }
-  void update_double(const char* key, double v, const char* comment) {
-    fits_update_key(f, TDOUBLE, key, &v, comment, &status);
-  }
-  void update_string(const char* key, const std::string& v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v.c_str()), comment, &status);
-  }
-  void append_int(const char* key, int v, const char* comment) {
-    fits_write_key(f, TINT, key, &v, comment, &status);
-  }
-  void append_float(const char* key, float v, const char* comment) {
-    fits_write_key(f, TFLOAT, key, &v, comment, &status);
-  }
-  bool has(const char* key) {
-    char card[FLEN_CARD];
-    int s = 0;
-    return fits_read_card(f, key, card, &s) == 0;
-  }
-};
-
 bool equatorial(const WorldCoor* grf) {
   return grf->syswcs == WCS_J2000 || grf->syswcs == WCS_B1950 || grf->syswcs == WCS_ICRS;
 }
 
 // RADESYS and EQUINOX of the grid: outside readers take another frame when
 // RADESYS is missing, and a copied EQUINOX of another value is stale.
-void reference_system(Writer* w, const TesswarpOptions* opts, const WorldCoor* grf) {
+void reference_system(skyweave::FitsKeywords* w, const TesswarpOptions* opts,
+                      const WorldCoor* grf) {
   if (opts->sed || !equatorial(grf) || grf->radecsys[0] == '\0') return;
   double equinox = 0.0;
   int s = 0;
-  const bool stale = fits_read_key(w->f, TDOUBLE, "EQUINOX", &equinox, nullptr, &s) == 0 &&
+  const bool stale = fits_read_key(w->file(), TDOUBLE, "EQUINOX", &equinox, nullptr, &s) == 0 &&
                      std::fabs(equinox - grf->equinox) > 1e-9;
   if (stale) w->update_double("EQUINOX", grf->equinox, "Equinox of the coordinates");
   if (stale || !w->has("RADESYS")) {
-    w->update_string("RADESYS", grf->radecsys, "Reference frame of the coordinates");
+    w->update_text("RADESYS", grf->radecsys, "Reference frame of the coordinates");
   }
 }
 
@@ -86,17 +57,17 @@ double reference_value_1(const TesswarpOptions* o, const WorldCoor* grf) {
   return o->crval1_per_frame[o->frame_index];
 }
 
-void axis_types(Writer* w, const TesswarpOptions* o, const WorldCoor* grf) {
+void axis_types(skyweave::FitsKeywords* w, const TesswarpOptions* o, const WorldCoor* grf) {
   if (o->sed) {
-    w->update_string("CTYPE1", kGrfSpectralCtype1, "");
-    w->update_string("CTYPE2", kGrfSpectralCtype2, "");
+    w->update_text("CTYPE1", kGrfSpectralCtype1, "");
+    w->update_text("CTYPE2", kGrfSpectralCtype2, "");
     return;
   }
-  w->update_string("CTYPE1", plain_ctype(grf->ctype[0]), "RA projection type");
-  w->update_string("CTYPE2", plain_ctype(grf->ctype[1]), "DEC projection type");
+  w->update_text("CTYPE1", plain_ctype(grf->ctype[0]), "RA projection type");
+  w->update_text("CTYPE2", plain_ctype(grf->ctype[1]), "DEC projection type");
 }
 
-void world_coordinates(Writer* w, const TesswarpOptions* o, const WorldCoor* grf) {
+void world_coordinates(skyweave::FitsKeywords* w, const TesswarpOptions* o, const WorldCoor* grf) {
   w->update_int("NAXIS1", o->image_x, " Axis Length");
   w->update_int("NAXIS2", o->image_y, " Axis Length");
   w->update_int("BITPIX", -32, "Bits per pixel- floating point");
@@ -113,26 +84,26 @@ void world_coordinates(Writer* w, const TesswarpOptions* o, const WorldCoor* grf
   reference_system(w, o, grf);
 }
 
-void rest_ra(Writer* w, const TesswarpOptions* o) {
+void rest_ra(skyweave::FitsKeywords* w, const TesswarpOptions* o) {
   if (o->ra_rest_given) w->update_double("REST_RA", o->ra_rest, "Moving object RA in n-th frame");
 }
-void rest_dec(Writer* w, const TesswarpOptions* o) {
+void rest_dec(skyweave::FitsKeywords* w, const TesswarpOptions* o) {
   if (o->dec_rest_given) {
     w->update_double("REST_DEC", o->dec_rest, "Moving object DEC in n-th frame");
   }
 }
-void slit(Writer* w, const TesswarpOptions* o) {
+void slit(skyweave::FitsKeywords* w, const TesswarpOptions* o) {
   if (!o->sed) return;
   w->update_double("RA_SLT", o->ra_slt, "");
   w->update_double("DEC_SLT", o->dec_slt, "");
   w->update_double("ROT_SLT", o->rot_slt, "");
 }
-void offsets(Writer* w, const TesswarpOptions* o) {
+void offsets(skyweave::FitsKeywords* w, const TesswarpOptions* o) {
   w->append_int("TWRPOFFX", static_cast<int>(o->offset_x), "X offset relative to GRF");
   w->append_int("TWRPOFFY", static_cast<int>(o->offset_y), "Y offset relative to GRF");
 }
 
-void method_keywords(Writer* w, const TesswarpOptions* o, bool cubic_keywords) {
+void method_keywords(skyweave::FitsKeywords* w, const TesswarpOptions* o, bool cubic_keywords) {
   w->append_int("INT_MTHD", o->interp_method,
                 "Interp Scheme:1 default,2 drizzl,3 numeric,4 bicubic");
   if (o->interp_method == 2) w->append_float("DRIZ_FAC", o->driz_fac, "Drizzle factor used");
@@ -166,12 +137,12 @@ int tw_copy_header(fitsfile* in, fitsfile* out) {
 
 int tw_write_keywords(fitsfile* out, TwOutputKind kind, const TesswarpOptions* o,
                       const WorldCoor* grf) {
-  Writer w{out};
+  skyweave::FitsKeywords w(out);
   char text[FLEN_COMMENT];
   std::snprintf(text, sizeof text, comment_of(kind), kTesswarpVersion);
-  fits_write_comment(out, text, &w.status);
-  fits_write_comment(out, date_text().c_str(), &w.status);
-  if (kind == TwOutputKind::kCoverage) w.update_string("BUNIT", "", "Pixel Area ");
+  w.comment(text);
+  w.comment(skyweave::local_date_text().c_str());
+  if (kind == TwOutputKind::kCoverage) w.update_text("BUNIT", "", "Pixel Area ");
   world_coordinates(&w, o, grf);
   if (kind == TwOutputKind::kImage) {
     if (o->conserve_flux) w.update_int("FLUXCONS", o->conserve_flux, "flux is conserved");
@@ -192,5 +163,5 @@ int tw_write_keywords(fitsfile* out, TwOutputKind kind, const TesswarpOptions* o
     rest_dec(&w, o);
   }
   method_keywords(&w, o, kind == TwOutputKind::kImage);
-  return w.status;
+  return w.status();
 }

@@ -9,6 +9,7 @@
 #include "support/common/fits_file.h"
 #include "support/geometry/header_copy.h"
 #include "support/module/module_naming.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 #include "support/output/output_file.h"
 
@@ -71,7 +72,7 @@ bool write_file(const char* name, fitsfile* header_from, TwOutputKind kind,
   const char* data_message = "Output: Error in writing data for  %s\n";
   const LONGLONG n = static_cast<LONGLONG>(o->image_x) * o->image_y;
   errno = 0;
-  if (fits_write_img(out.get(), TDOUBLE, 1, n, const_cast<double*>(data), &fits_status) != 0) {
+  if (skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, n, data, &fits_status) != 0) {
     return output_failed(data_message, name, fits_reason(name, fits_status), kTwMsgKeywordWrite,
                          s);
   }

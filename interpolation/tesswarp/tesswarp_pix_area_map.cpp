@@ -10,6 +10,8 @@
 
 #include "interpolation/methods/relative_pix_area.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -68,10 +70,7 @@ int write_comments(fitsfile* out) {
                 kTesswarpVersion);
   int st = 0;
   fits_write_comment(out, text, &st);
-  const std::time_t now = std::time(nullptr);
-  std::string date = std::asctime(std::localtime(&now));
-  if (!date.empty() && date.back() == '\n') date.pop_back();
-  fits_write_comment(out, date.c_str(), &st);
+  fits_write_comment(out, skyweave::local_date_text().c_str(), &st);
   return st;
 }
 
@@ -113,8 +112,9 @@ int write_map_file(fitsfile* in, const TesswarpOptions* opts, const TesswarpFram
   }
   const char* data_message = "Output: Error in writing data for  %s\n";
   errno = 0;
-  if (fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(frame->nx) * frame->ny,
-                     const_cast<double*>(opts->area_map.data()), &st) != 0) {
+  if (skyweave::write_fits_pixels(out.get(), TDOUBLE, 1,
+                                  static_cast<LONGLONG>(frame->nx) * frame->ny,
+                                  opts->area_map.data(), &st) != 0) {
     return write_failed(status, kAreaMapWriteFailed, data_message, name, fits_reason(name, st));
   }
   if (!out.commit(&reason)) {

@@ -21,7 +21,7 @@ namespace {
 struct SipTable {
   const char* name;
   int* order;
-  double (*coeff)[10];
+  double (*coeff)[kSipMaxOrder + 1];
 };
 
 void sip_tables(DistCoeff* c, SipTable out[4]) {

@@ -45,11 +45,11 @@ bool dst_has(fitsfile* dst, const char* key) {
 
 bool write_card(Copier* c, const HeaderCard& card) {
   int st = 0;
-  char* key = const_cast<char*>(card.key.c_str());
-  char* comment = const_cast<char*>(card.comment.c_str());
+  const char* key = card.key.c_str();
+  const char* comment = card.comment.c_str();
   switch (card.type) {
     case HeaderCard::Type::kString:
-      fits_update_key(c->dst, TSTRING, key, const_cast<char*>(card.text.c_str()), comment, &st);
+      fits_update_key_str(c->dst, key, card.text.c_str(), comment, &st);
       break;
     case HeaderCard::Type::kDouble: {
       double v = card.number;
@@ -88,7 +88,7 @@ bool copy_key(Copier* c, const HeaderGroup& g, const char* key) {
     return c->fail(kMsgRead);
   }
   if (structural(key) && !dst_has(c->dst, key)) return true;
-  fits_update_card(c->dst, const_cast<char*>(key), card, &st);
+  fits_update_card(c->dst, key, card, &st);
   if (st == 0) return true;
   if (g.report_write) std::printf("stat %d for kwd [%s]\n", st, key);
   return c->fail(kMsgWrite);

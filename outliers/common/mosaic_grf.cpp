@@ -47,7 +47,7 @@ void mosaic_write_grf_wcs(fitsfile* f, const WorldCoor* grf, int x_offset, int y
     fits_update_key(f, TDOUBLE, key, &v, comment, status);
   };
   auto update_string = [&](const char* key, const char* v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v), comment, status);
+    fits_update_key_str(f, key, v, comment, status);
   };
   update_double("CRVAL1", grf->xref, "[deg] RA at CRPIX1,CRPIX2");
   update_double("CRVAL2", grf->yref, "[deg] DEC at CRPIX1,CRPIX2");

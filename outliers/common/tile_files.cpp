@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "support/common/local_date.h"
 #include "support/geometry/geom_table.h"
 #include "support/module/module_naming.h"
 
@@ -64,10 +65,8 @@ std::string tile_table_text(const std::string& grf_lines, const std::string& out
 std::string tile_map_header(const char* banner, double version, const char* grf_in) {
   char first[128];
   std::snprintf(first, sizeof first, "%s Version %2.1f\n", banner, version);
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
   std::string text = first;
-  text += std::string("CreationDateTime = ") + (local != nullptr ? std::asctime(local) : "\n");
+  text += "CreationDateTime = " + skyweave::local_date_text() + "\n";
   text += std::string("GRF_file = ") + grf_in + "\n";
   text += "Tile#,#Images,Image_indices\n";
   return text;

@@ -8,9 +8,10 @@
 #include "outliers/common/mosaic_grf.h"
 #include "outliers/tesscull/tesscull.h"
 #include "support/common/fits_file.h"
-#include "support/module/module_naming.h"
-#include "support/output/fits_output.h"
 #include "support/common/local_date.h"
+#include "support/module/module_naming.h"
+#include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ bool write_tile(const TesscullParams* p, fitsfile* source, const std::string& so
   }
   if (!copy_header_groups(source, out.get(), tesscull_copy_plan(p), s)) return false;
   if (!write_cards(out.get(), p, source_name, t, grf)) return fail(s, kTcMsgKeyword);
-  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<float*>(pixels.data()), &st);
+  skyweave::write_fits_pixels(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()),
+                              pixels.data(), &st);
   if (st != 0 || !out.commit(&error)) {
     std::printf("Error in writing tile file %s\n", error.empty() ? name.c_str() : error.c_str());
     return fail(s, kTcMsgWriteData);

@@ -9,6 +9,7 @@
 
 #include "outliers/common/header_groups.h"
 #include "outliers/tesscull/tesscull.h"
+#include "support/common/local_date.h"
 #include "support/module/module_naming.h"
 #include "support/output/fits_output.h"
 #include "support/output/output_stream.h"
@@ -44,13 +45,6 @@ HeaderCopyPlan tesscull_copy_plan(const TesscullParams* p) {
 
 namespace {
 
-std::string local_time_text() {
-  const std::time_t now = std::time(nullptr);
-  std::string text = std::asctime(std::localtime(&now));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 bool write_comment(fitsfile* f, const std::string& text) {
   int st = 0;
   return fits_write_comment(f, text.c_str(), &st) == 0;
@@ -62,7 +56,7 @@ bool write_cards(fitsfile* f, const TesscullParams* p, const std::string& frame,
   char version[80];
   std::snprintf(version, sizeof version, "TESSCULL Module Version %2.1f image created",
                 kTesscullVersion);
-  if (!write_comment(f, version) || !write_comment(f, local_time_text())) return false;
+  if (!write_comment(f, version) || !write_comment(f, skyweave::local_date_text())) return false;
   int st = 0;
   int bitpix = -32;
   char empty[] = "";

@@ -1,39 +1,10 @@
-// tesscull's run chain, code tables, defaults and exit.
+// tesscull's run chain, defaults and exit.
 #include <cstring>
 
-#include "outliers/common/mosaic_codes.h"
 #include "outliers/tesscull/tesscull.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
 
 namespace {
-
-const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows({});
-  return rows;
-}
-
-// The base table, with the message of a failed pixel write.
-const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({{kTcMsgWriteData, "WRITE_DATA"}});
-  return rows;
-}
-
-ModuleSpec make_spec() {
-  ModuleSpec s;
-  s.prefix = "tesscull";
-  s.banner_name = "TESSCULL";
-  s.version = kTesscullVersion;
-  s.section = "&TESSCULLIN";
-  s.section_compare_length = 0;
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
-  s.params = tesscull_param_rows();
-  s.syntax_error_ends_args = true;
-  s.namelist_read_error_newline = false;
-  s.fits_name_is_single_image = false;
-  return s;
-}
 
 // Exact comparisons: "-n" and "-box" as whole arguments.
 void scan_section_flags(int argc, char** argv, TesscullParams* p) {
@@ -44,13 +15,6 @@ void scan_section_flags(int argc, char** argv, TesscullParams* p) {
 }
 
 }  // namespace
-
-const ModuleSpec& tesscull_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tesscull, tesscull_spec())
 
 void tesscull_init_const(TesscullFiles* files, TesscullFrames* frames, TesscullWorkNames* names,
                          TesscullParams* params, ModuleStatus* status) {
@@ -72,7 +36,6 @@ void tesscull_exit(TesscullFrames* frames, TesscullParams* params, ModuleStatus*
 }
 
 int tesscull_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesscull_spec());
   TesscullFiles files;
   TesscullFrames frames;

@@ -9,7 +9,9 @@
 #include "outliers/common/header_groups.h"
 #include "outliers/tesspaircull/tesspaircull.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/module/module_naming.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -36,20 +38,13 @@ HeaderCopyPlan copy_plan() {
   return plan;
 }
 
-std::string local_time_text() {
-  const std::time_t now = std::time(nullptr);
-  std::string text = std::asctime(std::localtime(&now));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 bool write_comments(fitsfile* f) {
   char version[80];
   std::snprintf(version, sizeof version, "TESSPAIRCULL Module Version %2.1f image created",
                 kTesspaircullVersion);
   int st = 0;
   fits_write_comment(f, version, &st);
-  fits_write_comment(f, local_time_text().c_str(), &st);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &st);
   int bitpix = -32;
   fits_update_key(f, TINT, "BITPIX", &bitpix, "Bits per pixel- floating point", &st);
   return st == 0;
@@ -104,8 +99,8 @@ bool tesspaircull_output(const std::vector<float>& pixels, int negated,
   if (!copy_header_groups(in.get(), out.get(), copy_plan(), status)) return false;
   if (!write_comments(out.get())) return fail(status, kMsgKeyword);
   if (!write_cards(out.get(), params, input, negated)) return fail(status, kTpMsgWriteData);
-  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<float*>(pixels.data()), &st);
+  skyweave::write_fits_pixels(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()),
+                              pixels.data(), &st);
   if (st != 0 || !out.commit(&error, batch)) {
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(status, kTpMsgWriteData);

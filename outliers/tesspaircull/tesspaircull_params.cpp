@@ -1,6 +1,6 @@
-// tesspaircull's parameters: one row each, the namelist and argument steps
-// over them, the rule that at least one sharing limit is given, and the
-// verbose echo.
+// tesspaircull's namelist and argument steps over its parameter rows
+// (tesspaircull_spec.cpp), the rule that at least one sharing limit is
+// given, and the verbose echo.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,39 +11,6 @@
 #include "support/module/module_steps.h"
 
 namespace {
-
-using P = ModuleParam;
-using T = TesspaircullParams;
-using F = TesspaircullFiles;
-
-constexpr ModuleParam kRows[] = {
-    P::namelist_file("-n", module_field<&F::namelist>).required().usage("-n\tnamelist filename\n"),
-    P::value("GRF_IN", "-f", module_field<&F::grf_in>)
-        .required()
-        .usage("-f \tfilename defining the GRF input table \n"),
-    P::value("GEOM_IN", "-g", module_field<&F::geom_in>)
-        .required()
-        .usage("-g \tfilename defining the Geometry input table \n"),
-    P::value("MAX_OUTL_FRAC", "-mf", module_field<&T::max_outl_frac>)
-        .initially(std::numeric_limits<double>::quiet_NaN())
-        .required()
-        .usage("-mf  \tMaxOutlierFraction. This is required if '-mi' is not defined  \n"),
-    P::value("MAX_OUTL_IMAGE", "-mi", module_field<&T::max_outl_image>)
-        .required()
-        .usage("-mi  \tMaxOutlierImage. This is required if '-mf' is not defined  \n"),
-    P::value("PREFIX", "-o", module_field<&T::prefix>)
-        .initially("dualoutlier")
-        .usage("-o\tPrefix to be used with output file names\n"),
-    P::value("OUTPUT_FNAMES_LIST", "-l", module_field<&F::out_list>)
-        .marks(module_field<&T::output_names>)
-        .usage("-l\tList filename containing the output file names\n"),
-    P::value("TILE_XSIZ", "-tx", module_field<&T::tile_xsiz>)
-        .usage("-tx\tMaximum tile size in x - direction \n"),
-    P::value("TILE_YSIZ", "-ty", module_field<&T::tile_ysiz>)
-        .usage("-ty\tMaximum tile size in y - direction \n"),
-    P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
-        .usage("-v\tputs the code in verbose mode\n\n"),
-};
 
 // Any word beginning with -m counts as a given limit, whatever follows.
 bool limit_word_given(int argc, char** argv) {
@@ -76,8 +43,6 @@ void echo(const TesspaircullParams* p, const TesspaircullFiles* f, const ModuleS
 }
 
 }  // namespace
-
-ModuleParams tesspaircull_param_rows() { return make_param_table(kRows); }
 
 void tesspaircull_parse_namelist(int argc, char** argv, TesspaircullParams* params,
                                  TesspaircullFiles* files, ModuleStatus* status) {

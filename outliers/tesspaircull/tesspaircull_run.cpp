@@ -1,50 +1,6 @@
-// tesspaircull's run chain, code tables, defaults and exit.
-#include "outliers/common/mosaic_codes.h"
+// tesspaircull's run chain, defaults and exit.
 #include "outliers/tesspaircull/tesspaircull.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows(
-      {{0x0A, nullptr}, {0x10, "COPY_HDR"}, {0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
-  return rows;
-}
-
-const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows =
-      mosaic_message_rows({{kTpMsgWriteData, "WRITE_DATA"},
-                           {0x09, "UNMATCHED NUMBER OF FILES"},
-                           {0x1A, "BAD_HDR_READ"},
-                           {0x1F, nullptr}});
-  return rows;
-}
-
-ModuleSpec make_spec() {
-  ModuleSpec s;
-  s.prefix = "tesspaircull";
-  s.banner_name = "TESSPAIRCULL";
-  s.version = kTesspaircullVersion;
-  s.section = "&TESSPAIRCULLIN";
-  s.section_compare_length = 0;
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
-  s.params = tesspaircull_param_rows();
-  s.syntax_error_ends_args = true;
-  s.namelist_read_error_newline = false;
-  s.fits_name_is_single_image = false;
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tesspaircull_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tesspaircull, tesspaircull_spec())
 
 void tesspaircull_init_const(TesspaircullFiles* files, TesspaircullImages* images,
                              TesspaircullParams* params, ModuleStatus* status) {
@@ -64,7 +20,6 @@ void tesspaircull_exit(TesspaircullImages* images, TesspaircullParams* params,
 }
 
 int tesspaircull_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesspaircull_spec());
   TesspaircullFiles files;
   TesspaircullImages images;

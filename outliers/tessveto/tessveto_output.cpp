@@ -13,6 +13,7 @@
 
 #include "outliers/tessveto/tessveto.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/module/module_naming.h"
 #include "support/output/fits_output.h"
 
@@ -27,13 +28,6 @@ constexpr int kMsgWriteData = 0x1A;
 bool fail(ModuleStatus* s, int message) {
   s->code = module_code(kFnOutput, message);
   return false;
-}
-
-std::string local_time_text() {
-  const std::time_t now = std::time(nullptr);
-  std::string text = std::asctime(std::localtime(&now));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
 }
 
 // The copied header describes the frame's pixels: make it an 8-bit image
@@ -58,7 +52,7 @@ bool write_creation(fitsfile* f) {
                 kTessvetoVersion);
   int st = 0;
   fits_write_comment(f, version, &st);
-  fits_write_comment(f, local_time_text().c_str(), &st);
+  fits_write_comment(f, skyweave::local_date_text().c_str(), &st);
   char empty[] = "";
   fits_update_key(f, TSTRING, "BUNIT", empty, "", &st);
   return st == 0;

@@ -1,6 +1,6 @@
-// tessveto's parameters: one row each (namelist key, option, default and
-// usage line), the namelist and argument steps over them, tessveto's
-// required-input checks, its bit-number check and its verbose echo.
+// tessveto's namelist and argument steps over its parameter rows
+// (tessveto_spec.cpp), its required-input checks, its bit-number check and
+// its verbose echo.
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -10,73 +10,6 @@
 #include "support/module/module_steps.h"
 
 namespace {
-
-using P = ModuleParam;
-using T = TessvetoParams;
-using F = TessvetoFiles;
-
-constexpr ModuleParam kRows[] = {
-    P::namelist_file("-n", module_field<&F::namelist>).required().usage("-n\tNamelist filename\n"),
-    P::value("IMAGE_FNAMES_IN", "-id", module_field<&F::images>)
-        .required()
-        .usage("-id\tFilename containing the list of the input BCD images files\n\n"),
-    P::value("OUTLIER_FNAMES_IN", "-io", module_field<&F::outliers>)
-        .usage("-io\tFilename containing the list of the input outlier images files\n"),
-    P::value("BOX_OUTLIER_FNAMES_IN", "-ib", module_field<&F::boxes>)
-        .usage("-ib\tFilename containing the list of the input box outlier images files\n"),
-    P::value("DD_OUTLIER_FNAMES_IN", "-dd", module_field<&F::duals>)
-        .usage("-dd\tList of dual detection maps\n"),
-    P::value("RM_THRESH", "-t", module_field<&T::rm_thresh>)
-        .exact()
-        .initially(1.0)
-        .marks(module_field<&T::rm_thresh_given>)
-        .usage("-t   \tRMASK Threshold. Required if either of the above 3 is defined \n"),
-    P::value("PREFIX", "-o", module_field<&T::prefix>)
-        .initially("rmask")
-        .usage("-o\tPrefix to be used with output filenames\n"),
-    P::flag("REDEFINE_POINTING", "-r", module_field<&T::redefine_pointing>)
-        .exact()
-        .usage("-r\tredefine pointing flag\n"),
-    P::truncated("REFINE_OUTLIER", nullptr, module_field<&T::refine_outlier>),
-    P::flag(nullptr, "-ro", module_field<&T::refine_outlier>).usage("-ro\trefine outlier flag\n"),
-    P::value("REFINE_OUTLIER_THRESH", "-rt", module_field<&T::refine_thresh>)
-        .marks(module_field<&T::refine_thresh_given>)
-        .usage("-rt\trefine outlier threshold\n"),
-    P::value("BOTTOM_THRESHOLD", "-tb", module_field<&T::bottom_threshold>)
-        .usage("-tb\tBottom threshold\n"),
-    P::value("TOP_THRESHOLD", "-tt", module_field<&T::top_threshold>)
-        .usage("-tt\tTop threshold\n"),
-    P::value("BOX_BOTTOM_THRESHOLD", "-btb", module_field<&T::box_bottom_threshold>)
-        .usage("-btb\tBox Bottom threshold\n"),
-    P::value("BOX_TOP_THRESHOLD", "-btt", module_field<&T::box_top_threshold>)
-        .usage("-btt\tBox Top threshold\n"),
-    P::value("MASK_FNAMES", "-im", module_field<&F::masks>).usage("-im  \tList of Mask files \n"),
-    P::value("MASK_RH_BIT", "-bm", module_field<&T::mask_rh_bit>)
-        .marks(module_field<&T::mask_rh_bit_given>)
-        .usage("-bm \tThe bit number in Mask data for radhit detection\n"),
-    P::value("OUT_RH_BIT", "-br", module_field<&T::out_rh_bit>)
-        .usage("-br\tThe bit number in Rmask to be set for Radhit\n"),
-    P::value("OUT_MO_BIT", "-bo", module_field<&T::out_mo_bit>)
-        .initially(1)
-        .usage("-bo\tThe bit number in Rmask to be set for multiframe outlier\n"),
-    P::value("OUT_BOX_BIT", "-bb", module_field<&T::out_box_bit>)
-        .initially(3)
-        .usage("-bb\tThe bit number in Rmask to be set for box outlier\n"),
-    P::value("OUT_DU_BIT", "-db", module_field<&T::out_du_bit>)
-        .initially(2)
-        .usage("-db\tThe bit number in Rmask to be set for the dual outlier\n"),
-    P::value("COVERAGE_FNAME_IN", "-cm", module_field<&F::coverage>)
-        .usage("-cm\tCoverage map filename \n"),
-    P::value("MIN_COVERAGE", "-cl", module_field<&T::min_coverage>)
-        .usage("-cl \tA coverage threshold min value to set the outlier bit\n"),
-    P::value("MAX_COVERAGE", "-ch", module_field<&T::max_coverage>)
-        .initially(std::numeric_limits<double>::infinity())
-        .usage("-ch \tA coverage threshold max value to set the dual outlier bit\n"),
-    P::value("BOX_MIN_COVERAGE", "-bc", module_field<&T::box_min_coverage>)
-        .usage("-bc \tA coverage threshold min value to set the box outlier bit\n"),
-    P::toggle("verbose", "-v", module_field<&ModuleStatus::verbose>)
-        .usage("-v\tPuts the code in verbose mode\n\n"),
-};
 
 bool named(const char* name) { return name[0] != '\0'; }
 
@@ -151,8 +84,6 @@ void fail_args(const char* first, const char* reason, int message, ModuleStatus*
 }
 
 }  // namespace
-
-ModuleParams tessveto_param_rows() { return make_param_table(kRows); }
 
 void tessveto_parse_namelist(int argc, char** argv, TessvetoParams* params, TessvetoFiles* files,
                              ModuleStatus* status) {

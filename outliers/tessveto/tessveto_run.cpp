@@ -1,73 +1,8 @@
-// tessveto's run chain, code tables, defaults and exit.
+// tessveto's run chain, defaults and exit.
 #include <cstdio>
 
-#include "outliers/common/mosaic_codes.h"
 #include "outliers/tessveto/tessveto.h"
 #include "support/module/module_steps.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-// tesscull's function table with tessveto's differences.
-const std::vector<CodeName>& function_rows() {
-  static const std::vector<CodeName> rows = mosaic_function_rows({
-      {0x04, "GRF_UPDATE"},
-      {0x05, "READ_MASK"},
-      {0x08, "GRFS_READ"},
-      {0x09, "READ_COVG"},
-      {0x0A, nullptr},
-      {0x13, "GEOM_TRANS"},
-      {0x15, "COPY_HDR"},
-      {0x17, "MAT_INVERT"},
-      {0x18, "KEYWORDS"},
-      {0x1D, "OUTPUT_FLUXES"},
-  });
-  return rows;
-}
-
-// tesscull's message table with tessveto's differences.
-const std::vector<CodeName>& message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({
-      {0x03, nullptr},
-      {0x05, "PROJECTION_FAILS"},
-      {0x08, "TWO_PLANE_ERROR"},
-      {0x09, nullptr},
-      {0x1A, "WRITE_DATA"},
-      {0x1D, nullptr},
-      {0x1E, "MISSING_COLUMN in input GRFS "},
-      {0x1F, "COV MAP ARRAY OUT OF BOUND"},
-      {0x20, "BAD_HDR_READ"},
-      {0x21, "UNMATCHED KEYWORDS"},
-  });
-  return rows;
-}
-
-ModuleSpec make_spec() {
-  ModuleSpec s;
-  s.prefix = "tessveto";
-  s.banner_name = "TESSVETO";
-  s.version = kTessvetoVersion;
-  s.section = "&TESSVETOIN";
-  s.section_compare_length = 0;
-  s.functions = mosaic_code_table(function_rows(), "Unknown function.");
-  s.messages = mosaic_code_table(message_rows(), "Unknown error");
-  s.params = tessveto_param_rows();
-  s.syntax_error_ends_args = true;
-  s.namelist_read_error_newline = true;
-  s.list_line_end = ListLineEnd::kStripNewline;
-  s.long_list_line = LongListLine::kRefuse;
-  s.fits_name_is_single_image = false;
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tessveto_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tessveto, tessveto_spec())
 
 void tessveto_init_const(TessvetoParams* params, TessvetoFiles* files, TessvetoLists* lists,
                          ModuleStatus* status) {
@@ -85,7 +20,6 @@ void tessveto_exit(TessvetoLists* lists, ModuleStatus* status) {
 }
 
 int tessveto_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tessveto_spec());
   TessvetoParams params;
   TessvetoFiles files;

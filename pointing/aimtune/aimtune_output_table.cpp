@@ -10,6 +10,7 @@
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_solution.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/output/output_stream.h"
 
 namespace {
@@ -112,10 +113,9 @@ TableRow read_table_row(KeyReader* keys, bool melk) {
 
 void write_keyword_lines(std::FILE* out, const AimtuneFiles& files, const TableHeader& h,
                          int count) {
-  const std::time_t now = std::time(nullptr);
   std::fprintf(out, "\\char Pointing_Refinement_Program = \"%s\", Version %5.2f\n", kAimtuneName,
                kAimtuneVersion);
-  std::fprintf(out, "\\char Creation_Date_Time = %s", std::ctime(&now));
+  std::fprintf(out, "\\char Creation_Date_Time = %s\n", skyweave::local_date_text().c_str());
   std::fprintf(out, "\\char Input_Image_List = %s\n", files.image_list.c_str());
   std::fprintf(out, "\\char Input_Source_Table_List = %s\n", files.table_list.c_str());
   if (!files.grf_table.empty()) {

@@ -45,6 +45,13 @@ struct AimtuneSolution {
   std::vector<double> resid_ra, resid_dec, resid_crota2;
 };
 
+// The unknowns of each unknown frame, in this order within its slot of the
+// normal equations: the rotation theta, the X shift and the Y shift.
+constexpr int kAimtuneUnknownsPerFrame = 3;
+constexpr int kAimtuneThetaUnknown = 0;
+constexpr int kAimtuneXShiftUnknown = 1;
+constexpr int kAimtuneYShiftUnknown = 2;
+
 // The solver record: the normal equations in compressed-column form, the
 // a-priori weights and the factorisation.
 struct AimtuneSolver {

@@ -93,7 +93,7 @@ void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFil
                                    AimtuneSolution* solution, AimtuneMatch* match,
                                    AimtuneStatus* status, AimtuneSolver* solver) {
   if (aimtune_inherits_failure(status)) return;
-  const int n = static_cast<int>(3 * solver->slot_frame.size());
+  const int n = static_cast<int>(kAimtuneUnknownsPerFrame * solver->slot_frame.size());
   if (status->verbose) {
     std::printf("aimtune_compute_tangentshifts: Solving for offsets in tangent reference plane "
                 "using sparse solver...\n");
@@ -137,9 +137,10 @@ void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFil
   zero_results(images.image_count, solution);
   for (std::size_t s = 0; s < solver->slot_frame.size(); ++s) {
     const auto f = static_cast<std::size_t>(solver->slot_frame[s]);
-    solution->theta[f] = x[3 * s];
-    solution->x_shift[f] = x[3 * s + 1];
-    solution->y_shift[f] = x[3 * s + 2];
+    const std::size_t slot = kAimtuneUnknownsPerFrame * s;
+    solution->theta[f] = x[slot + kAimtuneThetaUnknown];
+    solution->x_shift[f] = x[slot + kAimtuneXShiftUnknown];
+    solution->y_shift[f] = x[slot + kAimtuneYShiftUnknown];
   }
   if (!status->verbose) return;
   std::printf("\nFinal offsets in reference frame of image number %d in list: Theta in degrees and "
@@ -154,7 +155,7 @@ void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* so
                                 const AimtuneMatch&, AimtuneStatus* status,
                                 AimtuneSolver* solver) {
   if (aimtune_inherits_failure(status)) return;
-  const std::size_t n = 3 * solver->slot_frame.size();
+  const std::size_t n = kAimtuneUnknownsPerFrame * solver->slot_frame.size();
   if (status->verbose) {
     std::printf("aimtune_compute_covariance: Computing Error-Covariance matrix for all correlated "
                 "images...\n");
@@ -186,7 +187,11 @@ void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* so
       return;
     }
     error[j] = std::sqrt(x[j]);
-    if (j % 3 == 1) solution->cov_xy[static_cast<std::size_t>(solver->slot_frame[j / 3])] = x[j + 1];
+    // The X shift's column holds the X-Y covariance in the Y shift's row.
+    if (j % kAimtuneUnknownsPerFrame == kAimtuneXShiftUnknown) {
+      solution->cov_xy[static_cast<std::size_t>(solver->slot_frame[j / kAimtuneUnknownsPerFrame])] =
+          x[j + 1];
+    }
     for (std::size_t k = 0; dump.stream() != nullptr && k < n; ++k) {
       std::fprintf(dump.stream(), "CovA[%zu][%zu] = %f\n", j + 1, k + 1, x[k]);
     }
@@ -197,9 +202,10 @@ void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* so
   }
   for (std::size_t s = 0; s < solver->slot_frame.size(); ++s) {
     const auto f = static_cast<std::size_t>(solver->slot_frame[s]);
-    solution->err_theta[f] = error[3 * s];
-    solution->err_x_shift[f] = error[3 * s + 1];
-    solution->err_y_shift[f] = error[3 * s + 2];
+    const std::size_t slot = kAimtuneUnknownsPerFrame * s;
+    solution->err_theta[f] = error[slot + kAimtuneThetaUnknown];
+    solution->err_x_shift[f] = error[slot + kAimtuneXShiftUnknown];
+    solution->err_y_shift[f] = error[slot + kAimtuneYShiftUnknown];
   }
   if (status->verbose) {
     std::printf("\nUncertainties in offsets in reference frame of image number %d in list: Theta in "

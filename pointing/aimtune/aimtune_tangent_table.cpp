@@ -6,6 +6,7 @@
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_solution.h"
+#include "support/common/local_date.h"
 #include "support/output/output_stream.h"
 
 namespace {
@@ -13,11 +14,11 @@ namespace {
 constexpr double kRadToDeg = 57.29577951308232;
 
 void write_tangent_header(std::FILE* out, const AimtuneFiles& files) {
-  const std::time_t now = std::time(nullptr);
   std::fprintf(out, "\\character Cartesian_Tangent_Shifts_File\n");
   std::fprintf(out, "\\character From_Pointing_Refinement_Program = \"%s\", Version %5.2f\n",
                kAimtuneName, kAimtuneVersion);
-  std::fprintf(out, "\\character Creation_Date_Time = %s", std::ctime(&now));
+  std::fprintf(out, "\\character Creation_Date_Time = %s\n",
+               skyweave::local_date_text().c_str());
   std::fprintf(out, "\\character Input_Image_List = %s\n", files.image_list.c_str());
   if (aimtune_absolute_mode(files)) {
     std::fprintf(out, "\\character Reference_Image (shifts are measured in) = image defined by "

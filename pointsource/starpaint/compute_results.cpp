@@ -1,5 +1,6 @@
 // The painting loops: every source into every image of the list, or each
-// row alone onto the template.
+// row alone onto the template, and the reading of one source row.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "pixcore/fits_image.h"
 #include "pixcore/status.h"
 #include "pixcore/table_input.h"
+#include "pointsource/common/point_table.h"
 #include "pointsource/starpaint/starpaint.h"
 #include "support/output/output_file.h"
 
@@ -169,6 +171,19 @@ void ComputeResults(pixcore::TableInputList& table, const SourceColumns& columns
     }
     WriteOutputImage(template_image, model, process, r);
   }
+}
+
+bool SourceRow::Paintable() const {
+  return std::isfinite(x) && std::isfinite(y) && std::isfinite(flux) && flux >= 0.0;
+}
+
+SourceRow ReadRow(pixcore::TableInputList& table, const SourceColumns& columns, int row) {
+  SourceRow r;
+  r.x = pointsource::point_table_value(table, columns.x, row);
+  r.y = pointsource::point_table_value(table, columns.y, row);
+  r.flux = table.fget(columns.flux, row);
+  if (columns.background >= 0) r.background = table.fget(columns.background, row);
+  return r;
 }
 
 }  // namespace starpaint

@@ -54,19 +54,6 @@ SourceColumns ReadInputTable(pixcore::TableInputList& table) {
   return found;
 }
 
-bool SourceRow::Paintable() const {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(flux) && flux >= 0.0;
-}
-
-SourceRow ReadRow(pixcore::TableInputList& table, const SourceColumns& columns, int row) {
-  SourceRow r;
-  r.x = pointsource::point_table_value(table, columns.x, row);
-  r.y = pointsource::point_table_value(table, columns.y, row);
-  r.flux = table.fget(columns.flux, row);
-  if (columns.background >= 0) r.background = table.fget(columns.background, row);
-  return r;
-}
-
 int starpaint_main(int argc, char** argv) {
   std::clock();
   pixcore::NameList namelist;

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "support/common/local_date.h"
 #include "support/geometry/header_copy.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -21,16 +23,6 @@ bool fail(ModuleStatus* s, const char* message, const std::string& name, int cod
   return false;
 }
 
-// The local time in the asctime form without its newline.
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return "UNKNOWN DATE & TIME.";
-  char text[64];
-  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  return text;
-}
-
 // The grid's axis type without a "-SIP" ending.
 std::string plain_ctype(const char* ctype) {
   std::string t = ctype;
@@ -39,32 +31,15 @@ std::string plain_ctype(const char* ctype) {
   return t;
 }
 
-struct Writer {
-  fitsfile* f;
-  int status = 0;
-  void update_int(const char* key, int v, const char* comment) {
-    fits_update_key(f, TINT, key, &v, comment, &status);
-  }
-  void update_double(const char* key, double v, const char* comment) {
-    fits_update_key(f, TDOUBLE, key, &v, comment, &status);
-  }
-  void update_text(const char* key, const std::string& v, const char* comment) {
-    fits_update_key(f, TSTRING, key, const_cast<char*>(v.c_str()), comment, &status);
-  }
-  void append_int(const char* key, int v, const char* comment) {
-    fits_write_key(f, TINT, key, &v, comment, &status);
-  }
-};
-
 // The keywords in their order. CRVAL, CROTA2 and CDELT keep double
 // precision (single precision would move the frame by up to 0.05" near RA
 // 360); CRPIX is the GRF's in single precision less the offset, as the
 // regridded frames carry it.
 int write_keywords(fitsfile* out, const TwinOutputKind& kind, const TwinGrid& g,
                    const WorldCoor* grf, const TwinExtraKeywords& extra) {
-  Writer w{out};
-  fits_write_comment(out, kind.version_comment, &w.status);
-  fits_write_comment(out, date_text().c_str(), &w.status);
+  skyweave::FitsKeywords w(out);
+  w.comment(kind.version_comment);
+  w.comment(skyweave::local_date_text("UNKNOWN DATE & TIME.").c_str());
   w.update_int("NAXIS1", g.image_x, " Axis Length");
   w.update_int("NAXIS2", g.image_y, " Axis Length");
   w.update_int("BITPIX", kind.bitpix, kind.bitpix_comment);
@@ -79,10 +54,10 @@ int write_keywords(fitsfile* out, const TwinOutputKind& kind, const TwinGrid& g,
                   "Reference pixel along axis 1");
   w.update_double("CRPIX2", static_cast<float>(grf->yrefpix) - g.offset_y,
                   "Reference pixel along axis 2");
-  if (extra && w.status == 0) extra(out, &w.status);
+  if (extra && w.status() == 0) extra(out, w.status_pointer());
   w.append_int("TWRPOFFX", static_cast<int>(g.offset_x), "X offset relative to GRF");
   w.append_int("TWRPOFFY", static_cast<int>(g.offset_y), "Y offset relative to GRF");
-  return w.status;
+  return w.status();
 }
 
 }  // namespace
@@ -106,8 +81,8 @@ bool twin_write_output(const std::string& name, fitsfile* in, const TwinOutputKi
     return fail(s, "Output: Error in writing keyword for  %s\n", name, kMsgKeywordWrite);
   }
   errno = 0;
-  fits_write_img(out.get(), kind.pixel_datatype, 1, static_cast<LONGLONG>(count),
-                 const_cast<void*>(pixels), &st);
+  skyweave::write_fits_pixels(out.get(), kind.pixel_datatype, 1, static_cast<LONGLONG>(count),
+                              pixels, &st);
   if (st != 0 || !out.commit(&reason)) {
     return fail(s, "Output: Error in writing data for  %s\n", name, kind.write_data_message);
   }

@@ -10,8 +10,10 @@
 
 #include "reproject/tessback/tessback_frame.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/module/module_naming.h"
 #include "support/module/run_frame_codes.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -40,7 +42,7 @@ bool structural(const char* card) {
                                       "BLANK", "CHECKSUM", "DATASUM", "PCOUNT", "GCOUNT", "END"};
   char name[FLEN_KEYWORD];
   int len = 0, st = 0;
-  fits_get_keyname(const_cast<char*>(card), name, &len, &st);
+  skyweave::card_key_name(card, name, &len, &st);
   for (const char* key : kKeys) {
     const std::size_t n = std::strlen(key);
     if (std::strncmp(name, key, n) != 0) continue;
@@ -59,15 +61,6 @@ int copy_header(fitsfile* in, fitsfile* out) {
     if (fits_write_record(out, card, &status) != 0) return status;
   }
   return status;
-}
-
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[64];
-  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  return text;
 }
 
 struct OutputKind {
@@ -97,11 +90,11 @@ bool write_file(const char* bang_name, fitsfile* header_from, const OutputKind& 
   char text[FLEN_COMMENT];
   std::snprintf(text, sizeof text, kind.comment, kTessbackVersion);
   fits_write_comment(out.get(), text, &st);
-  fits_write_comment(out.get(), date_text().c_str(), &st);
+  fits_write_comment(out.get(), skyweave::local_date_text().c_str(), &st);
   if (kind.coverage) fits_update_key_str(out.get(), "BUNIT", "", "Pixel Area ", &st);
   const LONGLONG n = static_cast<LONGLONG>(o->regridded_nx) * o->regridded_ny;
   errno = 0;
-  fits_write_img(out.get(), TDOUBLE, 1, n, const_cast<double*>(data.data()), &st);
+  skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, n, data.data(), &st);
   if (st != 0 || !out.commit(&reason)) {
     std::printf("Output: Error in writing data for  %s\n", name.c_str());
     return fail(s, kind.write_message);

@@ -1,27 +1,8 @@
-// tessback's run chain, kit record, defaults and exit.
+// tessback's run chain, defaults and exit.
 #include <cstdio>
 
 #include "reproject/tessback/tessback.h"
 #include "support/module/module_steps.h"
-#include "support/module/run_frame_codes.h"
-
-namespace {
-
-ModuleSpec make_spec() {
-  ModuleSpec s = frame_module_spec(FrameModule::kTessback);
-  s.section = "&TESSBACKIN";
-  s.params = tessback_param_rows();
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tessback_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tessback, tessback_spec())
 
 void tessback_init_const(TessbackFiles* files, TessbackLists* lists, TessbackFrame* frame,
                          TessbackOptions* opts, ModuleStatus* status) {

@@ -245,3 +245,8 @@ void tesscarve_read_grfs(TesscarveOptions* o, const TesscarveFiles* f, ModuleSta
   *c = found;
   read_rows(h, rows, columns, s->verbose);
 }
+
+void grfs_printerr(ModuleStatus* status, const char* message) {
+  std::printf("%s\n", message);
+  status->code = module_code(kTcvFnGrfsRead, kTcvMsgMissingColumn);
+}

@@ -14,9 +14,11 @@
 
 #include "reproject/tesscarve/tesscarve.h"
 #include "support/common/fits_file.h"
+#include "support/common/local_date.h"
 #include "support/geometry/header_copy.h"
 #include "support/module/module_naming.h"
 #include "support/module/run_frame_codes.h"
+#include "support/output/fits_keywords.h"
 #include "support/output/fits_output.h"
 
 namespace {
@@ -27,21 +29,11 @@ bool fail(ModuleStatus* s, const char* message, const std::string& name, int cod
   return false;
 }
 
-// The local time in the asctime form without its newline.
-std::string date_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return "UNKNOWN DATE & TIME.";
-  char text[64];
-  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  return text;
-}
-
 std::string key_name(const std::string& name) { return name.substr(0, 8); }
 
 void update_text(fitsfile* f, const std::string& key, const std::string& v, const char* comment,
                  int* st) {
-  fits_update_key(f, TSTRING, key.c_str(), const_cast<char*>(v.c_str()), comment, st);
+  fits_update_key_str(f, key.c_str(), v.c_str(), comment, st);
 }
 
 void update_double(fitsfile* f, const std::string& key, double v, int* st) {
@@ -174,7 +166,7 @@ bool frame_keywords(fitsfile* out, int row, const TesscarveOptions* o,
   std::snprintf(text, sizeof text, "TESSCARVE Module Version %2.1f image created",
                 kTesscarveVersion);
   fits_write_comment(out, text, &st);
-  fits_write_comment(out, date_text().c_str(), &st);
+  fits_write_comment(out, skyweave::local_date_text("UNKNOWN DATE & TIME.").c_str(), &st);
   if (!table_keywords(out, keys, name, s->verbose, s)) return false;
   update_int(out, "NAXIS1", o->image_x, " Axis Length", &st);
   update_int(out, "NAXIS2", o->image_y, " Axis Length", &st);
@@ -208,8 +200,8 @@ bool write_file(const std::string& name, fitsfile* in, int row, const TesscarveO
     return false;
   }
   errno = 0;
-  fits_write_img(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(frame.size()),
-                 const_cast<double*>(frame.data()), &st);
+  skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(frame.size()),
+                              frame.data(), &st);
   if (st != 0 || !out.commit(&reason)) {
     return fail(s, "Output: Error in writing data for  %s\n", name,
                 frame_module_write_data(FrameModule::kTesscarve));

@@ -1,29 +1,9 @@
-// tesscarve's run chain, kit record, defaults and exit.
+// tesscarve's run chain, defaults and exit.
 #include <cstdio>
 
 #include "reproject/tesscarve/tesscarve.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
-#include "support/module/run_frame_codes.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-ModuleSpec make_spec() {
-  ModuleSpec s = frame_module_spec(FrameModule::kTesscarve);
-  s.section = "&TESSCARVEIN";
-  s.params = tesscarve_param_rows();
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tesscarve_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tesscarve, tesscarve_spec())
 
 void tesscarve_init_const(TesscarveFiles* files, TesscarveImage* image, TesscarveColumns* cols,
                           TesscarveOptions* opts, ModuleStatus* status) {
@@ -33,11 +13,6 @@ void tesscarve_init_const(TesscarveFiles* files, TesscarveImage* image, Tesscarv
   *opts = TesscarveOptions{};
   *status = ModuleStatus{0, 0};
   module_set_defaults(tesscarve_spec().params, module_records(opts, files, image, status));
-}
-
-void grfs_printerr(ModuleStatus* status, const char* message) {
-  std::printf("%s\n", message);
-  status->code = module_code(kTcvFnGrfsRead, kTcvMsgMissingColumn);
 }
 
 void tesscarve_exit(TesscarveOptions* opts, TesscarveKeywords* keys,
@@ -52,7 +27,6 @@ void tesscarve_exit(TesscarveOptions* opts, TesscarveKeywords* keys,
 }
 
 int tesscarve_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesscarve_spec());
   TesscarveFiles files;
   TesscarveImage image;

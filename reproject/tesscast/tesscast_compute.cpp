@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "reproject/common/twin_front.h"
 #include "reproject/tesscast/tesscast.h"
 #include "support/common/checked_size.h"
 #include "support/geometry/geom_table.h"
@@ -136,4 +137,16 @@ void tesscast_compute_results(TesscastOptions* o, TwinFiles* f, TwinLists* l, Tw
     ModuleStatus after_failure{0, s->verbose};
     close_table(f, &table, &after_failure);
   }
+}
+
+int tesscast_geom_trans(const char* path, TesscastOptions* opts, TwoPlaneRecord* rec,
+                        const WorldCoor* grf, int verbose) {
+  TwinGeomInput in;
+  in.image = path;
+  in.moves.redefine = opts->redefine_pointing;
+  in.moves.ra_given = opts->ra_given;
+  in.moves.dec_given = opts->dec_given;
+  in.moves.ra = opts->ra_rest;
+  in.moves.dec = opts->dec_rest;
+  return twin_geom_trans(Twin::kTesscast, in, &opts->grid, rec, grf, verbose);
 }

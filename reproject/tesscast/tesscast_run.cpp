@@ -1,29 +1,9 @@
-// tesscast's run chain, kit record, defaults, front steps and exit.
+// tesscast's run chain, defaults, front steps and exit.
 #include <cstdio>
 
 #include "reproject/common/twin_front.h"
 #include "reproject/tesscast/tesscast.h"
 #include "support/module/module_steps.h"
-#include "support/module/run_frame_codes.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-ModuleSpec make_spec() {
-  ModuleSpec s = frame_module_spec(FrameModule::kTesscast);
-  s.section = "&TESSCASTIN";
-  s.params = tesscast_param_rows();
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tesscast_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tesscast, tesscast_spec())
 
 void tesscast_init_const(TwinFiles* files, TwinLists* lists, TwinFrame* frame,
                          TesscastOptions* opts, ModuleStatus* status) {
@@ -45,18 +25,6 @@ void tesscast_grf_update(TesscastOptions* opts, TwinFiles* files, ModuleStatus* 
   twin_grf_update(Twin::kTesscast, files, &opts->grid, status, grf);
 }
 
-int tesscast_geom_trans(const char* path, TesscastOptions* opts, TwoPlaneRecord* rec,
-                        const WorldCoor* grf, int verbose) {
-  TwinGeomInput in;
-  in.image = path;
-  in.moves.redefine = opts->redefine_pointing;
-  in.moves.ra_given = opts->ra_given;
-  in.moves.dec_given = opts->dec_given;
-  in.moves.ra = opts->ra_rest;
-  in.moves.dec = opts->dec_rest;
-  return twin_geom_trans(Twin::kTesscast, in, &opts->grid, rec, grf, verbose);
-}
-
 void tesscast_exit(TwinLists* lists, skyweave::WcsPtr* grf, ModuleStatus* status) {
   *lists = TwinLists{};
   grf->reset();
@@ -64,7 +32,6 @@ void tesscast_exit(TwinLists* lists, skyweave::WcsPtr* grf, ModuleStatus* status
 }
 
 int tesscast_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesscast_spec());
   TwinFiles files;
   TwinLists lists;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "reproject/common/twin_front.h"
 #include "reproject/tesswarpflag/tesswarpflag.h"
 #include "support/common/checked_size.h"
 #include "support/geometry/geom_table.h"
@@ -160,4 +161,12 @@ void tesswarpflag_compute_results(TesswarpflagOptions* o, TwinFiles* f, TwinList
     if (!o->single_file) l->images[i].clear();
   }
   close_texts(&t, s);
+}
+
+int tesswarpflag_geom_trans(const char* mask, const char* pointing, TesswarpflagOptions* opts,
+                            TwoPlaneRecord* rec, const WorldCoor* grf, int verbose) {
+  TwinGeomInput in;
+  in.image = mask;
+  in.pointing = opts->bcd_given ? pointing : "";
+  return twin_geom_trans(Twin::kTesswarpflag, in, &opts->grid, rec, grf, verbose);
 }

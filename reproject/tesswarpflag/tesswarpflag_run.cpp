@@ -1,29 +1,9 @@
-// tesswarpflag's run chain, kit record, defaults, front steps and exit.
+// tesswarpflag's run chain, defaults, front steps and exit.
 #include <cstdio>
 
 #include "reproject/common/twin_front.h"
 #include "reproject/tesswarpflag/tesswarpflag.h"
 #include "support/module/module_steps.h"
-#include "support/module/run_frame_codes.h"
-#include "support/output/output_file.h"
-
-namespace {
-
-ModuleSpec make_spec() {
-  ModuleSpec s = frame_module_spec(FrameModule::kTesswarpflag);
-  s.section = "&TESSWARPFLAGIN";
-  s.params = tesswarpflag_param_rows();
-  return s;
-}
-
-}  // namespace
-
-const ModuleSpec& tesswarpflag_spec() {
-  static const ModuleSpec spec = make_spec();
-  return spec;
-}
-
-MODULE_NAMED_STEPS(tesswarpflag, tesswarpflag_spec())
 
 void tesswarpflag_init_const(TwinFiles* files, TwinLists* lists, TwinFrame* frame,
                              TesswarpflagOptions* opts, ModuleStatus* status) {
@@ -47,14 +27,6 @@ void tesswarpflag_grf_update(TesswarpflagOptions* opts, TwinFiles* files, Module
   twin_grf_update(Twin::kTesswarpflag, files, &opts->grid, status, grf);
 }
 
-int tesswarpflag_geom_trans(const char* mask, const char* pointing, TesswarpflagOptions* opts,
-                            TwoPlaneRecord* rec, const WorldCoor* grf, int verbose) {
-  TwinGeomInput in;
-  in.image = mask;
-  in.pointing = opts->bcd_given ? pointing : "";
-  return twin_geom_trans(Twin::kTesswarpflag, in, &opts->grid, rec, grf, verbose);
-}
-
 void tesswarpflag_exit(TwinLists* lists, skyweave::WcsPtr* grf, ModuleStatus* status) {
   *lists = TwinLists{};
   grf->reset();
@@ -62,7 +34,6 @@ void tesswarpflag_exit(TwinLists* lists, skyweave::WcsPtr* grf, ModuleStatus* st
 }
 
 int tesswarpflag_main(int argc, char** argv) {
-  skyweave::install_output_cleanup();
   module_print_banner(tesswarpflag_spec());
   TwinFiles files;
   TwinLists lists;

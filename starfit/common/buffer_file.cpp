@@ -6,6 +6,7 @@
 
 #include "pixcore/error_codes.h"
 #include "pixcore/status.h"
+#include "support/common/local_date.h"
 
 namespace starfit {
 
@@ -87,8 +88,7 @@ void BufferFile::WriteGeneral() {
     return;
   }
   std::fprintf(stream, "Output from %s, version %5.2f\n", Stat.program, Stat.version);
-  const std::time_t now = std::time(nullptr);
-  std::fprintf(stream, "Date-Time = %s", std::ctime(&now));
+  std::fprintf(stream, "Date-Time = %s\n", skyweave::local_date_text().c_str());
 }
 
 void BufferFile::WriteBuffer(char const* header) {

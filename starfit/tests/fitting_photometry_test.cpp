@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"

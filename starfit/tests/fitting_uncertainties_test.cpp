@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"

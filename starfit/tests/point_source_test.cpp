@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pixcore/tests/test_support.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"

@@ -14,7 +14,7 @@
 #include "pixcore/status.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
 #include "starfit/process.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pixcore/output_list.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/point_source_table.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pixcore/file.h"
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/tests/starfit_test_support.h"
 #include "tests/synth/fits_frames.h"

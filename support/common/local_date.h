@@ -1,5 +1,5 @@
-// The local date and time as the output images' creation COMMENT cards give
-// it: asctime's text without its line end.
+// The local date and time as the outputs give it: asctime's text
+// ("Sun Dec 27 09:55:05 2026") without its line end.
 #pragma once
 
 #include <ctime>
@@ -7,12 +7,15 @@
 
 namespace skyweave {
 
-inline std::string local_date_text() {
+// local_date_text: now, in local time, as above; `unknown` when the clock
+// or the local time cannot be read.
+inline std::string local_date_text(const char* unknown = "") {
   const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  std::string t = local != nullptr ? std::asctime(local) : "";
-  if (!t.empty() && t.back() == '\n') t.pop_back();
-  return t;
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) return unknown;
+  char text[64];
+  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+  return text;
 }
 
 }  // namespace skyweave

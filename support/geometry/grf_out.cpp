@@ -1,4 +1,5 @@
 // Writing the grid a module used as a GRF table of keyword lines.
+#include "support/common/local_date.h"
 #include "support/geometry/grf_out.h"
 
 #include <cstdarg>
@@ -23,10 +24,7 @@ void append(std::string* text, const char* format, ...) {
 }  // namespace
 
 std::string grf_date_time_text() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = now == static_cast<std::time_t>(-1) ? nullptr : std::localtime(&now);
-  if (local == nullptr) return "UNKNOWN DATE & TIME.\n";
-  return std::asctime(local);
+  return skyweave::local_date_text("UNKNOWN DATE & TIME.") + "\n";
 }
 
 std::string grf_out_text(const GrfKeywords& kw, const GrfGrid& grid, const GrfOutLayout& layout) {

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "support/output/fits_keywords.h"
+
 namespace {
 
 bool is_own(const char* card, const char* const* own, std::size_t n_own) {
   char name[FLEN_KEYWORD];
   int len = 0, s = 0;
-  fits_get_keyname(const_cast<char*>(card), name, &len, &s);
+  skyweave::card_key_name(card, name, &len, &s);
   for (std::size_t i = 0; i < n_own; ++i) {
     if (std::strcmp(name, own[i]) == 0) return true;
   }

@@ -21,10 +21,9 @@ struct CodeChange {
 std::vector<CodeName> code_rows_with_changes(const CodeName* base, std::size_t count,
                                              std::initializer_list<CodeChange> changes);
 
-template <std::size_t N>
-std::vector<CodeName> code_rows_with_changes(const CodeName (&base)[N],
-                                             std::initializer_list<CodeChange> changes) {
-  return code_rows_with_changes(base, N, changes);
+inline std::vector<CodeName> code_rows_with_changes(const CodeTable& base,
+                                                    std::initializer_list<CodeChange> changes) {
+  return code_rows_with_changes(base.rows, base.count, changes);
 }
 
 // code_table_of: a CodeTable over rows that live as long as the program

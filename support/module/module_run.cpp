@@ -1,3 +1,4 @@
+#include "support/common/local_date.h"
 #include "support/module/module_run.h"
 
 #include <cstdio>
@@ -10,9 +11,7 @@
 
 void module_print_banner(const ModuleSpec& spec) {
   std::printf("Pipeline Module %s Version %2.1f\n", spec.banner_name, spec.version);
-  std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  std::printf("Processing time %s", local != nullptr ? std::asctime(local) : "\n");
+  std::printf("Processing time %s\n", skyweave::local_date_text().c_str());
   std::printf("\n");
   std::fflush(stdout);
 }
@@ -78,8 +77,6 @@ int module_message_part(const ModuleSpec& spec, int code) {
 }
 
 int module_function_part(int code) { return (code >> 16) & 0xFFFF; }
-
-double module_processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 void module_error_handler(const ModuleSpec& spec, const ModuleStatus* status) {
   if (status->code != 0) {

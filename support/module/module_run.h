@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/common/processor_seconds.h"  // module_processor_seconds
 #include "support/module/module_kit.h"
 
 using ModuleStep = std::function<void(ModuleStatus*)>;
@@ -46,8 +47,6 @@ void module_decode(const CodeTable& table, int code, char* text, std::size_t siz
 int module_message_part(const ModuleSpec& spec, int code);
 int module_function_part(int code);
 
-// module_processor_seconds: processor time used by the process so far [s].
-double module_processor_seconds();
 
 // module_error_handler: for a non-zero code prints
 //   "<prefix> Error Message      0x%04x: %s.\n"

@@ -4,9 +4,10 @@
 
 namespace {
 
-// Function codes: the four re-projection modules share one table; seamlevel
-// and the offset twins state their differences to it.
-constexpr CodeName kReprojectFunctions[] = {
+// Function codes: the four re-projection modules share the base table;
+// seamlevel and the offset twins state their differences to it.
+// clang-format off
+constexpr CodeName kBaseFunctions[] = {
     {0x00, "No function"},     {0x01, "EXEC"},          {0x02, "INIT_CONSTANTS"},
     {0x03, "INIT"},            {0x04, "GRF_UPDATE"},    {0x05, "READ_MASK"},
     {0x06, "GET_FLIST"},       {0x08, "GRFS_READ"},     {0x0A, "INNER_PROD"},
@@ -16,9 +17,12 @@ constexpr CodeName kReprojectFunctions[] = {
     {0x1D, "OUTPUT_FLUXES"},   {0x1E, "OUTPUT_MAGS"},   {0x1F, "OUTPUT"},
     {0x20, "PARSE_ARGS"},
 };
+// clang-format on
 
-// Message codes: tessback's table, and the others' differences to it.
-constexpr CodeName kTessbackMessages[] = {
+// Message codes: tessback's table is the base, the others state their
+// differences to it.
+// clang-format off
+constexpr CodeName kBaseMessages[] = {
     {0x00, "No Exceptions"},
     {0x02, "WRITE_DATA"},
     {0x03, "NOT_A_NUMBER"},
@@ -45,47 +49,78 @@ constexpr CodeName kTessbackMessages[] = {
     {0x1F, "TABLE_READ"},
     {0x71, "MALLOC_FAILED"},
 };
+// clang-format on
 
 constexpr const char* kUnknownFunction = "Unknown function.";
 constexpr const char* kUnknownMessage = "Unknown error";
 
-FrameModuleNames names(const char* prefix, const char* banner, double version,
-                       CodeTable functions, CodeTable messages) {
+FrameModuleNames names(const char* prefix, const char* banner, double version, CodeTable functions,
+                       CodeTable messages) {
   return FrameModuleNames{prefix, banner, version, functions, messages};
 }
 
 }  // namespace
 
-const FrameModuleNames& frame_module_names(FrameModule m) {
-  static const CodeTable reproject = make_code_table(kReprojectFunctions, kUnknownFunction);
-  static const std::vector<CodeName> seamlevel_functions = code_rows_with_changes(
-      kReprojectFunctions, {{0x04, nullptr}, {0x05, "READ_GEOM"}, {0x08, nullptr},
-                            {0x0A, nullptr}, {0x0B, nullptr}, {0x13, nullptr}, {0x17, nullptr},
-                            {0x1D, nullptr}});
-  static const std::vector<CodeName> offset_functions = code_rows_with_changes(
-      kReprojectFunctions,
+const CodeTable& run_frame_functions() {
+  static const CodeTable table = make_code_table(kBaseFunctions, kUnknownFunction);
+  return table;
+}
+
+const CodeTable& run_frame_messages() {
+  static const CodeTable table = make_code_table(kBaseMessages, kUnknownMessage);
+  return table;
+}
+
+const CodeTable& run_frame_grid_functions() {
+  // clang-format off
+  static const std::vector<CodeName> rows = code_rows_with_changes(
+      run_frame_functions(),
       {{0x05, "READ_TABLE"}, {0x08, nullptr}, {0x13, nullptr}, {0x17, "TILE_GEOM"}});
-  static const std::vector<CodeName> tesscarve_messages = code_rows_with_changes(
-      kTessbackMessages, {{0x04, "REDEFINE_POINTING"}, {0x1A, "WRONG_PIX_INP"}});
-  // tesscast and tesswarpflag.
-  static const std::vector<CodeName> cast_messages =
-      code_rows_with_changes(kTessbackMessages, {{0x1A, "WRONG_PIX_INP"}, {0x1F, nullptr}});
-  static const std::vector<CodeName> seamlevel_messages = code_rows_with_changes(
-      kTessbackMessages,
-      {{0x02, nullptr}, {0x05, "FITSOPEN_FAILED"}, {0x08, nullptr},
-       {0x09, "UNMATCHED NUMBER OF FILES"}, {0x10, nullptr}, {0x1A, "BAD_HDR_READ"},
-       {0x1D, "DISCONNECTED_IMAGE"}, {0x1E, "UNSUCCESSFUL_SOLUTION"}, {0x1F, "WRITE_DATA"}});
-  // offsetpeel and offsetpile.
-  static const std::vector<CodeName> offset_messages = code_rows_with_changes(
-      kTessbackMessages,
+  // clang-format on
+  static const CodeTable table = code_table_of(rows, kUnknownFunction);
+  return table;
+}
+
+const CodeTable& run_frame_grid_messages() {
+  // clang-format off
+  static const std::vector<CodeName> rows = code_rows_with_changes(
+      run_frame_messages(),
       {{0x04, nullptr}, {0x05, nullptr}, {0x07, "WRONG PIXEL SIZE INPUT"}, {0x08, nullptr},
        {0x09, "DATA_READ"}, {0x10, "HDR_READ"}, {0x1A, "BAD_HDR_READ"}, {0x1B, nullptr},
        {0x1C, "PROJECTION_FAILS"}, {0x1D, "UNMATCHED_LIST"}, {0x1E, nullptr}, {0x1F, nullptr},
        {0x20, "FITSOPEN_FAILED"}});
-  static const CodeTable offset = code_table_of(offset_functions, kUnknownFunction);
+  // clang-format on
+  static const CodeTable table = code_table_of(rows, kUnknownMessage);
+  return table;
+}
+
+const FrameModuleNames& frame_module_names(FrameModule m) {
+  const CodeTable& reproject = run_frame_functions();
+  // clang-format off
+  static const std::vector<CodeName> seamlevel_functions = code_rows_with_changes(
+      run_frame_functions(), {{0x04, nullptr}, {0x05, "READ_GEOM"}, {0x08, nullptr},
+                            {0x0A, nullptr}, {0x0B, nullptr}, {0x13, nullptr}, {0x17, nullptr},
+                            {0x1D, nullptr}});
+  // clang-format on
+  // clang-format off
+  static const std::vector<CodeName> tesscarve_messages = code_rows_with_changes(
+      run_frame_messages(), {{0x04, "REDEFINE_POINTING"}, {0x1A, "WRONG_PIX_INP"}});
+  // clang-format on
+  // tesscast and tesswarpflag.
+  // clang-format off
+  static const std::vector<CodeName> cast_messages =
+      code_rows_with_changes(run_frame_messages(), {{0x1A, "WRONG_PIX_INP"}, {0x1F, nullptr}});
+  // clang-format on
+  // clang-format off
+  static const std::vector<CodeName> seamlevel_messages = code_rows_with_changes(
+      run_frame_messages(),
+      {{0x02, nullptr}, {0x05, "FITSOPEN_FAILED"}, {0x08, nullptr},
+       {0x09, "UNMATCHED NUMBER OF FILES"}, {0x10, nullptr}, {0x1A, "BAD_HDR_READ"},
+       {0x1D, "DISCONNECTED_IMAGE"}, {0x1E, "UNSUCCESSFUL_SOLUTION"}, {0x1F, "WRITE_DATA"}});
+  // clang-format on
+  // clang-format off
   static const FrameModuleNames all[] = {
-      names("tessback", "TESSBACK", 3.3, reproject,
-            make_code_table(kTessbackMessages, kUnknownMessage)),
+      names("tessback", "TESSBACK", 3.3, reproject, run_frame_messages()),
       names("tesscarve", "TESSCARVE", 2.6, reproject,
             code_table_of(tesscarve_messages, kUnknownMessage)),
       names("tesscast", "TESSCAST", 3.1, reproject, code_table_of(cast_messages, kUnknownMessage)),
@@ -93,11 +128,12 @@ const FrameModuleNames& frame_module_names(FrameModule m) {
             code_table_of(cast_messages, kUnknownMessage)),
       names("seamlvl", "SEAMLEVEL", 2.3, code_table_of(seamlevel_functions, kUnknownFunction),
             code_table_of(seamlevel_messages, kUnknownMessage)),
-      names("offsetpeel", "OFFSETPEEL", 1.2, offset,
-            code_table_of(offset_messages, kUnknownMessage)),
-      names("offsetpile", "OFFSETPILE", 1.1, offset,
-            code_table_of(offset_messages, kUnknownMessage)),
+      names("offsetpeel", "OFFSETPEEL", 1.2, run_frame_grid_functions(),
+            run_frame_grid_messages()),
+      names("offsetpile", "OFFSETPILE", 1.1, run_frame_grid_functions(),
+            run_frame_grid_messages()),
   };
+  // clang-format on
   return all[static_cast<int>(m)];
 }
 

@@ -1,11 +1,26 @@
-// The run frame shared by the re-projection and background modules
-// (tessback, tesscarve, tesscast, tesswarpflag, seamlevel, offsetpeel,
-// offsetpile): each one's banner name, version, step prefix and its
-// function and message decode tables. Every one of these modules takes its
-// names and tables from here and declares none of its own.
+// The run frame's decode tables. One base pair of tables (function and
+// message names) serves every pipeline module whose codes follow the run
+// frame: each module's own table is the base with its differences applied
+// (code_rows_with_changes, module_codes.h).
+//
+// The re-projection and background modules (tessback, tesscarve, tesscast,
+// tesswarpflag, seamlevel, offsetpeel, offsetpile) take their banner name,
+// version, step prefix and tables from here and declare none of their own.
 #pragma once
 
 #include "support/module/module_kit.h"
+
+// The base tables: the run frame's function names and its message names
+// (the re-projection modules' functions, tessback's messages). Unknown
+// texts: "Unknown function." and "Unknown error".
+const CodeTable& run_frame_functions();
+const CodeTable& run_frame_messages();
+
+// The tables of the modules that lay frames on a tile grid (offsetpeel,
+// offsetpile; specgrid and tessshape differ from them in a few rows): the
+// base with the differences these modules share.
+const CodeTable& run_frame_grid_functions();
+const CodeTable& run_frame_grid_messages();
 
 enum class FrameModule {
   kTessback,

@@ -16,6 +16,19 @@ struct CodeEntry {
   unsigned value;
 };
 
+// code_entry_value: the value of the entry named `name` among `entries`.
+// A name of no entry throws, so that a constant initialised from a
+// misspelt name does not compile.
+template <std::size_t N>
+constexpr unsigned code_entry_value(const CodeEntry (&entries)[N], const char* name) {
+  for (const CodeEntry& e : entries) {
+    std::size_t i = 0;
+    while (e.name[i] != '\0' && e.name[i] == name[i]) ++i;
+    if (e.name[i] == name[i]) return e.value;
+  }
+  throw "no code entry of this name";
+}
+
 // A program's code table: function entries, then message entries.
 struct CodeFileTable {
   const char* title;  // first line of the file, a comment

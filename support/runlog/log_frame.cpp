@@ -1,3 +1,4 @@
+#include "support/common/local_date.h"
 #include "support/runlog/log_frame.h"
 
 #include <fitsio.h>
@@ -52,8 +53,7 @@ DecodedStatus decode_run_status(std::FILE* log, int* status_code, const std::str
 
 void write_run_times(std::FILE* log, double processor_seconds) {
   std::fprintf(log, "Processing time: %f seconds\n", processor_seconds);
-  const std::time_t now = std::time(nullptr);
-  std::fprintf(log, "Current date/time: %s", std::ctime(&now));
+  std::fprintf(log, "Current date/time: %s\n", skyweave::local_date_text().c_str());
 }
 
 void write_terminated(std::FILE* log, const RunLogTexts& texts, const char* ending) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "support/output/fits_keywords.h"
+
 namespace tesscarve_test {
 
 using skyweave::synth::fits_card;
@@ -33,8 +35,8 @@ void write_image(const std::string& path, const FrameDescription& frame,
   fits_create_file(&f, path.c_str(), &st);
   if (st != 0) throw std::runtime_error("cannot create " + path);
   skyweave::synth::write_frame_header(f, frame);
-  fits_write_img(f, TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<double*>(pixels.data()), &st);
+  skyweave::write_fits_pixels(f, TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(),
+                              &st);
   fits_close_file(f, &st);
   if (st != 0) throw std::runtime_error("cannot write " + path);
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/output/fits_keywords.h"
 #include "tests/synth/regridded_frames.h"
 #include "tests/synth/text_files.h"
 
@@ -27,8 +28,8 @@ void write_map(const std::string& path, const FrameDescription& frame,
   fitsfile* f = nullptr;
   int st = 0;
   fits_open_file(&f, path.c_str(), READWRITE, &st);
-  fits_write_img(f, TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
-                 const_cast<double*>(pixels.data()), &st);
+  skyweave::write_fits_pixels(f, TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(),
+                              &st);
   fits_close_file(f, &st);
   if (st != 0) throw std::runtime_error("cannot write map " + path);
 }

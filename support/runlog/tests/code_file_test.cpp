@@ -140,3 +140,16 @@ TEST(RunlogCodeFile, LookupPrefersTheNamedFolder) {
 }
 
 }  // namespace
+
+// Constants are taken from the entries by name: a whole name finds its
+// value, a prefix or a longer name finds nothing.
+TEST(RunlogCodeFile, EntryValueByName) {
+  static constexpr CodeEntry kEntries[] = {
+      {"OPEN", 0x46}, {"OPEN_FAILED", 0x47}, {"READ", 0x1C0000}};
+  static_assert(skyweave::runlog::code_entry_value(kEntries, "OPEN_FAILED") == 0x47);
+  EXPECT_EQ(skyweave::runlog::code_entry_value(kEntries, "OPEN"), 0x46u);
+  EXPECT_EQ(skyweave::runlog::code_entry_value(kEntries, "READ"), 0x1C0000u);
+  for (const char* missing : {"OPE", "OPEN_FAILED_", "", "read"}) {
+    EXPECT_ANY_THROW(skyweave::runlog::code_entry_value(kEntries, missing)) << missing;
+  }
+}

@@ -1,6 +1,6 @@
 // The pipeline header extras: reading them frame by frame, the run's
 // figures, and their header cards.
-#include "outliers/common/pipeline_extras.h"
+#include "coadd/common/pipeline_extras.h"
 
 #include <algorithm>
 #include <cstdio>

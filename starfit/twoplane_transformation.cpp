@@ -1,4 +1,4 @@
-#include "starfit/common/twoplane_transformation.h"
+#include "starfit/twoplane_transformation.h"
 
 #include <cassert>
 #include <cmath>

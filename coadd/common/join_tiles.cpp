@@ -1,5 +1,5 @@
 // Shared pieces of the joining modules.
-#include "outliers/common/join_tiles.h"
+#include "coadd/common/join_tiles.h"
 
 #include <cstdio>
 
@@ -17,12 +17,12 @@ void report_open_failure(const char* name, int index, int) {
 
 const std::vector<CodeName>& join_function_rows() {
   static const std::vector<CodeName> rows =
-      mosaic_function_rows({{0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
+      code_rows_with_changes(mosaic_functions(), {{0x18, "KEYWORDS"}, {0x1D, "OUTPUT_FLUXES"}});
   return rows;
 }
 
 const std::vector<CodeName>& join_message_rows() {
-  static const std::vector<CodeName> rows = mosaic_message_rows({
+  static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {
       {0x09, "UNMATCHED NUMBER OF FILES"},
       {0x1A, "TABLE_READ"},
       {0x1D, nullptr},
