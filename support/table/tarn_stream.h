@@ -56,6 +56,7 @@ struct TblStream {
   long long line_start = 0;   // byte offset where the current line begins
 
   int ncols = 0;
+  bool bar_form = false;  // the names row places the columns by its bars
   std::vector<TblColumn> cols;
   std::vector<TblColValues> colvals;  // writer: one per own column
   std::vector<TblKeyword> keys;
