@@ -267,7 +267,7 @@ TEST(AimtuneOutputs, FillersStayInTheirColumnsForEveryReader) {
     EXPECT_EQ(table.real(r, "Index"), r + 1.0);
   }
   if (!skyweave::testing::astropy_available()) GTEST_SKIP() << "astropy is not installed";
-  EXPECT_TRUE(skyweave::testing::astropy_reads_as_we_do(path));
+  EXPECT_TRUE(skyweave::testing::astropy_reads_as_we_do({path}));
 }
 
 // A compressed image can be read but not updated: the update fails at it,

@@ -6,15 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace skyweave::testing {
 
 // Whether astropy can be imported by the system packages' Python.
 bool astropy_available();
 
-// Success when astropy reads the table at `path` with the columns, types,
+// Success when astropy reads each table of `paths` with the columns, types,
 // rows and values that the suite's reader finds (numbers compared as
-// numbers, texts as texts); otherwise what differs, or astropy's refusal.
-::testing::AssertionResult astropy_reads_as_we_do(const std::string& path);
+// numbers, texts as texts); otherwise, for every table that it reads
+// otherwise or refuses, what differs or astropy's message.
+::testing::AssertionResult astropy_reads_as_we_do(const std::vector<std::string>& paths);
 
 }  // namespace skyweave::testing

@@ -1,11 +1,11 @@
-"""Reads a table with astropy, letting it guess the format.
+"""Reads tables with astropy, letting it guess the format.
 
-  astropy_table.py <table>
-      prints the column names, then the kind of each column (i integer,
-      f floating point, U text), then one line per row; fields are
-      separated by tabs
-Exits with 77 when astropy is not installed, with 1 and astropy's message
-when it cannot read the table.
+  astropy_table.py <table> [<table> ...]
+      for each table prints "== <table>", the column names, the kind of
+      each column (i integer, f floating point, U text), then one line per
+      row, fields separated by tabs; or "!! <table>" and astropy's message
+      when it cannot read the table
+Exits with 77 when astropy is not installed.
 """
 import sys
 
@@ -15,12 +15,14 @@ except ImportError:
     sys.exit(77)
 
 
-def main(path):
+def show(path):
     try:
         t = ascii.read(path)
     except Exception as e:  # every refusal is reported, whatever its class
-        print("astropy cannot read %s: %s" % (path, e))
-        sys.exit(1)
+        print("!! %s" % path)
+        print(str(e).replace("\n", " "))
+        return
+    print("== %s" % path)
     print("\t".join(t.colnames))
     print("\t".join(t[name].dtype.kind for name in t.colnames))
     for row in t:
@@ -28,4 +30,5 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    for path in sys.argv[1:]:
+        show(path)
