@@ -257,6 +257,15 @@ int tbl_setkey(int h, const char *name, const char *type, const char *value);
 int tbl_setkey(int h, const char *name, const char *type, int value);
 int tbl_setkey(int h, const char *name, const char *type, double value);
 
+// tbl_setlinkedkey: the copy of the linked input's keyword `name` (its
+// first keyword line of that name) carries `value` instead of the input's:
+// the line keeps its place and its text up to "=", then " " and value.
+// For a keyword that tells something of the rows, such as their number,
+// when rows are dropped.
+//   Result: 0; -1 out is no linked output, the input has no such keyword
+//           line with "=", or the line would not read back with value.
+int tbl_setlinkedkey(int out, const char *name, const char *value);
+
 // tbl_writhdr: writes the header (linked input's keyword lines, own
 // keywords, names, type and the needed units, nulls, scale and zero rows).
 //   Result: 0; -1 when a linked input is not open ("File not open.") or the

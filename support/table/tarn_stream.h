@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/output/output_file.h"
@@ -62,6 +63,9 @@ struct TblStream {
   std::vector<TblKeyword> keys;
   std::vector<std::string> keylines;  // reader: leading backslash lines, raw
   std::vector<char> rowdel;           // per-row delete marks (linked input)
+  // Writer: linked input keyword lines written otherwise, by their index
+  // in the input's keylines.
+  std::vector<std::pair<size_t, std::string>> keyline_edits;
 
   // Row cursor of this table: 0, or 1 + the data row the line buffer holds.
   int srow = 0;
