@@ -28,12 +28,13 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 bin=build/bin
+harness=build/harness
 out=demo-output
 rm -rf "$out"
 mkdir -p "$out/warp" "$out/cull" "$out/sum" "$out/noise" "$out/veto"
 
 echo "== synthetic data set"
-"$bin/synthsky" "$out/data" 12
+"$harness/synthsky" "$out/data" 12
 
 # ---- Pointing refinement (aimtune) ----
 # The headers carry a seeded pointing error of about 1 arcsec; aimtune
@@ -49,7 +50,7 @@ sed "s|^|$top/|" "$out/data/tables.lst" > "$out/aimtune/tables.lst"
 (cd "$out/aimtune" && "$top/$bin/aimtune" -f1 frames.lst -f2 tables.lst \
   -f3 "$top/$out/data/field_grf.tbl" -f4 "$top/$out/data/abs.lst" -a "$top/build/ancillary" \
   -sr 10 -o refined.tbl -ot shifts.tbl -qa > aimtune.log)
-"$bin/pointcheck" "$out/data/frames.lst" "$out/data/pointing_truth.tbl" \
+"$harness/pointcheck" "$out/data/frames.lst" "$out/data/pointing_truth.tbl" \
   "$out/aimtune/QAlogfile.txt"
 # ---- end of pointing refinement ----
 
@@ -89,14 +90,14 @@ sed 's|/warp/interp_lvl_\(frame_[0-9]*\)\.fits$|/cull/\1_dev.fits|' "$out/warp/i
 "$bin/tesscull" -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -u "$out/warp/interp_uncs.lst" \
   -l "$out/cull/devs.lst" -st 5 -sb 100 -qa "$out/cull/qa.txt" > "$out/tesscull.log"
 echo "QA: $(tr '\n' ' ' < "$out/cull/qa.txt")"
-"$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/devs.lst" 5
+"$harness/hitcheck" "$out/data/hits.tbl" "$out/cull/devs.lst" 5
 
 echo "== tesspaircull: dual outliers, detections no other frame shares"
 sed 's|_dev\.fits$|_dual.fits|' "$out/cull/devs.lst" > "$out/cull/duals.lst"
 "$bin/tesspaircull" -f "$out/grf.tbl" -g "$out/cull/devs.lst" -mi 1 -l "$out/cull/duals.lst" \
   > "$out/tesspaircull.log"
 echo "Dual outliers: $(awk '/^total masks = /{n += $4} END {print n + 0}' "$out/tesspaircull.log")"
-"$bin/hitcheck" "$out/data/hits.tbl" "$out/cull/duals.lst" 5
+"$harness/hitcheck" "$out/data/hits.tbl" "$out/cull/duals.lst" 5
 
 echo "== tessjoin: the image, coverage and uncertainty mosaics"
 # The coverage tiles are named like the image tiles of the tiles list.
@@ -135,7 +136,7 @@ echo "Rejected pixels per bit (Stat.tbl):" \
 sed 's|^.*/\(lvl_frame_[0-9]*\)\.fits$|'"$out"'/veto/\1_rmask.fits|' "$out/level/frames.lst" \
   > "$out/veto/rmasks.lst"
 # A mask value above 5 carries the MO and DU bits (2 + 4).
-"$bin/hitcheck" "$out/data/hits.tbl" "$out/veto/rmasks.lst" 5 |
+"$harness/hitcheck" "$out/data/hits.tbl" "$out/veto/rmasks.lst" 5 |
   sed 's/with a deviation above 5/flagged as multiframe and dual outliers/; s/, negative: [0-9]*//'
 
 echo "== tessback: the regridded frames repaired where rejected pixels landed"
@@ -162,7 +163,7 @@ mkdir -p "$out/flag"
 "$bin/tessjoinflag" -f "$out/grf.tbl" -g "$out/flag/tiles.tbl" -o "$out/flag/rmask_mosaic.fits" \
   > "$out/tessjoinflag.log"
 echo "Rejection-mask mosaic: $(pwd)/$out/flag/rmask_mosaic.fits"
-echo "GRF pixels per rejection bit (RH, MO, DU): $("$bin/bitcount" "$out/flag/rmask_mosaic.fits" 3)"
+echo "GRF pixels per rejection bit (RH, MO, DU): $("$harness/bitcount" "$out/flag/rmask_mosaic.fits" 3)"
 
 echo "== tesssum, tessjoin again: the final mosaics from the repaired frames"
 "$bin/tesssum" -p -f "$out/grf.tbl" -g "$out/back/frames.lst" -u "$out/sum2/uncs.lst" -uu \
@@ -176,9 +177,9 @@ sed 's/_Image\.fits$/_Cov.fits/' "$out/sum2/mosaic_Tiles_List" > "$out/sum2/cov_
   -o "$out/final/mosaic_cov.fits" >> "$out/tessjoin2.log"
 "$bin/tessjoin" -f "$out/grf.tbl" -g "$out/sum2/unc_tiles.lst" \
   -o "$out/final/mosaic_unc.fits" >> "$out/tessjoin2.log"
-echo "Before rejection: $("$bin/hitresidual" "$out/data/hits.tbl" "$out/mosaic.fits" \
+echo "Before rejection: $("$harness/hitresidual" "$out/data/hits.tbl" "$out/mosaic.fits" \
   "$out/mosaic_unc.fits")"
-echo "After rejection:  $("$bin/hitresidual" "$out/data/hits.tbl" "$out/final/mosaic.fits" \
+echo "After rejection:  $("$harness/hitresidual" "$out/data/hits.tbl" "$out/final/mosaic.fits" \
   "$out/final/mosaic_unc.fits")"
 echo "Final mosaics:     $(pwd)/$out/final/mosaic.fits, mosaic_cov.fits, mosaic_unc.fits"
 # ---- end of outlier rejection ----
@@ -204,7 +205,7 @@ mkdir -p "$out/median"
   -tx $(( $(naxis NAXIS1) / 3 )) -ty $(( $(naxis NAXIS2) / 2 )) > "$out/tesscull_median.log"
 "$bin/tessjoin" -f "$out/grf.tbl" -g "$out/median/tiles.tbl" -o "$out/median/mosaic.fits" \
   > "$out/tessjoin_median.log"
-"$bin/mediancheck" "$out/median/mosaic.fits" "$out/back/frames.lst" "$out/final/mosaic.fits" \
+"$harness/mediancheck" "$out/median/mosaic.fits" "$out/back/frames.lst" "$out/final/mosaic.fits" \
   "$out/final/mosaic_unc.fits"
 # ---- end of the median cross-check ----
 
@@ -217,13 +218,13 @@ ng() { "$bin/noisegauge" -den 2 -a build/ancillary "$@" >> "$out/noisegauge.log"
 : > "$out/noisegauge.log"
 first=$(head -n 1 "$out/level/frames.lst")
 ng -sx 32 -sy 32 -i "$first" -o "$out/noise/frame_snr.fits" -on "$out/noise/frame_noise.fits"
-"$bin/noisecheck" "$out/noise/frame_noise.fits"
+"$harness/noisecheck" "$out/noise/frame_noise.fits"
 echo "(the frames' injected noise sigma: 2)"
 mx=$(card "$out/mosaic.fits" NAXIS1) my=$(card "$out/mosaic.fits" NAXIS2)
 box() { for n in 5 4 6 3 7 8 9 1; do (( $1 % n == 0 )) && { echo $(( $1 / n )); return; }; done; }
 ng -sx "$(box "$mx")" -sy "$(box "$my")" -i "$out/mosaic.fits" \
   -o "$out/mosaic_snr.fits" -on "$out/mosaic_noise.fits"
-"$bin/noisecheck" "$out/mosaic_noise.fits" "$out/mosaic_snr.fits" "$out/data/stars.tbl"
+"$harness/noisecheck" "$out/mosaic_noise.fits" "$out/mosaic_snr.fits" "$out/data/stars.tbl"
 
 echo
 echo "Inputs:              $(pwd)/$out/data"
@@ -247,18 +248,18 @@ echo "                     $(pwd)/$out/noisegauge.log, $(pwd)/$out/tessveto.log"
 # The summary: the stars of synthsky's list at least 12 pixels inside every
 # frame edge measured in the mosaic against their injected fluxes (noise
 # limited), and the spike in units of the mosaic uncertainty.
-stars=$("$bin/fluxcheck" mosaic "$out/mosaic.fits" "$out/mosaic_unc.fits" "$out/data/stars.tbl" \
+stars=$("$harness/fluxcheck" mosaic "$out/mosaic.fits" "$out/mosaic_unc.fits" "$out/data/stars.tbl" \
   "$out/data/spike.tbl" "$out/data/frames.lst")
 echo "Mosaic $(card "$out/mosaic.fits" NAXIS1) x $(card "$out/mosaic.fits" NAXIS2) pixels," \
   "MEDCOV $(card "$out/mosaic.fits" MEDCOV); $stars"
-"$bin/fluxcheck" "$out/level/frames.lst" "$out/warp/interp" cov
-"$bin/levelcheck" "$out/data/offsets.tbl" "$out/level/offsets.tbl" \
+"$harness/fluxcheck" "$out/level/frames.lst" "$out/warp/interp" cov
+"$harness/levelcheck" "$out/data/offsets.tbl" "$out/level/offsets.tbl" \
   "$out/level/warp/interp_frames.lst" "$out/warp/interp_frames.lst"
 # The offsets added back to the levelled frames give the synthetic frames.
 "$bin/offsetpile" -i "$out/level/frames.lst" -t "$out/level/offsets.tbl" \
   -o "$out/level/undo" > "$out/level/offsetpile.log"
 sed 's|^.*/|'"$out"'/level/undo_|' "$out/level/frames.lst" > "$out/level/undo_check.lst"
-"$bin/levelcheck" --undo "$out/data/frames.lst" "$out/level/frames.lst" "$out/level/undo_check.lst"
+"$harness/levelcheck" --undo "$out/data/frames.lst" "$out/level/frames.lst" "$out/level/undo_check.lst"
 
 echo "== tesscarve: the final mosaic cut back onto the frames"
 # Image mode over the synthetic set's multi-frame table; the median of
@@ -268,7 +269,7 @@ mkdir -p "$out/cut"
   -g "$out/cut/geom.tbl" > "$out/tesscarve.log"
 awk '{ printf "%s/cut/cut_%04d_mosaic.fits\n", dir, NR - 1 }' dir="$out" \
   "$out/data/frames.lst" > "$out/cut/cuts.lst"
-"$bin/cutcheck" "$out/data/frames.lst" "$out/cut/cuts.lst"
+"$harness/cutcheck" "$out/data/frames.lst" "$out/cut/cuts.lst"
 echo "Cut frames:          $(pwd)/$out/cut (geom.tbl)"
 
 # ---- The refined pointing on the road ----
@@ -277,7 +278,7 @@ echo "Cut frames:          $(pwd)/$out/cut (geom.tbl)"
 count() { local n=0 f; while read -r f; do [ "$(card "$f" "$2")" = "$3" ] && n=$((n + 1)); done < "$1"; echo "$n of $(wc -l < "$1")"; }
 echo "Refined pointing: RFNDFLAG T in $(count "$out/data/frames.lst" RFNDFLAG T) input headers," \
   "REFINED = 1 in $(count "$out/warp/interp_frames.lst" REFINED 1) regridded frames"
-echo "Levelled frames: $("$bin/pointcheck" "$out/level/frames.lst" "$out/data/pointing_truth.tbl")"
+echo "Levelled frames: $("$harness/pointcheck" "$out/level/frames.lst" "$out/data/pointing_truth.tbl")"
 # ---- end of the refined pointing on the road ----
 
 # ---- Point-source fitting (starfit, tile_map mode) ----
@@ -293,7 +294,7 @@ geom_order() { awk '!/^[|\\]/ && NF >= 6 { print $1 }' "$out/warp/geom.tbl" |
   awk 'NR == FNR { line[FNR] = $0; next } { print line[$1] }' "$1" -; }
 geom_order "$out/level/frames.lst" > "$out/starfit/frames.lst"
 geom_order "$out/data/uncs.lst" > "$out/starfit/uncs.lst"
-"$bin/detectionlist" "$out/data/stars.tbl" "$out/grf.tbl" "$out/sum/tiles.tbl" \
+"$harness/detectionlist" "$out/data/stars.tbl" "$out/grf.tbl" "$out/sum/tiles.tbl" \
   "$out/starfit/detections.tbl" > "$out/detectionlist.log"
 # The run's namelist: $1 the output table, then the input type's items.
 starfit_namelist() {
@@ -310,7 +311,7 @@ starfit_namelist() {
 starfit_namelist "$out/starfit/sources.tbl" "InputType = tile_map" \
   "TileMapFilename = $out/sum/tiles.map" > "$out/starfit/tile_map.nl"
 "$bin/starfit" -n "$out/starfit/tile_map.nl" -back -radec -refpoint > "$out/starfit.log"
-"$bin/starcheck" fit "$(pwd)/$out/starfit/sources.tbl" "$out/data/stars.tbl" \
+"$harness/starcheck" fit "$(pwd)/$out/starfit/sources.tbl" "$out/data/stars.tbl" \
   "$out/data/frames.lst"
 # ---- end of point-source fitting ----
 
@@ -350,6 +351,6 @@ mkdir -p "$out/paint"
   -opl "$out/paint/resid_" > "$out/starpaint.log"
 sed 's|^.*/|'"$out"'/paint/resid_|' "$out/starfit/frames.lst" > "$out/paint/residuals.lst"
 echo "Residual frames:     $(pwd)/$out/paint (listed in residuals.lst)"
-"$bin/starcheck" residual "$out/paint/residuals.lst" "$out/starfit/uncs.lst" \
+"$harness/starcheck" residual "$out/paint/residuals.lst" "$out/starfit/uncs.lst" \
   "$out/starfit/sources.tbl"
 # ---- end of starpaint ----

@@ -11,8 +11,8 @@
 
 #include "pixcore/table_input.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
 
 using pixcore::object;
 using pixcore::TableInput;

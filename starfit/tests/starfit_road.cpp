@@ -16,8 +16,8 @@
 #include "starfit/starfit_run.h"
 #include "tests/support/tables/tarn_readback.h"
 #include "tests/support/warp_outputs.h"
-#include "tools/detection_list.h"
-#include "tools/synthsky.h"
+#include "synth/detection_list.h"
+#include "synth/synthsky.h"
 
 namespace starfit_road {
 

@@ -23,8 +23,8 @@
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/astropy_table.h"
-#include "tests/synth/pointing_dither.h"
-#include "tests/synth/text_files.h"
+#include "synth/pointing_dither.h"
+#include "synth/text_files.h"
 
 namespace {
 

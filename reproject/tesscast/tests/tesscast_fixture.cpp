@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/text_files.h"
+#include "synth/regridded_frames.h"
+#include "synth/text_files.h"
 
 namespace tesscast_test {
 
