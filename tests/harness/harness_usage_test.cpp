@@ -1,9 +1,11 @@
 // The harness programs' command lines: each prints its usage for -h and
 // --help (status 0) and when started without arguments (status 64), and an
 // output name that begins with "-", an option given where the name belongs,
-// is refused before anything is written.
+// is refused before anything is written. None lands among the suite's
+// programs.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -37,6 +39,8 @@ TEST(HarnessUsage, HelpAndMissingArgumentsPrintTheUsage) {
   const skyweave::synth::TempDir dir;
   for (const char* name : kHarness) {
     SCOPED_TRACE(name);
+    // Built apart from the suite's programs, not beside them.
+    EXPECT_NE(access(skyweave::testing::program_path(name).c_str(), F_OK), 0);
     const std::string usage = "usage: " + std::string(name) + " ";
     for (const char* help : {"-h", "--help"}) {
       const auto asked = run_program(harness_path(name), {help}, dir.path());
