@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "pointing/aimtune/aimtune_solution.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/seeded_random.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

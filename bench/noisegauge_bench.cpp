@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "background/noisegauge/noisegauge_grid.h"
-#include "background/noisegauge/tests/sn_definition.h"
-#include "tests/synth/seeded_random.h"
+#include "background/noisegauge/noisegauge_sn_definition.h"
+#include "synth/seeded_random.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ BENCHMARK(BM_SnFast)->Unit(benchmark::kMicrosecond);
 
 void BM_SnDefinition(benchmark::State& state) {
   const std::vector<double> box = sn_box();
-  for (auto _ : state) benchmark::DoNotOptimize(noisegauge_testing::sn_by_definition(box));
+  for (auto _ : state) benchmark::DoNotOptimize(noisegauge_reference::sn_by_definition(box));
 }
 BENCHMARK(BM_SnDefinition)->Unit(benchmark::kMicrosecond);
 

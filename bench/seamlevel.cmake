@@ -4,7 +4,7 @@
 # a whole offsetpeel run over 1000 images next to copying them with CFITSIO.
 skyweave_benchmark(NAME seamlevel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/seamlevel_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/program_cost.cpp
-  LIBS seamlevel_lib synthsky_lib levelcheck_lib skyweave_synth support_solver Skyweave::umfpack
+  LIBS seamlevel_lib levelcheck_lib skyweave_synth support_solver Skyweave::umfpack
        Skyweave::cfitsio)
 target_compile_definitions(seamlevel_bench PRIVATE
   SEAMLEVEL_PROGRAM="${CMAKE_BINARY_DIR}/bin/seamlevel"

@@ -30,12 +30,12 @@
 #include "bench/program_cost.h"
 #include "support/solver/dense_solver.h"
 #include "support/solver/umfpack_owner.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tools/levelcheck.h"
-#include "tools/synthsky.h"
+#include "synth/regridded_frames.h"
+#include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "harness/levelcheck.h"
+#include "synth/synthsky.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "pixcore/object.h"
 #include "pointsource/common/coordinate_transformer.h"
 #include "pointsource/stampcut/stampcut.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "pixcore/pixel_buffer.h"
 #include "pointsource/common/coordinate_transformer.h"
 #include "pointsource/starblank/starblank.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

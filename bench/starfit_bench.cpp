@@ -32,11 +32,11 @@
 #include "starfit/prf_readers.h"
 #include "starfit/run_state.h"
 #include "starfit/user_list.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/prf_maps.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/prf_maps.h"
+#include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "starfit/run_state.h"
 #include "starfit/tests/fit_harness.h"
 #include "starfit/tests/model_fixtures.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

@@ -40,10 +40,10 @@
 #include "starfit/common/buffer_file.h"
 #include "starfit/map_file.h"
 #include "starfit/starfit_run.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/starfit_field.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/seeded_random.h"
+#include "synth/starfit_field.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

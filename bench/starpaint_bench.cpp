@@ -14,10 +14,10 @@
 #include "pixcore/fits_image.h"
 #include "pixcore/object.h"
 #include "pointsource/starpaint/starpaint.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/prf_maps.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/prf_maps.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "interpolation/methods/cubic.h"
 #include "interpolation/methods/drizzle.h"
 #include "reproject/tessback/tessback_frame.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "reproject/tesscarve/tesscarve.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

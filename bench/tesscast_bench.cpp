@@ -8,7 +8,7 @@
 
 #include "reproject/tesscast/tesscast.h"
 #include "support/geometry/frame_box.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/program_cost.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "bench/program_cost.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tests/synth/tile_images.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/tile_images.h"
 
 namespace {
 

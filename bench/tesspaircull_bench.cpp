@@ -18,9 +18,9 @@
 
 #include "bench/program_cost.h"
 #include "outliers/tesspaircull/tesspaircull.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/regridded_frames.h"
+#include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

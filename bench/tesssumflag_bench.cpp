@@ -15,9 +15,9 @@
 #include "bench/program_cost.h"
 #include "coadd/tesssumflag/tesssumflag_kernel.h"
 #include "outliers/common/tile_overlap.h"
-#include "tests/synth/regridded_masks.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/regridded_masks.h"
+#include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 
 #include "bench/program_cost.h"
 #include "outliers/tessveto/tessveto.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tests/synth/tile_images.h"
+#include "synth/fits_frames.h"
+#include "synth/regridded_frames.h"
+#include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/tile_images.h"
 
 namespace {
 

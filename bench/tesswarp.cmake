@@ -2,4 +2,4 @@
 # area-overlap kernel on in-memory arrays.
 skyweave_benchmark(NAME tesswarp_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tesswarp_bench.cpp
-  LIBS tesswarp_lib synthsky_lib skyweave_synth)
+  LIBS tesswarp_lib skyweave_synth)

@@ -17,10 +17,10 @@
 #include "interpolation/tesswarp/tesswarp.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/geometry/frame_box.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 namespace {
 

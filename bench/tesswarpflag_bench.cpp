@@ -9,7 +9,7 @@
 
 #include "reproject/common/twin_front.h"
 #include "reproject/tesswarpflag/tesswarpflag.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace {
 

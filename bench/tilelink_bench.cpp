@@ -18,9 +18,9 @@
 #include "pointsource/tilelink/tilelink.h"
 #include "pointsource/tilelink/twoplane_transformation.h"
 #include "starfit/common/buffer_file.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -68,7 +68,7 @@ function(skyweave_tests)
   set_target_properties(${ARG_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SKYWEAVE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;SKYWEAVE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "SKYWEAVE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;SKYWEAVE_HARNESS_DIR=${CMAKE_BINARY_DIR}/harness;SKYWEAVE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # skyweave_program(NAME <prog> MAIN <main.cpp> [SOURCES ...] [HOOKS ...] [LIBS ...] [TESTS ...])
@@ -97,8 +97,8 @@ function(skyweave_program)
   add_executable(${ARG_NAME} ${ARG_MAIN})
   target_link_libraries(${ARG_NAME} PRIVATE ${work} skyweave_options)
   # Shipped programs are installed and documented (docs/gen); the harness
-  # programs under tools/ and test programs (a main under tests/) are neither.
-  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tools/" in_tools)
+  # programs under harness/ and test programs (a main under tests/) are neither.
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/harness/" in_tools)
   string(FIND "${ARG_MAIN}" "tests/" test_main)
   if(NOT in_tools EQUAL 0 AND NOT test_main EQUAL 0)
     install(TARGETS ${ARG_NAME} RUNTIME DESTINATION bin)

@@ -55,15 +55,16 @@ EOF
 }
 
 run_side() {  # run_side <build dir> <out dir> <source dir>
-  local bin=$1/bin out=$2
+  local bin=$1/bin out=$2 harness=$1/harness
+  [[ -d $harness ]] || harness=$bin  # a base built before the harness had its folder
   mkdir -p "$out/demo/warp"
   (
     cd "$out/demo"
-    "$bin/synthsky" data 12 > /dev/null
+    "$harness/synthsky" data 12 > /dev/null
     "$bin/refgrid" -i data/frames.tbl -o grf.tbl -p 5 > refgrid.log
     "$bin/tesswarp" -id data/frames.lst -iu data/uncs.lst -fi grf.tbl -o warp/interp -c cov \
       -g warp/geom.tbl > tesswarp.log
-    "$bin/fluxcheck" data/frames.lst warp/interp cov > fluxcheck.txt
+    "$harness/fluxcheck" data/frames.lst warp/interp cov > fluxcheck.txt
     rm refgrid.log tesswarp.log  # processor times
   )
   wrap_programs "$bin" "$out/e2e"

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 out=demo-output
 bin=build/bin
 # The helper programs that make the data and measure the results.
-harness_bin=build/bin
+harness_bin=build/harness
 
 source scripts/stage-line.sh
 

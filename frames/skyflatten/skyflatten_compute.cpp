@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "support/geometry/source_covariance.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr double kVerboseDegToRad = 0.017453293;
+constexpr const char* kRowCountKey = "Total_PS_Number";  // starfit's count of its rows
 
 // Added columns. Pixel positions are single precision (type "r");
 // uncertainties keep seven significant digits.
@@ -76,8 +78,9 @@ bool map_row(const WorldCoor* wcs, const SourceRow& r, double* x, double* y) {
   return offscale == 0 && std::isfinite(*x) && std::isfinite(*y);
 }
 
-// Converts every row. Result: false with the status set on a failure.
-bool convert_rows(SourceConvertRun* run, PixelColumns* c, ModuleStatus* status) {
+// Converts every row; *kept counts the rows on the frame. Result: false
+// with the status set on a failure.
+bool convert_rows(SourceConvertRun* run, PixelColumns* c, int* kept, ModuleStatus* status) {
   const SourceConvertSpec& spec = skyflatten_spec();
   const bool verbose = status->verbose != 0;
   const bool unc = run->table.has_uncertainties != 0;
@@ -88,6 +91,7 @@ bool convert_rows(SourceConvertRun* run, PixelColumns* c, ModuleStatus* status) 
                 run->wcs->yinc);
   }
   if (!allocate(c, run->table.nrows, unc, status)) return false;
+  *kept = 0;
   for (int row = 0; row < run->table.nrows; ++row) {
     SourceRow r;
     const int got = source_convert_read_row(spec, run, row, &r, status);
@@ -106,6 +110,7 @@ bool convert_rows(SourceConvertRun* run, PixelColumns* c, ModuleStatus* status) 
       tbl_delrow(run->table.output, row);
       continue;
     }
+    ++*kept;
     const std::size_t i = static_cast<std::size_t>(row);
     c->x[i] = static_cast<float>(x);
     c->y[i] = static_cast<float>(y);
@@ -128,6 +133,19 @@ bool store_columns(SourceConvertRun* run, const std::vector<int>& idx, const Pix
          source_convert_set_double(run, idx[4], c.delta_xy, status);
 }
 
+// A point-source table tells its row count in a keyword; the copy, which
+// lacks the rows off the frame, tells the rows it holds.
+void update_row_count(SourceConvertRun* run, int kept, ModuleStatus* status) {
+  char value[kTblKeyTextSize];
+  int k = 0;
+  if (tbl_keyval(run->table.handle, kRowCountKey, value, &k) != TBL_OK) return;
+  if (tbl_setlinkedkey(run->table.output, kRowCountKey, std::to_string(kept).c_str()) != TBL_OK) {
+    std::printf(" output table error: keyword %s of file = %s\n", kRowCountKey,
+                run->files.table_out);
+    status->code = module_code(kSrcConvFnWriteTable, kSrcConvMsgDataWrite);
+  }
+}
+
 }  // namespace
 
 void skyflatten_compute_results(SourceConvertRun* run, ModuleStatus* status) {
@@ -135,11 +153,12 @@ void skyflatten_compute_results(SourceConvertRun* run, ModuleStatus* status) {
   skyflatten_read_tblhdr(run, status);
   std::vector<int> idx;
   PixelColumns columns;
+  int kept = 0;
   if (status->code == 0 &&
       source_convert_add_columns(skyflatten_spec(), run,
                                  pixel_columns(run->table.has_uncertainties != 0), &idx, status) &&
-      convert_rows(run, &columns, status)) {
-    store_columns(run, idx, columns, status);
+      convert_rows(run, &columns, &kept, status) && store_columns(run, idx, columns, status)) {
+    update_row_count(run, kept, status);
   }
   source_convert_finish(run, status);
 }

@@ -14,8 +14,8 @@
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using pixcore_test::files_in;
 using skyweave::testing::ProgramResult;

@@ -10,8 +10,8 @@
 
 #include "pixcore/tests/test_support.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using skyweave::testing::ProgramResult;
 using skyweave::synth::TempDir;

@@ -12,8 +12,8 @@
 
 #include "pixcore/file.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using pixcore::File;
 using skyweave::synth::TempDir;

@@ -10,8 +10,8 @@
 #include "pixcore/list_element.h"
 #include "pixcore/output_list.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using pixcore::File;
 using pixcore::object;

@@ -17,8 +17,8 @@
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
 #include "tests/support/pixels_near.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_readback.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

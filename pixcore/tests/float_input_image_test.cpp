@@ -11,7 +11,7 @@
 #include "pixcore/float_input_image.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

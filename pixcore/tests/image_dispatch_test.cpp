@@ -14,10 +14,10 @@
 #include "pixcore/output_list.h"
 #include "pixcore/tests/test_support.h"
 #include "support/table/tarn.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using pixcore::InputImage;
 using pixcore::object;

@@ -8,8 +8,8 @@
 #include "pixcore/error_codes.h"
 #include "pixcore/log_output.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using pixcore_test::captured_stdout;
 

@@ -12,7 +12,7 @@
 #include "pixcore/masks.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

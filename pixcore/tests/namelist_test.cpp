@@ -8,8 +8,8 @@
 
 #include "pixcore/namelist.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 extern std::vector<std::string> g_unknown_check_words;
 

@@ -20,9 +20,9 @@
 #include "pixcore/table_output.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

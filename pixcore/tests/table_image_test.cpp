@@ -12,9 +12,9 @@
 #include "pixcore/table_image.h"
 #include "pixcore/tests/test_support.h"
 #include "support/table/tarn.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using pixcore::object;
 using pixcore::TableInputImage;

@@ -11,8 +11,9 @@
 
 #include "pixcore/table_input.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using pixcore::object;
 using pixcore::TableInput;
@@ -270,6 +271,23 @@ TEST_F(PixcoreTableInput, MissingLabelsAndUnreadableCells) {
         t.iget(0, 0);
       },
       ::testing::ExitedWithCode(0x40), literal("ERROR: TESTTOOL: not enough rows in column n in " + bad_path + "\n"));
+  // A value across a bar is refused by the reader, with its row, never
+  // read as two shifted cells.
+  const std::string crossing = dir.file("crossing.tbl");
+  skyweave::synth::write_text_file(crossing, "|a   |b   |\n|int |int |\n 1    2\n 12345678\n");
+  EXPECT_EXIT(
+      {
+        TableInputList t(crossing.c_str(), pixcore::kRequired, 0, nullptr);
+        t.Open("r");
+        t.CountAndAllocate();
+        std::fflush(stdout);
+        dup2(2, 1);
+        t.iget(1, 0);
+      },
+      ::testing::ExitedWithCode(0x40),
+      literal("Error in reading input file " + crossing +
+              ": a value crosses a column bar in data row 2\nERROR: TESTTOOL: not enough rows in "
+              "column b in " + crossing + "\n"));
 }
 
 }  // namespace

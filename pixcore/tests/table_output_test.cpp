@@ -14,8 +14,8 @@
 #include "pixcore/table_output.h"
 #include "pixcore/tests/test_support.h"
 #include "support/table/tarn.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using pixcore::object;
 using pixcore::TableOutput;

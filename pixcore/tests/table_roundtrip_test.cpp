@@ -14,7 +14,7 @@
 #include "pixcore/table_output.h"
 #include "pixcore/tests/test_support.h"
 #include "support/table/tarn.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 using pixcore::TableInputList;
 using pixcore::TableOutputList;

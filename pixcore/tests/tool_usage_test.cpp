@@ -10,7 +10,7 @@
 #include "pixcore/tests/test_support.h"
 #include "pixcore/tool_usage.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

@@ -175,51 +175,104 @@ const char* const kColumnLines[] = {
     "CSDXCYC  = Costandard deviation in CRPIX1 and CRPIX2 refinement corrections",
 };
 
-// The column descriptions and the three header rows; `width` is the
-// Filename column's width less one (at least 8, so that the "|" of every
-// header row has room after the longest of "Filename", "char", "null").
-void write_column_lines(std::FILE* out, int width) {
+// The columns of the data rows: name, type and unit of the header rows and
+// the narrowest width from one bar to the next. Text cells begin after one
+// blank, numbers end before the next bar; a column widens to its widest
+// value, keeping a blank under every bar, so no value runs across a bar.
+struct RefinedColumn {
+  const char* name;
+  const char* type;
+  const char* unit;
+  int width;
+};
+
+// clang-format off
+constexpr RefinedColumn kColumns[] = {
+    {"Index", "int", "null", 9},         {"Filename", "char", "null", 9},
+    {"SCLK_OBS", "real", "sec", 16},     {"RefFlag", "char", "null", 9},
+    {"EXPTIME", "real", "sec", 12},      {"DCEID", "int", "null", 13},
+    {"EXPID", "int", "null", 12},        {"DCENUM", "int", "null", 17},
+    {"MIRGAMMA", "real", "degree", 19},  {"NASTROM", "int", "null", 12},
+    {"RARFND", "real", "degree", 15},    {"DECRFND", "real", "degree", 15},
+    {"PA_RFND", "real", "degree", 17},   {"ERARFND", "real", "degree", 19},
+    {"EDECRFND", "real", "degree", 19},  {"EPA_RFND", "real", "degree", 20},
+    {"CSRDRFND", "real", "degree", 19},  {"CD11RFND", "real", "deg/pix", 21},
+    {"CD12RFND", "real", "deg/pix", 20}, {"CD21RFND", "real", "deg/pix", 20},
+    {"CD22RFND", "real", "deg/pix", 21}, {"RARESID", "real", "arcsec", 17},
+    {"DECRESID", "real", "arcsec", 17},  {"CT2RESID", "real", "arcsec", 17},
+    {"XC_RESID", "real", "pixel", 17},   {"YC_RESID", "real", "pixel", 17},
+    {"EXCRESID", "real", "pixel", 17},   {"EYCRESID", "real", "pixel", 17},
+    {"CSDXCYC", "real", "pixel", 17},
+};
+// clang-format on
+constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+
+using RowCells = std::vector<std::string>;
+
+std::string formatted(const char* format, double value) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string formatted(int value) { return std::to_string(value); }
+
+// The cells of one image's row, in column order.
+RowCells row_cells(int index, const std::string& name, const TableRow& r,
+                   const AimtuneSolution& s, const AimtuneMatch& m) {
+  const auto i = static_cast<std::size_t>(index);
+  const double* h = r.header_values;
+  RowCells c = {formatted(index + 1), name, formatted("%.3f", r.sclk_obs), m.correlated_flag[i],
+                formatted("%.2f", r.exptime), formatted(r.dceid), formatted(r.expid),
+                formatted(r.dcenum), formatted("%.6f", r.mirgamma), formatted(m.nastrom[i]),
+                formatted("%.6f", s.refined_ra[i]), formatted("%.6f", s.refined_dec[i]),
+                formatted("%.6f", -s.refined_crota2[i]), formatted("%.6e", s.err_ra[i]),
+                formatted("%.6e", s.err_dec[i]), formatted("%.6e", s.err_crota2[i])};
+  for (int k : {0, 6, 7, 8, 9}) c.push_back(formatted("%+.6e", h[k]));
+  for (double v : {s.resid_ra[i], s.resid_dec[i], s.resid_crota2[i]}) {
+    c.push_back(formatted("%.6f", v));
+  }
+  for (int k = 1; k <= 5; ++k) c.push_back(formatted("%.6f", h[k]));
+  return c;
+}
+
+// Each column's width: its narrowest, or its widest value and a blank.
+std::vector<int> column_widths(const std::vector<RowCells>& rows) {
+  std::vector<int> widths;
+  for (const RefinedColumn& c : kColumns) widths.push_back(c.width);
+  for (const RowCells& row : rows) {
+    for (std::size_t k = 0; k < kColumnCount; ++k) {
+      widths[k] = std::max(widths[k], static_cast<int>(row[k].size()) + 1);
+    }
+  }
+  return widths;
+}
+
+// The column descriptions and the names, types and units rows.
+void write_column_lines(std::FILE* out, const std::vector<int>& widths) {
   std::fprintf(out, "\\\n");
   for (const char* line : kColumnLines) std::fprintf(out, "\\char %s\n", line);
   std::fprintf(out, "\\\n");
-  const char* rest[3] = {
-      "SCLK_OBS       |RefFlag |EXPTIME    |DCEID       |EXPID      |DCENUM          |MIRGAMMA   "
-      "       |NASTROM    |RARFND        |DECRFND       |PA_RFND         |ERARFND           |EDE"
-      "CRFND          |EPA_RFND           |CSRDRFND          |CD11RFND            |CD12RFND     "
-      "      |CD21RFND           |CD22RFND            |RARESID         |DECRESID        |CT2RESI"
-      "D        |XC_RESID        |YC_RESID        |EXCRESID        |EYCRESID        |CSDXCYC    "
-      "     |\n",
-      "real           |char    |real       |int         |int        |int             |real       "
-      "       |int        |real          |real          |real            |real              |rea"
-      "l              |real               |real              |real                |real         "
-      "      |real               |real                |real            |real            |real   "
-      "         |real            |real            |real            |real            |real       "
-      "     |\n",
-      "sec            |null    |sec        |null        |null       |null            |degree     "
-      "       |null       |degree        |degree        |degree          |degree            |deg"
-      "ree            |degree             |degree            |deg/pix             |deg/pix      "
-      "      |deg/pix            |deg/pix             |arcsec          |arcsec          |arcsec "
-      "         |pixel           |pixel           |pixel           |pixel           |pixel      "
-      "     |\n"};
-  std::fprintf(out, "|Index   |Filename%*c%s", width - 7, '|', rest[0]);
-  std::fprintf(out, "|int     |char%*c%s", width - 3, '|', rest[1]);
-  std::fprintf(out, "|null    |null%*c%s", width - 3, '|', rest[2]);
+  for (const char* RefinedColumn::*field :
+       {&RefinedColumn::name, &RefinedColumn::type, &RefinedColumn::unit}) {
+    for (std::size_t k = 0; k < kColumnCount; ++k) {
+      std::fprintf(out, "|%-*s", widths[k] - 1, kColumns[k].*field);
+    }
+    std::fprintf(out, "|\n");
+  }
 }
 
-void write_row(std::FILE* out, int index, const std::string& name, int width, const TableRow& r,
-               const AimtuneSolution& s, const AimtuneMatch& m) {
-  const auto i = static_cast<std::size_t>(index);
-  const double* h = r.header_values;
-  std::fprintf(out,
-               "%9d %s%*c %13.3f    %s     %8.2f    %11d     %5d       %5d           %11.6f    "
-               "%5d     %11.6f     %11.6f     %11.6f       %9.6e       %9.6e       %9.6e       "
-               "%+9.6e       %+9.6e       %+9.6e       %+9.6e       %+9.6e      %11.6f      %11.6f"
-               "      %11.6f      %11.6f      %11.6f      %11.6f      %11.6f      %11.6f\n",
-               index + 1, name.c_str(), width - (static_cast<int>(name.size()) - 1), ' ',
-               r.sclk_obs, m.correlated_flag[i].c_str(), r.exptime, r.dceid, r.expid, r.dcenum,
-               r.mirgamma, m.nastrom[i], s.refined_ra[i], s.refined_dec[i], -s.refined_crota2[i],
-               s.err_ra[i], s.err_dec[i], s.err_crota2[i], h[0], h[6], h[7], h[8], h[9],
-               s.resid_ra[i], s.resid_dec[i], s.resid_crota2[i], h[1], h[2], h[3], h[4], h[5]);
+void write_row(std::FILE* out, const RowCells& cells, const std::vector<int>& widths) {
+  for (std::size_t k = 0; k < kColumnCount; ++k) {
+    const int room = widths[k] - 1;
+    const char* text = cells[k].c_str();
+    if (std::strcmp(kColumns[k].type, "char") == 0) {
+      std::fprintf(out, " %-*s", room, text);
+    } else {
+      std::fprintf(out, " %*s", room, text);
+    }
+  }
+  std::fprintf(out, "\n");
 }
 
 }  // namespace
@@ -233,12 +286,8 @@ void aimtune_output_table(const AimtuneFiles& files, const AimtuneImages& images
     status->code = (aimtune_code::kOutputTables << 16) | 0x46;
     return;
   }
-  std::size_t longest = 8;
-  for (int i = 0; i < images.image_count; ++i) {
-    longest = std::max(longest, files.image_names[static_cast<std::size_t>(i)].size());
-  }
-  const int width = static_cast<int>(longest);
   bool melk = false;
+  std::vector<RowCells> rows;
   for (int i = 0; i < images.image_count; ++i) {
     const std::string& name = files.image_names[static_cast<std::size_t>(i)];
     if (status->verbose) {
@@ -249,9 +298,13 @@ void aimtune_output_table(const AimtuneFiles& files, const AimtuneImages& images
       const TableHeader header = read_table_header(&keys);
       melk = header.instrume == "MELK";
       write_keyword_lines(out.get(), files, header, images.image_count);
-      write_column_lines(out.get(), width);
     }
-    write_row(out.get(), i, name, width, read_table_row(&keys, melk), solution, match);
+    rows.push_back(row_cells(i, name, read_table_row(&keys, melk), solution, match));
+  }
+  if (!rows.empty()) {
+    const std::vector<int> widths = column_widths(rows);
+    write_column_lines(out.get(), widths);
+    for (const RowCells& row : rows) write_row(out.get(), row, widths);
   }
   if (!out.commit()) {
     status->code = (aimtune_code::kOutputTables << 16) | 0x46;

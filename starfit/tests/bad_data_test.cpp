@@ -15,8 +15,8 @@
 #include "starfit/descriptors.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "pixcore/status.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

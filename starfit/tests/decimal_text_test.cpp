@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace {
 

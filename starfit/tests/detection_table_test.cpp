@@ -14,7 +14,7 @@
 #include "starfit/descriptors.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/tarn_tables.h"
+#include "synth/tarn_tables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "starfit/descriptors.h"
 #include "starfit/run_state.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace starfit_test {
 

@@ -13,8 +13,8 @@
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/tests/model_fixtures.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
 
 namespace starfit_test {
 

@@ -14,7 +14,7 @@
 #include "starfit/point_source.h"
 #include "starfit/tests/model_fixtures.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace starfit_test {
 

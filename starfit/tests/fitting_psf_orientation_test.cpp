@@ -17,7 +17,7 @@
 #include "starfit/prf_readers.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/fit_harness_test.h"
-#include "tests/synth/prf_maps.h"
+#include "synth/prf_maps.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "starfit/run_state.h"
 #include "starfit/tests/fitted_source_fixture.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace {
 

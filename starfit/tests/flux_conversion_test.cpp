@@ -13,8 +13,8 @@
 #include "starfit/descriptors.h"
 #include "starfit/point_source_table.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "starfit/process.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "starfit/map_file.h"
 #include "starfit/status_codes.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace {
 

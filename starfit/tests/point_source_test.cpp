@@ -18,7 +18,7 @@
 #include "starfit/run_state.h"
 #include "starfit/tests/model_fixtures.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/prf_maps.h"
+#include "synth/prf_maps.h"
 
 namespace {
 

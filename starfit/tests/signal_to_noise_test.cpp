@@ -22,9 +22,9 @@
 #include "starfit/signal_to_noise.h"
 #include "starfit/snr_box.h"
 #include "starfit/tests/table_fixture.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/prf_maps.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/prf_maps.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "starfit/starfit_run.h"
 #include "tests/support/tables/tarn_readback.h"
 #include "tests/support/warp_outputs.h"
-#include "tools/detection_list.h"
-#include "tools/synthsky.h"
+#include "synth/detection_list.h"
+#include "synth/synthsky.h"
 
 namespace starfit_road {
 
@@ -330,6 +330,9 @@ int run_starfit_counting_opens(const Road& road, const skyweave::synth::Namelist
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    // The child counts its own run only, not what the test binary's earlier
+    // tests opened in the parent before the fork.
+    pixcore::io_counters() = pixcore::IoCounters{};
     g_opens_path = opens_path;
     std::atexit(write_opens_and_leave);
     std::freopen(log_path.c_str(), "w", stdout);

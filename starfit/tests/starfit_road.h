@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/starfit_field.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/starfit_field.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace starfit_road {
 

@@ -16,7 +16,7 @@
 
 #include "starfit/tests/starfit_road.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace {
 

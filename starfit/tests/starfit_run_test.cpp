@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/prf_maps.h"
+#include "synth/fits_frames.h"
+#include "synth/prf_maps.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

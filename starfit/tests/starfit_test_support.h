@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pixcore/tests/test_support.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace starfit_test {
 

@@ -13,7 +13,7 @@
 #include "starfit/point_source.h"
 #include "starfit/point_source_table.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace starfit_test {
 

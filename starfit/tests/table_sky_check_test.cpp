@@ -15,7 +15,7 @@
 #include "starfit/descriptors.h"
 #include "starfit/point_source_table.h"
 #include "starfit/tests/fitted_source_fixture.h"
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/tests/starfit_test_support.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
 
 namespace {
 

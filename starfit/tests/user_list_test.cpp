@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace starfit {
 namespace {

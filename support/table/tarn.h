@@ -22,6 +22,8 @@
 //   TBL_BADTYPE   -9   wrong type (requested type, type letter, not a TARN table)
 //   TBL_CONVERT  -10   conversion failure: empty text or not a whole number
 //   TBL_ZEROSCALE -11  scale of 0
+//   TBL_CROSSING -12   a value of the data row runs across a bar of the
+//                      names row (the row is refused, never read shifted)
 #pragma once
 
 #include <cstdio>
@@ -39,6 +41,7 @@ enum TblResult {
   TBL_BADTYPE = -9,
   TBL_CONVERT = -10,
   TBL_ZEROSCALE = -11,
+  TBL_CROSSING = -12,
 };
 
 // Requested value types of tbl_colval, tbl_scale, tbl_zero, and the type
@@ -120,13 +123,20 @@ int tbl_numcheck(int h, int *n);
 //   Returned: the value; a null cell gives 0, 0.0 or an empty text.
 //   Result:   0; -7 no such column; -9 type not 1, 2 or 3 (or not a TARN
 //             table); -10 conversion failure (out set to 0); -11 scale 0;
-//             -4 no such row; -5 read error; -6 handle not open.
+//             -4 no such row; -5 read error; -6 handle not open;
+//             -12 the cell's row has a value across one of the cell's bars.
 int tbl_colval(int h, int row, int col, int type, void *out);
 
 // tbl_colstr: the cell text, trimmed of blanks, in the shared value buffer.
 //   Returned: *status 0; -4 no such row or -5 read error (text "TBL_EOF");
 //             -1 no such column ("NO such column."); -6 file not open
-//             ("File not open"); -3 no such stream ("NO such file").
+//             ("File not open"); -3 no such stream ("NO such file");
+//             -12 a value of the row runs across a bar that bounds the
+//             cell (text "TBL_CROSSING"): a names row with bars gives each
+//             column the characters under it, so such a value would be
+//             read cut into two cells. Prints "Error in reading input file
+//             %s: a value crosses a column bar in data row %d\n" with the
+//             path and the row counted from 1.
 const char *tbl_colstr(int h, int row, int col, int *status);
 
 // tbl_column: 0-based index of the first column named exactly name
@@ -246,6 +256,15 @@ int tbl_setcolval_s(int h, int col, const char *type, int n, const char *const *
 int tbl_setkey(int h, const char *name, const char *type, const char *value);
 int tbl_setkey(int h, const char *name, const char *type, int value);
 int tbl_setkey(int h, const char *name, const char *type, double value);
+
+// tbl_setlinkedkey: the copy of the linked input's keyword `name` (its
+// first keyword line of that name) carries `value` instead of the input's:
+// the line keeps its place and its text up to "=", then " " and value.
+// For a keyword that tells something of the rows, such as their number,
+// when rows are dropped.
+//   Result: 0; -1 out is no linked output, the input has no such keyword
+//           line with "=", or the line would not read back with value.
+int tbl_setlinkedkey(int out, const char *name, const char *value);
 
 // tbl_writhdr: writes the header (linked input's keyword lines, own
 // keywords, names, type and the needed units, nulls, scale and zero rows).

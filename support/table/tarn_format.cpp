@@ -162,6 +162,12 @@ void tarn_cell_span(const std::vector<int> &ends, int k, long *from, long *to) {
   *to = (k == last) ? ends[k] + 1L : ends[k];
 }
 
+bool tarn_span_crossed(const char *line, long len, long from, long to) {
+  auto filled = [&](long i) { return i >= 0 && i < len && line[i] != ' '; };
+  const bool left = from > 0 && filled(from - 1) && filled(from);
+  return left || (filled(to - 1) && filled(to));
+}
+
 std::string tarn_header_text(const char *line, size_t len, long from, long to) {
   std::string text;
   for (long i = from; i <= to && i < static_cast<long>(len); ++i)

@@ -26,6 +26,11 @@ void tarn_names_layout(const char *line, size_t len, std::vector<int> *ends,
 // of column k among ncols columns with the given end positions.
 void tarn_cell_span(const std::vector<int> &ends, int k, long *from, long *to);
 
+// Whether a value runs across either end of the span [from, to) of a data
+// line: the characters on both sides of the boundary are not blank (a
+// character beyond the line's end counts as blank).
+bool tarn_span_crossed(const char *line, long len, long from, long to);
+
 // Text of a header-row cell: characters from..to (inclusive) of the row
 // without "|", trimmed of blanks; a cell of blanks only gives " ". At most
 // 79 characters.

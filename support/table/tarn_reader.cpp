@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,6 +120,20 @@ bool fixed_row_count(TblStream *t, long long *rows) {
   return true;
 }
 
+// A value across a bar that bounds the cell would be read cut in two, as
+// a shifted cell: the row is refused instead, with its number.
+bool crosses_a_bar(int h, int row, int col) {
+  const TblStream *t = tbl_stream_record(h);
+  if (!t->bar_form) return false;
+  const long from = (col == 0) ? 0 : t->cols[col - 1].end;
+  const long to = (col == t->ncols - 1) ? t->cols[col].end + 1L : t->cols[col].end;
+  if (!tarn_span_crossed(t->line, t->linelen, from, to)) return false;
+  std::printf("Error in reading input file %s: a value crosses a column bar in data row %d\n",
+              t->path.c_str(), row + 1);
+  tbl_set_error("A value crosses a column bar.");
+  return true;
+}
+
 }  // namespace
 
 int tbl_open(const char *path, TblFileInfo **info) {
@@ -203,6 +218,10 @@ const char *tbl_colstr(int h, int row, int col, int *status) {
   if (rc != TBL_OK) {
     *status = rc == TBL_EOF ? TBL_EOF : TBL_READERR;
     return tbl_value_set("TBL_EOF", 7);
+  }
+  if (crosses_a_bar(h, row, col)) {
+    *status = TBL_CROSSING;
+    return tbl_value_set("TBL_CROSSING", 12);
   }
   return vesk_colstr(h, col, status);
 }

@@ -278,8 +278,7 @@ int vesk_header(int s, int *ncols) {
   t.rec_bytes = t.file_pos - t.line_start;
   std::vector<int> ends;
   std::vector<std::string> names;
-  bool bar_form = false;
-  tarn_names_layout(t.line, t.linelen, &ends, &names, &bar_form);
+  tarn_names_layout(t.line, t.linelen, &ends, &names, &t.bar_form);
   if (vesk_submallc(s, static_cast<int>(ends.size())) != 0) return TBL_NOMEM;
   for (size_t k = 0; k < ends.size(); ++k) {
     TblColumn &c = t.cols[k];

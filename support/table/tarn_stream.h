@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/output/output_file.h"
@@ -56,11 +57,15 @@ struct TblStream {
   long long line_start = 0;   // byte offset where the current line begins
 
   int ncols = 0;
+  bool bar_form = false;  // the names row places the columns by its bars
   std::vector<TblColumn> cols;
   std::vector<TblColValues> colvals;  // writer: one per own column
   std::vector<TblKeyword> keys;
   std::vector<std::string> keylines;  // reader: leading backslash lines, raw
   std::vector<char> rowdel;           // per-row delete marks (linked input)
+  // Writer: linked input keyword lines written otherwise, by their index
+  // in the input's keylines.
+  std::vector<std::pair<size_t, std::string>> keyline_edits;
 
   // Row cursor of this table: 0, or 1 + the data row the line buffer holds.
   int srow = 0;

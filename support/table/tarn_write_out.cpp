@@ -166,13 +166,18 @@ void append_field(std::string *line, const std::string &text, int width) {
 
 int write_header(int h, int in, const TblLayout &lay, FILE *out) {
   std::string line;
-  if (in >= 0)
-    for (const std::string &k : tbl_stream_record(in)->keylines) {
+  if (in >= 0) {
+    const std::vector<std::string> &keylines = tbl_stream_record(in)->keylines;
+    for (size_t i = 0; i < keylines.size(); ++i) {
       // Byte for byte: a keyword line may hold a NUL, which must not end
       // the line early and join the next row to it.
-      line = k + "\n";
+      line = keylines[i] + "\n";
+      for (const auto &edit : tbl_stream_record(h)->keyline_edits) {
+        if (edit.first == i) line = edit.second + "\n";
+      }
       std::fwrite(line.data(), 1, line.size(), out);
     }
+  }
   for (const TblKeyword &k : tbl_stream_record(h)->keys) {
     line = tbl_own_key_line(k) + "\n";
     std::fputs(line.c_str(), out);

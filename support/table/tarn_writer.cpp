@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "support/table/tarn.h"
 #include "support/table/tarn_format.h"
@@ -310,4 +311,28 @@ int tbl_setkey(int h, const char *name, const char *type, double value) {
     return add_keyword(h, name, type, std::to_string(static_cast<int>(value)));
   }
   return add_keyword(h, name, type, tarn_number_text(value));
+}
+
+int tbl_setlinkedkey(int out, const char *name, const char *value) {
+  const int in = linked_input(out);
+  if (in < 0 || name == nullptr || value == nullptr) return TBL_FAIL;
+  const std::vector<std::string> &lines = tbl_stream_record(in)->keylines;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TblKeyword rec{};
+    if (tarn_parse_keyword(lines[i].data(), lines[i].size(), &rec) != TBL_OK) continue;
+    if (std::strcmp(rec.name, name) != 0) continue;
+    const size_t eq = lines[i].find('=');
+    if (eq == std::string::npos || eq >= kTblKeyTextSize) return TBL_FAIL;
+    const std::string line = lines[i].substr(0, eq + 1) + " " + value;
+    if (!reads_back(line, rec.type, name, value)) return TBL_FAIL;
+    auto &edits = tbl_stream_record(out)->keyline_edits;
+    for (auto &e : edits) {
+      if (e.first != i) continue;
+      e.second = line;
+      return TBL_OK;
+    }
+    edits.emplace_back(i, line);
+    return TBL_OK;
+  }
+  return TBL_FAIL;
 }

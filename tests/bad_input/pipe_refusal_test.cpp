@@ -10,7 +10,7 @@
 
 #include "tests/bad_input/refusal_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 namespace bad_input {
 

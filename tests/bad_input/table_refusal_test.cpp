@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/bad_input/refusal_fixture.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "tests/bad_input/refusal_fixture.h"
-#include "tests/synth/slit_exposures.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/slit_exposures.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "tests/coadd/coadd_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/fits_readback.h"
+#include "synth/fits_readback.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 
 namespace {
 

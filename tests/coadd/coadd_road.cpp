@@ -9,7 +9,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
 #include "tests/support/warp_outputs.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace skyweave::testing {
 

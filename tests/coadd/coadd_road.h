@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tools/synthsky.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/temp_dir.h"
+#include "synth/synthsky.h"
 
 namespace skyweave::testing {
 

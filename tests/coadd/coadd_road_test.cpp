@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "tests/coadd/coadd_road.h"
-#include "tests/synth/fits_readback.h"
+#include "synth/fits_readback.h"
 #include "tests/support/geometry/regridded_box.h"
 #include "tests/support/run_program.h"
 #include "tests/support/warp_outputs.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 namespace {
 

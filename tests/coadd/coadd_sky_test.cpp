@@ -18,9 +18,9 @@
 #include "tests/coadd/coadd_road.h"
 #include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tools/synthsky.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/synthsky.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "frames/common/tests/source_fixture.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
-#include "tests/synth/slit_exposures.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/slit_exposures.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 using skyweave::testing::expect_folder_kept;
 using skyweave::testing::folder_files;

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 namespace placement {
 

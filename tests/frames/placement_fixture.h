@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
 
 namespace placement {
 

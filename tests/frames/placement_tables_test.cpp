@@ -12,8 +12,8 @@
 
 #include "tests/frames/placement_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 
 namespace {
 

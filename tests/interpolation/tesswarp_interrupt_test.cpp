@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 using skyweave::testing::expect_folder_kept;
 using skyweave::testing::folder_files;

@@ -14,7 +14,7 @@
 
 #include "tests/interpolation/warp_run_fixture.h"
 #include "tests/support/pixels_near.h"
-#include "tests/synth/fits_readback.h"
+#include "synth/fits_readback.h"
 
 namespace {
 

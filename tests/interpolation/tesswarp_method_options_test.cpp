@@ -15,9 +15,9 @@
 
 #include "tests/interpolation/warp_run_fixture.h"
 #include "tests/support/pixels_near.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
 
 namespace warp_run {
 

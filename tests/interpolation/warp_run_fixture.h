@@ -13,11 +13,11 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/warp_outputs.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/warp_frames.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/warp_frames.h"
 
 namespace warp_run {
 

@@ -14,7 +14,7 @@
 #include "pointsource/tilelink/tilelink.h"
 #include "starfit/descriptors.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 // This program runs no tool: the set-up hooks are never called.
 void USAGE() {}

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace skyweave::testing {
 

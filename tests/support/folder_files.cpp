@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace skyweave::testing {
 

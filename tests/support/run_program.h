@@ -22,6 +22,11 @@ std::string program_path(const std::string& name);
 // (an ancillary folder, say) beside it. Fails the test when it cannot copy.
 std::string copy_program(const std::string& name, const std::string& folder);
 
+// Full path of a harness program (synthsky, fluxcheck, ...):
+// $SKYWEAVE_HARNESS_DIR/<name> (by default the harness folder of the build).
+// run_program takes such a path in place of a suite program's name.
+std::string harness_path(const std::string& name);
+
 // Runs program `name` with `args` in working folder `cwd` (empty: the
 // current one), standard input from /dev/null. A time limit of N > 0
 // seconds kills a run still going after N seconds of wall time (term_signal

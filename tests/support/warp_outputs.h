@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/synth/fits_readback.h"
+#include "synth/fits_readback.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace skyweave::testing {
 

@@ -9,8 +9,8 @@
 
 #include "background/noisegauge/noisegauge_estimators.h"
 #include "background/noisegauge/noisegauge_grid.h"
-#include "background/noisegauge/tests/sn_definition.h"
-#include "tests/synth/seeded_random.h"
+#include "background/noisegauge/noisegauge_sn_definition.h"
+#include "synth/seeded_random.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(NoisegaugeEstimators, FastSnEqualsTheDefinition) {
     }
     std::vector<double> sample = x;
     int bad = 0;
-    EXPECT_EQ(calculateDataScale(sample.data(), m, &bad), noisegauge_testing::sn_by_definition(x))
+    EXPECT_EQ(calculateDataScale(sample.data(), m, &bad), noisegauge_reference::sn_by_definition(x))
         << "trial " << trial << ", m = " << m;
   }
 }

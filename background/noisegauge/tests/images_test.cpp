@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "background/noisegauge/tests/noisegauge_runner.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

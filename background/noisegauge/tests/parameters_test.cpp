@@ -10,9 +10,9 @@
 
 #include "background/noisegauge/noisegauge.h"
 #include "background/noisegauge/tests/noisegauge_runner.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "background/seamlevel/tests/seamlevel_fixture.h"
 #include "tests/support/folder_files.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

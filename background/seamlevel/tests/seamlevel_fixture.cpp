@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "support/table/tarn.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/seeded_random.h"
+#include "synth/text_files.h"
 
 namespace seamtest {
 

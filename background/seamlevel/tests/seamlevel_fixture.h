@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/regridded_frames.h"
+#include "synth/regridded_frames.h"
 
 namespace seamtest {
 

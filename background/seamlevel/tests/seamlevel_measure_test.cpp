@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "background/seamlevel/seamlevel_measure.h"
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace {
 

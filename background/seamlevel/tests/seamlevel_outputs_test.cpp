@@ -11,9 +11,9 @@
 #include "background/seamlevel/tests/seamlevel_fixture.h"
 #include "support/table/tarn.h"
 #include "tests/support/folder_files.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

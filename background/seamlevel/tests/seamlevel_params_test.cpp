@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

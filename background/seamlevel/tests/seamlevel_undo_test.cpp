@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "background/seamlevel/tests/seamlevel_fixture.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tests/synth/tile_images.h"
+#include "synth/fits_readback.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/tile_images.h"
 
 namespace {
 

@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/synth/fits_readback.h"
+#include "synth/fits_readback.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/python_check.h"
-#include "tests/synth/regridded_frames.h"
+#include "synth/regridded_frames.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

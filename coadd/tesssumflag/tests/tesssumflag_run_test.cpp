@@ -14,10 +14,10 @@
 #include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/regridded_masks.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/regridded_masks.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "frames/common/tests/source_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::FrameDescription;
 using skyweave::synth::LinearForm;

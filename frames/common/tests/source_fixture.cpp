@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "support/table/tarn.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
 
 namespace srcconv_test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
 
 namespace srcconv_test {
 

@@ -9,7 +9,7 @@
 #include "frames/common/tests/source_fixture.h"
 #include "frames/planetosky/planetosky.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::LinearForm;
 using skyweave::synth::read_text_file;

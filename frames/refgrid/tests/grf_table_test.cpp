@@ -14,8 +14,8 @@
 
 #include "frames/refgrid/grf_table.h"
 #include "tests/support/tables/grf_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

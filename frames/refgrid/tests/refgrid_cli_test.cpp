@@ -8,8 +8,8 @@
 
 #include "frames/refgrid/tests/multi_frame_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "frames/refgrid/refgrid_namelist.h"
 #include "frames/refgrid/refgrid_run.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frames/common/tests/source_fixture.h"
 #include "frames/skyflatten/skyflatten.h"
 #include "tests/support/run_program.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::LinearForm;
 using skyweave::testing::ProgramResult;
@@ -50,6 +52,24 @@ void check_round_trip(const TempDir& dir, const std::string& frame, const std::s
     // The covariance, relative to the ellipse's size.
     EXPECT_NEAR(dxy[i] * std::fabs(dxy[i]), s.dxy * std::fabs(s.dxy), 1e-5 * s.dx * s.dy);
   }
+}
+
+// A point-source table as starfit writes it: its row count among its
+// keyword lines.
+std::string with_row_count(const std::string& path, int rows) {
+  const std::string text = skyweave::synth::read_text_file(path);
+  skyweave::synth::write_text_file(path, "\\char comment = from starfit\n\\int Total_PS_Number = " +
+                                             std::to_string(rows) + "\n\\float CDELT1 = -0.000333\n" + text);
+  return path;
+}
+
+std::string keyword_lines(const std::string& path) {
+  std::string lines;
+  std::istringstream in(skyweave::synth::read_text_file(path));
+  for (std::string line; std::getline(in, line) && !line.empty() && line[0] == '\\';) {
+    lines += line + "\n";
+  }
+  return lines;
 }
 
 }  // namespace
@@ -145,8 +165,12 @@ TEST(SkyflattenOffFrame, RowsOffTheFrameAreDroppedInOrder) {
     s.dra = s.ddec = 1e-4;
     sky.push_back(s);
   }
-  auto r = run("skyflatten", frame, write_sky_table(dir, "sky.tbl", sky), dir.file("p.tbl"));
+  const std::string in = with_row_count(write_sky_table(dir, "sky.tbl", sky), 6);
+  auto r = run("skyflatten", frame, in, dir.file("p.tbl"));
   EXPECT_EQ(count_of(r.output, "Pixel out of bound for src_id = "), 3) << r.output;
+  // The row count tells the rows written, in its place among the lines.
+  EXPECT_EQ(keyword_lines(dir.file("p.tbl")),
+            "\\char comment = from starfit\n\\int Total_PS_Number = 3\n\\float CDELT1 = -0.000333\n");
   EXPECT_NE(r.output.find("Pixel out of bound for src_id = 101\n"), std::string::npos);
   EXPECT_NE(r.output.find("Pixel out of bound for src_id = 4\n"), std::string::npos);
   EXPECT_NE(r.output.find("Pixel out of bound for src_id = 105\n"), std::string::npos);
@@ -173,8 +197,10 @@ TEST(SkyflattenOffFrame, AllRowsOffGiveAHeaderOnlyTable) {
   TempDir dir;
   const std::string frame = write_grf_table(dir, "grf.tbl", GridValues{});
   std::vector<SkySource> sky = {{1, 10.0, -30.0, 1e-4, 1e-4, 0}, {2, 200.0, 10.0, 1e-4, 1e-4, 0}};
-  auto r = run("skyflatten", frame, write_sky_table(dir, "sky.tbl", sky), dir.file("p.tbl"));
+  auto r = run("skyflatten", frame, with_row_count(write_sky_table(dir, "sky.tbl", sky), 2),
+               dir.file("p.tbl"));
   EXPECT_EQ(count_of(r.output, "Pixel out of bound for src_id = "), 2);
+  EXPECT_NE(keyword_lines(dir.file("p.tbl")).find("\\int Total_PS_Number = 0\n"), std::string::npos);
   const TableData t = read_table(dir.file("p.tbl"));
   EXPECT_TRUE(t.rows.empty());
   EXPECT_EQ(t.names.back(), "Delta_XY");

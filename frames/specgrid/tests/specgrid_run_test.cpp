@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/slit_exposures.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/slit_exposures.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::FrameDescription;
 using skyweave::synth::pipeline_namelist;

@@ -14,9 +14,9 @@
 #include "frames/specgrid/specgrid.h"
 #include "frames/specgrid/specgrid_geometry.h"
 #include "support/table/tarn.h"
-#include "tests/synth/slit_exposures.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/slit_exposures.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::read_text_file;
 using skyweave::synth::TempDir;

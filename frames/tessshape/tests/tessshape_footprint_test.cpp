@@ -11,9 +11,9 @@
 
 #include "frames/tessshape/tests/tessshape_tables.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using namespace skyweave::synth;
 using namespace skyweave::testing;

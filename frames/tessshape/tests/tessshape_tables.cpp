@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "tests/synth/tarn_tables.h"
+#include "synth/tarn_tables.h"
 
 namespace tessshape_testing {
 

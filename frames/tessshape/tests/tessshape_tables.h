@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
 
 namespace tessshape_testing {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "interpolation/methods/tests/warp_fixtures.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "support/geometry/grf_spectral.h"
 #include "support/polygon/nanvalue.h"
 #include "support/polygon/overlap.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "interpolation/methods/tests/warp_fixtures.h"
 #include "support/polygon/nanvalue.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

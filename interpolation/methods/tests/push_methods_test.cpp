@@ -8,8 +8,8 @@
 
 #include "interpolation/methods/tests/warp_fixtures.h"
 #include "support/polygon/nanvalue.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

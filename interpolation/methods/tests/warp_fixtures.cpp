@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "support/polygon/nanvalue.h"
-#include "tests/synth/tarn_tables.h"
+#include "synth/tarn_tables.h"
 
 namespace warp_test {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "interpolation/methods/tesswarp_methods.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/warp_frames.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/warp_frames.h"
 
 namespace warp_test {
 

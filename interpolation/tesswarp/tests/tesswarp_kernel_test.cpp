@@ -8,7 +8,7 @@
 
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/polygon/overlap.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 using skyweave::synth::FrameDescription;
 

@@ -12,11 +12,11 @@
 #include "support/table/tarn.h"
 #include "tests/support/pixels_near.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 using skyweave::synth::find_card;
 using skyweave::synth::FitsImageData;

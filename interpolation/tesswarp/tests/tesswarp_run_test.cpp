@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::NamelistItems;
 using skyweave::synth::pipeline_namelist;

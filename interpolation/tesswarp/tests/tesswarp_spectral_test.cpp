@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/slit_exposures.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/slit_exposures.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::FitsImageData;
 using skyweave::synth::keyword_double;

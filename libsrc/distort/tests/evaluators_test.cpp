@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "libsrc/distort/distort.h"
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "libsrc/distort/distort.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

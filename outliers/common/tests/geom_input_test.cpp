@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "outliers/common/geom_input.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "outliers/common/header_groups.h"
 #include "support/common/fits_file.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_readback.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

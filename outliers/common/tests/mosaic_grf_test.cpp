@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "outliers/common/mosaic_grf.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

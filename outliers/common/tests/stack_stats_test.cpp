@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "outliers/common/stack_stats.h"
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "outliers/common/tile_files.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

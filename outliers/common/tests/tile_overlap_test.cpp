@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "outliers/common/tile_overlap.h"
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace {
 

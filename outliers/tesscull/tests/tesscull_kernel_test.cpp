@@ -14,7 +14,7 @@
 
 #include "outliers/common/stack_stats.h"
 #include "outliers/tesscull/tesscull_kernel.h"
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace {
 

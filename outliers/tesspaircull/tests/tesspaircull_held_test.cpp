@@ -12,10 +12,10 @@
 
 #include "outliers/tesspaircull/tesspaircull.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/seeded_random.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_readback.h"
+#include "synth/regridded_frames.h"
+#include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

@@ -32,7 +32,7 @@ def sky(args):
 
 
 def table(path):
-    t = ascii.read(path, format="ipac")
+    t = ascii.read(path)
     keywords = t.meta.get("keywords", {})
     if keywords:
         print(" ".join("%s=%s" % (k, v["value"]) for k, v in keywords.items()))

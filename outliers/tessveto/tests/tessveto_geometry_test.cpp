@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "outliers/tessveto/tessveto.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/tile_images.h"
+#include "synth/fits_frames.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/tile_images.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "tests/support/program_limits.h"
 #include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

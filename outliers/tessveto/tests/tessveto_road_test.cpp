@@ -18,8 +18,8 @@
 #include "tests/coadd/coadd_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/warp_outputs.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 
 namespace {
 

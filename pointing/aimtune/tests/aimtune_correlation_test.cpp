@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pointing/aimtune/aimtune_solution.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
 
 namespace {
 

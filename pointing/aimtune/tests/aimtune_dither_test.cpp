@@ -22,8 +22,8 @@
 #include "pointing/aimtune/tests/aimtune_lsq.h"
 #include "support/solver/dense_solver.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/pointing_dither.h"
-#include "tests/synth/text_files.h"
+#include "synth/pointing_dither.h"
+#include "synth/text_files.h"
 
 namespace {
 

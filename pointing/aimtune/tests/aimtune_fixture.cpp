@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
 
 namespace aimtune_test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/temp_dir.h"
 
 namespace aimtune_test {
 

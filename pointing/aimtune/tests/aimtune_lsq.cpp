@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "support/solver/dense_solver.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace aimtune_test {
 

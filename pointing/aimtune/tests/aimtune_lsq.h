@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pointing/aimtune/aimtune_solution.h"
-#include "tests/synth/pointing_dither.h"
+#include "synth/pointing_dither.h"
 
 namespace aimtune_test {
 

@@ -17,12 +17,14 @@
 
 #include "pointing/aimtune/aimtune_solution.h"
 #include "pointing/aimtune/tests/aimtune_fixture.h"
+#include "pointing/aimtune/tests/aimtune_lsq.h"
 #include "support/table/tarn.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/pointing_dither.h"
-#include "tests/synth/text_files.h"
+#include "tests/support/tables/astropy_table.h"
+#include "synth/pointing_dither.h"
+#include "synth/text_files.h"
 
 namespace {
 
@@ -237,6 +239,35 @@ TEST(AimtuneOutputs, LongNamesAlignAndCrota2HeadersGetNoRefinedMatrix) {
       EXPECT_EQ(table.text(r, key), "-1.000000e+08") << r << key;
     }
   }
+}
+
+// Frames without any observation keyword, in absolute mode: every filler
+// (-99999999) stays in its column, so the star counts of NASTROM read as
+// counted, and astropy's reader takes the table as ours does.
+TEST(AimtuneOutputs, FillersStayInTheirColumnsForEveryReader) {
+  PointingDither dither;
+  dither.seed = 7;
+  const Field field(dither);
+  std::vector<int> every_star(field.d.stars.size());
+  for (std::size_t k = 0; k < every_star.size(); ++k) every_star[k] = static_cast<int>(k);
+  aimtune_test::write_absolute_inputs(field.dir, field.d, every_star);
+  const auto result = field.run({"-f3", "grf.tbl", "-f4", "abs.lst", "-sr", "10", "-o", "refined.tbl"});
+  ASSERT_EQ(result.exit_status, 0) << result.output;
+  const std::string path = field.dir.file("refined.tbl");
+  expect_aligned(file_text(path));
+  const TableReader table(path);
+  ASSERT_EQ(table.rows(), 9);
+  for (int r = 0; r < 9; ++r) {
+    SCOPED_TRACE(r);
+    for (const char* key : {"SCLK_OBS", "EXPTIME", "DCEID", "EXPID", "DCENUM", "MIRGAMMA"}) {
+      EXPECT_EQ(table.real(r, key), -99999999.0) << key;
+    }
+    EXPECT_EQ(table.real(r, "NASTROM"),
+              static_cast<double>(field.d.seen[static_cast<std::size_t>(r)].size()));
+    EXPECT_EQ(table.real(r, "Index"), r + 1.0);
+  }
+  if (!skyweave::testing::astropy_available()) GTEST_SKIP() << "astropy is not installed";
+  EXPECT_TRUE(skyweave::testing::astropy_reads_as_we_do({path}));
 }
 
 // A compressed image can be read but not updated: the update fails at it,

@@ -17,8 +17,8 @@
 #include "pointing/aimtune/tests/aimtune_fixture.h"
 #include "pointing/aimtune/tests/aimtune_lsq.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/pointing_dither.h"
-#include "tests/synth/text_files.h"
+#include "synth/pointing_dither.h"
+#include "synth/text_files.h"
 
 namespace {
 

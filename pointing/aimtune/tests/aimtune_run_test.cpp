@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pointing/aimtune/tests/aimtune_fixture.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pointing/aimtune/aimtune.h"
-#include "tests/synth/tarn_tables.h"
+#include "synth/tarn_tables.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "pixcore/file.h"
 #include "pixcore/tests/test_support.h"
 #include "pointsource/common/coordinate_transformer.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

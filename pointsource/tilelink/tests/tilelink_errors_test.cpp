@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pointsource/tilelink/tests/tilelink_fixture.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
 
 namespace {
 

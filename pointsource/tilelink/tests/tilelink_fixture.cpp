@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/text_files.h"
 
 namespace tilelink_test {
 

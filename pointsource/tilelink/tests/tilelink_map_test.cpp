@@ -9,7 +9,7 @@
 #include "pixcore/tests/test_support.h"
 #include "pointsource/tilelink/tests/tilelink_fixture.h"
 #include "starfit/map_file.h"
-#include "tests/synth/tarn_tables.h"
+#include "synth/tarn_tables.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "pointsource/tilelink/tests/tilelink_fixture.h"
 #include "pointsource/tilelink/tilelink.h"
 #include "pointsource/tilelink/twoplane_transformation.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 namespace {
 

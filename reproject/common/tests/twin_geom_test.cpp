@@ -6,8 +6,8 @@
 #include <string>
 
 #include "reproject/common/twin_front.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
 
 using skyweave::synth::FrameDescription;
 using skyweave::synth::TempDir;

@@ -9,7 +9,7 @@
 
 #include "reproject/tesscarve/tests/tesscarve_fixture.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/fits_readback.h"
+#include "synth/fits_readback.h"
 
 using namespace tesscarve_test;
 using skyweave::synth::find_card;

@@ -9,10 +9,10 @@
 
 #include "support/common/wcstools.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/sip_fixture.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/sip_fixture.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
 
 namespace tesscarve_test {
 

@@ -10,7 +10,7 @@
 #include "reproject/tesscarve/tests/tesscarve_fixture.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
-#include "tests/synth/fits_readback.h"
+#include "synth/fits_readback.h"
 
 using namespace tesscarve_test;
 using skyweave::synth::find_card;

@@ -7,7 +7,7 @@
 
 #include "reproject/tesscast/tests/tesscast_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/text_files.h"
+#include "synth/text_files.h"
 
 using namespace tesscast_test;
 using skyweave::testing::ProgramResult;

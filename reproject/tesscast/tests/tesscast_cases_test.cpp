@@ -14,8 +14,8 @@
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 
 using namespace tesscast_test;
 using skyweave::synth::find_card;

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "support/output/fits_keywords.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/text_files.h"
+#include "synth/regridded_frames.h"
+#include "synth/text_files.h"
 
 namespace tesscast_test {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
 
 namespace tesscast_test {
 

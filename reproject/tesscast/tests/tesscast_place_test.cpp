@@ -10,8 +10,8 @@
 
 #include "reproject/tesscast/tests/tesscast_fixture.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 
 using namespace tesscast_test;
 using skyweave::synth::find_card;

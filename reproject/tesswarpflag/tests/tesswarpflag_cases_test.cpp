@@ -11,8 +11,8 @@
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/text_files.h"
+#include "synth/regridded_frames.h"
+#include "synth/text_files.h"
 
 using namespace tesswarpflag_test;
 using skyweave::testing::ProgramResult;

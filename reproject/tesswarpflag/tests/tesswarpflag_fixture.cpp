@@ -1,7 +1,7 @@
 #include "reproject/tesswarpflag/tests/tesswarpflag_fixture.h"
 
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/regridded_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/regridded_frames.h"
 
 namespace tesswarpflag_test {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
 
 namespace tesswarpflag_test {
 

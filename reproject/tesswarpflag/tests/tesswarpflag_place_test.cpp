@@ -13,9 +13,9 @@
 
 #include "reproject/tesswarpflag/tests/tesswarpflag_fixture.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "tests/synth/fits_readback.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_readback.h"
+#include "synth/regridded_frames.h"
+#include "synth/text_files.h"
 
 using namespace tesswarpflag_test;
 using skyweave::synth::keyword_double;

@@ -8,9 +8,9 @@
 
 #include "tests/support/folder_files.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;

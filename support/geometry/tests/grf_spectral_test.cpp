@@ -11,10 +11,10 @@
 
 #include "support/geometry/grf_spectral.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/slit_exposures.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/slit_exposures.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::masked_date_lines;
 using skyweave::synth::read_text_file;

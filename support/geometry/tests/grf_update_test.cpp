@@ -12,9 +12,9 @@
 
 #include "support/geometry/grf_update.h"
 #include "support/table/tarn.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::masked_date_lines;
 using skyweave::synth::read_text_file;

@@ -6,7 +6,7 @@
 #include "support/header/header_strings.h"
 #include "support/header/redefine_pointing.h"
 #include "support/header/tests/header_strings_cards.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 using header_cards::card;
 using header_cards::value_card;

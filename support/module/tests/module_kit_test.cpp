@@ -16,8 +16,8 @@
 #include "support/module/module_naming.h"
 #include "support/module/module_numbers.h"
 #include "support/module/module_run.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "support/module/module_lists.h"
 #include "support/module/module_naming.h"
 #include "support/output/output_file.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

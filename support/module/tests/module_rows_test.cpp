@@ -10,8 +10,8 @@
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
 #include "support/module/tests/toy_module.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

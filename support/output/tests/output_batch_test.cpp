@@ -19,8 +19,8 @@
 #include "support/output/output_stream.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

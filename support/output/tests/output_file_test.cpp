@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

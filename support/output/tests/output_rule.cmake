@@ -20,7 +20,7 @@ set_target_properties(output_core_probe PROPERTIES
 skyweave_tests(NAME output_rule_e2e_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/output_rule_test.cpp
           ${PROJECT_SOURCE_DIR}/pointing/aimtune/tests/aimtune_fixture.cpp
-  LIBS synthsky_lib source_convert_fixtures)
+  LIBS source_convert_fixtures)
 target_compile_definitions(output_rule_e2e_tests PRIVATE
   SYNC_TRACE_SHIM="$<TARGET_FILE:output_sync_trace>"
   OUTPUT_CORE_PROBE="$<TARGET_FILE:output_core_probe>")

@@ -23,11 +23,11 @@
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/regridded_frames.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
-#include "tools/synthsky.h"
+#include "synth/fits_frames.h"
+#include "synth/regridded_frames.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
+#include "synth/synthsky.h"
 
 namespace {
 

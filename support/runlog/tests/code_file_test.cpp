@@ -9,8 +9,8 @@
 
 #include "support/runlog/code_file.h"
 #include "support/runlog/code_file_lookup.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 

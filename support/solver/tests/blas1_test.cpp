@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/synth/seeded_random.h"
+#include "synth/seeded_random.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the fixed-length form and the return codes of the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -409,4 +410,61 @@ TEST(TarnReaderOpen, FixedLengthTableWithoutNamesRowIsRefused) {
     open.push_back(std::make_unique<Table>(open_text(dir, "k" + std::to_string(k), "\\int A = 1\n")));
     EXPECT_GE(open.back()->h(), 0);
   }
+}
+
+// A value that runs across a bar of the names row is refused, with the
+// row's number, instead of being read cut into two cells; a value that only
+// touches a bar from one side, or lies wholly in its cell, is read.
+TEST(TarnReaderCells, AValueAcrossABarIsRefusedWithItsRow) {
+  TempDir dir;
+  struct Case {
+    const char *what;
+    std::string row;              // under "|a   |b   |" (bars at 0, 5 and 10)
+    std::vector<int> refused;     // columns whose read is refused
+    std::vector<std::string> ok;  // texts of the others ("" for refused ones)
+  };
+  const std::vector<Case> cases = {
+      {"a filler wider than its column", " 1234567", {0, 1}, {"", ""}},
+      {"a value running past the last bar", " 1    2345678", {1}, {"1", ""}},
+      {"a value under a bar, blank before it", "   1 2.5", {}, {"1", "2.5"}},
+      {"a value under the last bar", " 1      2.5", {}, {"1", "2.5"}},
+      {"values filling their cells", "1234 12345", {}, {"1234", "12345"}},
+  };
+  for (const bool fixed : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (fixed ? " (fixed length)" : ""));
+      std::string row = c.row;
+      if (fixed && row.size() > 11) continue;  // rows no longer than the names row
+      if (fixed) row.resize(11, ' ');
+      const std::string head = fixed ? "\\fixlen = T\n" : "";
+      Table t(open_text(dir, "x.tbl", head + "|a   |b   |\n 7    8    \n" + row + "\n"));
+      ASSERT_GE(t.h(), 0);
+      for (int col = 0; col < 2; ++col) {
+        EXPECT_EQ(cell(t.h(), 0, col), col == 0 ? "7" : "8");
+        const bool refused =
+            std::find(c.refused.begin(), c.refused.end(), col) != c.refused.end();
+        testing::internal::CaptureStdout();
+        int status = 0;
+        const std::string text = tbl_colstr(t.h(), 1, col, &status);
+        double value = 0.0;
+        const int rc = tbl_colval(t.h(), 1, col, TBL_TYPE_DOUBLE, &value);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (refused) {
+          EXPECT_EQ(status, TBL_CROSSING) << col;
+          EXPECT_EQ(rc, TBL_CROSSING) << col;
+          EXPECT_EQ(text, "TBL_CROSSING");
+          const std::string line = "Error in reading input file " + dir.file("x.tbl") +
+                                   ": a value crosses a column bar in data row 2\n";
+          EXPECT_EQ(printed, line + line);
+        } else {
+          EXPECT_EQ(status, 0) << col;
+          EXPECT_EQ(text, c.ok[static_cast<size_t>(col)]);
+          EXPECT_EQ(printed, "");
+        }
+      }
+    }
+  }
+  // Without bars the names row places no bars, so nothing is refused.
+  Table blank(open_text(dir, "b.tbl", "x    y\n123456 7\n"));
+  EXPECT_EQ(cell(blank.h(), 1, 0), "1234");
 }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "support/table/tarn.h"
-#include "tests/synth/tarn_tables.h"
-#include "tests/synth/temp_dir.h"
-#include "tests/synth/text_files.h"
+#include "synth/tarn_tables.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace tarn_test {
 

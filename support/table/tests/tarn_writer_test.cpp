@@ -506,3 +506,32 @@ TEST(TarnWriter, LinkedCopyKeepsKeywordLinesByteForByte) {
   EXPECT_EQ(info->ncols, 1);
   EXPECT_EQ(rows_of(back.h()), 2);
 }
+
+// A linked input's keyword line written with another value keeps its place
+// and its text up to "="; the other lines stay as they are.
+TEST(TarnWriter, LinkedKeywordWithAnotherValue) {
+  TempDir dir;
+  const std::string head = "\\char comment = rows below\n\\int  Rows = 3 / counted\n\\int Rows = 9\n";
+  Table in(open_text(dir, "in.tbl", head + "\\ plain\n|id |\n|int|\n 1\n 2\n 3\n"));
+  ASSERT_GE(in.h(), 0);
+  const std::string path = dir.file("copy.tbl");
+  Table out(tbl_openw(path.c_str()));
+  EXPECT_EQ(tbl_setlinkedkey(out.h(), "Rows", "2"), TBL_FAIL);  // not linked yet
+  ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
+  EXPECT_EQ(tbl_delrow(out.h(), 1), 0);
+  EXPECT_EQ(tbl_setlinkedkey(out.h(), "Rows", "7"), 0);
+  EXPECT_EQ(tbl_setlinkedkey(out.h(), "Rows", "2"), 0);  // the later value wins
+  EXPECT_EQ(tbl_setlinkedkey(out.h(), "Missing", "2"), TBL_FAIL);
+  EXPECT_EQ(tbl_setlinkedkey(out.h(), "Rows", "'2"), TBL_FAIL);  // would not read back
+  ASSERT_EQ(tbl_write(out.h()), 0);
+  out.close();
+  const std::string text = read_text_file(path);
+  EXPECT_EQ(text.substr(0, text.find("|")),
+            "\\char comment = rows below\n\\int  Rows = 2\n\\int Rows = 9\n\\ plain\n");
+  Table back(open_text(dir, "copy.tbl", text));
+  char value[kTblKeyTextSize];
+  int k = 0;
+  EXPECT_EQ(tbl_keyval(back.h(), "Rows", value, &k), 0);
+  EXPECT_STREQ(value, "2");
+  EXPECT_EQ(rows_of(back.h()), 2);
+}

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/twoplane/twoplane.h"
-#include "tests/synth/fits_frames.h"
+#include "synth/fits_frames.h"
 
 namespace twoplane_test {
 

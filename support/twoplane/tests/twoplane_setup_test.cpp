@@ -10,7 +10,7 @@
 
 #include "support/twoplane/tests/twoplane_helpers.h"
 #include "support/twoplane/wcs_clone.h"
-#include "tests/synth/fits_readback.h"
+#include "synth/fits_readback.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // two-plane families.
 #pragma once
 
-#include "tests/synth/fits_frames.h"
-#include "tests/synth/regridded_frames.h"
+#include "synth/fits_frames.h"
+#include "synth/regridded_frames.h"
 
 namespace skyweave::testing {
 

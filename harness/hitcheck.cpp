@@ -1,0 +1,83 @@
+#include "harness/hitcheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "support/table/tarn.h"
+#include "harness/image_probe.h"
+
+namespace {
+
+struct Hit {
+  int frame = 0;  // from 1
+  double ra = 0.0, dec = 0.0;
+};
+
+std::vector<Hit> read_hits(const std::string& path) {
+  TblFileInfo* info = nullptr;
+  const int h = tbl_open(path.c_str(), &info);
+  if (h < 0) throw std::runtime_error("cannot read " + path);
+  int rows = 0;
+  tbl_numcheck(h, &rows);
+  const int cf = tbl_column(h, "frame"), cr = tbl_column(h, "ra"), cd = tbl_column(h, "dec");
+  std::vector<Hit> hits;
+  for (int r = 0; r < rows; ++r) {
+    Hit hit;
+    if (tbl_colval(h, r, cf, 2, &hit.frame) != 0 || tbl_colval(h, r, cr, 1, &hit.ra) != 0 ||
+        tbl_colval(h, r, cd, 1, &hit.dec) != 0) {
+      tbl_close(h);
+      throw std::runtime_error("cannot read row " + std::to_string(r + 1) + " of " + path);
+    }
+    hits.push_back(hit);
+  }
+  tbl_close(h);
+  return hits;
+}
+
+std::vector<std::string> read_names(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) names.push_back(line);
+  return names;
+}
+
+}  // namespace
+
+HitCount count_found_hits(const std::string& hits_table, const std::string& deviation_list,
+                          double limit) {
+  const std::vector<Hit> hits = read_hits(hits_table);
+  const std::vector<std::string> images = read_names(deviation_list);
+  HitCount count;
+  for (const Hit& h : hits) {
+    ++count.hits;
+    if (h.frame < 1 || h.frame > static_cast<int>(images.size())) continue;
+    bool on_image = false;
+    const double d = image_value_at(images[static_cast<std::size_t>(h.frame - 1)], h.ra, h.dec,
+                                  &on_image);
+    if (!on_image) continue;
+    ++count.imaged;
+    if (d > limit) ++count.found;
+    if (d < 0) ++count.negated;
+  }
+  return count;
+}
+
+double largest_hit_residual(const std::string& hits_table, const std::string& mosaic,
+                            const std::string& uncertainty, int* on_mosaic) {
+  const double level = image_median(mosaic);
+  double largest = -HUGE_VAL;
+  *on_mosaic = 0;
+  for (const Hit& h : read_hits(hits_table)) {
+    bool on_image = false, on_unc = false;
+    const double v = image_value_at(mosaic, h.ra, h.dec, &on_image);
+    const double u = image_value_at(uncertainty, h.ra, h.dec, &on_unc);
+    if (!on_image || !on_unc || !(u > 0.0) || std::isnan(v)) continue;
+    ++*on_mosaic;
+    largest = std::max(largest, (v - level) / u);
+  }
+  return largest;
+}
