@@ -18,19 +18,10 @@ except ImportError:
     print("astropy is not installed: no table was read")
     sys.exit(77)
 
-# Tables that the format's other readers refuse today, by their path in the
-# output folder. Each is mended in its writer; its entry goes with the mend
-# (a listed table that reads fails the test, so the set cannot go stale).
-KNOWN_FAILURES = {
-    # aimtune's refined-pointing table: fillers wider than their columns.
-    "aimtune/refined.tbl",
-    # synthsky's source tables and pointing truth: an empty type row.
-    "data/frame_01_sources.tbl", "data/frame_02_sources.tbl", "data/frame_03_sources.tbl",
-    "data/frame_04_sources.tbl", "data/frame_05_sources.tbl", "data/frame_06_sources.tbl",
-    "data/frame_07_sources.tbl", "data/frame_08_sources.tbl", "data/frame_09_sources.tbl",
-    "data/frame_10_sources.tbl", "data/frame_11_sources.tbl", "data/frame_12_sources.tbl",
-    "data/pointing_truth.tbl",
-}
+# Tables that the format's other readers are known to refuse, by their path in
+# the output folder: none today. An entry goes with the mend of its writer (a
+# listed table that reads fails the test, so the set cannot go stale).
+KNOWN_FAILURES = set()
 
 
 def column_names(path):
