@@ -64,8 +64,11 @@ int File::Open(char const* mode) {
   Close();
   DropLineIndex();
   if (mode != nullptr && mode[0] == 'w') return OpenOutput(mode);
-  // A pipe or device would block the open or never end.
-  if (skyweave::opens_as_plain_file(filename->value)) stream = std::fopen(filename->value, mode);
+  // A pipe or device would block the open or never end; a folder would read
+  // as an empty file.
+  if (skyweave::opens_as_plain_file(filename->value) && !skyweave::names_folder(filename->value)) {
+    stream = std::fopen(filename->value, mode);
+  }
   if (stream == nullptr) {
     const int code = static_cast<int>(fn::FILE_ACCESS | msg::OPEN_FAILED);
     Stat.PrintErrorMessage(this, "couldn't open input file ", filename->value, code);

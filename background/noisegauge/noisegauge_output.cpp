@@ -3,6 +3,7 @@
 // written under temporary names and renamed only when both are complete.
 #include <fitsio.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "background/noisegauge/noisegauge.h"
 #include "background/noisegauge/noisegauge_codes.h"
 #include "support/common/fits_file.h"
+#include "support/common/target_name.h"
 #include "support/output/fits_keywords.h"
 #include "support/output/output_file.h"
 
@@ -206,6 +208,16 @@ void noisegauge_output(NoisegaugeRun& run) {
     plans.push_back({run.names.noise_output.substr(1), run.noise.values.data(),
                      "noisegauge_output_noise",
                      "noisegauge_output: Creating output FITS noise file\n"});
+  }
+  // Both names are checked before either output is written: a name that no
+  // file can take would fail the second output's rename after the first
+  // was already in place.
+  for (const OutputPlan& plan : plans) {
+    if (skyweave::target_name_fits(plan.target)) continue;
+    std::printf("%s: Error creating %s: %s\n", plan.writer, plan.target.c_str(),
+                std::strerror(ENAMETOOLONG));
+    run.status.status_code = kNoisegaugeWriteFits | FILE_NOT_CREATED;
+    return;
   }
   std::vector<skyweave::OutputFile> outs(plans.size());
   for (std::size_t k = 0; k < plans.size(); ++k) {

@@ -32,6 +32,7 @@ void tessdepth_read_geom(TessdepthParams* params, TessdepthFiles* files,
                          TessdepthFrames* frames, ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
   GeomReaderSpec spec;
+  spec.refuse_no_frames = true;
   spec.input_line = " read_geom_table: GEOM input filename = %s\n";
   spec.col_info_text = " read_geom_input table error: Read Col info\n";
   spec.open_message = 0x05;

@@ -97,6 +97,7 @@ void tesssum_read_geom(TesssumParams* params, TesssumFiles* files, TesssumFrames
   if (module_inherits_failure(status)) return;
   std::vector<char> has_time;
   GeomReaderSpec spec;
+  spec.refuse_no_frames = true;
   spec.offset_y_first = true;
   spec.col_info_text = " read_geom_input table error: Read Col info\n";
   spec.open_message = 0x20;

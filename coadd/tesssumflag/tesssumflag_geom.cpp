@@ -28,6 +28,7 @@ void tesssumflag_read_geom(TesssumflagParams*, TesssumflagFiles* files, Tesssumf
                            ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
   GeomReaderSpec spec;
+  spec.refuse_no_frames = true;
   spec.input_line = " read_geom_table: GEOM input filename = %s\n";
   spec.table_lines_always = true;
   spec.read_first_cd = false;

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kMsgOffsetMissing = 0x06;
+constexpr int kMsgNothingRead = 0x12;
 constexpr int kMsgHeaderKept = 0x15;
 constexpr int kMsgNaxis = 0x16;
 constexpr int kMsgSizeDiffers = 0x1C;
@@ -262,6 +263,11 @@ bool read_geom_input(const char* path, const ModuleSpec& kit, const GeomReaderSp
   const bool listed = geom_input_is_table(path) ? read_table(&r, path, in)
                                                 : read_list(&r, kit, path, in);
   if (!listed) return false;
+  if (in->frames.empty() && spec.refuse_no_frames) {
+    // A run over no frame would report success with nothing done.
+    std::printf(" read_geom_input table error: no frames in %s\n", path);
+    return r.fail(kMsgNothingRead);
+  }
   // The input and the frames it names: no output of the run may replace them.
   skyweave::record_input_file(path);
   for (const GeomFrame& f : in->frames) skyweave::record_input_file(f.name);

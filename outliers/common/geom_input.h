@@ -61,6 +61,9 @@ struct GeomReaderSpec {
   int row_message = 0x1E;
   // Message code of missing required columns.
   int missing_column_message = 0x08;
+  // A table or list of no frames is refused (0x12); false: the run goes on
+  // over none.
+  bool refuse_no_frames = false;
   // The frames are opened and checked; false: the table or list alone.
   bool open_frames = true;
   // A frame that will not open: message code and the printer of its line
@@ -91,7 +94,9 @@ struct GeomReaderSpec {
 //   Result:   true; false with status->code set (function spec.function):
 //     0x11  GEOM_IN cannot be opened, or a table that is no TARN table
 //           (" read_geom_input table error: open ifile = %s\n")
-//     0x12  a list line longer than 255 characters
+//     0x12  a list line longer than 255 characters, or (refuse_no_frames)
+//           a table or list that names no frame (" read_geom_input table
+//           error: no frames in %s\n")
 //     spec.row_message  a column description or row cannot be read
 //     spec.missing_column_message  required columns missing (one "Missing
 //           Column" line each, all checked)

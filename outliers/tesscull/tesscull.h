@@ -19,6 +19,8 @@
 #include "outliers/common/mosaic_grf.h"
 #include "support/geometry/tile_geom.h"
 #include "support/module/module_kit.h"
+#include "support/output/output_batch.h"
+#include "support/output/output_file.h"
 
 constexpr int kTesscullName = 256;  // file-name buffers: 255 characters + NUL
 constexpr double kTesscullVersion = 4.2;
@@ -55,6 +57,9 @@ struct TesscullParams {
   TileSet tiles;               // set by the tiling step
   FrameWindowBounds overlap;   // the current frame's part of the current tile
   std::vector<char> written;   // per frame: its deviation image exists
+  // Per frame: its deviation image under its temporary name, from the first
+  // tile the frame overlaps until the last (tesscull_finish_output).
+  std::vector<skyweave::OutputFile> outputs;
 };
 
 // File-name record: every name empty by default.
@@ -129,11 +134,18 @@ std::string tesscull_output_name(const TesscullParams* params, const TesscullFra
                                  int k);
 
 // tesscull_output: writes frame k's deviation part into its deviation image:
-// the first time the image is made whole (all NaN, header, cards) through
-// the output-file writer; later tiles write only their window and update
-// NOUTLIER to the running count.
+// the first time the image is made whole (all NaN, header, cards) under a
+// temporary name of the output-file writer (params->outputs[k]); later
+// tiles write only their window into it and update NOUTLIER to the running
+// count. The image reaches its name through tesscull_finish_output.
 bool tesscull_output(int noutlier, int k, TesscullParams* params, const TesscullWorkNames* names,
                      ModuleStatus* status, const TesscullPart& part, const GeomFrame& frame);
+
+// tesscull_finish_output: frame k's deviation image is complete (no later
+// tile overlaps the frame): handed to `batch`, which puts it under its name.
+//   Result: true; false with status->code 0x1F0002 when it cannot be.
+bool tesscull_finish_output(int k, TesscullParams* params, skyweave::OutputBatch* batch,
+                            ModuleStatus* status);
 
 // tesscull_copy_plan: the header copy of a regridded frame into an output.
 HeaderCopyPlan tesscull_copy_plan(const TesscullParams* params);

@@ -83,8 +83,38 @@ bool tesscull_read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWo
 
 namespace {
 
-bool write_outputs(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
-                   TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
+// The deviation images while the tiles are worked: each stays under its
+// temporary name until the last tile its frame overlaps, so a run that
+// fails on the way leaves no image with only some of its tiles under a
+// final name.
+struct DeviationImages {
+  std::vector<int> last_tile;  // per frame, -1: no tile overlaps it
+  skyweave::OutputBatch batch;
+};
+
+void find_last_tiles(const TesscullParams* p, const TesscullFrames* fr, DeviationImages* images) {
+  images->last_tile.assign(fr->frames.size(), -1);
+  TesscullTile ts;
+  std::vector<TileImageOverlap> overlaps;
+  ModuleStatus quiet{0, 0};
+  for (int t = 0; t < p->tiles.count(); ++t) {
+    tesscull_find_overlaps(p, fr, t, &ts, &overlaps, &quiet);
+    for (int k : ts.frames) images->last_tile[static_cast<std::size_t>(k)] = t;
+  }
+}
+
+// Puts the finished images under their names, also after a failure (which
+// keeps its own code).
+bool publish_images(DeviationImages* images, ModuleStatus* s) {
+  std::string error;
+  if (images->batch.publish(&error)) return true;
+  std::printf("Error in writing out the output file %s\n", error.c_str());
+  if (s->code == 0) fail(s, kTcMsgWriteData);
+  return false;
+}
+
+bool write_outputs(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names, int t,
+                   TesscullTile* ts, TesscullRun* run, DeviationImages* images, ModuleStatus* s) {
   for (std::size_t i = 0; i < ts->frames.size(); ++i) {
     const int k = ts->frames[i];
     const GeomFrame& g = fr->frames[static_cast<std::size_t>(k)];
@@ -100,12 +130,14 @@ bool write_outputs(TesscullParams* p, const TesscullFrames* fr, TesscullWorkName
       return false;
     }
     p->written[static_cast<std::size_t>(k)] = 1;
+    const bool last = images->last_tile[static_cast<std::size_t>(k)] == t;
+    if (last && !tesscull_finish_output(k, p, &images->batch, s)) return false;
   }
   return true;
 }
 
 bool work_tile(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names, int t,
-               TesscullTile* ts, TesscullRun* run, ModuleStatus* s) {
+               TesscullTile* ts, TesscullRun* run, DeviationImages* images, ModuleStatus* s) {
   std::vector<TileImageOverlap> overlaps;
   tesscull_find_overlaps(p, fr, t, ts, &overlaps, s);
   const int L = static_cast<int>(ts->frames.size());
@@ -115,7 +147,7 @@ bool work_tile(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* n
   if (!tesscull_read_parts(p, fr, names, overlaps, ts, s)) return false;
   const bool worked = L >= 3 && (L >= p->min_pix_num || run->ctx.use_unc);
   if (worked && !tesscull_judge_tile(ts, run, s)) return false;
-  if (!write_outputs(p, fr, names, ts, run, s)) return false;
+  if (!write_outputs(p, fr, names, t, ts, run, images, s)) return false;
   const long pixels = static_cast<long>(ts->col1 - ts->col0 + 1) * (ts->row1 - ts->row0 + 1);
   std::printf("End tile = %d %ld \n", t + 1, pixels);
   std::fflush(stdout);
@@ -169,18 +201,23 @@ void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
     run.stack.assign(count, 0.0);
     run.counts.assign(count, 0);
     params->written.assign(count, 0);
+    params->outputs.clear();
+    params->outputs.resize(count);
   } catch (const std::bad_alloc&) {
     std::printf("Error in allocating memory for PixArr\n");
     fail(status, kMsgMallocFailed);
     return;
   }
+  DeviationImages images;
+  find_last_tiles(params, frames, &images);
   TesscullTile tile;
   for (int t = 0; t < params->tiles.count(); ++t) {
     if (status->verbose) {
       std::printf("tile # %d xoff yoff %d %d xsize ysize %d %d \n", t, params->tiles.x_offset[t],
                   params->tiles.y_offset[t], params->tiles.width[t], params->tiles.height[t]);
     }
-    if (!work_tile(params, frames, names, t, &tile, &run, status)) return;
+    if (!work_tile(params, frames, names, t, &tile, &run, &images, status)) break;
   }
+  if (!publish_images(&images, status) || status->code != 0) return;
   if (params->qa != 0 && files->qa_file[0] != '\0') write_qa(files, run, status);
 }

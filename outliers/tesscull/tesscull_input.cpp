@@ -67,6 +67,7 @@ void tesscull_read_geom(TesscullParams* params, TesscullFiles* files, TesscullFr
                         ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
   GeomReaderSpec spec;
+  spec.refuse_no_frames = true;
   spec.join_with_slash = true;
   spec.keep_first_header = true;
   spec.report_open_failure = report_open_failure;

@@ -1,6 +1,7 @@
-// tesscull's outputs: the deviation images (made once, whole, through the
-// output-file writer; later tiles write only their window and the running
-// outlier count) and the QA file.
+// tesscull's outputs: the deviation images (made once, whole, under a
+// temporary name of the output-file writer; later tiles write only their
+// window and the running outlier count into it; the image takes its name
+// after the last tile that overlaps its frame) and the QA file.
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -11,7 +12,7 @@
 #include "outliers/tesscull/tesscull.h"
 #include "support/common/local_date.h"
 #include "support/module/module_naming.h"
-#include "support/output/fits_output.h"
+#include "support/common/fits_file.h"
 #include "support/output/output_stream.h"
 
 namespace {
@@ -97,35 +98,38 @@ std::vector<float> first_pixels(const GeomFrame& g, const TesscullPart& part) {
 }
 
 bool create_image(int noutlier, const GeomFrame& g, TesscullParams* p,
-                  const TesscullWorkNames* names, ModuleStatus* s, const TesscullPart& part) {
-  skyweave::FitsFile frame;
-  skyweave::FitsOutput out;
+                  const TesscullWorkNames* names, ModuleStatus* s, const TesscullPart& part,
+                  skyweave::OutputFile* out) {
+  skyweave::FitsFile frame, file;
   std::string error;
   int st = 0;
   long naxes[2] = {g.nx, g.ny};
   if (fits_open_file(frame.out(), names->frame.c_str(), READONLY, &st) != 0 ||
-      !out.create(names->output, &error) ||
-      fits_create_img(out.get(), FLOAT_IMG, 2, naxes, &st) != 0) {
-    if (!error.empty()) std::printf("%s\n", error.c_str());
+      !out->begin(names->output, &error) ||
+      fits_create_file(file.out(), out->fits_create_name().c_str(), &st) != 0 ||
+      fits_create_img(file.get(), FLOAT_IMG, 2, naxes, &st) != 0) {
+    if (!error.empty()) std::printf("%s: %s\n", names->output.c_str(), error.c_str());
     return fail(s, kMsgOpen);
   }
-  if (!copy_header_groups(frame.get(), out.get(), tesscull_copy_plan(p), s)) return false;
-  if (!write_cards(out.get(), p, names->frame, noutlier)) return fail(s, kTcMsgKeyword);
+  if (!copy_header_groups(frame.get(), file.get(), tesscull_copy_plan(p), s)) return false;
+  if (!write_cards(file.get(), p, names->frame, noutlier)) return fail(s, kTcMsgKeyword);
   std::vector<float> pixels = first_pixels(g, part);
-  fits_write_img(out.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &st);
-  if (st != 0 || !out.commit(&error)) {
-    if (!error.empty()) std::printf("%s\n", error.c_str());
+  fits_write_img(file.get(), TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &st);
+  if (st != 0 || skyweave::close_fits_output(&file, out->temp_path()) != 0) {
     return fail(s, kTcMsgWriteData);
   }
   return true;
 }
 
-// A later tile: the window and the running count, in place.
-bool update_image(int noutlier, TesscullParams*, const TesscullWorkNames* names, ModuleStatus* s,
-                  const TesscullPart& part) {
+// A later tile: the window and the running count, in place in the
+// temporary.
+bool update_image(int noutlier, ModuleStatus* s, const TesscullPart& part,
+                  const skyweave::OutputFile& out) {
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), names->output.c_str(), READWRITE, &st) != 0) return fail(s, kMsgOpen);
+  if (fits_open_file(f.out(), out.temp_path().c_str(), READWRITE, &st) != 0) {
+    return fail(s, kMsgOpen);
+  }
   const FrameWindowBounds& w = part.frame_window;
   long first[2] = {w.col0 + 1, w.row0 + 1}, last[2] = {w.col1 + 1, w.row1 + 1};
   std::vector<float> values = part.deviations;
@@ -135,7 +139,7 @@ bool update_image(int noutlier, TesscullParams*, const TesscullWorkNames* names,
   if (fits_update_key(f.get(), TINT, "NOUTLIER", &noutlier, "number of outliers", &st) != 0) {
     return fail(s, kTcMsgKeyword);
   }
-  if (skyweave::close_fits_output(&f, names->output) != 0) return fail(s, kTcMsgWriteData);
+  if (skyweave::close_fits_output(&f, out.temp_path()) != 0) return fail(s, kTcMsgWriteData);
   return true;
 }
 
@@ -159,10 +163,22 @@ bool tesscull_output(int noutlier, int k, TesscullParams* params, const Tesscull
     std::printf("mg dims %d\n", frame.nx * frame.ny);
     std::printf("img open %d\n", written ? 1 : 0);
   }
-  const bool ok = written ? update_image(noutlier, params, names, status, part)
-                          : create_image(noutlier, frame, params, names, status, part);
+  skyweave::OutputFile* out = &params->outputs[static_cast<std::size_t>(k)];
+  const bool ok = written ? update_image(noutlier, status, part, *out)
+                          : create_image(noutlier, frame, params, names, status, part, out);
   if (ok && status->verbose) std::printf("tesscull_output: Results written to file(s).\n");
   return ok;
+}
+
+bool tesscull_finish_output(int k, TesscullParams* params, skyweave::OutputBatch* batch,
+                            ModuleStatus* status) {
+  skyweave::OutputFile& out = params->outputs[static_cast<std::size_t>(k)];
+  if (!out.active()) return true;
+  const std::string target = out.target();
+  std::string error;
+  if (out.commit(&error, batch)) return true;
+  std::printf("Error in writing out the output file [%s]: %s\n", target.c_str(), error.c_str());
+  return fail(status, kTcMsgWriteData);
 }
 
 bool tesscull_write_qa(const char* path, int max_count, int average, ModuleStatus* status) {

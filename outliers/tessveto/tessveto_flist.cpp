@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kMsgCouldNotRead = 0x12;
+
 // How one per-frame list is announced, echoed and refused.
 struct ListText {
   const char* title;     // " get_list: file containing %s %s\n"
@@ -42,6 +44,12 @@ void read_coverage(TessvetoParams* p, const char* path, TessvetoLists* lists, Mo
     return;
   }
   if (!module_read_list(tessveto_spec(), path, ListNames::kInputs, &lists->coverages, s)) return;
+  if (lists->coverages.empty()) {
+    // No tile would cover any pixel, and the map stages would flag none.
+    std::printf(" get_list : no coverage tile named in file: %s\n", path);
+    s->code = module_code(tessveto_spec().list_function, kMsgCouldNotRead);
+    return;
+  }
   if (!s->verbose) return;
   std::size_t longest = 0;
   for (std::size_t i = 0; i < lists->coverages.size(); ++i) {

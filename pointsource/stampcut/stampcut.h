@@ -146,6 +146,14 @@ void ComputeResults(pixcore::TableInputList& table, const PointColumns& columns,
                     ImageStack& stack, pixcore::File& image_list, pixcore::File& output_list,
                     Process& process, const double* single);
 
+// Whether every output name of a run over `points` points and `images`
+// images (the longest names: the last point, the last stamp) and the output
+// list's name can name a file; a fatal error (FITSIMAGE_IO,
+// CFITSIO_FILE_NOT_CREATED) naming the first that cannot, before anything
+// is written.
+bool CheckOutputNames(const Process& process, int points, int images,
+                      const pixcore::File& output_list);
+
 // The requested outputs of point p.
 void WriteOutputImage(const PostStampStack& stamps, const ImageStack& stack,
                       pixcore::File& output_list, const Process& process, int p);

@@ -39,6 +39,7 @@ void ComputeResults(pixcore::TableInputList& table, const PointColumns& columns,
   PostStampStack stamps(kSizeX, kSizeY, n, process.Table());
   stamps.Parse();
   const int points = single != nullptr ? 1 : table.getNumberRows();
+  if (!CheckOutputNames(process, points, n, output_list)) return;
   for (int p = 1; p <= points; ++p) {
     const double x = single ? single[0] : pointsource::point_table_value(table, columns.x, p - 1);
     const double y = single ? single[1] : pointsource::point_table_value(table, columns.y, p - 1);

@@ -2,14 +2,20 @@
 // table, each asked for by its prefix.
 #include <fitsio.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/file.h"
 #include "pixcore/fits_output_image.h"
+#include "pixcore/status.h"
 #include "pixcore/table_image.h"
 #include "pointsource/stampcut/stampcut.h"
+#include "support/common/target_name.h"
 
 namespace stampcut {
 
@@ -158,6 +164,29 @@ void write_table(const PostStampStack& stamps, const ImageStack& stack, const st
 }
 
 }  // namespace
+
+bool CheckOutputNames(const Process& process, int points, int images,
+                      const pixcore::File& output_list) {
+  std::vector<std::string> names;
+  const std::string last = std::to_string(points);
+  if (process.Stack()) {
+    names.push_back(process.stack_prefix.value + ("_" + last) + "_" + std::to_string(images) +
+                    ".fits");
+  }
+  if (process.Cube()) names.push_back(process.cube_prefix.value + ("cube_" + last) + ".fits");
+  if (process.Table()) names.push_back(process.table_prefix.value + ("list_" + last) + ".tbl");
+  if (output_list.filename->have_value) names.push_back(output_list.filename->value);
+  for (const std::string& name : names) {
+    if (skyweave::target_name_fits(name)) continue;
+    const std::string message =
+        "couldn't create output file " + name + ": " + std::strerror(ENAMETOOLONG);
+    pixcore::object::Stat.PrintErrorMessage(
+        1, message.c_str(),
+        static_cast<int>(pixcore::fn::FITSIMAGE_IO | pixcore::msg::CFITSIO_FILE_NOT_CREATED));
+    return false;
+  }
+  return true;
+}
 
 void WriteOutputImage(const PostStampStack& stamps, const ImageStack& stack,
                       pixcore::File& output_list, const Process& process, int p) {

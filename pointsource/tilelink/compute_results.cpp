@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pixcore/error_codes.h"
 #include "pixcore/file.h"
 #include "pixcore/status.h"
 #include "pixcore/table_input.h"
@@ -50,6 +51,13 @@ void AppendMapRow(TwoPlane_Transformation& transform, int n, int detection, int 
 
 void ComputeResults(pixcore::TableInputList& table, pixcore::File& image_list) {
   const int n = image_list.NumberLines();
+  if (n == 0) {
+    // A map of detections in no frame would pass for a finished run.
+    object::Stat.PrintErrorMessage(
+        &image_list, "no frame named in input file",
+        static_cast<int>(pixcore::fn::FILE_ACCESS | pixcore::msg::READ_FAILED));
+    return;
+  }
   TwoPlane_Transformation transform(kEdge, kRefined, kUserInput, n);
   transform.Parse();
   transform.AddParameterToOutputList();

@@ -109,6 +109,7 @@ void tessback_compute_results(TessbackOptions* opts, TessbackFiles* files, Tessb
     }
   }
   const bool gain_ok = files->gain[0] == '\0' || read_gain(files, frame, opts, status);
+  int listed = 0;
   for (int i = 0; gain_ok && i < lists->count; ++i) {
     opts->frame_index = i;
     fill_frame(opts, lists, i, frame);
@@ -117,10 +118,18 @@ void tessback_compute_results(TessbackOptions* opts, TessbackFiles* files, Tessb
     if (!process_frame(opts, frame, status)) break;
     if (list != nullptr && frame->regridded[0] != '\0') {
       std::fprintf(list, "%s\n", frame->output + 1);
+      ++listed;
     }
   }
-  // The frames written before a failure stay listed.
-  if (list != nullptr && (std::fclose(list) != 0 || !list_file.commit())) {
+  if (list == nullptr) return;
+  // The frames written before a failure stay listed; a run that failed
+  // before finishing one leaves no list.
+  if (status->code != 0 && listed == 0) {
+    std::fclose(list);
+    list_file.discard();
+    return;
+  }
+  if (std::fclose(list) != 0 || !list_file.commit()) {
     std::printf(" COMPUTE_RESULT : cannot open file: %s\n", files->output_list);
     if (status->code == 0) fail(status, kTbMsgFopen);
   }

@@ -20,6 +20,13 @@ inline bool opens_as_plain_file(const char* path) {
   return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
 }
 
+// True when `path` names a folder: it opens for reading as a file would,
+// yet reads as no text at all.
+inline bool names_folder(const char* path) {
+  struct stat st {};
+  return path != nullptr && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 inline bool readable_plain_file(const char* path) {
   struct stat st {};
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;

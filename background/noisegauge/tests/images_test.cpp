@@ -13,6 +13,7 @@
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/temp_dir.h"
+#include "tests/support/folder_files.h"
 
 namespace {
 
@@ -186,6 +187,30 @@ TEST(NoisegaugeImages, TooManyMaskedPixelsWriteNothing) {
     EXPECT_NE(result.output.find(row.status_line), std::string::npos) << result.output;
     EXPECT_FALSE(exists(dir.file("snr.fits")));
     EXPECT_FALSE(exists(dir.file("noise.fits")));
+  }
+}
+
+// An output name that no file can take (a folder entry holds 255 bytes) is
+// refused before either image is written, whichever of the two it is.
+TEST(NoisegaugeImages, OutputNameTooLongWritesNothing) {
+  const std::string long_name = std::string(256, 'n') + ".fits";
+  const std::vector<std::vector<std::string>> outputs = {{"-o", "snr.fits", "-on", long_name},
+                                                         {"-o", long_name, "-on", "noise.fits"}};
+  for (const auto& names : outputs) {
+    SCOPED_TRACE(names[1] + " " + names[3].substr(0, 12));
+    TempDir dir;
+    skyweave::synth::write_frame(dir.file("in.fits"), noise_frame(32, 32));
+    const auto before = skyweave::testing::folder_files(dir.path());
+    std::vector<std::string> args = {"-i", "in.fits", "-den", "1", "-sx", "8", "-sy", "8"};
+    args.insert(args.end(), names.begin(), names.end());
+    const auto result = run_noisegauge(dir.path(), args);
+    EXPECT_EQ(result.exit_status, 105) << result.output;  // CFITSIO's FILE_NOT_CREATED
+    EXPECT_NE(result.output.find("Error creating " + long_name + ": File name too long"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Function 0x0015: NOISEGAUGE_OUTPUT"), std::string::npos)
+        << result.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
   }
 }
 

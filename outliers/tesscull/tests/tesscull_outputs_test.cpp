@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -379,6 +380,44 @@ TEST(TesscullOutputs, FailedPixelWrite) {
             std::string::npos);
   EXPECT_EQ(read_fits_image(dir.file("frame_1_outlier.fits")).pixels.size(), 16u);
   EXPECT_EQ(skyweave::synth::read_text_file(dir.file("frame_2_outlier.fits")), "older");
+}
+
+
+// A run over tiles that fails at its last tile (the one frame there has no
+// pixels to read) puts under its name only the image whose frame no later
+// tile overlaps; the image of the frame that spans every tile had only its
+// first three tiles written, so it stays temporary and is removed, and the
+// older file of its name is kept.
+TEST(TesscullOutputs, FailureAtALaterTileLeavesNoPartImage) {
+  TempDir dir;
+  PlacedFrame spanning, first, last;
+  spanning.nx = 40;
+  first.nx = last.nx = 10;
+  last.x_offset = 30;
+  for (PlacedFrame* f : {&spanning, &first, &last}) {
+    f->ny = 20;
+    f->values.assign(static_cast<std::size_t>(f->nx * f->ny), 1.0f);
+  }
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(40, 20),
+                                       {spanning, first, last});
+  // frame_3.fits loses its data unit: its header still reads.
+  const std::string cut = dir.file("frame_3.fits");
+  struct stat whole {};
+  ASSERT_EQ(stat(cut.c_str(), &whole), 0);
+  ASSERT_EQ(truncate(cut.c_str(), whole.st_size - 2880), 0);
+  skyweave::synth::write_text_file(dir.file("frame_1_outlier.fits"), "older");
+  const auto before = skyweave::testing::folder_files(dir.path());
+  const auto r = skyweave::testing::run_program(
+      "tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-tx", "10", "-ty", "20"}, dir.path(), 20);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("tesscull Error in Function  0x0014: READ_DATA.\n"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("End tile = 3 "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("End tile = 4 "), std::string::npos) << r.output;
+  // Only frame 2's image, complete after the first tile, is new.
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()),
+                                        {"frame_2_outlier.fits"});
+  EXPECT_EQ(read_fits_image(dir.file("frame_2_outlier.fits")).pixels.size(), 200u);
 }
 
 }  // namespace

@@ -325,20 +325,38 @@ TEST(AimtuneOutputs, AnOutputNamingAnInputListIsRefused) {
     std::vector<std::string> args;
     int exit_status;
   };
+  const std::vector<std::string> absolute = {"-f3", "grf.tbl", "-f4", "abs.lst"};
+  auto in_absolute_mode = [&](std::vector<std::string> a) {
+    a.insert(a.end(), absolute.begin(), absolute.end());
+    return a;
+  };
   const Row rows[] = {{{"-o", "images.lst"}, 0x46},
                       {{"-ot", "tables.lst"}, 0x46},
-                      {{"-l", "images.lst"}, 0}};
+                      {{"-l", "images.lst"}, 0},
+                      // Absolute mode: the GRF table and the absolute list.
+                      {in_absolute_mode({"-o", "grf.tbl"}), 0x46},
+                      {in_absolute_mode({"-o", "abs.lst"}), 0x46},
+                      {in_absolute_mode({"-ot", "grf.tbl"}), 0x46},
+                      {in_absolute_mode({"-ot", "abs.lst"}), 0x46}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args[0] + " " + row.args[1]);
     const Field field(field_dither());
-    const std::string images = file_text(field.dir.file("images.lst"));
-    const std::string tables = file_text(field.dir.file("tables.lst"));
+    std::vector<int> every_star(field.d.stars.size());
+    for (std::size_t k = 0; k < every_star.size(); ++k) every_star[k] = static_cast<int>(k);
+    aimtune_test::write_absolute_inputs(field.dir, field.d, every_star);
+    std::map<std::string, std::string> inputs;
+    for (const char* name : {"images.lst", "tables.lst", "grf.tbl", "abs.lst"}) {
+      inputs[name] = file_text(field.dir.file(name));
+    }
     std::vector<std::string> args = {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes"};
     args.insert(args.end(), row.args.begin(), row.args.end());
     const auto r = skyweave::testing::run_program("aimtune", args, field.dir.path());
     EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
-    EXPECT_EQ(file_text(field.dir.file("images.lst")), images);
-    EXPECT_EQ(file_text(field.dir.file("tables.lst")), tables);
+    if (row.exit_status != 0) {
+      EXPECT_NE(r.output.find("Status Message: 0x0046\n"), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find("from Function 0x001e"), std::string::npos) << r.output;
+    }
+    for (const auto& [name, text] : inputs) EXPECT_EQ(file_text(field.dir.file(name)), text) << name;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_files.h"
 #include "tests/support/run_program.h"
 #include "support/table/tarn.h"
 #include "synth/fits_frames.h"
@@ -446,6 +447,11 @@ TEST(Stampcut, StackChecksAndErrors) {
        "PostStamp X size should be at least 1", 0x250049},
       {"a stamp too wide for the table", {"-i", "images.lst", "-tr", "NoTransform", "-psx", "101", "-psy", "101", "-os", "s", "-ot", "t", "-x", "5", "-y", "5"},
        "PostStamp too large for the stamp table", 0x250049},
+      // Names no file can take, refused before the stamp files are written.
+      {"a cube name too long for a folder entry", with(ok, {"-os", "s", "-oc", std::string(260, 'c'), "-x", "5", "-y", "5"}),
+       "couldn't create output file " + std::string(260, 'c') + "cube_1.fits: File name too long", 0x1E0069},
+      {"an output list name too long", with(ok, {"-os", "s", "-olist", std::string(260, 'l'), "-x", "5", "-y", "5"}),
+       "couldn't create output file " + std::string(260, 'l') + ": File name too long", 0x1E0069},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -474,7 +480,10 @@ TEST(Stampcut, StackChecksAndErrors) {
     skyweave::synth::write_list_file(d.file("masks3.lst"), {"m1.fits", "m2.fits", "m3.fits"});
     skyweave::synth::write_list_file(d.file("masks2.lst"), {"m1.fits", "m2.fits"});
     write_points(d, "points.tbl", {{5, 5}});
+    const auto before = skyweave::testing::folder_files(d.path());
     const ProgramResult r = run(d, c.args);
+    // Nothing written, no temporary left, the inputs as they were.
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(d.path()));
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_NE(r.exit_status, 0);
     if (c.code >= 0) {

@@ -339,11 +339,14 @@ TEST(TessbackRepair, InputOfAnotherSizeWritesNothing) {
     s.coverage_nx = c.coverage_nx;
     s.gain_nx = c.gain_nx;
     write_set(d, s);
-    const ProgramResult r = c.gain_nx > 0 ? run(d, {"-g", "gain.fits"}) : run(d);
+    const auto before = skyweave::testing::folder_files(d.path());
+    std::vector<std::string> extra = {"-l", "out.lst"};
+    if (c.gain_nx > 0) extra.insert(extra.end(), {"-g", "gain.fits"});
+    const ProgramResult r = run(d, extra);
     expect_code(r, 0x14001C);
     EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
-    EXPECT_FALSE(std::filesystem::exists(d.file("reinterp_a.fits")));
-    EXPECT_FALSE(std::filesystem::exists(d.file("reinterp_a_covg.fits")));
+    // No image, no output list naming none, no temporary; inputs unchanged.
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(d.path()));
   }
 }
 
