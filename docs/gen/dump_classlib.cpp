@@ -1,8 +1,7 @@
 // The doc dump of a class-library tool: its usage hook as NameList::SetUp
 // prints it for a run without arguments, the class library's function and
-// message ids and, where the tool declares its command line as a pixcore
-// table (ToolUsage), that table's parameters. Without the table the
-// generator takes the parameters from the tool's descriptor arrays.
+// message ids and the parameters of the tool's command-line table
+// (ToolUsage).
 #include <cstdio>
 #include <string>
 
@@ -10,11 +9,8 @@
 #include "pixcore/error_codes.h"
 #include "pixcore/namelist.h"
 
-#if __has_include("pixcore/tool_usage.h")
 #include "pixcore/tool_usage.h"
 #include DOC_TOOL_HEADER
-#define DOC_HAVE_TOOL_USAGE 1
-#endif
 
 namespace {
 
@@ -23,7 +19,6 @@ void print_usage() {
   USAGE();
 }
 
-#ifdef DOC_HAVE_TOOL_USAGE
 // The table's entries that name an option, as parameter rows; an option
 // the usage text does not show keeps an empty usage line.
 void add_table_params(DocFacts* f) {
@@ -38,7 +33,6 @@ void add_table_params(DocFacts* f) {
     f->params.push_back(d);
   }
 }
-#endif
 
 DocFacts facts() {
   DocFacts f;
@@ -58,9 +52,7 @@ DocFacts facts() {
     messages.rows.push_back({doc_hex(e.value, 2), e.name});
   }
   f.codes = {functions, messages};
-#ifdef DOC_HAVE_TOOL_USAGE
   add_table_params(&f);
-#endif
   return f;
 }
 
