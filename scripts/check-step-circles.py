@@ -4,8 +4,8 @@ their objects, over nm: an object that uses a function another object of
 the same library defines depends on it, and no two objects may depend on
 each other, directly or around a longer circle. It also checks that every
 <m>_spec() of a module is defined in a description file of its own
-(<m>_spec.cpp), so that the steps and the driver call into it and it calls
-back into none of them.
+(<m>_description.cpp), so that the steps and the driver call into it and it
+calls back into none of them.
 
 Use: check-step-circles.py <build dir> [nm]. Exits 1 with a line per fault."""
 import pathlib
@@ -81,14 +81,15 @@ def main():
             line = f"{lib.name}: call circle: {' '.join(group)}"
             # A circle through the driver or the description is a fault;
             # one among the work steps alone is listed.
-            if any(re.search(r"_(run|spec)\.cpp\.o$", o) for o in group):
+            if any(re.search(r"_(run|description)\.cpp\.o$", o) for o in group):
                 faults.append(line)
             else:
                 notes.append(line)
         for obj, (defined, _) in objs.items():
             for sym in defined:
-                if re.fullmatch(r"\w+_spec\(\)", sym) and not obj.endswith("_spec.cpp.o"):
-                    faults.append(f"{lib.name}: {sym} is defined in {obj}, not in a _spec file")
+                if re.fullmatch(r"\w+_spec\(\)", sym) and not obj.endswith("_description.cpp.o"):
+                    faults.append(f"{lib.name}: {sym} is defined in {obj}, "
+                                  "not in a _description file")
     for line in faults + notes:
         print(line)
     if checked == 0:

@@ -1,5 +1,5 @@
 // seamlevel's namelist and argument steps over its parameter rows
-// (seamlevel_spec.cpp), and the required-input check.
+// (seamlevel_description.cpp), and the required-input check.
 #include "background/seamlevel/seamlevel.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"

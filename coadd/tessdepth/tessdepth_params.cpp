@@ -1,5 +1,5 @@
 // tessdepth's namelist and argument steps over its parameter rows
-// (tessdepth_spec.cpp).
+// (tessdepth_description.cpp).
 #include "coadd/tessdepth/tessdepth.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"

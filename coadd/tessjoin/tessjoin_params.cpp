@@ -1,5 +1,5 @@
 // tessjoin's namelist and argument steps over its parameter rows
-// (tessjoin_spec.cpp).
+// (tessjoin_description.cpp).
 #include <cstdio>
 
 #include "coadd/tessjoin/tessjoin.h"

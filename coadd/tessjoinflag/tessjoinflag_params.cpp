@@ -1,5 +1,5 @@
 // tessjoinflag's namelist and argument steps over its parameter rows
-// (tessjoinflag_spec.cpp).
+// (tessjoinflag_description.cpp).
 #include <cstdio>
 
 #include "coadd/tessjoinflag/tessjoinflag.h"

@@ -1,5 +1,5 @@
 // tesssum's namelist and argument steps over its parameter rows
-// (tesssum_spec.cpp), and the checks of the argument step that are
+// (tesssum_description.cpp), and the checks of the argument step that are
 // tesssum's own.
 #include <cctype>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // tesssumflag's namelist and argument steps over its parameter rows
-// (tesssumflag_spec.cpp), and the argument step's own check that the bit
+// (tesssumflag_description.cpp), and the argument step's own check that the bit
 // pattern selects a bit.
 #include <cstdio>
 

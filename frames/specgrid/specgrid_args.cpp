@@ -1,5 +1,5 @@
 // specgrid's namelist and argument steps over its parameter rows
-// (specgrid_spec.cpp), and the required-input check.
+// (specgrid_description.cpp), and the required-input check.
 #include "frames/specgrid/specgrid.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"

@@ -1,5 +1,5 @@
 // tessshape's namelist and argument steps over its parameter rows
-// (tessshape_spec.cpp), and the required-input check.
+// (tessshape_description.cpp), and the required-input check.
 #include "frames/tessshape/tessshape.h"
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"

@@ -1,5 +1,5 @@
 // tesswarp's namelist and argument steps over its parameter rows
-// (tesswarp_spec.cpp), and the required-input checks after the last
+// (tesswarp_description.cpp), and the required-input checks after the last
 // argument.
 #include <cstdio>
 

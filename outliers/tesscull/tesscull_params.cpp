@@ -1,5 +1,5 @@
 // tesscull's namelist and argument steps over its parameter rows
-// (tesscull_spec.cpp), tesscull's own checks and its verbose echo.
+// (tesscull_description.cpp), tesscull's own checks and its verbose echo.
 #include <cstdio>
 #include <cstring>
 

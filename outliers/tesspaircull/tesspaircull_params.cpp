@@ -1,5 +1,5 @@
 // tesspaircull's namelist and argument steps over its parameter rows
-// (tesspaircull_spec.cpp), the rule that at least one sharing limit is
+// (tesspaircull_description.cpp), the rule that at least one sharing limit is
 // given, and the verbose echo.
 #include <cmath>
 #include <cstdio>

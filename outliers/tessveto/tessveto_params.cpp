@@ -1,5 +1,5 @@
 // tessveto's namelist and argument steps over its parameter rows
-// (tessveto_spec.cpp), its required-input checks, its bit-number check and
+// (tessveto_description.cpp), its required-input checks, its bit-number check and
 // its verbose echo.
 #include <cstdio>
 #include <cstring>

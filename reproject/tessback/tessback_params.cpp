@@ -1,5 +1,5 @@
 // tessback's namelist and argument steps over its parameter rows
-// (tessback_spec.cpp), and the required-input check.
+// (tessback_description.cpp), and the required-input check.
 #include <cstdio>
 
 #include "reproject/tessback/tessback.h"

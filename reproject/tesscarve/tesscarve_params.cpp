@@ -1,5 +1,5 @@
 // tesscarve's namelist and argument steps over its parameter rows
-// (tesscarve_spec.cpp), and its two required-input checks.
+// (tesscarve_description.cpp), and its two required-input checks.
 #include <cstdio>
 
 #include "reproject/tesscarve/tesscarve.h"

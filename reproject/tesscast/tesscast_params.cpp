@@ -1,5 +1,5 @@
 // tesscast's namelist and argument steps over its parameter rows
-// (tesscast_spec.cpp), and its required-input check.
+// (tesscast_description.cpp), and its required-input check.
 #include "reproject/common/twin_params.h"
 #include "reproject/tesscast/tesscast.h"
 #include "support/module/module_steps.h"

@@ -1,5 +1,5 @@
 // tesswarpflag's namelist and argument steps over its parameter rows
-// (tesswarpflag_spec.cpp), and its required-input check.
+// (tesswarpflag_description.cpp), and its required-input check.
 #include "reproject/common/twin_params.h"
 #include "reproject/tesswarpflag/tesswarpflag.h"
 #include "support/module/module_steps.h"
