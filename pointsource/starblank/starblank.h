@@ -21,6 +21,7 @@ namespace starblank {
 namespace code {
 inline constexpr int kParameterMissing = 0x250040;
 inline constexpr int kBitRange = 0x250049;
+inline constexpr int kSizeRange = 0x250049;
 inline constexpr int kRunInput = 0x270040;
 inline constexpr int kSinglePoint = 0x270048;
 inline constexpr int kListLengths = 0x420048;

@@ -78,6 +78,7 @@ extern char const* kResampleX[];
 
 inline constexpr int kDefaultAddPoissonNoise = 0;
 inline constexpr double kDefaultPointingUnc = 0.0;
+inline constexpr double kMaxPointingUnc = 1e6;  // pixels
 
 // The output selection, the gain and read noise, and the per-image
 // pointing draws.

@@ -47,6 +47,9 @@ inline constexpr int kPrfNumber = 0xE0049;
 inline constexpr int kImageMemory = 0x2004F;
 }  // namespace prf_code
 
+// The largest resample factor taken (samples per frame pixel on an axis).
+inline constexpr int kMaxResampleFactor = 65536;
+
 class PRF_ARRAY : public pixcore::object {
  public:
   // The three descriptors of PRF_ResampleX_Factor, PRF_ResampleY_Factor and

@@ -32,6 +32,8 @@ inline constexpr int kHeader = 0x450047;
 inline constexpr int kZeroPixelSize = 0x420042;
 inline constexpr int kProjection = 0x45005C;
 inline constexpr int kFrameNumber = 0x42005E;
+inline constexpr int kReferencePixel = 0x450049;
+inline constexpr double kMaxReferencePixel = 1e9;
 }  // namespace geometry_code
 
 // Owner of a copy made by wcs_clone.
