@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -82,13 +84,29 @@ Conversion do_parse(const char* word, StringValue& value);
 // A word into a number: one value read by stream extraction (leading blanks
 // skipped, reading stops at the first character not part of the number, so
 // "1.0D-05" reads 1 and "12 /comment" reads 12). A word that holds no
-// number, or one out of the type's range, leaves the value as it was; the
-// result says which.
+// number, or one out of the type's range (for an integer type also a
+// floating form such as "1e308"), leaves the value as it was; the result
+// says which.
+// For an integer type: true when the word's leading number, read as a
+// floating number ("1e308"), lies outside T, though extraction stops at
+// the "e" and would read 1.
+template <class T>
+bool integer_text_out_of_range(const char* word) {
+  if constexpr (std::is_integral_v<T>) {
+    const double number = std::strtod(word, nullptr);
+    return number < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+           number > static_cast<double>(std::numeric_limits<T>::max());
+  } else {
+    return false;
+  }
+}
+
 template <class T>
 Conversion do_parse(const char* word, T& value) {
   std::istringstream in(word == nullptr ? "" : word);
   T read{};
   if (in >> read) {
+    if (integer_text_out_of_range<T>(word)) return Conversion::kOutOfRange;
     value = read;
     return Conversion::kRead;
   }

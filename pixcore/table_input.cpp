@@ -181,6 +181,24 @@ void TableInputList::FreeColumns() {
   columns = nullptr;
 }
 
+namespace {
+
+// The first column of each name among the table's `count` columns. A name
+// that fills its info field may be cut short and is left out: it is looked
+// up in the table itself.
+std::unordered_map<std::string, int> first_columns_by_name(int handle, int count) {
+  std::unordered_map<std::string, int> first;
+  TblColInfo info;
+  for (int c = 0; c < count; ++c) {
+    if (tbl_colinfo(handle, c, &info) != 0) continue;
+    if (std::strlen(info.name) + 1 >= sizeof info.name) continue;
+    first.emplace(info.name, c);
+  }
+  return first;
+}
+
+}  // namespace
+
 const char* TableInputList::LookupName(int i) const {
   if (i >= 0 && static_cast<size_t>(i) < lookup_names_.size()) return lookup_names_[i].c_str();
   return columns[i].name;
@@ -211,11 +229,13 @@ int TableInputList::CountAndAllocate() {
                            code_of(fn::TABLEINLIST_GET, msg::VALUE_MISSING));
   }
   nrows = rows;
+  const std::unordered_map<std::string, int> first = first_columns_by_name(handle, info->ncols);
+  table_columns_.assign(static_cast<size_t>(ncols), -1);
   TblColInfo column_info;
   for (int i = 0; i < ncols; ++i) {
     list_column_free(columns[i]);  // counted again: arrays are sized afresh
     columns[i].nrows = 0;
-    const int c = every_column ? i : tbl_column(handle, LookupName(i));
+    const int c = every_column ? i : TableColumnOf(first, LookupName(i));
     if (c < 0) {
       Stat.PrintErrorMessage(this, "couldn't find column", LookupName(i),
                              code_of(fn::TABLEINLIST_COLUMNS, msg::VALUE_MISSING));
@@ -230,15 +250,24 @@ int TableInputList::CountAndAllocate() {
       lookup_names_[i] = column_info.name;
       list_column_set_name(columns[i], column_info.name);
     }
+    table_columns_[static_cast<size_t>(i)] = every_column ? TableColumnOf(first, LookupName(i)) : c;
     columns[i].type = column_type_of_type_text(column_info.type);
     columns[i].nrows = nrows;
   }
   return ncols;
 }
 
+int TableInputList::TableColumnOf(const std::unordered_map<std::string, int>& first,
+                                  const char* name) const {
+  const auto found = first.find(name);
+  return found != first.end() ? found->second : tbl_column(handle, name);
+}
+
 bool TableInputList::LoadColumn(int i) {
   ListColumn& column = columns[i];
-  const int c = tbl_column(handle, LookupName(i));
+  const int c = static_cast<size_t>(i) < table_columns_.size()
+                    ? table_columns_[static_cast<size_t>(i)]
+                    : tbl_column(handle, LookupName(i));
   if (c < 0) {
     Stat.PrintErrorMessage(this, "couldn't find column", LookupName(i),
                            code_of(fn::TABLEINLIST_GET, msg::VALUE_MISSING));

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pixcore/object.h"
@@ -118,7 +119,13 @@ class TableInputList : public TableInput {
   // The name under which list column i is looked up in the table.
   const char* LookupName(int i) const;
 
+  // The table column each name denotes (the first of that name), from one
+  // pass over the table's columns: a lookup per column by name would make
+  // a wide table quadratic.
+  int TableColumnOf(const std::unordered_map<std::string, int>& first, const char* name) const;
+
   std::vector<std::string> lookup_names_;  // whole labels or table names
+  std::vector<int> table_columns_;         // per list column, settled by CountAndAllocate
 };
 
 }  // namespace pixcore

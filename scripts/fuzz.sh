@@ -6,13 +6,14 @@
 #   scripts/fuzz.sh build                  builds every target only
 #   scripts/fuzz.sh <target> [seconds] [engine options...]
 #
-# Targets: tarn, namelist_pipeline, namelist_class, header_strings.
+# Targets: tarn, namelist_pipeline, namelist_class, header_strings, point_table,
+# offset_table, aimtune_inputs.
 # The run starts from the committed seed corpus and keeps what it finds in
 # build-fuzz/corpus/<target>/; a crashing input is written as
 # build-fuzz/crash-<target>-*. Default run time: 300 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(tarn namelist_pipeline namelist_class header_strings)
+targets=(tarn namelist_pipeline namelist_class header_strings point_table offset_table aimtune_inputs)
 
 ./scripts/setup-deps.sh
 if ! command -v clang++ > /dev/null; then

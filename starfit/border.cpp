@@ -1,5 +1,6 @@
 #include "starfit/border.h"
 
+#include <limits>
 #include <new>
 
 #include "pixcore/error_codes.h"
@@ -30,6 +31,12 @@ double pull_high(double v, double low, double high) {
 }  // namespace
 
 int pixel_of(double v) {
+  // Positions beyond the int range (or NaN) lie outside every frame; they
+  // are held at the range's ends rather than converted out of range.
+  constexpr double kTop = static_cast<double>(std::numeric_limits<int>::max());
+  constexpr double kBottom = static_cast<double>(std::numeric_limits<int>::min()) + 1.0;
+  if (!(v > kBottom)) return std::numeric_limits<int>::min();
+  if (v >= kTop) return std::numeric_limits<int>::max();
   const int t = static_cast<int>(v);
   return v < 0 ? t - 1 : t;
 }

@@ -31,7 +31,8 @@ class border {
 // The centre of the pixel that holds coordinate v: the truncation plus 0.5,
 // less 1 for a negative v.
 double pixel_centre(double v);
-// The pixel that holds coordinate v: the truncation, less 1 when negative.
+// The pixel that holds coordinate v: the truncation, less 1 when negative;
+// beyond the int range (or NaN) the range's nearest end (NaN: the lowest).
 int pixel_of(double v);
 
 }  // namespace starfit

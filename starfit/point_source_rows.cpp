@@ -125,12 +125,14 @@ void MyTableOutputList::RecordResult(PointSource* chain, Fitting& fit) {
     FillFailedCells(StartRow(*s, s->detection_id, n_ps, fit));
     ++written;
   }
-  if (fit.status == -4) {
-    stats.cm4 += written;
-  } else if (fit.status == -1) {
-    stats.cm1 += written;
-  } else {
-    stats.c0 += written;
+  // Rows of a failed fit count as failed by their status, so that the run's
+  // counters add up to the rows written.
+  switch (fit.status) {
+    case -4: stats.cm4 += written; break;
+    case -3: stats.cm3 += written; break;
+    case -2: stats.cm2 += written; break;
+    case -1: stats.cm1 += written; break;
+    default: stats.c0 += written; break;
   }
 }
 

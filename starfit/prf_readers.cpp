@@ -59,11 +59,7 @@ void read_map(PRF_ARRAY& table, char const** map_descriptor, bool psf) {
     add_images(table, map, "PRFSigma_Filename_", n, Images::kVariance);
   }
   AddMapRegions(table, map);
-  int image_x = 0;
-  int image_y = 0;
-  map.ReadKey("ImageX", &image_x);
-  map.ReadKey("ImageY", &image_y);
-  table.setImageSize(image_x, image_y);
+  ReadMapImageSize(table, map);
 }
 
 }  // namespace

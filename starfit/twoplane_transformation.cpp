@@ -134,6 +134,14 @@ void TwoPlane_Transformation::GetFitsHeader(const char* path, int k, int n) {
       Stat.PrintErrorMessage(this, "error initializing wcsin", path, kHeader);
       return;
     }
+    // Frame positions are taken to whole pixels; a reference pixel beyond
+    // any frame's size would carry every position out of that range.
+    if (!(std::fabs(frame->xrefpix) <= kMaxReferencePixel &&
+          std::fabs(frame->yrefpix) <= kMaxReferencePixel)) {
+      Stat.PrintErrorMessage(this, "CRPIX1 or CRPIX2 lies outside -1e9 to 1e9", path,
+                             kReferencePixel);
+      return;
+    }
     if ((ratio_x_ == 0.0 || ratio_y_ == 0.0) && ComputePixelRatio(frame.get()) == 1) {
       Stat.PrintErrorMessage(this, "input image has zero pixel size", path, kZeroPixelSize);
       return;

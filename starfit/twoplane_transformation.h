@@ -35,6 +35,9 @@ inline constexpr int kZeroPixelSize = pixcore::fn::IMAGE_SETUP | pixcore::msg::Z
 inline constexpr int kProjection =
     pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::PROJECTION_NOT_IMPLEMENTED;
 inline constexpr int kFrameNumber = pixcore::fn::IMAGE_SETUP | pixcore::msg::BEYOND_LAST_ITEM;
+inline constexpr int kReferencePixel =
+    pixcore::fn::TWOPLANE_TRANSFORM | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr double kMaxReferencePixel = 1e9;
 }  // namespace geometry_code
 
 // Owner of a copy made by wcs_clone.

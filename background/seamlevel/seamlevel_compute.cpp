@@ -7,6 +7,7 @@
 #include "background/seamlevel/seamlevel.h"
 #include "background/seamlevel/seamlevel_cluster.h"
 #include "background/seamlevel/seamlevel_output.h"
+#include "outliers/common/tile_overlap.h"
 #include "support/module/module_naming.h"
 
 namespace {
@@ -17,10 +18,8 @@ struct GrfBox {
 };
 GrfBox grf_box(const SeamlvlParams& p, int k) {
   const std::size_t i = static_cast<std::size_t>(k);
-  return GrfBox{static_cast<float>(p.offset_x[i]),
-                static_cast<float>(p.offset_x[i] + p.naxis1[i] - 1),
-                static_cast<float>(p.offset_y[i]),
-                static_cast<float>(p.offset_y[i] + p.naxis2[i] - 1)};
+  const GrfRect r = image_rect(p.offset_x[i], p.offset_y[i], p.naxis1[i], p.naxis2[i]);
+  return GrfBox{r.col0, r.col1, r.row0, r.row1};
 }
 
 // What one pass of the search does with a kept pair.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "background/seamlevel/seamlevel.h"
+#include "outliers/common/tile_overlap.h"
 #include "support/common/fits_file.h"
 
 using skyweave::FitsFile;
@@ -44,6 +45,12 @@ bool read_one_geom(SeamlvlParams* p, const SeamlvlLists& lists, int k, ModuleSta
   }
   if (fits_read_key(f.get(), TINT, "TWRPOFFY", &off_y, nullptr, &fs) != 0) {
     s->code = module_code(kSlFnReadGeom, kSlMsgMissingKeyword);
+    return false;
+  }
+  if (!grf_span_fits(off_x, naxes[0]) || !grf_span_fits(off_y, naxes[1])) {
+    std::printf("read_geom: TWRPOFFX = %d, TWRPOFFY = %d place [%s] outside the GRF pixel "
+                "range\n", off_x, off_y, name.c_str());
+    s->code = module_code(kSlFnReadGeom, kSlMsgBadKeywordRead);
     return false;
   }
   const std::size_t i = static_cast<std::size_t>(k);

@@ -102,10 +102,12 @@ void tessjoin_compute_results(TessjoinParams* params, TessjoinFiles* files,
 void tessjoin_error_handler(ModuleStatus* status);
 void tessjoin_exit(TessjoinTiles* tiles, ModuleStatus* status, skyweave::WcsPtr* grf);
 
-// tessjoin_read_data: the first `count` pixels of the file's primary image
-// as floats, NaN kept. Result: true; false with 0x140012 (open, read or
-// close failed, or the image holds fewer pixels) or 0x140071.
-bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, long count,
+// tessjoin_read_data: the nx x ny pixels of the file's primary image (its
+// first plane) as floats, NaN kept. Result: true; false with 0x140012
+// (open, read or close failed, or the image is not nx x ny: a tile of
+// another shape, transposed say, would be pasted row by row out of place)
+// or 0x140071.
+bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, int nx, int ny,
                         ModuleStatus* status);
 
 // coverage_stats: least, greatest and median of the values that are

@@ -106,8 +106,7 @@ bool join_pass(const TessjoinTiles* tiles, bool coverage, TessjoinMosaic* m, Tes
     }
     if (!join_tile_inside_grf(t, m->nx, m->ny, kTjFnCompute, s)) return false;
     const std::string& path = coverage ? tiles->covs[i] : t.name;
-    const long count = static_cast<long>(t.nx) * t.ny;
-    if (!tessjoin_read_data(&buffer, path, count, s)) return false;
+    if (!tessjoin_read_data(&buffer, path, t.nx, t.ny, s)) return false;
     if (!coverage) {
       if (s->verbose) std::printf("image %s size x = %d y = %d\n", t.name.c_str(), t.nx, t.ny);
       names->template_tile = t.name;

@@ -16,25 +16,29 @@ bool fail(ModuleStatus* s, int message) {
   return false;
 }
 
-// The pixels of the tile's first three axes; 0 when they cannot be held as
-// floats or counted in a long.
-long image_pixels(fitsfile* f) {
-  skyweave::ImageExtent extent;
-  if (!skyweave::image_extent_fits(f, sizeof(float), LONG_MAX, &extent)) return 0;
-  return static_cast<long>(extent.pixels);
+// True when the image's first two axes are nx x ny (any planes beyond are
+// not read); also false when its size cannot be held as floats in a long.
+bool image_shape_is(fitsfile* f, int nx, int ny, skyweave::ImageExtent* extent) {
+  if (!skyweave::image_extent_fits(f, sizeof(float), LONG_MAX, extent)) return false;
+  return extent->axes[0] == nx && extent->axes[1] == ny;
 }
 
 }  // namespace
 
-bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, long count,
+bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, int nx, int ny,
                         ModuleStatus* status) {
+  const long count = static_cast<long>(nx) * ny;
   if (module_inherits_failure(status)) return false;
   if (status->verbose) std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
   skyweave::FitsFile f;
   int st = 0;
   if (fits_open_file(f.out(), path.c_str(), READONLY, &st) != 0) return fail(status, kTjMsgRead);
-  // A file holding fewer pixels than its tile claims cannot fill it.
-  if (image_pixels(f.get()) < count) return fail(status, kTjMsgRead);
+  skyweave::ImageExtent extent;
+  if (!image_shape_is(f.get(), nx, ny, &extent)) {
+    std::printf("read_data: %s is %lld x %lld pixels where its tile is %d x %d\n", path.c_str(),
+                extent.axes[0], extent.axes[1], nx, ny);
+    return fail(status, kTjMsgRead);
+  }
   try {
     pixels->assign(static_cast<std::size_t>(count), 0.0f);
   } catch (const std::bad_alloc&) {

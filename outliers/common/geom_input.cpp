@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "outliers/common/tile_overlap.h"
 #include "support/common/fits_file.h"
 #include "support/common/plain_file.h"
 #include "support/module/module_lists.h"
@@ -205,6 +206,11 @@ bool frame_size(Reader* r, fitsfile* f, int k, bool from_table, GeomFrame* frame
   frame->nx = nx;
   frame->ny = ny;
   if (!take_offsets(r, f, frame)) return false;
+  if (!grf_span_fits(frame->x_offset, nx) || !grf_span_fits(frame->y_offset, ny)) {
+    std::printf("# %d File offsets %d %d place the image outside the GRF pixel range\n", k + 1,
+                frame->x_offset, frame->y_offset);
+    return r->fail(kMsgNaxis);
+  }
   if (r->status->verbose) {
     std::printf("im %d size %d %d off %d %d\n", k, nx, ny, frame->x_offset, frame->y_offset);
   }

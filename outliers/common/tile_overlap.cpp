@@ -42,9 +42,9 @@ GrfRect tile_rect(const TileSet& tiles, int k) {
 GrfRect image_rect(int x_offset, int y_offset, int nx, int ny) {
   GrfRect r;
   r.col0 = static_cast<float>(x_offset);
-  r.col1 = static_cast<float>(x_offset + nx - 1);
+  r.col1 = static_cast<float>(static_cast<long long>(x_offset) + nx - 1);
   r.row0 = static_cast<float>(y_offset);
-  r.row1 = static_cast<float>(y_offset + ny - 1);
+  r.row1 = static_cast<float>(static_cast<long long>(y_offset) + ny - 1);
   return r;
 }
 

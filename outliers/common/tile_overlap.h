@@ -25,8 +25,20 @@ struct TileImageOverlap {
 GrfRect tile_rect(const TileSet& tiles, int k);
 
 // image_rect: an image of nx x ny pixels whose first pixel is GRF pixel
-// (x_offset, y_offset).
+// (x_offset, y_offset); the last pixel is formed without int overflow.
 GrfRect image_rect(int x_offset, int y_offset, int nx, int ny);
+
+// The GRF pixel range an image may occupy: first and last pixel within
+// -2^30 .. 2^30, so that offsets, sizes and their sums and differences all
+// stay within int.
+inline constexpr long long kGrfPixelLimit = 1LL << 30;
+
+// grf_span_fits: true when an image of `size` pixels (1 or more) whose first
+// pixel is GRF pixel `offset` lies within the range above; readers of
+// offset keywords and columns refuse the image otherwise.
+inline bool grf_span_fits(long long offset, long long size) {
+  return size >= 1 && offset >= -kGrfPixelLimit && offset + size - 1 <= kGrfPixelLimit;
+}
 
 // get_tile_img_pixs: the intersection of the tile and the image.
 //   Given:    verbose  non-zero: for an overlap, prints the line

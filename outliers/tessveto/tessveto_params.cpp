@@ -114,6 +114,13 @@ void tessveto_parse_args(int argc, char** argv, TessvetoParams* params, Tessveto
               spec.syntax_message, status);
     return;
   }
+  // The back-projected area is a fraction of a frame pixel: below 0 every
+  // pixel would be flagged, above 1 none.
+  if (!(params->rm_thresh >= 0.0 && params->rm_thresh <= 1.0)) {
+    fail_args("parse_args: command line syntax error\n", "RM Threshold must lie between 0 and 1.\n",
+              spec.syntax_message, status);
+    return;
+  }
   if (const char* reason = missing_input(params, files)) {
     fail_args("Error in command line arguments; required input not complete.\n\n", reason,
               spec.required_message, status);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "outliers/common/tile_overlap.h"
 #include "outliers/tessveto/tessveto.h"
 #include "support/geometry/frame_header.h"
 #include "support/header/header_strings.h"
@@ -81,6 +82,11 @@ bool read_offsets(const std::string& header, const std::string& path, TessvetoWo
   if (parse_int(header.c_str(), &w->map_offset_y, "TWRPOFFY") != 0) {
     std::printf("rmask_compute: Missing Keyword 'TWRPOFFY' in FITS file %s\n", path.c_str());
     return fail(s, kFnReadData, kMsgMissingKeyword);
+  }
+  if (!grf_span_fits(w->map_offset_x, 1) || !grf_span_fits(w->map_offset_y, 1)) {
+    std::printf("rmask_compute: TWRPOFFX = %d, TWRPOFFY = %d place FITS file %s outside the "
+                "GRF pixel range\n", w->map_offset_x, w->map_offset_y, path.c_str());
+    return fail(s, kFnReadData, 0x16);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "outliers/common/tile_overlap.h"
 #include "outliers/tessveto/tessveto.h"
 #include "support/common/checked_size.h"
 #include "support/common/fits_file.h"
@@ -31,6 +32,12 @@ bool read_map_offsets(fitsfile* f, TessvetoWork* w, ModuleStatus* s) {
   if (fits_read_key(f, TINT, "TWRPOFFY", &w->map_offset_y, nullptr, &st) != 0) {
     std::printf("rmask_read_data: Missing Keyword 'TWRPOFFY' in FITS file %s\n", w->map.c_str());
     fail(s, kFnReadData, kMsgMissingKeyword);
+    return false;
+  }
+  if (!grf_span_fits(w->map_offset_x, w->map_nx) || !grf_span_fits(w->map_offset_y, w->map_ny)) {
+    std::printf("rmask_read_data: TWRPOFFX = %d, TWRPOFFY = %d place FITS file %s outside the "
+                "GRF pixel range\n", w->map_offset_x, w->map_offset_y, w->map.c_str());
+    fail(s, kFnReadData, kMsgBadKeywordRead);
     return false;
   }
   return true;

@@ -143,6 +143,33 @@ TEST_F(PixcoreTableInput, EveryColumnListTypesNamesAndValues) {
   EXPECT_STREQ(text, "");
 }
 
+// A wide table: every column of 5,000 gets its own values, each column found
+// once by name, and a name used twice reads its first column, in the
+// every-column list as in a labelled one.
+TEST_F(PixcoreTableInput, WideTableReadsEveryColumnAndTheFirstOfARepeatedName) {
+  constexpr int kCols = 5000;
+  TarnTableSpec spec = skyweave::synth::tarn_numeric_table(2, kCols);
+  spec.columns[kCols - 1].name = "c7";  // the last column repeats the name of column 7
+  const std::string wide = skyweave::synth::write_tarn_table(dir, "wide.tbl", spec);
+  TableInputList every(wide.c_str(), pixcore::kRequired, 0, nullptr);
+  ASSERT_EQ(every.Open("r"), 0);
+  ASSERT_EQ(every.CountAndAllocate(), kCols);
+  every.ReadData();
+  for (int c = 0; c < kCols - 1; ++c) {
+    ASSERT_EQ(every.iget(c, 0), c) << c;
+    ASSERT_EQ(every.iget(c, 1), kCols + c) << c;
+  }
+  EXPECT_EQ(every.iget(kCols - 1, 1), kCols + 7);
+  char const* labels[] = {"c4998", "c7", "c0"};
+  TableInputList named(wide.c_str(), pixcore::kRequired, 3, labels);
+  ASSERT_EQ(named.Open("r"), 0);
+  named.CountAndAllocate();
+  named.ReadData();
+  EXPECT_EQ(named.iget(0, 1), kCols + 4998);
+  EXPECT_EQ(named.iget(1, 1), kCols + 7);
+  EXPECT_EQ(named.iget(2, 0), 0);
+}
+
 TEST_F(PixcoreTableInput, LabelledListLoadsEachLabelsOwnColumn) {
   char const* labels[] = {"x", "y", "FLUX"};
   object::Stat.verbose = 1;

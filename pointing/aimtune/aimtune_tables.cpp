@@ -34,11 +34,14 @@ void read_rows(int handle, const int columns[5], int capacity, TableRows* rows) 
 int stage_rows(TableRows* rows, int m, AimtuneTable* table) {
   std::vector<double>* staging[5] = {&table->x, &table->y, &table->flux, &table->delta_x,
                                      &table->delta_y};
-  for (auto* s : staging) {
-    if (s->size() < static_cast<std::size_t>(m)) s->resize(static_cast<std::size_t>(m));
-  }
   const int n = rows->count;
   const bool select = n > m;
+  // Sized by the rows kept, never by m alone: m may be far beyond any
+  // table's length.
+  const auto need = static_cast<std::size_t>(select ? m : n);
+  for (auto* s : staging) {
+    if (s->size() < need) s->resize(need);
+  }
   if (select) {
     aimtune_quicksort(rows->col[2].data(), rows->col[0].data(), rows->col[1].data(),
                       rows->col[3].data(), rows->col[4].data(), rows->col[5].data(),

@@ -1,4 +1,6 @@
 // starblank's masking parameters: prefix, input use, shape and bit.
+#include <string>
+
 #include "pixcore/output_list.h"
 #include "pixcore/status.h"
 #include "pointsource/starblank/starblank.h"
@@ -24,6 +26,15 @@ void Process::Parse() {
     return;
   }
   bit.set_value(static_cast<short>(static_cast<unsigned short>(1u << bit.value)));
+  // A negative size has no pixels to mark (and its half-size would count
+  // from the wrong side of the point).
+  for (const pixcore::ListElement<int>* size : {&box_x, &box_y, &radius}) {
+    if (size->have_value && size->value < 0) {
+      Stat.PrintErrorMessage(this, (std::string(size->label) + " should not be negative").c_str(),
+                             code::kSizeRange);
+      return;
+    }
+  }
   if (!radius.have_value && !(box_x.have_value && box_y.have_value)) {
     Stat.PrintErrorMessage(this, "Have to specify either the box or the circle radius to mask",
                            code::kParameterMissing);

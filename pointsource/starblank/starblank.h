@@ -23,6 +23,7 @@ namespace starblank {
 namespace code {
 inline constexpr int kParameterMissing = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_MISSING;
 inline constexpr int kBitRange = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
+inline constexpr int kSizeRange = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
 inline constexpr int kRunInput = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
 inline constexpr int kSinglePoint = pixcore::fn::MASK_OVERLAY | pixcore::msg::SIZE_MISMATCH;
 inline constexpr int kListLengths = pixcore::fn::IMAGE_SETUP | pixcore::msg::SIZE_MISMATCH;

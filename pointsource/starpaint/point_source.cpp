@@ -36,7 +36,7 @@ int PointSource::ParseStampSize(pixcore::ListElement<int>& cell, int prf_size, i
   int size = prf_size / factor - 1;
   if (cell.have_value) {
     size = cell.value;
-    if ((size + 1) * factor > prf_size) {
+    if ((static_cast<long long>(size) + 1) * factor > prf_size) {
       std::printf("PS %c-size can not be greater than the PRF %c-size, reset to PRF %c-size\n", axis, axis,
                   axis);
       size = prf_size / factor - 1;
@@ -59,6 +59,12 @@ void PointSource::Parse() {
   if (!noise_cell.have_value) noise_cell.set_value(kDefaultAddPoissonNoise);
   pointing_cell.Parse(this);
   if (!pointing_cell.have_value) pointing_cell.set_value(kDefaultPointingUnc);
+  // A shift of this size already moves every source far off any frame;
+  // larger ones would put image positions outside the pixel index range.
+  if (!(std::fabs(pointing_cell.value) <= kMaxPointingUnc)) {
+    Stat.PrintErrorMessage(this, "PointingUnc should be a number of at most 1e6 pixels",
+                           code::kStampSize);
+  }
   psy_ = ParseStampSize(stamp_y_cell, PRF_Array->getY(), PRF_Array->getRESCALE_Y(), 'y');
 }
 

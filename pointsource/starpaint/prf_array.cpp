@@ -101,10 +101,7 @@ void Read_PRF(PRF_ARRAY& table) {
   table.CreateArray(n);
   for (int k = 1; k <= n; ++k) add_prf_image(table, map, k);
   starfit::AddMapRegions(table, map);
-  map.ReadKey("ImageX", text);
-  const int image_x = std::atoi(text);
-  map.ReadKey("ImageY", text);
-  table.setImageSize(image_x, std::atoi(text));
+  starfit::ReadMapImageSize(table, map);
   table.Normalize();
   table.PeelOutside();
   table.CutOutMiddle();

@@ -89,6 +89,7 @@ inline constexpr const char* kDefaultBackgroundColumn = "bckgrnd";
 
 // The command-line table: the usage text and the options starpaint knows.
 const pixcore::ToolUsage& usage_table();
+inline constexpr double kMaxPointingUnc = 1e6;  // pixels
 
 // The output selection, the gain and read noise, and the per-image
 // pointing draws.

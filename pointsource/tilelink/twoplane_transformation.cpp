@@ -40,6 +40,7 @@ int read_switch(pixcore::object& owner, char const** descriptor) {
 // between two of them.
 constexpr int kBorderStep = 4;
 constexpr double kBoxMarginPx = 2.0;
+constexpr int kMaxBoxAxis = 1 << 20;
 
 }  // namespace
 
@@ -71,6 +72,9 @@ void TwoPlane_Transformation::Parse() {
     n_edge_ = edge_cell_->value;
     Stat.PrintMessage(this, "the N_Edge is set at ", n_edge_);
     if (n_edge_ > kMaxEdge) Stat.PrintErrorMessage(this, "N_Edge is way too big", kEdgeTooBig);
+    // A negative margin would widen every frame beyond its pixels (and
+    // overflow the limits it is taken from).
+    if (n_edge_ < 0) Stat.PrintErrorMessage(this, "N_Edge should not be negative", kEdgeTooBig);
     return;
   }
   Stat.PrintMessage(this, "N_Edge is not given , using the default", 0);
@@ -156,6 +160,12 @@ void TwoPlane_Transformation::ComputeBox(int k) {
   box.x_min = box.y_min = HUGE_VAL;
   box.x_max = box.y_max = -HUGE_VAL;
   const int nx = record.nx[0], ny = record.ny[0];
+  // A frame larger than any detector gets no box: every position then takes
+  // the full test, and its border is not walked point by point.
+  if (nx > kMaxBoxAxis || ny > kMaxBoxAxis) {
+    boxes_[k] = FrameBox{0.0, 0.0, 0.0, 0.0, false, box.supported, box.tnx};
+    return;
+  }
   const int steps_x = std::max(1, (nx + kBorderStep - 1) / kBorderStep);
   const int steps_y = std::max(1, (ny + kBorderStep - 1) / kBorderStep);
   auto add = [&](double fx, double fy) {
@@ -249,8 +259,9 @@ int TwoPlane_Transformation::AcceptImage(double x, double y, int k) {
   // and NaN fails every test.
   const double ix = std::floor(fx), iy = std::floor(fy);
   const TwoPlaneRecord& record = records_[k];
-  return ix >= n_edge_ && ix <= record.nx[0] - 1 - n_edge_ && iy >= n_edge_ &&
-         iy <= record.ny[0] - 1 - n_edge_;
+  const double edge = n_edge_;
+  return ix >= edge && ix <= static_cast<double>(record.nx[0]) - 1.0 - edge && iy >= edge &&
+         iy <= static_cast<double>(record.ny[0]) - 1.0 - edge;
 }
 
 }  // namespace tilelink

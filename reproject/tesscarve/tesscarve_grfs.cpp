@@ -10,6 +10,7 @@
 
 #include "reproject/tesscarve/tesscarve.h"
 #include "support/common/plain_file.h"
+#include "support/module/module_numbers.h"
 #include "support/table/tarn.h"
 #include "support/table/tbl_handle.h"
 
@@ -185,14 +186,29 @@ TesscarveCell make_cell(char type, const char* text, int i, int verbose) {
   return cell;
 }
 
-void read_rows(int h, int rows, TesscarveColumnList* columns, int verbose) {
+// A cell of a number column must hold a leading number; text there would
+// read as 0 and make a frame of no pixels or no scale.
+bool number_cell_reads(char type, const char* text) {
+  double unused = 0.0;
+  return (type != 'r' && type != 'd' && type != 'i') || module_scan_double(text, &unused);
+}
+
+// Result: false when a number cell holds no number (status set).
+bool read_rows(int h, int rows, TesscarveColumnList* columns, ModuleStatus* s) {
+  const int verbose = s->verbose;
   int cntr = 0;
   for (int row = 0; row < rows; ++row) {
     for (std::size_t k = 0; k < columns->size(); ++k) {
       int st = 0;
       const char* text = tbl_colstr(h, row, static_cast<int>(k), &st);
-      if (st == TBL_EOF || st == TBL_READERR) return;
+      if (st == TBL_EOF || st == TBL_READERR) return true;
       TesscarveColumn& col = (*columns)[k];
+      if (!number_cell_reads(col.type, text)) {
+        std::printf(" read_grf_input table error: row %d column %s holds no number: [%s]\n",
+                    row + 1, col.name.c_str(), text);
+        s->code = module_code(kTcvFnGrfsRead, kTcvMsgTableRead);
+        return false;
+      }
       col.cells[static_cast<std::size_t>(row)] = make_cell(col.type, text, static_cast<int>(k),
                                                            verbose);
       if (verbose) {
@@ -202,6 +218,7 @@ void read_rows(int h, int rows, TesscarveColumnList* columns, int verbose) {
       ++cntr;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -243,7 +260,7 @@ void tesscarve_read_grfs(TesscarveOptions* o, const TesscarveFiles* f, ModuleSta
   check_columns(&found, s);
   if (s->code != 0) return;
   *c = found;
-  read_rows(h, rows, columns, s->verbose);
+  read_rows(h, rows, columns, s);
 }
 
 void grfs_printerr(ModuleStatus* status, const char* message) {

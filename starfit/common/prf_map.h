@@ -16,4 +16,9 @@ inline constexpr int kPrfMapColumns = 5;
 // PRFPos2 .. PRFPos2 + NAXIS2 - 1 (1-based, as the table counts them).
 void AddMapRegions(PRF_ARRAY& table, pixcore::TableInputList& map);
 
+// Sets the table's detector size from the map's ImageX and ImageY. A value
+// that is present but no size of 1 to 2147483647 is the table's range error
+// (0xE0049); a missing one reads as 0.
+void ReadMapImageSize(PRF_ARRAY& table, pixcore::TableInputList& map);
+
 }  // namespace starfit

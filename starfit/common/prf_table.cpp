@@ -54,6 +54,14 @@ void PRF_ARRAY::ParseResampleFactors() {
                              prf_code::kFactorNotPositive);
       return;
     }
+    // They are also the steps of the sample walks; a step beyond any PRF
+    // image's size would carry a walk past the int range.
+    if (cell->value > kMaxResampleFactor) {
+      const std::string message =
+          std::string(cell->label) + " should be at most " + std::to_string(kMaxResampleFactor);
+      Stat.PrintErrorMessage(this, message.c_str(), prf_code::kFactorNotPositive);
+      return;
+    }
   }
   rx_ = resample_x_cell.value;
   rx_inverse_ = 1.0 / rx_;
@@ -114,7 +122,17 @@ void PRF_ARRAY::AddPRF(pixcore::FitsInputImage& image, int k) {
   }
   const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
   if (!Allocate("allocate failed for PRF_Array.Array", [&] { arrays[k].resize(n); })) return;
-  for (size_t i = 0; i < n; ++i) arrays[k][i] = image.fdata[i];
+  bool usable = false;
+  for (size_t i = 0; i < n; ++i) {
+    arrays[k][i] = image.fdata[i];
+    usable = usable || (std::isfinite(arrays[k][i]) && arrays[k][i] > 0.0);
+  }
+  // A PRF of no finite positive sample (all NaN, Inf, 0 or negative) gives
+  // no model to fit: every source would fail.
+  if (!usable) {
+    Stat.PrintErrorMessage(this, "input PRF has no finite positive sample",
+                           image.filename ? image.filename->value : "", prf_code::kBadImage);
+  }
 }
 
 void PRF_ARRAY::AddSigmaPRF(pixcore::FitsInputImage& image, int k) {

@@ -49,6 +49,9 @@ inline constexpr int kBadImage =  // variance too big; PSF that cannot be normal
 inline constexpr int kPrfNumber = pixcore::fn::IMAGE_COPYDATA | pixcore::msg::VALUE_OUT_OF_RANGE;
 }  // namespace prf_code
 
+// The largest resample factor taken (samples per frame pixel on an axis).
+inline constexpr int kMaxResampleFactor = 65536;
+
 class PRF_ARRAY : public pixcore::object {
  public:
   // The three descriptors of PRF_ResampleX_Factor, PRF_ResampleY_Factor and

@@ -108,6 +108,22 @@ TEST_F(PointSourceTable, NoOptionalColumnMatchesTheGoldenFile) {
   EXPECT_EQ(text, golden("sources_fewest.tbl"));
 }
 
+// Rows written as failed count among the failed by their status (-2 rows,
+// as a fit that ends without a model gives them, were counted nowhere).
+TEST_F(PointSourceTable, FailedRowsCountByTheirStatus) {
+  make_table({}, 5, 2);
+  N_Images = 1;
+  for (const int status : {-1, -2, -2, -3, -4}) {
+    set_fit({1, status, 0, 0, 0.0, 0.0, 0.0, 1});
+    table->RecordResult(chain({{7, 5.0, 6.0}}), fit);
+  }
+  EXPECT_EQ(table->stats.cm1, 1);
+  EXPECT_EQ(table->stats.cm2, 2);
+  EXPECT_EQ(table->stats.cm3, 1);
+  EXPECT_EQ(table->stats.cm4, 1);
+  EXPECT_EQ(table->stats.c0, 0);
+}
+
 // What each cell holds, as the TARN reader gives it back.
 TEST_F(PointSourceTable, EveryCellReadsBackFromItsColumn) {
   record_golden_rows(true);

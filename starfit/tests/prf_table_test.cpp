@@ -127,6 +127,7 @@ TEST_F(PrfTable, NormalizeMakesTheCentreGridWithinTheRadiusSumToOne) {
   for (double& v : raw) v = static_cast<float>(v + 0.001);  // as the float image holds it
   std::vector<double> negative = raw;
   for (double& v : negative) v = -v;
+  negative[1] = 0.5;  // one positive sample off the centre grid: loaded, grid sum negative
   const std::string map = write_prf_map(
       dir, "map.tbl",
       map_keys("Number_PRF", "PRF_Filename_", {image("a.fits", n, n, raw), image("b.fits", n, n, negative)}, 64, 64),
@@ -309,6 +310,8 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
   const std::string p7 = image("p7.fits", 7, 7, std::vector<double>(49, 1.0));
   const std::string dark = image("dark.fits", 9, 9, std::vector<double>(81, 0.0));
   const std::string tiny = image("tiny.fits", 3, 3, std::vector<double>(9, 1.0));
+  const std::string nan = image("nan.fits", 5, 5, std::vector<double>(25, std::nan("")));
+  const std::string inf = image("inf.fits", 5, 5, std::vector<double>(25, HUGE_VAL));
   auto prf_map = [&](const std::string& name, const std::vector<std::string>& files, int prf,
                      std::vector<std::string> more = {}) {
     std::vector<std::string> keys = map_keys("Number_PRF", "PRF_Filename_", files, 64, 64);
@@ -338,6 +341,13 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
        "ERROR: STARFIT: couldn't read  PRFSigma_Filename_1 in " + sigma_map + "\n", 0x480047},
       {"resample factor 0", {"PRF_Map = " + prf_map("f.tbl", {p5}, 1), "PRF_ResampleX_Factor = 1", "PRF_ResampleY_Factor = 0"},
        false, "ERROR: STARFIT: PRF_ResampleY_Factor should be positive \n", 0x250049},
+      {"resample factor 2147483647", {"PRF_Map = " + prf_map("g.tbl", {p5}, 1),
+       "PRF_ResampleX_Factor = 2147483647", "PRF_ResampleY_Factor = 1"},
+       false, "ERROR: STARFIT: PRF_ResampleX_Factor should be at most 65536 \n", 0x250049},
+      {"PRF of NaN only", with({"PRF_Map = " + prf_map("nan.tbl", {nan}, 1)}, factors(1, 1)),
+       false, "ERROR: STARFIT: input PRF has no finite positive sample " + nan + "\n", 0xE005E},
+      {"PRF of Inf only", with({"PRF_Map = " + prf_map("inf.tbl", {p5, inf}, 1)}, factors(1, 1)),
+       false, "ERROR: STARFIT: input PRF has no finite positive sample " + inf + "\n", 0xE005E},
       {"PSF that sums to 0", with({"PSF_Map = " + psf_map}, factors(3, 3)), true,
        "ERROR: STARFIT: the pixels of the PSF sum to 0 or to no finite value: " + dark + "\n", 0xE005E},
       // 3 samples at 5 per pixel would give a PRF of -1 samples.

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pixcore/file.h"
+#include "starfit/border.h"
 #include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/tests/starfit_test_support.h"
@@ -237,6 +239,23 @@ TEST_F(FrameGeometry, BadFramesEndTheRun) {
         t->GetFitsHeader(dir.file("frame0.fits").c_str(), 0, 1);
       },
       "ERROR: STARFIT: not enough images in image list \n", 0x42005E);
+  // Frame positions are taken to whole pixels: a reference pixel beyond any
+  // frame would carry them past the int range.
+  FrameDescription far = frame(FrameProjection::kTan, 0.0);
+  far.crpix1 = 1e300;
+  expect_failure([&] { geometry(dir.file("grf.fits"), {far}); },
+                 "ERROR: STARFIT: CRPIX1 or CRPIX2 lies outside -1e9 to 1e9 " +
+                     dir.file("frame0.fits") + "\n",
+                 0x450049);
+}
+
+// Positions beyond the int range, and NaN, fall outside every frame.
+TEST(PixelOf, HoldsPositionsBeyondTheIntRangeAtItsEnds) {
+  EXPECT_EQ(starfit::pixel_of(2.5), 2);
+  EXPECT_EQ(starfit::pixel_of(-0.5), -1);
+  EXPECT_EQ(starfit::pixel_of(1e300), std::numeric_limits<int>::max());
+  EXPECT_EQ(starfit::pixel_of(-1e300), std::numeric_limits<int>::min());
+  EXPECT_EQ(starfit::pixel_of(std::nan("")), std::numeric_limits<int>::min());
 }
 
 }  // namespace

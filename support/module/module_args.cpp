@@ -39,22 +39,43 @@ bool second_character_known(const std::vector<OptionRule>& rules, const char* ar
   return false;
 }
 
+// Reads one number value; a text with no leading number (field unchanged)
+// is reported and refused, as a value the run cannot use.
+bool store_number(const ModuleSpec& spec, const OptionRule& r, const char* text, void* field) {
+  bool read = false;
+  switch (r.value) {
+    case OptionValue::kFloat:
+      read = module_scan_float(text, static_cast<float*>(field));
+      break;
+    case OptionValue::kDouble:
+      read = module_scan_double(text, static_cast<double*>(field));
+      break;
+    default:
+      read = module_scan_int(text, static_cast<int*>(field));
+      break;
+  }
+  if (!read) {
+    std::printf("%s_parse_args: value of %s is not a number: %s\n", spec.prefix, r.word, text);
+  }
+  return read;
+}
+
 // Stores one value; false when it does not parse (field unchanged) or does
-// not fit (string).
-bool store_value(const OptionRule& r, const char* text, bool* too_long) {
+// not fit (string); *refused then says the scan must fail.
+bool store_value(const ModuleSpec& spec, const OptionRule& r, const char* text, bool* refused) {
   switch (r.value) {
     case OptionValue::kString:
       if (tess_sscanf(text, "%s", static_cast<char*>(r.field), r.size) == 1) return true;
       static_cast<char*>(r.field)[0] = '\0';
-      *too_long = true;
+      *refused = true;
       return false;
     case OptionValue::kInt:
     case OptionValue::kIntPair:
-      return module_scan_int(text, static_cast<int*>(r.field));
     case OptionValue::kFloat:
-      return module_scan_float(text, static_cast<float*>(r.field));
     case OptionValue::kDouble:
-      return module_scan_double(text, static_cast<double*>(r.field));
+      if (store_number(spec, r, text, r.field)) return true;
+      *refused = true;
+      return false;
     default:
       return true;
   }
@@ -79,19 +100,19 @@ bool apply_rule(const ModuleSpec& spec, const OptionRule& r, int argc, char** ar
       return false;
     case OptionValue::kIntPair: {
       if (*i + 1 >= argc) return true;
-      bool too_long = false;
-      bool x_ok = store_value(r, argv[++*i], &too_long);
+      bool refused = false;
+      bool x_ok = store_value(spec, r, argv[++*i], &refused);
       if (*i + 1 >= argc) return true;
-      bool y_ok = module_scan_int(argv[++*i], static_cast<int*>(r.field2));
+      bool y_ok = store_number(spec, r, argv[++*i], r.field2);
       if (x_ok && y_ok && r.given != nullptr) *r.given = 1;
-      return false;
+      return refused || !y_ok;
     }
     default: {
       if (*i + 1 >= argc) return true;
-      bool too_long = false;
-      bool ok = store_value(r, argv[++*i], &too_long);
+      bool refused = false;
+      bool ok = store_value(spec, r, argv[++*i], &refused);
       if (ok && r.given != nullptr) *r.given = 1;
-      return too_long;
+      return refused;
     }
   }
   if (r.given != nullptr) *r.given = 1;

@@ -57,7 +57,9 @@ struct ArgsScan {
 //   A bare word (not beginning with '-'), a value option without its value
 //   (for kIntPair the first value is still read), and a string value longer
 //   than its field (nothing stored) are syntax errors; the scan goes on.
-//   An unparsable number leaves its field unchanged (and `given` unset).
+//   A number value with no leading number ("abc") leaves its field
+//   unchanged, prints "<prefix>_parse_args: value of <option> is not a
+//   number: <text>\n" and is a syntax error too; "3.5" for an int reads 3.
 ArgsScan module_scan_args(const ModuleSpec& spec, int argc, char** argv,
                           const std::vector<OptionRule>& rules);
 

@@ -40,9 +40,21 @@ long module_find_section(const ModuleSpec& spec, const char* marker, const char*
   return -1;
 }
 
+namespace {
+
+bool has_leading_number(const char* value) {
+  double unused = 0.0;
+  return module_scan_double(value, &unused);
+}
+
+}  // namespace
+
 int module_apply_item(const std::vector<NamelistKey>& keys, const char* name, const char* value) {
   for (const NamelistKey& k : keys) {
     if (std::strcmp(k.key, name) != 0) continue;
+    const bool number = k.conversion != KeyConversion::kString &&
+                        k.conversion != KeyConversion::kIgnore;
+    if (number && !has_leading_number(value)) return 2;
     switch (k.conversion) {
       case KeyConversion::kString:
         if (tess_sscanf(value, "%[^']", static_cast<char*>(k.field), k.size) != 1) return 1;
@@ -100,9 +112,15 @@ int apply_section(const std::string& section, const std::vector<NamelistKey>& ke
     if (tess_parse_namelist_str(item.c_str(), name, sizeof name, &value[0], value.size()) > 0) {
       return 1;
     }
-    if (module_apply_item(keys, name, value.c_str()) != 0) {
+    const int applied = module_apply_item(keys, name, value.c_str());
+    if (applied == 1) {
       std::printf("%s_parse_namelist: value of %s longer than %d characters\n", prefix, name,
                   static_cast<int>(kTessNameFieldSize - 1));
+      return 1;
+    }
+    if (applied == 2) {
+      std::printf("%s_parse_namelist: value of %s is not a number: %s\n", prefix, name,
+                  value.c_str());
       return 1;
     }
   }

@@ -10,10 +10,11 @@
 
 enum class KeyConversion {
   kString,     // copied whole into a char field of `size` bytes
-  kInt,        // like atoi: the leading integer, 0 when none (into int)
-  kDouble,     // like atof: the leading number, 0 when none (into double)
+  kInt,        // like atoi: the leading integer (into int)
+  kDouble,     // like atof: the leading number (into double)
   kFloat,      // like atof, stored in single precision (into float)
   kTruncInt,   // like atof, truncated toward zero (into int)
+               // (a number key whose value has no leading number is refused)
   kIgnore,     // accepted and ignored ("Comment")
 };
 
@@ -45,8 +46,9 @@ long module_find_section(const ModuleSpec& spec, const char* marker, const char*
                          std::size_t length);
 
 // module_apply_item: stores one parsed item through `keys`. Unknown names
-// are ignored. Result: 0, or 1 when a string value is longer than its field
-// (nothing is stored then).
+// are ignored. Result: 0, 1 when a string value is longer than its field,
+// or 2 when a number key's value has no leading number ("abc", empty);
+// nothing is stored then.
 int module_apply_item(const std::vector<NamelistKey>& keys, const char* name, const char* value);
 
 // module_parse_namelist: the whole namelist step.
@@ -57,7 +59,8 @@ int module_apply_item(const std::vector<NamelistKey>& keys, const char* name, co
 //             status      code: with no argument at all 0x13 in the namelist
 //                         function; 0x11 file cannot be opened; 0x12 file
 //                         empty or unreadable, section missing, item
-//                         rejected (a name or value too long for its field);
+//                         rejected (a name or value too long for its field,
+//                         a number key's value with no leading number);
 //                         unchanged without a namelist (optional)
 // Prints the module's namelist messages; with verbose on (after reading)
 // "<prefix>_parse_namelist: Namelist File = \t%s\n".

@@ -2,10 +2,12 @@
 // the namelist and the option rules, and the required-input rule.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
 
@@ -57,10 +59,19 @@ TEST(SeamlevelParams, RequiredInputAndSyntaxRules) {
       {"value missing at the end", {"-i", "a.lst", "-d"}, "parse_args: command line syntax error\n"},
       {"unknown option", {"-i", "none.lst", "-d", "none.lst", "-x"},
        "seamlvl_parse_args: unknown argument\n"},
+      {"a weight of -1", {"-i", "a.lst", "-d", "b.lst", "-w", "-1"},
+       "WEIGHT = -1 must be a finite number of 0 or more.\n"},
+      {"a weight of inf", {"-i", "a.lst", "-d", "b.lst", "-w", "inf"},
+       "WEIGHT = inf must be a finite number of 0 or more.\n"},
+      {"a weight that is no number", {"-i", "a.lst", "-d", "b.lst", "-w", "abc"},
+       "seamlvl_parse_args: value of -w is not a number: abc\n"},
+      {"a count that is no number", {"-i", "a.lst", "-d", "b.lst", "-m", "x4"},
+       "seamlvl_parse_args: value of -m is not a number: x4\n"},
   };
   for (const Case& c : cases) {
     const auto r = run_program("seamlevel", c.args);
     EXPECT_EQ(r.exit_status, 64) << c.name;
+    EXPECT_TRUE(has(r.output, "seamlvl Error Message      0x00")) << c.name << "\n" << r.output;
     EXPECT_TRUE(has(r.output, c.expected)) << c.name << "\n" << r.output;
   }
 }
@@ -87,6 +98,30 @@ TEST(SeamlevelParams, NamelistValuesAndTheVerboseEcho) {
   r = run_program("seamlevel", {"-n", "s.nl", "-v", "-i", "other.lst"}, dir.path());
   EXPECT_FALSE(has(r.output, "I_Verbose")) << r.output;
   EXPECT_TRUE(has(r.output, " get_list : cannot open file: other.lst\n")) << r.output;
+}
+
+// A regridded frame whose TWRPOFFX puts its last pixel past the int range
+// is refused where its offsets are read (READ_GEOM, BAD_KEYWORD_READ), and
+// nothing is written.
+TEST(SeamlevelParams, AnOffsetBeyondTheGrfPixelRangeIsRefused) {
+  skyweave::synth::TempDir dir;
+  const auto grid = skyweave::synth::grf_grid(40, 40);
+  skyweave::synth::write_float_image(dir.file("r1.fits"),
+                                     skyweave::synth::regridded_frame(grid, 0, 0, 8, 8),
+                                     std::vector<float>(64, 1.0f));
+  skyweave::synth::write_float_image(dir.file("r2.fits"),
+                                     skyweave::synth::regridded_frame(grid, 2147483647, 0, 8, 8),
+                                     std::vector<float>(64, 1.0f));
+  skyweave::synth::write_list_file(dir.file("r.lst"), {"r1.fits", "r2.fits"});
+  const auto r = run_program("seamlevel", {"-i", "r.lst", "-d", "r.lst", "-t", "off.tbl", "-o",
+                                           "corr"}, dir.path(), 30);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_TRUE(has(r.output, "read_geom: TWRPOFFX = 2147483647, TWRPOFFY = 0 place [r2.fits] "
+                            "outside the GRF pixel range\n"))
+      << r.output;
+  EXPECT_TRUE(has(r.output, "seamlvl Error Message      0x0016")) << r.output;
+  EXPECT_TRUE(has(r.output, "seamlvl Error in Function  0x0005")) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("off.tbl")));
 }
 
 }  // namespace

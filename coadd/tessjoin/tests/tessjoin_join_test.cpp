@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -60,6 +61,7 @@ struct JoinCase {
   bool table = false;             // a tile table instead of a list of tiles
   int cov_lines = -1;             // coverage list: -1 none, else the lines it has
   bool cov_last_newline = true;
+  bool transposed_cov = false;    // the last tile's coverage tile is ny x nx
 };
 
 std::vector<JoinCase> cases() {
@@ -108,6 +110,11 @@ std::vector<JoinCase> cases() {
   c.push_back({"coverage list without a last newline", {a, b}, joined({a, b}), 0, nullptr, -32,
                false, 2, false});
 
+  // Read as a flat array, a transposed tile would be pasted row by row out
+  // of place and garble the coverage statistics.
+  c.push_back({"a transposed coverage tile", {a, b}, {}, 0x140012,
+               " is 8 x 5 pixels where its tile is 5 x 8\n", -32, false, 2, true, true});
+
   TileImage no_y = b;
   no_y.offset_y = false;
   c.push_back({"second tile without OFFSET_Y", {a, no_y}, {}, 0x50006,
@@ -130,6 +137,7 @@ Written write_case(const skyweave::synth::TempDir& dir, const JoinCase& c,
     cov.bitpix = -32;
     cov.prodtype = "COVERAGE";
     for (double& v : cov.values) v = static_cast<double>(k + 1);
+    if (c.transposed_cov && k + 1 == c.tiles.size()) std::swap(cov.nx, cov.ny);
     skyweave::synth::write_tile_image(dir.file("cov_" + name), grid, cov);
     names.push_back(dir.file(name));
     covs.push_back(dir.file("cov_" + name));

@@ -132,8 +132,11 @@ std::vector<RunRow> run_rows() {
       {"-a last: syntax error, ALPHA kept", {"-id", "x.fits", "-in", "4", "-v", "-a"}, kImage,
        64, "0x0018: CL_ARGS_INCRT", "0x0020: PARSE_ARGS",
        {kSyntax, kEcho + "Alpha =  -0.500000 \n"}},
-      {"unparsable number keeps the field", {"-id", "x.fits", "-int", "4", "-a", "abc", "-v"},
-       kImage, 0, "", "", {kEcho + "Alpha =  -0.500000 \n"}},
+      {"a number that does not parse is refused, ALPHA kept",
+       {"-id", "x.fits", "-int", "4", "-a", "abc", "-v"}, kImage, 64, "0x0018: CL_ARGS_INCRT",
+       "0x0020: PARSE_ARGS",
+       {"tesswarp_parse_args: value of -a is not a number: abc\n", kSyntax,
+        kEcho + "Alpha =  -0.500000 \n"}},
       // x is read, y stays -1: the syntax error, then the debug product check.
       {"-de with one number at the end", {"-id", "x.fits", "-de", "3"}, kImage, 64,
        "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS", {kSyntax, kMissing}, {}, 2},

@@ -273,4 +273,32 @@ TEST(TessvetoStages, AHeaderWithASipOrderOutsideZeroToNineIsRefused) {
   }
 }
 
+// A map placed beyond the GRF pixel range (its last pixel past the int
+// range) is refused with BAD_KEYWORD_READ where its offsets are read, and no
+// mask is written.
+TEST(TessvetoStages, AMapOffsetBeyondTheGrfPixelRangeIsRefused) {
+  for (const int offset : {2147483647, -2147483647}) {
+    SCOPED_TRACE(offset);
+    TempDir dir;
+    write_stage_run(dir);
+    skyweave::synth::write_float_image(
+        dir.file("dev.fits"),
+        skyweave::synth::regridded_frame(skyweave::synth::grf_grid(30, 30), offset, 10, kNx, kNy),
+        std::vector<float>(kNx * kNy, 9.0f));
+    const ProgramResult r = skyweave::testing::run_program(
+        "tessveto", {"-id", "frame.lst", "-io", "dev.lst", "-t", "0.5", "-tt", "5"}, dir.path(),
+        30);
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    EXPECT_NE(r.output.find("TWRPOFFX = " + std::to_string(offset) + ", TWRPOFFY = 10 place "
+                            "FITS file dev.fits outside the GRF pixel range\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("tessveto Error Message      0x0016"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("frame_rmask.fits")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
+    }
+  }
+}
+
 }  // namespace

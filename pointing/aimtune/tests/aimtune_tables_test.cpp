@@ -83,6 +83,20 @@ TEST(AimtuneTables, AtMostMRowsAreKeptInTableOrder) {
   }
 }
 
+// The staging holds the rows kept, not m of them: the largest m reads a
+// table as any m above its length does, in memory the table's size.
+TEST(AimtuneTables, TheLargestMStagesOnlyTheRowsRead) {
+  Reader reader;
+  reader.params.max_num_sources_per_image = std::numeric_limits<int>::max();
+  const std::vector<double> fluxes = {5.0, 9.0, 1.0};
+  reader.read(source_table(fluxes));
+  ASSERT_EQ(reader.status.code, 0);
+  ASSERT_EQ(reader.table.kept_rows[0], 3);
+  EXPECT_EQ(reader.table.flux.size(), 3u);
+  EXPECT_EQ(reader.table.delta_y.size(), 3u);
+  for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(reader.table.flux[r], fluxes[r]);
+}
+
 TEST(AimtuneTables, FailuresSetTheirCodes) {
   Reader reader;
   reader.params.max_num_sources_per_image = 10;

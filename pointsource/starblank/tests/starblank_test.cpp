@@ -379,6 +379,15 @@ TEST(StarblankErrors, EachEndsTheRunBeforeAnyOutput) {
        "Have to specify either the box or the circle radius to mask", 0x250040},
       {"Mask_Bit 16", with({"-bit", "16", "-psr", "1", "-x", "3", "-y", "3"}, base),
        "Mask_Bit should be from 0 to 15", 0x250049},
+      {"Mask_Bit 1e308", with({"-bit", "1e308", "-psr", "1", "-x", "3", "-y", "3"}, base),
+       "the value of Mask_Bit lies outside the range of a short '1e308'", 0x260049},
+      {"Mask_Bit abc", with({"-bit", "abc", "-psr", "1", "-x", "3", "-y", "3"}, base),
+       "couldn't read a short from the value of Mask_Bit 'abc'", 0x260049},
+      {"a box width of -1", with({"-n", "box.nl", "-bit", "1", "-psy", "3", "-x", "3", "-y", "3"},
+                                 base),
+       "MaskBox_Xsize should not be negative", 0x250049},
+      {"a radius of -1", with({"-n", "radius.nl", "-bit", "1", "-x", "3", "-y", "3"}, base),
+       "Mask_Radius should not be negative", 0x250049},
       {"header mode without prefix or list", with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3"}, no_prefix),
        "If copy_header is requested then have to have either output prefix or output list",
        0x270040},
@@ -423,6 +432,10 @@ TEST(StarblankErrors, EachEndsTheRunBeforeAnyOutput) {
     write_zero_mask(d, "byte.fits", 16, 16, 8);
     skyweave::synth::write_list_file(d.file("byte.lst"), {"byte.fits"});
     write_points(d, "points.tbl", {{3, 3}});
+    skyweave::synth::write_text_file(
+        d.file("box.nl"), skyweave::synth::class_namelist("STARBLANK", {{"MaskBox_Xsize", "-1"}}));
+    skyweave::synth::write_text_file(
+        d.file("radius.nl"), skyweave::synth::class_namelist("STARBLANK", {{"Mask_Radius", "-1"}}));
     std::vector<std::string> before;
     for (const std::string& m : masks) before.push_back(file_bytes(d.file(m)));
     const ProgramResult r = run(d, c.args);

@@ -452,6 +452,21 @@ TEST(StarpaintErrors, EachFailureEndsTheRunWithItsCodeAndNoOutput) {
        "Number_PRF should be at least 1", 0xE0049},
       {"stamp size 0", with(list, {"-op", "o_"}), {{"Input_RA_Dec", "2"}, {"Dablet_Xsize", "0"}},
        "PS x-size should be at least 1", 0x430049},
+      {"stamp size -1", with(list, {"-op", "o_"}), {{"Input_RA_Dec", "2"}, {"Dablet_Xsize", "-1"}},
+       "PS x-size should be at least 1", 0x430049},
+      {"stamp size 1e308", with(list, {"-op", "o_", "-psx", "1e308"}), pixels,
+       "the value of Dablet_Xsize lies outside the range of an int '1e308'", 0x260049},
+      {"pointing shift 1e308", with(list, {"-op", "o_", "-punc", "1e308"}), pixels,
+       "PointingUnc should be a number of at most 1e6 pixels", 0x430049},
+      {"pointing shift abc", with(list, {"-op", "o_", "-punc", "abc"}), pixels,
+       "couldn't read a double from the value of PointingUncLabel 'abc'", 0x260049},
+      {"resample factor 2147483647", {"-ie", "sources.tbl", "-prfi", "map.tbl", "-prfXre",
+                                      "2147483647", "-prfYre", "5", "-i", "images.lst", "-op", "o_"},
+       pixels, "PRF_ResampleX_Factor should be at most 65536", 0x250049},
+      {"ImageY 2147483648", prf_args({"-i", "images.lst", "-op", "o_"}, "maptall.tbl"), pixels,
+       "ImageX and ImageY of the PRF map should be from 1 to 2147483647", 0xE0049},
+      {"PRF of NaN only", prf_args({"-i", "images.lst", "-op", "o_"}, "mapnan.tbl"), pixels,
+       "input PRF has no finite positive sample", 0xE005E},
       {"no PRF at the source", prf_args({"-i", "images.lst", "-op", "o_"}, "maphalf.tbl"), pixels,
        "could not find a PRF", 0x3E0040},
       {"pixel size missing", prf_args({"-i", "nocd.lst", "-op", "o_"}), pixels,
@@ -475,6 +490,17 @@ TEST(StarpaintErrors, EachFailureEndsTheRunWithItsCodeAndNoOutput) {
                                    {{1, 32, 32, 1, 1}});
     keys[0] = "\\int Number_PRF = 1";
     skyweave::synth::write_prf_map(d, "maphalf.tbl", keys, {{1, 8, 32, 1, 1}});
+    keys[2] = "\\int ImageY = 2147483648";
+    skyweave::synth::write_prf_map(d, "maptall.tbl", keys, {{1, 32, 32, 1, 1}});
+    FrameDescription nan_prf;
+    nan_prf.nx = nan_prf.ny = kPrfSize;
+    skyweave::synth::write_float_image(
+        d.file("nan.fits"), nan_prf,
+        std::vector<float>(static_cast<size_t>(kPrfSize) * kPrfSize, std::nanf("")));
+    skyweave::synth::write_prf_map(d, "mapnan.tbl",
+                                   {"\\int Number_PRF = 1", "\\int ImageX = 32",
+                                    "\\int ImageY = 32", "\\char PRF_Filename_1 = nan.fits"},
+                                   {{1, 32, 32, 1, 1}});
     skyweave::synth::write_frame(d.file("a.fits"), unit_frame(32, 1.0));
     skyweave::synth::write_frame(d.file("b.fits"), unit_frame(32, 1.0));
     FrameDescription nocd = unit_frame(32, 1.0);

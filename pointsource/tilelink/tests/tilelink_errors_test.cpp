@@ -64,6 +64,8 @@ void write_inputs(const TempDir& dir, const Grf& grf) {
   skyweave::synth::write_list_file(dir.file("singular.lst"), {"singular.fits"});
   skyweave::synth::write_text_file(dir.file("negative.nl"),
                                    skyweave::synth::class_namelist("TILELINK", {{"User_Input", "-1"}}));
+  skyweave::synth::write_text_file(dir.file("edge.nl"),
+                                   skyweave::synth::class_namelist("TILELINK", {{"N_Edge", "-1"}}));
 }
 
 std::vector<std::string> with(std::vector<std::string> changes) {
@@ -101,6 +103,11 @@ TEST(TilelinkErrors, EachEndsTheRunWithoutAMap) {
       {"a user list without x and Global_X", with({"-id", "user_no_x.tbl", "-ui", "-ui"}),
        " x and y columns are mandatory in the input table", 0x270040},
       {"N_Edge 1001", with({"-edge", "1001"}), "N_Edge is way too big", 0x430049},
+      {"N_Edge -1", with({"-n", "edge.nl"}), "N_Edge should not be negative", 0x430049},
+      {"N_Edge 1e308", with({"-edge", "1e308"}),
+       "the value of N_Edge lies outside the range of an int '1e308'", 0x260049},
+      {"N_Edge abc", with({"-edge", "abc"}), "couldn't read an int from the value of N_Edge 'abc'",
+       0x260049},
       {"no GRF", with({"-grf", "<none>"}), "missing wcs_filename for radec", 0x450040},
       {"a GRF table without NAXIS2", with({"-grf", "no_naxis2.tbl"}), "couldn't read  NAXIS2 in no_naxis2.tbl",
        0x480047},

@@ -179,6 +179,40 @@ TEST(ModuleKit, WrittenNamelistReadsBackThroughTheKit) {
                std::invalid_argument);
 }
 
+// A number key whose value has no leading number ends the step with the
+// read error (0x12) and names the key; the leading-number reading stays.
+TEST(ModuleKit, NamelistNumbersThatDoNotParseAreRefused) {
+  struct Case {
+    const char* value;
+    int code;
+    int n;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"abc", 0x12, 0, "toy_parse_namelist: value of N is not a number: abc\n"},
+      {"3.5", 0, 3, ""},
+      {"12 ", 0, 12, ""},
+  };
+  for (const Case& c : cases) {
+    skyweave::synth::TempDir dir;
+    std::string path = dir.file("toy.nl");
+    skyweave::synth::write_text_file(
+        path, skyweave::synth::pipeline_namelist("TOYIN", {{"N", c.value}}));
+    char nl[256];
+    int n = 0;
+    ModuleStatus status;
+    std::vector<NamelistKey> keys = {{"N", KeyConversion::kInt, &n}};
+    std::vector<char*> argv = {const_cast<char*>("toy"), const_cast<char*>("-n"), &path[0]};
+    testing::internal::CaptureStdout();
+    module_parse_namelist(toy_spec(), 3, argv.data(), keys, nl, sizeof nl, &status);
+    const std::string out = testing::internal::GetCapturedStdout();
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(status.code & 0xffff, c.code);
+    EXPECT_EQ(n, c.n);
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+  }
+}
+
 struct ScanCase {
   std::vector<std::string> args;
   bool syntax_error;
@@ -199,7 +233,11 @@ TEST(ModuleKit, OptionRules) {
       {{"-pq", "3"}, true, "", "", 0, 0, 0, 0, 0},      // known 'p', unknown variant
       {{"stray"}, true, "", "", 0, 0, 0, 0, 0},
       {{"-k"}, true, "", "", 0, 0, 0, 0, 0},
-      {{"-k", "abc"}, false, "", "", 0, 0, 0, 0, 0},    // unparsable: unchanged
+      {{"-k", "abc"}, true, "toy_parse_args: value of -k is not a number: abc\n", "", 0, 0,
+       0, 0, 0},                                       // no number: refused, unchanged
+      {{"-k", "3.5"}, false, "", "", 3, 0, 0, 0, 0},    // the leading number
+      {{"-pair", "3", "y"}, true, "toy_parse_args: value of -pa is not a number: y\n", "", 0,
+       3, 0, 0, 0},
       {{"-pair", "3"}, true, "", "", 0, 3, 0, 0, 0},    // x read, y missing
       {{"-pair", "3", "4"}, false, "", "", 0, 3, 4, 0, 0},
       {{"-v", "-v", "-v"}, false, "", "", 0, 0, 0, 0, 1},

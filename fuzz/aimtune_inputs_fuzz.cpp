@@ -1,0 +1,55 @@
+// Fuzz target of aimtune's own text inputs: any bytes as its namelist file
+// (section AIMTUNEIN and its items), as the image and source-table lists,
+// and as the absolute source list. Each reader must end with a status code
+// or its values, never a crash or a hang.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_files.h"
+#include "pointing/aimtune/aimtune.h"
+
+namespace {
+
+void parse_namelist(const std::string& path) {
+  AimtuneParams params;
+  AimtuneFiles files;
+  AimtuneStatus status;
+  aimtune_init_constants(&params, &files, &status);
+  std::vector<std::string> words = {"aimtune", "-n", path};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  aimtune_parse_namelist(static_cast<int>(argv.size()), argv.data(), &params, &files, &status);
+}
+
+void read_lists(const std::string& path) {
+  AimtuneParams params;
+  AimtuneFiles files;
+  AimtuneStatus status;
+  aimtune_init_constants(&params, &files, &status);
+  files.image_list = path;
+  files.table_list = path;
+  AimtuneImages images;
+  AimtuneAbsolute absolute;
+  aimtune_read_data(params, &files, &images, &absolute, &status);
+}
+
+void read_absolute(const std::string& path) {
+  AimtuneParams params;
+  AimtuneFiles files;
+  AimtuneStatus status;
+  aimtune_init_constants(&params, &files, &status);
+  files.absolute_list = path;
+  AimtuneAbsolute absolute;
+  aimtune_read_absolute_list(files, &absolute, &status);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string path = skyweave::fuzz::write_scratch("aimtune.txt", data, size);
+  parse_namelist(path);
+  read_lists(path);
+  read_absolute(path);
+  return 0;
+}
