@@ -118,6 +118,8 @@ bool OutputFile::reserve(const std::string& target, bool update, std::string* er
   std::string pattern = output_sync::folder_of(target) + "/." + base + ".tmpXXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  // The temporary is in the table before a signal can end the run.
+  const output_slots::InterruptsHeld held_back;
   int fd = mkstemp(name.data());
   if (fd < 0) {
     set_error(error, target);
@@ -165,8 +167,10 @@ bool OutputFile::commit(std::string* error, OutputBatch* batch) {
 
 void OutputFile::discard() {
   if (temp_.empty()) return;
-  output_slots::release(std::exchange(slot_, -1));
+  // Removed before its slot is released, so a signal between the two
+  // still finds it.
   unlink(temp_.c_str());
+  output_slots::release(std::exchange(slot_, -1));
   temp_.clear();
   update_ = false;
 }

@@ -3,6 +3,8 @@
 // support/output.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace skyweave {
@@ -23,6 +25,21 @@ void unlink_all();
 
 // discard_all: removes every live temporary's file and frees its slot.
 void discard_all();
+
+// Holds back SIGINT, SIGTERM and SIGHUP for its scope, for steps that a
+// signal must not split: a temporary created but not yet in the table, or
+// a sequence of renames that is published whole. A signal that arrives
+// meanwhile is delivered when the old mask is restored.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace output_slots
 }  // namespace skyweave
