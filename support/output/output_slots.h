@@ -10,9 +10,9 @@
 namespace skyweave {
 namespace output_slots {
 
-// claim: records `path` as a live temporary. Result: its slot, or -1 when
-// the table is full or out of memory (the temporary is then not removed
-// by a signal).
+// claim: records `path` as a live temporary; the table grows with the
+// temporaries held. Result: its slot, or -1 when out of memory (the
+// temporary is then not removed by a signal).
 int claim(const std::string& path);
 
 // release: forgets the slot's temporary (the file is not touched); -1 is
