@@ -160,7 +160,10 @@ void write_snr_keys(fitsfile* f, const NoisegaugeRun& run, int* status) {
 int write_output(fitsfile* input, const OutputPlan& plan, skyweave::OutputFile& out,
                  const NoisegaugeRun& run) {
   std::string error;
-  if (!out.begin(plan.target, &error)) return FILE_NOT_CREATED;
+  if (!out.begin(plan.target, &error)) {
+    std::printf("%s: %s\n", plan.writer, error.c_str());
+    return FILE_NOT_CREATED;
+  }
   const bool superverbose = run.status.superverbose != 0;
   const bool snr = std::strcmp(plan.writer, "noisegauge_output_image") == 0;
   int status = 0;

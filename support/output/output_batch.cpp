@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "support/output/output_file.h"
 #include "support/output/output_slots.h"
 #include "support/output/output_sync.h"
 
@@ -95,6 +96,7 @@ void OutputBatch::discard() {
   for (Held& h : held_) {
     unlink(h.temp.c_str());
     output_slots::release(std::exchange(h.slot, -1));
+    forget_output_name(h.target);
   }
   held_.clear();
   replacing_.clear();

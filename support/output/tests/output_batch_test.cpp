@@ -52,17 +52,18 @@ TEST(OutputBatch, PublishPutsEveryHeldOutputUnderItsName) {
   ASSERT_TRUE(commit_text(tmp.file("a.fits"), "new a", &batch, &error)) << error;
   ASSERT_TRUE(commit_text(tmp.file("b.fits"), "first b", &batch, &error)) << error;
   ASSERT_TRUE(commit_text(other.file("c.tbl"), "c", &batch, &error)) << error;
-  ASSERT_TRUE(commit_text(tmp.file("b.fits"), "second b", &batch, &error)) << error;
-  EXPECT_EQ(batch.held(), 4u);
+  // A second output of one name in a run is refused before it is begun.
+  EXPECT_FALSE(commit_text(tmp.file("b.fits"), "second b", &batch, &error));
+  EXPECT_EQ(error, tmp.file("b.fits") + ": names another output of this run");
+  EXPECT_EQ(batch.held(), 3u);
   // Held outputs are only under their temporary names.
   EXPECT_EQ(read_text_file(tmp.file("a.fits")), "older a");
-  EXPECT_EQ(skyweave::testing::new_names(before, folder_files(tmp.path())).size(), 3u);
+  EXPECT_EQ(skyweave::testing::new_names(before, folder_files(tmp.path())).size(), 2u);
 
   ASSERT_TRUE(batch.publish(&error)) << error;
   EXPECT_EQ(batch.held(), 0u);
-  // In the order committed: the later b wins, as two plain commits would.
   EXPECT_EQ(folder_files(tmp.path()),
-            (FolderFiles{{"a.fits", "new a"}, {"b.fits", "second b"}}));
+            (FolderFiles{{"a.fits", "new a"}, {"b.fits", "first b"}}));
   EXPECT_EQ(folder_files(other.path()), (FolderFiles{{"c.tbl", "c"}}));
   struct stat st {};
   ASSERT_EQ(stat(tmp.file("b.fits").c_str(), &st), 0);
