@@ -487,3 +487,40 @@ TEST(OffsetTwins, InterruptedInPlaceRunLeavesAllImagesOldOrAllNew) {
     }
   }
 }
+
+// A full disk (a file-size limit of one header block): the failure names the
+// output's own name, never its temporary, with the system's reason, keeps
+// the step's code, and leaves the inputs and no temporary.
+TEST(OffsetTwins, FullDiskNamesTheOutputAndTheReason) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+    std::string target;  // relative to the set's folder
+    const char* code;
+  };
+  const Case cases[] = {
+      {"prefix", {"-o", "p"}, "p_f1.fits", "WRITE_DATA"},
+      {"in place", {}, "data/f1.fits", "WRITE_DATA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    skyweave::synth::TempDir dir;
+    const Set s = write_set(dir.path());
+    const auto before = skyweave::testing::folder_files(s.dir);
+    const auto data_before = skyweave::testing::folder_files(s.dir + "/data");
+    skyweave::testing::ProgramLimits limits;
+    limits.file_size = 2880;
+    std::vector<std::string> args = {"-i", "images.lst", "-t", "off.tbl"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = skyweave::testing::run_program_limited("offsetpeel", args, s.dir, limits);
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    const std::string full = c.target == "p_f1.fits" ? "p_f1.fits" : s.images[0];
+    EXPECT_NE(r.output.find("Output: " + full + ": "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(".tmp"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.code), std::string::npos) << r.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir));
+    skyweave::testing::expect_folder_kept(data_before,
+                                          skyweave::testing::folder_files(s.dir + "/data"));
+  }
+}
