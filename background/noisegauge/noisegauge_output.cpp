@@ -12,6 +12,7 @@
 #include "background/noisegauge/noisegauge_codes.h"
 #include "support/common/fits_file.h"
 #include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 #include "support/output/output_file.h"
 
 namespace {
@@ -184,8 +185,15 @@ int write_output(fitsfile* input, const OutputPlan& plan, skyweave::OutputFile& 
   skyweave::write_fits_pixels(file.get(), TDOUBLE, 1, count, plan.values, &status);
   fits_flush_file(file.get(), &status);
   if (snr && superverbose) std::printf("noisegauge_output_image: Closing output S/N image\n");
-  const int closed = file.close();
-  return status != 0 ? status : closed;
+  if (status == 0) status = skyweave::close_fits_output(&file, out.temp_path());
+  if (status != 0) {
+    // Named by the output's own name with the reason; the library's
+    // messages would name the hidden temporary.
+    std::printf("%s: %s: %s\n", plan.writer, plan.target.c_str(),
+                skyweave::fits_status_text(status).c_str());
+    fits_clear_errmsg();
+  }
+  return status;
 }
 
 }  // namespace
