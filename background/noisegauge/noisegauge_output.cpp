@@ -14,6 +14,7 @@
 #include "support/common/fits_file.h"
 #include "support/common/target_name.h"
 #include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 #include "support/output/output_file.h"
 
 namespace {
@@ -162,7 +163,10 @@ void write_snr_keys(fitsfile* f, const NoisegaugeRun& run, int* status) {
 int write_output(fitsfile* input, const OutputPlan& plan, skyweave::OutputFile& out,
                  const NoisegaugeRun& run) {
   std::string error;
-  if (!out.begin(plan.target, &error)) return FILE_NOT_CREATED;
+  if (!out.begin(plan.target, &error)) {
+    std::printf("%s: %s\n", plan.writer, error.c_str());
+    return FILE_NOT_CREATED;
+  }
   const bool superverbose = run.status.superverbose != 0;
   const bool snr = std::strcmp(plan.writer, "noisegauge_output_image") == 0;
   int status = 0;
@@ -183,8 +187,15 @@ int write_output(fitsfile* input, const OutputPlan& plan, skyweave::OutputFile& 
   skyweave::write_fits_pixels(file.get(), TDOUBLE, 1, count, plan.values, &status);
   fits_flush_file(file.get(), &status);
   if (snr && superverbose) std::printf("noisegauge_output_image: Closing output S/N image\n");
-  const int closed = file.close();
-  return status != 0 ? status : closed;
+  if (status == 0) status = skyweave::close_fits_output(&file, out.temp_path());
+  if (status != 0) {
+    // Named by the output's own name with the reason; the library's
+    // messages would name the hidden temporary.
+    std::printf("%s: %s: %s\n", plan.writer, plan.target.c_str(),
+                skyweave::fits_status_text(status).c_str());
+    fits_clear_errmsg();
+  }
+  return status;
 }
 
 }  // namespace

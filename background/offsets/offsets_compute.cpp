@@ -89,9 +89,12 @@ void offsetpeel_compute_results(const OffsetTwin& twin, OffsetOptions* o, Offset
     if (!correct_row(twin, r, o, *lists, *t, image, &list, &batch, s)) break;
     ++written;
   }
-  // The list names the images written, also when a later row failed; a run
+  // In place, the images are replaced all together or not at all: a rerun
+  // after a failure then subtracts each offset once. With a prefix, the
+  // list names the images written, also when a later row failed; a run
   // that wrote none leaves no list.
   std::string error;
+  if (!o->prefix_flag && written < t->offsets.size()) batch.discard();
   if (written == 0) list.discard();
   if (list.active() && !list.commit(&error, &batch)) {
     std::printf("Error in writing Output Img list File %s\n", error.c_str());

@@ -11,6 +11,7 @@
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"
 #include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 #include "support/output/output_file.h"
 
 using skyweave::FitsFile;
@@ -80,6 +81,8 @@ bool open_output(const OffsetImage& image, const OffsetOptions& o, fitsfile* in,
     fits_movabs_hdu(out->get(), hdu, nullptr, &fs);
   }
   if (fs != 0) {
+    // The file named is the output (never its temporary), with the reason.
+    std::printf("Output: %s: %s\n", image.output.c_str(), skyweave::fits_status_text(fs).c_str());
     std::printf("Output: Error in copying header %s\n", image.input.c_str());
     fail(s, kOfFnOutput, kOfMsgFitsHdr);
     return false;
@@ -145,8 +148,10 @@ bool offsetpeel_output(const OffsetTwin& twin, const OffsetImage& image, const O
   skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
                               pixels.data(), &fs);
   std::string error;
-  if (fs != 0 || skyweave::close_fits_output(&out, file.temp_path()) != 0 || !file.commit(&error, batch)) {
-    if (!error.empty()) std::printf("Output: %s\n", error.c_str());
+  if (fs == 0) fs = skyweave::close_fits_output(&out, file.temp_path());
+  if (fs != 0) error = image.output + ": " + skyweave::fits_status_text(fs);
+  if (fs != 0 || !file.commit(&error, batch)) {
+    std::printf("Output: %s\n", error.c_str());
     fail(s, kOfFnOutput, frame_module_write_data(twin.module));
     return false;
   }

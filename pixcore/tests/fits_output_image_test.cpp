@@ -16,6 +16,7 @@
 #include "pixcore/output_list.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
+#include "support/output/output_file.h"
 #include "tests/support/pixels_near.h"
 #include "synth/fits_readback.h"
 #include "synth/temp_dir.h"
@@ -213,6 +214,7 @@ TEST_F(PixcoreFitsOutput, CopiedHeadersGetThisImagesAxesAndNoStaleKeywords) {
   };
   for (const Row r : {Row{"in2.fits", 3}, Row{"in3.fits", 1}, Row{"in3.fits", 3}}) {
     const std::string what = std::string(r.input) + " to " + std::to_string(r.frames) + " frames";
+    skyweave::forget_output_files();  // each row writes its output in a run of its own
     FitsInputImage source(dir.file(r.input).c_str(), 0, kRequired);
     ASSERT_EQ(source.Open("r"), 0);
     const std::string path = dir.file("copy.fits");
@@ -269,6 +271,7 @@ TEST_F(PixcoreFitsOutput, CopiedHeadersOfIntegerInputsStayValid) {
       {"16 bits into 16 bits", 0, 0, {-32768, 1, 2, -5, 300, 32767}, {-32768, 1, 2, -5, 300, 32767}, true},
   };
   for (const Row& r : rows) {
+    skyweave::forget_output_files();  // each row writes its output in a run of its own
     FitsFixture input;
     input.bitpix = 16;
     input.bzero = r.bzero;

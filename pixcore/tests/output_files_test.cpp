@@ -20,6 +20,7 @@
 #include "pixcore/table_output.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
+#include "support/output/output_file.h"
 #include "synth/fits_readback.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
@@ -94,7 +95,10 @@ TEST_F(PixcoreOutputFiles, EveryReadFileIsAnInputNoOutputMayReplace) {
   EXPECT_EQ(files_in(dir.path()), names) << "no temporary left behind";
   // A file that was only named, never read, can be written.
   object::Stat.verbose = 0;
-  for (const OutputKind& kind : kOutputKinds) EXPECT_EQ(kind.open(unread), 0) << kind.name;
+  for (const OutputKind& kind : kOutputKinds) {
+    skyweave::forget_output_files();  // each kind writes the file in a run of its own
+    EXPECT_EQ(kind.open(unread), 0) << kind.name;
+  }
   EXPECT_EQ(object::Stat.code, 0u);
 }
 

@@ -44,8 +44,10 @@ bool names_fit(const TesswarpflagOptions* o, const TwinLists* l, std::size_t* lo
 bool open_table(const TesswarpflagOptions* o, const TwinFiles* f, std::size_t longest,
                 skyweave::OutputStream* table, ModuleStatus* s) {
   if (f->geomtbl[0] == '\0') return true;
-  if (!table->open(f->geomtbl)) {
+  std::string error;
+  if (!table->open(f->geomtbl, &error)) {
     std::printf("Error in opening Output Geometry Table File %s\n", f->geomtbl);
+    std::printf("%s\n", error.c_str());
     s->code = module_code(kTwfFnCompute, kTwfMsgFopen);
     return false;
   }

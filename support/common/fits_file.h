@@ -5,10 +5,11 @@
 #include <fitsio.h>
 #include <sys/stat.h>
 
-#include "support/common/plain_file.h"
-
+#include <cerrno>
 #include <string>
 #include <utility>
+
+#include "support/common/plain_file.h"
 
 namespace skyweave {
 
@@ -53,13 +54,23 @@ class FitsFile {
 inline int close_fits_output(FitsFile* f, const std::string& path) {
   int status = 0;
   LONGLONG head = 0, data = 0, end = 0;
+  // The reason of a failed write (errno) is kept for the caller to report.
+  errno = 0;
   fits_flush_file(f->get(), &status);
+  const int flush_errno = errno;
   fits_get_hduaddrll(f->get(), &head, &data, &end, &status);
   const int closed = f->close();
-  if (status != 0) return status;
+  const int close_errno = errno;
+  if (status != 0) {
+    errno = flush_errno;
+    return status;
+  }
   if (closed != 0) return closed;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || st.st_size < end) return WRITE_ERROR;
+  if (stat(path.c_str(), &st) != 0 || st.st_size < end) {
+    errno = close_errno;
+    return WRITE_ERROR;
+  }
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "support/output/output_file.h"
 #include "support/output/output_slots.h"
 #include "support/output/output_sync.h"
 
@@ -34,30 +35,51 @@ bool OutputBatch::hold(std::string target, std::string temp, int slot, bool upda
   std::pair<unsigned long long, unsigned long long> key;
   if (file_key(target, &key)) replacing_.insert(key);
   held_.push_back(Held{std::move(target), std::move(temp), slot, update, 0});
-  return held_.size() < kMaxHeld || publish(error);
+  has_update_ = has_update_ || update;
+  return held_.size() < kMaxHeld || has_update_ || publish(error);
 }
 
-bool OutputBatch::publish(std::string* error) {
-  // Every in-place update and its folder entry is on disk before the first
-  // input is replaced, so a crash during the renames loses no input.
+// Every in-place update and its folder entry is on disk before the first
+// input is replaced, so a crash during the renames loses no input. Result:
+// false (error set) when one cannot be flushed.
+bool OutputBatch::flush_updates(std::string* error) {
   std::set<std::string> update_folders;
   for (Held& h : held_) {
     if (!h.update) continue;
-    if (output_sync::sync_file(h.temp)) {
-      update_folders.insert(output_sync::folder_of(h.target));
-    } else {
-      h.failure = errno;
+    if (!output_sync::sync_file(h.temp)) {
+      if (error != nullptr) *error = h.target + ": " + std::strerror(errno);
+      return false;
     }
+    update_folders.insert(output_sync::folder_of(h.target));
   }
   for (const std::string& folder : update_folders) output_sync::sync_folder(folder);
+  return true;
+}
+
+void OutputBatch::rename_all() {
+  const output_slots::InterruptsHeld held_back;
   for (Held& h : held_) {
-    if (h.failure == 0 && !output_sync::put_in_place(h.temp, h.target)) h.failure = errno;
-    if (h.failure != 0) unlink(h.temp.c_str());
+    if (!output_sync::put_in_place(h.temp, h.target)) {
+      h.failure = errno;
+      unlink(h.temp.c_str());
+    }
     // Released after the rename or removal, so a signal before it still
     // removes a temporary that is left.
     output_slots::release(std::exchange(h.slot, -1));
   }
+  std::set<std::string> update_folders;
+  for (const Held& h : held_) {
+    if (h.update) update_folders.insert(output_sync::folder_of(h.target));
+  }
   for (const std::string& folder : update_folders) output_sync::sync_folder(folder);
+}
+
+bool OutputBatch::publish(std::string* error) {
+  if (!flush_updates(error)) {
+    discard();
+    return false;
+  }
+  rename_all();
   bool ok = true;
   for (const Held& h : held_) {
     if (h.failure == 0) continue;
@@ -66,6 +88,7 @@ bool OutputBatch::publish(std::string* error) {
   }
   held_.clear();
   replacing_.clear();
+  has_update_ = false;
   return ok;
 }
 
@@ -73,9 +96,11 @@ void OutputBatch::discard() {
   for (Held& h : held_) {
     unlink(h.temp.c_str());
     output_slots::release(std::exchange(h.slot, -1));
+    forget_output_name(h.target);
   }
   held_.clear();
   replacing_.clear();
+  has_update_ = false;
 }
 
 }  // namespace skyweave

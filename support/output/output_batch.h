@@ -13,6 +13,12 @@
 //
 // Until published, a held output is only under its temporary name, and a
 // signal, the exit handler or the batch's destruction removes it.
+//
+// A batch that holds an in-place update (begin_update) is all or nothing:
+// it never publishes itself early, publish renames none of its outputs when
+// any update cannot be flushed, and SIGINT, SIGTERM and SIGHUP are held back
+// during the renames, so an interrupt leaves every input old or every input
+// new (a held-back signal then ends the run after the last rename).
 #pragma once
 
 #include <cstddef>
@@ -27,8 +33,8 @@ class OutputFile;
 
 class OutputBatch {
  public:
-  // A batch publishes itself when it holds this many outputs, so a long
-  // run keeps few temporaries.
+  // A batch without in-place updates publishes itself when it holds this
+  // many outputs, so a long run keeps few temporaries.
   static constexpr std::size_t kMaxHeld = 128;
 
   OutputBatch() = default;
@@ -38,9 +44,10 @@ class OutputBatch {
 
   // publish: flushes the held in-place updates and their folders, renames
   // each held output over its target in the order they were committed and
-  // flushes the updates' folders again. An output that cannot be flushed or
-  // renamed is removed and its target left as it was; the others are still
-  // published. The batch is empty afterwards.
+  // flushes the updates' folders again. When an update cannot be flushed,
+  // every held output is removed and no target touched; an output whose
+  // rename fails is removed and its target left as it was, the others are
+  // still published. The batch is empty afterwards.
   //   Returned: error  "<target>: <reason>" of the first failure (may be null)
   //   Result:   true when every held output is now under its name
   bool publish(std::string* error = nullptr);
@@ -68,7 +75,11 @@ class OutputBatch {
     bool update;   // flushed before the renames
     int failure;   // errno of a failed flush or rename, 0 when none
   };
+  bool flush_updates(std::string* error);
+  void rename_all();
+
   std::vector<Held> held_;
+  bool has_update_ = false;
   // The files the held outputs replace, by device and inode.
   std::set<std::pair<unsigned long long, unsigned long long>> replacing_;
 };

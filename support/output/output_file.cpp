@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,34 @@ bool same_change_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The outputs of this run: by name (the real path of the folder and the
+// base name, so "./a" and "dir/../a" are one) while a name may not exist
+// yet, and by device and inode once it does, so a link to one is found.
+// (With the change time, as for inputs, so a file that reuses the inode of
+// a removed one is not taken for it.)
+std::set<std::string> g_output_names;
+std::map<std::pair<dev_t, ino_t>, struct timespec> g_output_files;
+
+std::string output_name_key(const std::string& target) {
+  char* real = realpath(output_sync::folder_of(target).c_str(), nullptr);
+  std::string key = real != nullptr ? real : output_sync::folder_of(target);
+  std::free(real);
+  return key + "/" + base_of(target);
+}
+
+void record_output_file(const std::string& target) {
+  FileId id{};
+  if (file_id(target, &id)) g_output_files[{id.dev, id.ino}] = id.changed;
+}
+
+bool is_output_of_run(const std::string& target) {
+  if (g_output_names.count(output_name_key(target)) != 0) return true;
+  FileId id{};
+  if (!file_id(target, &id)) return false;
+  const auto out = g_output_files.find({id.dev, id.ino});
+  return out != g_output_files.end() && same_change_time(out->second, id.changed);
+}
+
 }  // namespace
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -105,6 +134,11 @@ bool OutputFile::begin_update(const std::string& target, std::string* error) {
 }
 
 bool OutputFile::reserve(const std::string& target, bool update, std::string* error) {
+  if (is_output_of_run(target)) {
+    if (error != nullptr) *error = target + ": names another output of this run";
+    errno = EEXIST;
+    return false;
+  }
   struct stat st {};
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -118,6 +152,8 @@ bool OutputFile::reserve(const std::string& target, bool update, std::string* er
   std::string pattern = output_sync::folder_of(target) + "/." + base + ".tmpXXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  // The temporary is in the table before a signal can end the run.
+  const output_slots::InterruptsHeld held_back;
   int fd = mkstemp(name.data());
   if (fd < 0) {
     set_error(error, target);
@@ -130,6 +166,7 @@ bool OutputFile::reserve(const std::string& target, bool update, std::string* er
   temp_ = name.data();
   slot_ = output_slots::claim(temp_);
   update_ = update;
+  g_output_names.insert(output_name_key(target));
   return true;
 }
 
@@ -157,6 +194,7 @@ bool OutputFile::commit(std::string* error, OutputBatch* batch) {
     return false;
   }
   if (update_) output_sync::sync_folder(folder);
+  record_output_file(target_);
   output_slots::release(std::exchange(slot_, -1));
   temp_.clear();
   update_ = false;
@@ -165,8 +203,11 @@ bool OutputFile::commit(std::string* error, OutputBatch* batch) {
 
 void OutputFile::discard() {
   if (temp_.empty()) return;
-  output_slots::release(std::exchange(slot_, -1));
+  // Removed before its slot is released, so a signal between the two
+  // still finds it.
   unlink(temp_.c_str());
+  output_slots::release(std::exchange(slot_, -1));
+  forget_output_name(target_);
   temp_.clear();
   update_ = false;
 }
@@ -207,5 +248,14 @@ bool is_recorded_input(const std::string& path) {
 }
 
 void forget_input_files() { g_inputs.clear(); }
+
+void forget_output_name(const std::string& target) {
+  g_output_names.erase(output_name_key(target));
+}
+
+void forget_output_files() {
+  g_output_names.clear();
+  g_output_files.clear();
+}
 
 }  // namespace skyweave

@@ -46,7 +46,10 @@ class OutputFile {
   //   Result:   false when the folder has no room for the temporary (missing,
   //             not writable, name too long), the target is a folder, or the
   //             target is an input of this run (record_input_file): an
-  //             output never replaces what the run reads
+  //             output never replaces what the run reads, or the target is
+  //             already an output of this run (begun and not discarded; the
+  //             same name or, when it exists, the same file): two outputs
+  //             never share one name
   bool begin(const std::string& target, std::string* error = nullptr);
 
   // begin_update: begin for an output that replaces an input of the run on
@@ -104,5 +107,13 @@ bool same_file(const std::string& a, const std::string& b);
 void record_input_file(const std::string& path);
 bool is_recorded_input(const std::string& path);
 void forget_input_files();
+
+// forget_output_name: `target` was never written (its output discarded
+// unpublished), so a later output of the run may take the name.
+void forget_output_name(const std::string& target);
+
+// forget_output_files: forgets the outputs of the run, so that a test that
+// runs several steps in one process may write one name again.
+void forget_output_files();
 
 }  // namespace skyweave

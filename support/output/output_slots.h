@@ -3,14 +3,16 @@
 // support/output.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace skyweave {
 namespace output_slots {
 
-// claim: records `path` as a live temporary. Result: its slot, or -1 when
-// the table is full or out of memory (the temporary is then not removed
-// by a signal).
+// claim: records `path` as a live temporary; the table grows with the
+// temporaries held. Result: its slot, or -1 when out of memory (the
+// temporary is then not removed by a signal).
 int claim(const std::string& path);
 
 // release: forgets the slot's temporary (the file is not touched); -1 is
@@ -23,6 +25,21 @@ void unlink_all();
 
 // discard_all: removes every live temporary's file and frees its slot.
 void discard_all();
+
+// Holds back SIGINT, SIGTERM and SIGHUP for its scope, for steps that a
+// signal must not split: a temporary created but not yet in the table, or
+// a sequence of renames that is published whole. A signal that arrives
+// meanwhile is delivered when the old mask is restored.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace output_slots
 }  // namespace skyweave

@@ -43,4 +43,33 @@ TEST(BadInputFiles, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun) {
   }
 }
 
+// A full disk: the failure line names the output by its own name, never
+// the hidden temporary, with the system's reason.
+TEST(BadInputFiles, AFullDiskNamesTheOutputAndTheReason) {
+  struct NamedRow {
+    Row row;
+    const char* target;
+  };
+  const std::vector<NamedRow> rows = {
+      {{"noisegauge",
+        {"-a", bad_input::ancillary_dir(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"}},
+       "snr.fits"},
+  };
+  for (const NamedRow& named : rows) {
+    SCOPED_TRACE(named.row.program);
+    TempDir dir;
+    bad_input::write_frame_inputs(dir, bad_input::small_frame());
+    const auto before = skyweave::testing::folder_files(dir.path());
+    skyweave::testing::ProgramLimits limits;
+    limits.file_size = 2880;
+    const auto r =
+        skyweave::testing::run_program_limited(named.row.program, named.row.args, dir.path(), limits);
+    EXPECT_NE(r.exit_status, 0) << r.output;
+    EXPECT_NE(r.output.find(std::string(named.target) + ": "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(".tmp"), std::string::npos) << r.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
+  }
+}
+
 }  // namespace

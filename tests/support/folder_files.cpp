@@ -104,4 +104,23 @@ std::vector<std::string> new_names(const FolderFiles& before, const FolderFiles&
   return names;
 }
 
+bool expect_all_old_or_all_new(const FolderFiles& before, const FolderFiles& after,
+                               const std::vector<std::string>& updated) {
+  std::size_t changed = 0;
+  FolderFiles kept = after;
+  for (const std::string& name : updated) {
+    const auto was = before.find(name), is = after.find(name);
+    if (was == before.end() || is == after.end()) {
+      ADD_FAILURE() << name << " is missing";
+      continue;
+    }
+    if (was->second != is->second) ++changed;
+    kept[name] = was->second;
+  }
+  EXPECT_TRUE(changed == 0 || changed == updated.size())
+      << changed << " of " << updated.size() << " files updated";
+  expect_folder_kept(before, kept);
+  return changed != 0 && changed == updated.size();
+}
+
 }  // namespace skyweave::testing

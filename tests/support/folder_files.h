@@ -29,4 +29,12 @@ FolderFiles without_run_times(FolderFiles files);
 // The names in `after` that are not in `before`.
 std::vector<std::string> new_names(const FolderFiles& before, const FolderFiles& after);
 
+// After an interrupted in-place update of the files `updated`: adds a test
+// failure unless the folder holds the same names as before (no temporary
+// left, none removed), every other file is unchanged, and either every
+// updated file is as before or every one has changed. Result: true when
+// the updated files are the new ones.
+bool expect_all_old_or_all_new(const FolderFiles& before, const FolderFiles& after,
+                               const std::vector<std::string>& updated);
+
 }  // namespace skyweave::testing

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -369,10 +370,11 @@ TEST(OffsetTwins, FailedPixelWriteLeavesTheInputWhole) {
 
 }  // namespace
 
-// A row that fails after others were written (its image removed): the
-// images corrected before it are whole under their names, named by the
-// list in prefix mode or replaced in place, and no temporary is left.
-TEST(OffsetTwins, LaterRowFailureKeepsTheImagesWrittenBefore) {
+// A row that fails after others were written (its image removed). With a
+// prefix, the images corrected before it are whole under their names and
+// named by the list; in place, no image is replaced (a rerun would
+// subtract twice). No temporary is left.
+TEST(OffsetTwins, LaterRowFailureKeepsPrefixOutputsAndNoInPlaceUpdate) {
   for (bool prefix : {true, false}) {
     SCOPED_TRACE(prefix ? "prefix" : "in place");
     skyweave::synth::TempDir dir;
@@ -383,30 +385,26 @@ TEST(OffsetTwins, LaterRowFailureKeepsTheImagesWrittenBefore) {
     const auto r = run("offsetpeel", s, prefix ? std::vector<std::string>{"-o", "p"}
                                                : std::vector<std::string>{});
     EXPECT_EQ(r.exit_status, 64) << r.output;
-    const std::vector<int> written = {1, 3, 5};
-    std::vector<std::string> finished;
-    for (int k : written) {
-      const std::string name = "f" + std::to_string(k) + ".fits";
-      const std::string out = prefix ? s.dir + "/p_" + name : s.dir + "/data/" + name;
-      std::vector<double> want = image_values(k, k == 1 ? 8 * 6 * 3 : 8 * 6);
-      for (double& v : want) v -= offset_of(k);
-      expect_same_bits(read_fits_image(out).pixels, want, out);
-      finished.push_back(prefix ? "p_" + name : name);
-    }
-    if (prefix) {
-      EXPECT_EQ(skyweave::synth::read_text_file(s.dir + "/p_images.lst"),
-                "p_f1.fits\np_f3.fits\np_f5.fits\n");
-      finished.push_back("p_images.lst");
-      skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir),
-                                            finished);
+    if (!prefix) {
       skyweave::testing::expect_folder_kept(data_before,
                                             skyweave::testing::folder_files(s.dir + "/data"));
-    } else {
-      auto untouched = data_before;  // less the images replaced on purpose
-      for (const std::string& name : finished) untouched.erase(name);
-      skyweave::testing::expect_folder_kept(
-          untouched, skyweave::testing::folder_files(s.dir + "/data"), finished);
+      continue;
     }
+    std::vector<std::string> finished;
+    for (int k : {1, 3, 5}) {
+      const std::string name = "f" + std::to_string(k) + ".fits";
+      std::vector<double> want = image_values(k, k == 1 ? 8 * 6 * 3 : 8 * 6);
+      for (double& v : want) v -= offset_of(k);
+      expect_same_bits(read_fits_image(s.dir + "/p_" + name).pixels, want, name);
+      finished.push_back("p_" + name);
+    }
+    EXPECT_EQ(skyweave::synth::read_text_file(s.dir + "/p_images.lst"),
+              "p_f1.fits\np_f3.fits\np_f5.fits\n");
+    finished.push_back("p_images.lst");
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir),
+                                          finished);
+    skyweave::testing::expect_folder_kept(data_before,
+                                          skyweave::testing::folder_files(s.dir + "/data"));
   }
 }
 
@@ -448,5 +446,81 @@ TEST(OffsetTwins, ImageReachedTwiceInPlaceIsRefusedBeforeAnyWrite) {
       skyweave::testing::expect_folder_kept(before,
                                             skyweave::testing::folder_files(s.dir + "/data"));
     }
+  }
+}
+
+// An in-place run over 198 images ended by SIGTERM or SIGINT at points
+// spread over the run: the images are all as before or all corrected, so a
+// rerun never subtracts an offset twice, and no temporary is left.
+TEST(OffsetTwins, InterruptedInPlaceRunLeavesAllImagesOldOrAllNew) {
+  constexpr int kMany = 198;
+  skyweave::synth::TempDir dir;
+  fs::create_directories(dir.file("data"));
+  std::vector<std::string> images, names;
+  std::vector<Row> rows;
+  for (int k = 1; k <= kMany; ++k) {
+    names.push_back("f" + std::to_string(k) + ".fits");
+    images.push_back(dir.file("data/" + names.back()));
+    write_image(images.back(), 2);
+    rows.push_back({k, 0.5});
+  }
+  skyweave::synth::write_list_file(dir.file("images.lst"), images);
+  skyweave::synth::write_text_file(dir.file("off.tbl"), table_text(rows));
+  for (int sig : {SIGTERM, SIGINT}) {
+    for (int after : {1, kMany / 2, kMany}) {
+      SCOPED_TRACE("signal " + std::to_string(sig) + " after image " + std::to_string(after));
+      const auto before = skyweave::testing::folder_files(dir.file("data"));
+      skyweave::testing::ProgramLimits limits;
+      limits.signal = sig;
+      limits.signal_after = "Input FITS file read successfully";
+      limits.signal_at_count = after;
+      const auto r = skyweave::testing::run_program_limited(
+          "offsetpeel", {"-i", "images.lst", "-t", "off.tbl", "-v"}, dir.path(), limits);
+      ASSERT_TRUE(r.signal_sent) << r.output.substr(0, 2000);
+      EXPECT_TRUE(r.term_signal == sig || r.exit_status == 0)
+          << r.exit_status << " " << r.term_signal;
+      const bool updated = skyweave::testing::expect_all_old_or_all_new(
+          before, skyweave::testing::folder_files(dir.file("data")), names);
+      if (after < kMany) {
+        EXPECT_FALSE(updated) << "renamed before every image was written";
+      }
+    }
+  }
+}
+
+// A full disk (a file-size limit of one header block): the failure names the
+// output's own name, never its temporary, with the system's reason, keeps
+// the step's code, and leaves the inputs and no temporary.
+TEST(OffsetTwins, FullDiskNamesTheOutputAndTheReason) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+    std::string target;  // relative to the set's folder
+    const char* code;
+  };
+  const Case cases[] = {
+      {"prefix", {"-o", "p"}, "p_f1.fits", "WRITE_DATA"},
+      {"in place", {}, "data/f1.fits", "WRITE_DATA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    skyweave::synth::TempDir dir;
+    const Set s = write_set(dir.path());
+    const auto before = skyweave::testing::folder_files(s.dir);
+    const auto data_before = skyweave::testing::folder_files(s.dir + "/data");
+    skyweave::testing::ProgramLimits limits;
+    limits.file_size = 2880;
+    std::vector<std::string> args = {"-i", "images.lst", "-t", "off.tbl"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = skyweave::testing::run_program_limited("offsetpeel", args, s.dir, limits);
+    EXPECT_EQ(r.exit_status, 64) << r.output;
+    const std::string full = c.target == "p_f1.fits" ? "p_f1.fits" : s.images[0];
+    EXPECT_NE(r.output.find("Output: " + full + ": "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(".tmp"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.code), std::string::npos) << r.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir));
+    skyweave::testing::expect_folder_kept(data_before,
+                                          skyweave::testing::folder_files(s.dir + "/data"));
   }
 }

@@ -94,6 +94,7 @@ std::vector<Layout> layouts() {
 // Runs the derivation as the program does: table in, GRF table out.
 int derive(const Layout& l, const std::string& table, const std::string& grf) {
   skyweave::forget_input_files();  // each derivation is a run of its own
+  skyweave::forget_output_files();
   skyweave::synth::write_text_file(table, skyweave::testing::multi_frame_table(l.frames));
   FrameList frames;
   if (!read_input_file(table, 0, &frames)) return 0;

@@ -62,12 +62,12 @@ std::vector<std::string> added_header_keys(const std::string& before, const std:
   return added;
 }
 
-RunDir::RunDir(const std::string& code_file) {
+RunDir::RunDir(const std::string& code_file, int frames) {
   if (!code_file.empty()) {
     mkdir(dir_.file("codes").c_str(), 0755);
     write_text_file(dir_.file("codes/aimtune_errcodes.h"), code_file);
   }
-  // Two frames 10 pixels apart that share five stars.
+  // Two places 10 pixels apart whose frames share five stars.
   skyweave::synth::FrameDescription frame;
   frame.nx = 64;
   frame.ny = 64;
@@ -78,22 +78,31 @@ RunDir::RunDir(const std::string& code_file) {
     skyweave::synth::frame_pixel_to_sky(frame, star_x[k] + 5, star_y[k], &ra, &dec);
     sky.emplace_back(ra, dec);
   }
-  for (const char* name : {"a", "b"}) {
-    skyweave::synth::write_frame(dir_.file(std::string(name) + ".fits"), frame);
+  skyweave::synth::FrameDescription places[2] = {frame, frame};
+  places[1].ra += 10.0 / 3600.0 / std::cos(frame.dec * 0.017453292519943295);
+  std::string images, tables;
+  for (int i = 0; i < frames; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d", i);
+    const std::string root = frames == 2 ? std::string(i == 0 ? "a" : "b") : std::string(name);
+    const skyweave::synth::FrameDescription& place = places[i % 2];
+    skyweave::synth::write_frame(dir_.file(root + ".fits"), place);
     skyweave::synth::TarnTableSpec table;
     table.columns = {{"x"}, {"y"}, {"flux"}, {"delta_x"}, {"delta_y"}};
     for (int k = 0; k < 5; ++k) {
       double x = 0, y = 0;
-      skyweave::synth::frame_sky_to_pixel(frame, sky[k].first, sky[k].second, &x, &y);
+      skyweave::synth::frame_sky_to_pixel(place, sky[k].first, sky[k].second, &x, &y);
       table.rows.push_back(skyweave::synth::TarnRow{std::to_string(x), std::to_string(y),
                                                     std::to_string(100.0 * (k + 1)), "0.1",
                                                     "0.1"});
     }
-    skyweave::synth::write_tarn_table(dir_, std::string(name) + ".tbl", table);
-    frame.ra += 10.0 / 3600.0 / std::cos(frame.dec * 0.017453292519943295);
+    skyweave::synth::write_tarn_table(dir_, root + ".tbl", table);
+    frames_.push_back(root + ".fits");
+    images += root + ".fits\n";
+    tables += root + ".tbl\n";
   }
-  write_text_file(dir_.file("images.lst"), "a.fits\nb.fits\n");
-  write_text_file(dir_.file("tables.lst"), "a.tbl\nb.tbl\n");
+  write_text_file(dir_.file("images.lst"), images);
+  write_text_file(dir_.file("tables.lst"), tables);
 }
 
 skyweave::testing::ProgramResult RunDir::run(std::vector<std::string> args,

@@ -33,8 +33,11 @@ std::vector<std::string> added_header_keys(const std::string& before, const std:
 class RunDir {
  public:
   // Writes codes/aimtune_errcodes.h (`code_file`; none when empty), the
-  // frames a.fits and b.fits, images.lst and tables.lst.
-  explicit RunDir(const std::string& code_file = kCodeFile);
+  // frames a.fits and b.fits (with `frames` > 2: f000.fits ..., every other
+  // one at b's place), their source tables, images.lst and tables.lst.
+  explicit RunDir(const std::string& code_file = kCodeFile, int frames = 2);
+  // The frames' names, in list order.
+  const std::vector<std::string>& frame_names() const { return frames_; }
   std::string file(const std::string& name) const { return dir_.file(name); }
   const std::string& path() const { return dir_.path(); }
   // Runs aimtune (or `program`, a path) in the folder; "{D}" in an
@@ -51,6 +54,7 @@ class RunDir {
  private:
   skyweave::synth::TempDir dir_;
   std::vector<std::pair<double, double>> stars_;
+  std::vector<std::string> frames_;
 };
 
 }  // namespace aimtune_test

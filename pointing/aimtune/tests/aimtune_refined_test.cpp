@@ -18,6 +18,7 @@
 #include "pointing/aimtune/tests/aimtune_fixture.h"
 #include "pointing/aimtune/tests/aimtune_lsq.h"
 #include "support/header/redefine_pointing.h"
+#include "support/output/output_file.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ struct Refined {
     }
     if (s->status.code != 0) return;
     sandwich = aimtune_test::sandwich_covariance(d, *s, noise);
+    skyweave::forget_output_files();  // each mode updates the images in a run of its own
     testing::internal::CaptureStdout();
     aimtune_output(s->params, s->files, &s->images, &s->solution, &s->status, s->match);
     s->printed += testing::internal::GetCapturedStdout();

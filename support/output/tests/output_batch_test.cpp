@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -51,17 +52,18 @@ TEST(OutputBatch, PublishPutsEveryHeldOutputUnderItsName) {
   ASSERT_TRUE(commit_text(tmp.file("a.fits"), "new a", &batch, &error)) << error;
   ASSERT_TRUE(commit_text(tmp.file("b.fits"), "first b", &batch, &error)) << error;
   ASSERT_TRUE(commit_text(other.file("c.tbl"), "c", &batch, &error)) << error;
-  ASSERT_TRUE(commit_text(tmp.file("b.fits"), "second b", &batch, &error)) << error;
-  EXPECT_EQ(batch.held(), 4u);
+  // A second output of one name in a run is refused before it is begun.
+  EXPECT_FALSE(commit_text(tmp.file("b.fits"), "second b", &batch, &error));
+  EXPECT_EQ(error, tmp.file("b.fits") + ": names another output of this run");
+  EXPECT_EQ(batch.held(), 3u);
   // Held outputs are only under their temporary names.
   EXPECT_EQ(read_text_file(tmp.file("a.fits")), "older a");
-  EXPECT_EQ(skyweave::testing::new_names(before, folder_files(tmp.path())).size(), 3u);
+  EXPECT_EQ(skyweave::testing::new_names(before, folder_files(tmp.path())).size(), 2u);
 
   ASSERT_TRUE(batch.publish(&error)) << error;
   EXPECT_EQ(batch.held(), 0u);
-  // In the order committed: the later b wins, as two plain commits would.
   EXPECT_EQ(folder_files(tmp.path()),
-            (FolderFiles{{"a.fits", "new a"}, {"b.fits", "second b"}}));
+            (FolderFiles{{"a.fits", "new a"}, {"b.fits", "first b"}}));
   EXPECT_EQ(folder_files(other.path()), (FolderFiles{{"c.tbl", "c"}}));
   struct stat st {};
   ASSERT_EQ(stat(tmp.file("b.fits").c_str(), &st), 0);
@@ -141,6 +143,63 @@ TEST(OutputBatch, FullBatchPublishesItself) {
   EXPECT_EQ(read_text_file(tmp.file("f0.fits")), "f0.fits");
   ASSERT_TRUE(batch.publish(&error)) << error;
   EXPECT_EQ(read_text_file(tmp.file("f128.fits")), "f128.fits");
+}
+
+// A child holds more in-place updates than kMaxHeld, tells the parent on
+// `ready` and publishes them; the parent ends it by SIGTERM `delay_us` later.
+// Result: the texts the files hold afterwards.
+std::set<std::string> texts_after_interrupted_update(const TempDir& tmp, std::size_t count,
+                                                     int delay_us) {
+  for (std::size_t i = 0; i < count; ++i) {
+    write_text_file(tmp.file("f" + std::to_string(i) + ".fits"), "old");
+  }
+  int ready[2];
+  EXPECT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  EXPECT_GE(pid, 0);
+  if (pid == 0) {
+    skyweave::install_output_cleanup();
+    static OutputBatch batch;
+    std::string error;
+    for (std::size_t i = 0; i < count; ++i) {
+      OutputFile out;
+      if (!out.begin_update(tmp.file("f" + std::to_string(i) + ".fits"), &error)) _exit(9);
+      write_text_file(out.temp_path(), "new");
+      if (!out.commit(&error, &batch) || batch.held() != i + 1) _exit(9);
+    }
+    if (write(ready[1], "r", 1) != 1) _exit(9);
+    batch.publish(&error);
+    pause();  // the signal ends the child, also when it comes after publish
+    _exit(8);
+  }
+  char byte = 0;
+  EXPECT_EQ(read(ready[0], &byte, 1), 1);
+  usleep(static_cast<useconds_t>(delay_us));
+  kill(pid, SIGTERM);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+  EXPECT_EQ(folder_files(tmp.path()).size(), count) << "a temporary is left";
+  std::set<std::string> texts;
+  for (std::size_t i = 0; i < count; ++i) {
+    texts.insert(read_text_file(tmp.file("f" + std::to_string(i) + ".fits")));
+  }
+  return texts;
+}
+
+// In-place updates are published together past kMaxHeld, and a SIGTERM
+// that lands while they are renamed waits for the last rename: whenever it
+// comes, every file is old or every file is new.
+TEST(OutputBatch, InterruptedInPlaceUpdateLeavesAllOldOrAllNew) {
+  for (int delay_us : {0, 100, 300, 1000, 3000, 10000}) {
+    SCOPED_TRACE(delay_us);
+    TempDir tmp;
+    const std::set<std::string> texts =
+        texts_after_interrupted_update(tmp, OutputBatch::kMaxHeld + 70, delay_us);
+    EXPECT_EQ(texts.size(), 1u);
+  }
 }
 
 // A child holds two complete outputs (one over an older file) and ends

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,10 @@ TEST(OutputFile, RefusesMissingFolderAndFolderTarget) {
   EXPECT_FALSE(out.commit(&error));
 }
 
-// A child process starts an output and ends without committing it; the
-// folder afterwards holds only what was there before.
-void expect_child_leaves_nothing(void (*ending)()) {
+// A child process starts `count` outputs (the first over an older file)
+// and ends without committing them; the folder afterwards holds only what
+// was there before.
+void expect_child_leaves_nothing(void (*ending)(), int count = 1) {
   TempDir tmp;
   std::string target = tmp.file("frame.fits");
   write_text_file(target, "older");
@@ -127,9 +129,13 @@ void expect_child_leaves_nothing(void (*ending)()) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     skyweave::install_output_cleanup();
-    static OutputFile out;  // never destroyed by the ending below
-    if (!out.begin(target)) _exit(9);
-    write_text_file(out.temp_path(), "partial");
+    // Never destroyed by the ending below.
+    static std::vector<OutputFile> outs(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const std::string name = i == 0 ? target : tmp.file("out" + std::to_string(i) + ".fits");
+      if (!outs[i].begin(name)) _exit(9);
+      write_text_file(outs[i].temp_path(), "partial");
+    }
     ending();
     _exit(8);
   }
@@ -145,6 +151,13 @@ TEST(OutputFile, ExitAndSignalsRemoveTemporaries) {
   expect_child_leaves_nothing([] { std::exit(64); });
   expect_child_leaves_nothing([] { std::raise(SIGTERM); });
   expect_child_leaves_nothing([] { std::raise(SIGINT); });
+}
+
+// The table of temporaries grows with them: well past a first chunk of
+// slots, a signal or the exit still removes every one.
+TEST(OutputFile, ManyHeldTemporariesAreAllRemoved) {
+  expect_child_leaves_nothing([] { std::raise(SIGTERM); }, 1300);
+  expect_child_leaves_nothing([] { std::exit(64); }, 1300);
 }
 
 TEST(OutputFile, SameFileAndRecordedInputsFollowLinks) {

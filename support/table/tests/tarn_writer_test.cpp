@@ -68,6 +68,7 @@ std::string input_text() {
 TEST(TarnWriter, GoldenFile) {
   TempDir dir;
   std::string path = dir.file("g.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   ASSERT_GE(out.h(), 0);
   int h = out.h();
@@ -155,6 +156,7 @@ TEST(TarnWriter, ColumnAndValueChecks) {
 TEST(TarnWriter, OnlyNamesAndTypesWhenNothingElseIsSet) {
   TempDir dir;
   std::string path = dir.file("two.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   add_col(out.h(), "a", "i", 3, 0, "  ", " ");
   int v[] = {7};
@@ -168,6 +170,7 @@ TEST(TarnWriter, RowCountMismatchWritesNothing) {
   TempDir dir;
   Table in(open_text(dir, "in.tbl", input_text()));
   std::string path = dir.file("out.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
   add_col(out.h(), "x", "i", 4, 0);
@@ -191,6 +194,7 @@ TEST(TarnWriter, NamedTableAppearsOnlyWhenWritten) {
   write_text_file(path, "older table\n");
   int v[] = {7};
   {
+    skyweave::forget_output_files();  // each table written here is a run of its own
     Table out(tbl_openw(path.c_str()));
     add_col(out.h(), "a", "i", 3, 0);
     tbl_setcolval_i(out.h(), 0, "i", 1, v);
@@ -199,6 +203,7 @@ TEST(TarnWriter, NamedTableAppearsOnlyWhenWritten) {
   }
   EXPECT_EQ(read_text_file(path), "older table\n");
   {
+    skyweave::forget_output_files();  // each table written here is a run of its own
     Table out(tbl_openw(path.c_str()));
     add_col(out.h(), "a", "i", 3, 0);
     tbl_setcolval_i(out.h(), 0, "i", 1, v);
@@ -211,6 +216,7 @@ TEST(TarnWriter, NamedTableAppearsOnlyWhenWritten) {
   {
     // A full disk (here a file-size limit) at the write: the older table stays.
     std::vector<int> many(5000, 123456);
+    skyweave::forget_output_files();  // each table written here is a run of its own
     Table out(tbl_openw(path.c_str()));
     add_col(out.h(), "a", "i", 8, 0);
     tbl_setcolval_i(out.h(), 0, "i", static_cast<int>(many.size()), many.data());
@@ -238,6 +244,7 @@ TEST(TarnWriter, LinkedCopyWithDroppedRowsAndColumns) {
   std::string path = dir.file("out.tbl");
   for (bool own_column : {true, false}) {
     SCOPED_TRACE(own_column ? "with an own column" : "no own columns");
+    skyweave::forget_output_files();  // each table written here is a run of its own
     Table out(tbl_openw(path.c_str()));
     ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
     EXPECT_EQ(tbl_delcol(out.h(), 2), 0);
@@ -286,6 +293,7 @@ TEST(TarnWriter, ValuesWidenTheirColumnsInsteadOfBeingCut) {
   // than the column.
   Table in(open_text(dir, "in.tbl", "|a  |bb |\n|int|int|\n 1  12345\n"));
   std::string path = dir.file("w.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
   add_col(out.h(), "n", "i", 4, 0);
@@ -311,6 +319,7 @@ TEST(TarnWriter, MixedTableRoundTripsEveryValue) {
   // The input's numeric column m has no nulls row and an empty (null) cell.
   Table in(open_text(dir, "in.tbl", "|id |m    |\n|int|real |\n 1   2.5\n 2\n 3   -4\n"));
   std::string path = dir.file("mixed.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   int h = out.h();
   ASSERT_EQ(tbl_link(in.h(), h), 0);
@@ -356,6 +365,7 @@ TEST(TarnWriter, MixedTableRoundTripsEveryValue) {
 TEST(TarnWriter, ScaledColumnsReadBackScaled) {
   TempDir dir;
   std::string path = dir.file("s.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   int h = out.h();
   add_col(h, "tiny", "d", 12, 4, "", "", 1e-7, 5.0);
@@ -383,6 +393,7 @@ TEST(TarnWriter, ScaledColumnsReadBackScaled) {
 TEST(TarnWriter, KeywordsReadBackAsGiven) {
   TempDir dir;
   std::string path = dir.file("k.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   int h = out.h();
   EXPECT_EQ(tbl_setkey(h, "SMALL", "f", 1e-7), 0);
@@ -468,6 +479,7 @@ TEST(TarnWriter, CopyOfAFixedLengthTableStaysFixedLength) {
   spec.fixed_length = true;
   Table in(open_text(dir, "f.tbl", skyweave::synth::tarn_table_text(spec)));
   std::string path = dir.file("copy.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
   add_col(out.h(), "name", "c", 5, 0);
@@ -494,6 +506,7 @@ TEST(TarnWriter, LinkedCopyKeepsKeywordLinesByteForByte) {
   Table in(open_text(dir, "in.tbl", keyword_line + "\n|id |\n|int|\n 1\n 2\n"));
   ASSERT_GE(in.h(), 0);
   const std::string path = dir.file("copy.tbl");
+  skyweave::forget_output_files();  // each table written here is a run of its own
   Table out(tbl_openw(path.c_str()));
   ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
   ASSERT_EQ(tbl_write(out.h()), 0);
