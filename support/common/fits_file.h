@@ -3,10 +3,13 @@
 #pragma once
 
 #include <fitsio.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include "support/common/plain_file.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -63,12 +66,26 @@ inline int close_fits_output(FitsFile* f, const std::string& path) {
   return 0;
 }
 
+// CFITSIO expands a leading "~" or "~user" of a name itself and reads
+// through a null entry when the user is unknown (or HOME is unset): true
+// when the name has no such prefix or the prefix names a home.
+inline bool fits_home_prefix_known(const char* path) {
+  if (path == nullptr || path[0] != '~') return true;
+  const char* end = std::strchr(path, '/');
+  const std::string user(path + 1, end != nullptr ? end : path + std::strlen(path));
+  if (user.empty()) return std::getenv("HOME") != nullptr;
+  return getpwnam(user.c_str()) != nullptr;
+}
+
 // open_fits_input: fits_open_file(READONLY) of an input, refusing with
 // FILE_NOT_OPENED a name that exists and is no regular file (a pipe would
-// block the open, a device never end) before CFITSIO opens it.
+// block the open, a device never end), and one whose "~user" prefix names
+// no user, before CFITSIO opens it.
 inline int open_fits_input(fitsfile** file, const char* path, int* status) {
   if (*status != 0) return *status;
-  if (!opens_as_plain_file(path)) return *status = FILE_NOT_OPENED;
+  if (!opens_as_plain_file(path) || !fits_home_prefix_known(path)) {
+    return *status = FILE_NOT_OPENED;
+  }
   return fits_open_file(file, path, READONLY, status);
 }
 

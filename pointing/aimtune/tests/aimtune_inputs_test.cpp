@@ -52,6 +52,10 @@ TEST(AimtuneInputs, ListAndHeaderFailuresEndWithTheirCode) {
       {"table name too long", "a.fits\n", long_name + "\n", "", 78,
        "aimtune_read_data: name longer than 255 characters in tables.lst\n"},
       {"missing image", "a.fits\nmissing.fits\n", "t1 t2\n", "", 104, "Input FITS file: missing.fits"},
+      // The library would expand the prefix itself and read through a null
+      // entry for a user that does not exist.
+      {"an image under an unknown user's home", "a.fits\n~nosuchuser_of_this_machine/b.fits\n",
+       "t1 t2\n", "", 104, "Input FITS file: ~nosuchuser_of_this_machine/b.fits"},
       {"third axis of 2", "a.fits\ncube.fits\n", "t1 t2\n", "", 82, ""},
       {"absolute line of four numbers", "a.fits\n", "t1\n", "|ra|\n1.0 2.0 0.1 0.1\n", 64,
        "\n\n***Error: Missing \"Flux_Density\" data in abs.lst; quitting...\n\n"},
