@@ -14,38 +14,38 @@
 
 namespace {
 
-void parse_namelist(const std::string& path) {
+// A run's records as its set-up step leaves them.
+struct Run {
   AimtuneParams params;
   AimtuneFiles files;
   AimtuneStatus status;
-  aimtune_init_constants(&params, &files, &status);
+  Run() { aimtune_init_constants(&params, &files, &status); }
+};
+
+void parse_namelist(const std::string& path) {
+  Run run;
   std::vector<std::string> words = {"aimtune", "-n", path};
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
-  aimtune_parse_namelist(static_cast<int>(argv.size()), argv.data(), &params, &files, &status);
-  if (status.qa_stream != nullptr) std::fclose(status.qa_stream);  // the run's exit would
+  aimtune_parse_namelist(static_cast<int>(argv.size()), argv.data(), &run.params, &run.files,
+                         &run.status);
+  if (run.status.qa_stream != nullptr) std::fclose(run.status.qa_stream);  // the run's exit would
 }
 
 void read_lists(const std::string& path) {
-  AimtuneParams params;
-  AimtuneFiles files;
-  AimtuneStatus status;
-  aimtune_init_constants(&params, &files, &status);
-  files.image_list = path;
-  files.table_list = path;
+  Run run;
+  run.files.image_list = path;
+  run.files.table_list = path;
   AimtuneImages images;
   AimtuneAbsolute absolute;
-  aimtune_read_data(params, &files, &images, &absolute, &status);
+  aimtune_read_data(run.params, &run.files, &images, &absolute, &run.status);
 }
 
 void read_absolute(const std::string& path) {
-  AimtuneParams params;
-  AimtuneFiles files;
-  AimtuneStatus status;
-  aimtune_init_constants(&params, &files, &status);
-  files.absolute_list = path;
+  Run run;
+  run.files.absolute_list = path;
   AimtuneAbsolute absolute;
-  aimtune_read_absolute_list(files, &absolute, &status);
+  aimtune_read_absolute_list(run.files, &absolute, &run.status);
 }
 
 }  // namespace
