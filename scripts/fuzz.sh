@@ -37,6 +37,8 @@ corpus=build-fuzz/corpus/$target
 mkdir -p "$corpus"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# CFITSIO's own leaks (fuzz/lsan.supp) are not the targets' to find.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
 # Standard output is closed (-close_fd_mask=1): the programs' messages would
 # only slow the run; the engine reports on standard error.
 exec "build-fuzz/fuzz/${target}_fuzzer" -max_total_time="$seconds" -close_fd_mask=1 \

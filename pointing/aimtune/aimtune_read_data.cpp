@@ -191,7 +191,7 @@ void aimtune_read_image(int index, const AimtuneFiles& files, AimtuneImages* ima
   }
   int fits_status = 0;
   fitsfile* raw = nullptr;
-  fits_open_file(&raw, name.c_str(), READONLY, &fits_status);
+  skyweave::open_fits_input(&raw, name.c_str(), &fits_status);
   skyweave::FitsFile fits(raw);
   long naxes[3] = {0, 0, 1};
   int found = 0;

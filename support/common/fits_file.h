@@ -3,9 +3,12 @@
 #pragma once
 
 #include <fitsio.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -74,12 +77,37 @@ inline int close_fits_output(FitsFile* f, const std::string& path) {
   return 0;
 }
 
+// CFITSIO expands a leading "~/" (HOME) or "~user" of a name (after any
+// "file://") itself and reads through a null entry when the user is
+// unknown (a bare "~" names the user "") or HOME is unset: true when the
+// name has no such prefix or the prefix names a home.
+inline bool fits_home_prefix_known(const char* path) {
+  if (path != nullptr && std::strncmp(path, "file://", 7) == 0) path += 7;
+  if (path == nullptr || path[0] != '~') return true;
+  if (path[1] == '/') return std::getenv("HOME") != nullptr;
+  const char* end = std::strchr(path, '/');
+  const std::string user(path + 1, end != nullptr ? end : path + std::strlen(path));
+  return !user.empty() && getpwnam(user.c_str()) != nullptr;
+}
+
+// True when CFITSIO would take the name as a stream or a network source
+// rather than a file: "-" and "stdin" (standard input, which can block) or
+// a "scheme://" prefix other than "file://" (a download that can block).
+inline bool fits_name_is_stream(const char* path) {
+  if (path == nullptr) return false;
+  if (std::strcmp(path, "-") == 0 || std::strcmp(path, "stdin") == 0) return true;
+  return std::strstr(path, "://") != nullptr && std::strncmp(path, "file://", 7) != 0;
+}
+
 // open_fits_input: fits_open_file(READONLY) of an input, refusing with
 // FILE_NOT_OPENED a name that exists and is no regular file (a pipe would
-// block the open, a device never end) before CFITSIO opens it.
+// block the open, a device never end), a stream or network name, and one
+// whose "~user" prefix names no user, before CFITSIO opens it.
 inline int open_fits_input(fitsfile** file, const char* path, int* status) {
   if (*status != 0) return *status;
-  if (!opens_as_plain_file(path)) return *status = FILE_NOT_OPENED;
+  if (!opens_as_plain_file(path) || fits_name_is_stream(path) || !fits_home_prefix_known(path)) {
+    return *status = FILE_NOT_OPENED;
+  }
   return fits_open_file(file, path, READONLY, status);
 }
 

@@ -58,6 +58,14 @@ TEST(AimtuneInputs, ListAndHeaderFailuresEndWithTheirCode) {
        "t1 t2 t3\n", "", 0x55,
        "aimtune_read_data: lines 1 and 3 of images.lst name one image (cube.fits)\n"},
       {"missing image", "a.fits\nmissing.fits\n", "t1 t2\n", "", 104, "Input FITS file: missing.fits"},
+      // The library would expand the prefix itself and read through a null
+      // entry for a user that does not exist.
+      {"an image under an unknown user's home", "a.fits\n~nosuchuser_of_this_machine/b.fits\n",
+       "t1 t2\n", "", 104, "Input FITS file: ~nosuchuser_of_this_machine/b.fits"},
+      // A URL would be downloaded, "-" read from standard input: either can block.
+      {"an image named by a URL", "a.fits\nhttp://127.0.0.1:9/b.fits\n", "t1 t2\n", "", 104,
+       "Input FITS file: http://127.0.0.1:9/b.fits"},
+      {"an image named \"-\"", "a.fits\n-\n", "t1 t2\n", "", 104, "Input FITS file: -"},
       {"third axis of 2", "a.fits\ncube.fits\n", "t1 t2\n", "", 82, ""},
       {"absolute line of four numbers", "a.fits\n", "t1\n", "|ra|\n1.0 2.0 0.1 0.1\n", 64,
        "\n\n***Error: Missing \"Flux_Density\" data in abs.lst; quitting...\n\n"},
