@@ -1,16 +1,20 @@
 // The image list, the table list and the image headers.
 #include <fitsio.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_steps.h"
-#include "support/common/plain_file.h"
-#include "support/output/output_file.h"
-#include "support/common/same_file.h"
+#include "support/common/checked_size.h"
 #include "support/common/fits_file.h"
+#include "support/common/image_extent.h"
+#include "support/common/plain_file.h"
+#include "support/common/same_file.h"
+#include "support/output/output_file.h"
 
 namespace {
 
@@ -179,6 +183,30 @@ void read_apriori(fitsfile* fits, const char* key, int number, double fallback, 
   }
 }
 
+// The image's data, as its header sizes it, lies within the file: the
+// header update copies the file and rewrites its header in place, which a
+// header claiming more pixels than the file holds (or than any count can
+// hold) makes the FITS library overrun.
+bool data_within_file(fitsfile* file, const std::string& name) {
+  int naxis = 0, bitpix = 0, st = 0;
+  skyweave::ImageExtent extent;
+  fits_get_img_dim(file, &naxis, &st);
+  fits_get_img_type(file, &bitpix, &st);
+  if (st == 0 && naxis > 0) fits_get_img_sizell(file, naxis < 3 ? naxis : 3, extent.axes, &st);
+  const long long bytes_per_pixel = std::abs(bitpix) / 8;
+  struct stat info {};
+  std::size_t bytes = 0;
+  if (st == 0 && stat(name.c_str(), &info) == 0 &&
+      skyweave::checked_product(
+          {extent.axes[0], extent.axes[1], extent.axes[2], bytes_per_pixel}, &bytes) &&
+      bytes <= static_cast<std::size_t>(info.st_size)) {
+    return true;
+  }
+  std::printf("aimtune_read_image: %s\n",
+              skyweave::image_extent_refusal(name.c_str(), extent).c_str());
+  return false;
+}
+
 }  // namespace
 
 void aimtune_read_image(int index, const AimtuneFiles& files, AimtuneImages* images,
@@ -196,6 +224,7 @@ void aimtune_read_image(int index, const AimtuneFiles& files, AimtuneImages* ima
   long naxes[3] = {0, 0, 1};
   int found = 0;
   if (fits_status == 0) fits_read_keys_lng(raw, "NAXIS", 1, 3, naxes, &found, &fits_status);
+  if (fits_status == 0 && !data_within_file(raw, name)) fits_status = BAD_NAXES;
   if (fits_status != 0) {
     status->code = aimtune_code::fits(aimtune_code::kImageHeader, fits_status);
     return;

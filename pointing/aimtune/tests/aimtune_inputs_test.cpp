@@ -8,6 +8,8 @@
 
 #include "pointing/aimtune/aimtune.h"
 #include "pointing/aimtune/tests/aimtune_fixture.h"
+#include "tests/support/fits_patch.h"
+#include "tests/support/folder_files.h"
 #include "synth/fits_frames.h"
 #include "synth/text_files.h"
 
@@ -91,6 +93,26 @@ TEST(AimtuneInputs, ListAndHeaderFailuresEndWithTheirCode) {
     const auto result = dir.run(args);
     EXPECT_EQ(result.exit_status, row.exit_status) << result.output.substr(0, 2000);
     EXPECT_NE(result.output.find(row.printed), std::string::npos) << result.output.substr(0, 2000);
+  }
+}
+
+// A header that claims more pixels than its file holds (NAXIS1 2147483647,
+// 2^32) is refused when it is read, naming the file, before the header
+// update could copy and rewrite it; no frame is touched and no copy is left.
+TEST(AimtuneInputs, AHeaderClaimingMorePixelsThanItsFileIsRefusedAtRead) {
+  for (const char* value : {"2147483647", "4294967296"}) {
+    SCOPED_TRACE(value);
+    RunDir dir;
+    std::string card = "NAXIS1  = ";
+    card += std::string(20 - std::string(value).size(), ' ') + value;
+    skyweave::testing::patch_header_card(dir.file("b.fits"), "NAXIS1", card);
+    const auto before = skyweave::testing::folder_files(dir.path());
+    const auto result = dir.run({"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes"});
+    EXPECT_EQ(result.exit_status, 213) << result.output;  // BAD_NAXES in the image-header step
+    EXPECT_NE(result.output.find("aimtune_read_image: b.fits: an image of "), std::string::npos)
+        << result.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()),
+                                          {"QAlogfile.txt"});
   }
 }
 
