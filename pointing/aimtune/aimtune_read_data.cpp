@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,17 @@ void read_apriori(fitsfile* fits, const char* key, int number, double fallback, 
   }
 }
 
+// True when `name` is a plain FITS file (not one the FITS library reads
+// through a decompression): its size on disk then bounds its data.
+bool plain_fits_file(const std::string& name) {
+  char start[6] = {};
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) return false;
+  const bool read = std::fread(start, 1, sizeof start, f) == sizeof start;
+  std::fclose(f);
+  return read && std::memcmp(start, "SIMPLE", sizeof start) == 0;
+}
+
 // The image's data, as its header sizes it, lies within the file: the
 // header update copies the file and rewrites its header in place, which a
 // header claiming more pixels than the file holds (or than any count can
@@ -193,13 +205,14 @@ bool data_within_file(fitsfile* file, const std::string& name) {
   fits_get_img_dim(file, &naxis, &st);
   fits_get_img_type(file, &bitpix, &st);
   if (st == 0 && naxis > 0) fits_get_img_sizell(file, naxis < 3 ? naxis : 3, extent.axes, &st);
+  if (st != 0) return true;  // left to the reads that follow
   const long long bytes_per_pixel = std::abs(bitpix) / 8;
-  struct stat info {};
   std::size_t bytes = 0;
-  if (st == 0 && stat(name.c_str(), &info) == 0 &&
-      skyweave::checked_product(
-          {extent.axes[0], extent.axes[1], extent.axes[2], bytes_per_pixel}, &bytes) &&
-      bytes <= static_cast<std::size_t>(info.st_size)) {
+  const bool counted = skyweave::checked_product(
+      {extent.axes[0], extent.axes[1], extent.axes[2], bytes_per_pixel}, &bytes);
+  struct stat info {};
+  if (counted && (!plain_fits_file(name) || (stat(name.c_str(), &info) == 0 &&
+                                             bytes <= static_cast<std::size_t>(info.st_size)))) {
     return true;
   }
   std::printf("aimtune_read_image: %s\n",
