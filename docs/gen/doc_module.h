@@ -4,5 +4,9 @@
 
 #include "docs/gen/doc_facts.h"
 #include "support/module/module_kit.h"
+#include "support/module/module_params.h"
+
+// module_doc_param: one row as the reference tables show it.
+DocParam module_doc_param(const ModuleParam& p);
 
 DocFacts module_doc_facts(const ModuleSpec& spec);

@@ -26,6 +26,8 @@ KeyConversion key_conversion(const ModuleParam& p) {
       return KeyConversion::kFloat;
     case FieldType::kDouble:
       return KeyConversion::kDouble;
+    case FieldType::kString:
+      throw std::logic_error("the kit's namelist reads no std::string field");
     case FieldType::kNone:
       break;
   }
@@ -57,6 +59,8 @@ OptionValue option_value(const ModuleParam& p) {
       return OptionValue::kFloat;
     case FieldType::kDouble:
       return OptionValue::kDouble;
+    case FieldType::kString:
+      throw std::logic_error("the kit's options read no std::string field");
     case FieldType::kNone:
       break;
   }
@@ -116,6 +120,9 @@ void module_set_defaults(const ModuleParams& params, const ModuleRecords& record
       case FieldType::kDouble:
         *static_cast<double*>(at) = p.default_number;
         break;
+      case FieldType::kString:
+        if (p.default_text != nullptr) *static_cast<std::string*>(at) = p.default_text;
+        break;
       case FieldType::kNone:
         break;
     }
@@ -156,6 +163,9 @@ EchoValue value_of(const ModuleRecords& records, const ParamField& field) {
       break;
     case FieldType::kDouble:
       v.number = *static_cast<const double*>(at);
+      break;
+    case FieldType::kString:
+      v.text = static_cast<const std::string*>(at)->c_str();
       break;
     case FieldType::kNone:
       break;
@@ -214,6 +224,19 @@ bool echo_holds(const ModuleParam& p, const ModuleRecords& records) {
 
 }  // namespace
 
+void module_print_echo_line(const char* prefix, const ModuleParam& p,
+                            const ModuleRecords& records) {
+  std::vector<EchoValue> values = {value_of(records, p.field)};
+  if (!p.echo_second.empty()) values.push_back(value_of(records, p.echo_second));
+  if (p.echo_with_length) {
+    EchoValue length;
+    length.number = static_cast<double>(std::strlen(values[0].text));
+    values.push_back(length);
+  }
+  std::fputs(prefix, stdout);
+  print_line(p.echo_format, values);
+}
+
 void module_print_echo(const ModuleSpec& spec, const ModuleRecords& records) {
   std::vector<const ModuleParam*> lines;
   for (const ModuleParam& p : spec.params) {
@@ -224,15 +247,6 @@ void module_print_echo(const ModuleSpec& spec, const ModuleRecords& records) {
   });
   const std::string prefix = std::string(spec.prefix) + "_parse_args: ";
   for (const ModuleParam* p : lines) {
-    if (!echo_holds(*p, records)) continue;
-    std::vector<EchoValue> values = {value_of(records, p->field)};
-    if (!p->echo_second.empty()) values.push_back(value_of(records, p->echo_second));
-    if (p->echo_with_length) {
-      EchoValue length;
-      length.number = static_cast<double>(std::strlen(values[0].text));
-      values.push_back(length);
-    }
-    std::fputs(prefix.c_str(), stdout);
-    print_line(p->echo_format, values);
+    if (echo_holds(*p, records)) module_print_echo_line(prefix.c_str(), *p, records);
   }
 }

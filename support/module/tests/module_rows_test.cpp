@@ -169,4 +169,57 @@ TEST(ModuleRows, FaultsOfTheModuleAreLoud) {
   EXPECT_THROW(args.seen("-zz"), std::logic_error);
 }
 
+// Ranges, as the modules that check them read them, at and around their
+// bounds.
+TEST(ModuleRows, RangesHoldTheirBounds) {
+  struct Ranged {
+    double x;
+  };
+  constexpr ModuleParam plain = P::value("X", "-x", module_field<&Ranged::x>);
+  const struct {
+    ModuleParam row;
+    double value;
+    bool inside;
+  } cases[] = {
+      {plain, -1e300, true},
+      {plain.range(0, 1, "m"), 0.0, true},
+      {plain.range(0, 1, "m"), 1.0, true},
+      {plain.range(0, 1, "m"), -1e-9, false},
+      {plain.range(0, 1, "m"), 1.000001, false},
+      {plain.at_least(0, "m"), 0.0, true},
+      {plain.at_least(0, "m"), -1e-9, false},
+      {plain.above(0, "m"), 0.0, false},
+      {plain.above(0, "m"), 1e-9, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(module_in_range(c.row, c.value), c.inside) << c.value;
+    EXPECT_EQ(c.row.has_range, c.row.range_kind != ParamRange::kNone);
+  }
+}
+
+// A std::string field takes its default and echoes like text; the kit's
+// own readers, which write char arrays, refuse it.
+TEST(ModuleRows, StringFieldsForModulesWithReadersOfTheirOwn) {
+  struct Named {
+    std::string log = "kept";
+    std::string out;
+  };
+  constexpr ModuleParam rows[] = {
+      P::value("LOG", "-l", module_field<&Named::log>).echo("Log = %s\n"),
+      P::value("OUT", "-o", module_field<&Named::out>).initially("out.fits").output_name(),
+  };
+  const ModuleParams table = make_param_table(rows);
+  Named named;
+  const ModuleRecords records = module_records(&named);
+  module_set_defaults(table, records);
+  EXPECT_EQ(named.log, "kept");
+  EXPECT_EQ(named.out, "out.fits");
+  testing::internal::CaptureStdout();
+  module_print_echo_line("y: ", rows[0], records);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "y: Log = kept\n");
+  std::vector<int> seen;
+  EXPECT_THROW(module_namelist_keys(table, records), std::logic_error);
+  EXPECT_THROW(module_option_rules(table, records, &seen), std::logic_error);
+}
+
 }  // namespace
