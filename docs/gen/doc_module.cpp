@@ -120,6 +120,32 @@ DocParam module_doc_param(const ModuleParam& p) {
   return d;
 }
 
+DocParam module_doc_param(const ModuleParam& p, const ModuleRecords& records) {
+  DocParam d = module_doc_param(p);
+  if (p.field.empty() || p.form == ParamForm::kNamelistFile) return d;
+  const void* at = module_locate(records, p.field);
+  switch (p.field.type) {
+    case FieldType::kText:
+      d.default_value = static_cast<const char*>(at);
+      break;
+    case FieldType::kString:
+      d.default_value = *static_cast<const std::string*>(at);
+      break;
+    case FieldType::kInt:
+      d.default_value = number_text(*static_cast<const int*>(at));
+      break;
+    case FieldType::kFloat:
+      d.default_value = number_text(*static_cast<const float*>(at));
+      break;
+    case FieldType::kDouble:
+      d.default_value = number_text(*static_cast<const double*>(at));
+      break;
+    case FieldType::kNone:
+      break;
+  }
+  return d;
+}
+
 DocFacts module_doc_facts(const ModuleSpec& spec) {
   DocFacts facts;
   facts.kind = "module";

@@ -1,7 +1,5 @@
 // The doc dump of aimtune: its usage text, its parameter rows and the
 // tables of its message-code file.
-#include <string>
-
 #include "docs/gen/doc_code_file.h"
 #include "docs/gen/doc_module.h"
 #include "pointing/aimtune/aimtune_param_rows.h"
@@ -15,16 +13,13 @@ namespace {
 
 DocFacts facts() {
   DocFacts f = code_file_facts("aimtune", "aimtune", skyweave::runlog::kProgramCodeFile);
-  // The names' defaults are those of a fresh record.
   AimtuneParams params;
   AimtuneFiles files;
+  AimtuneStatus status;
+  aimtune_init_constants(&params, &files, &status);
   const ModuleRecords records = aimtune_records(&params, &files);
   for (const ModuleParam& row : aimtune_param_rows()) {
-    DocParam d = module_doc_param(row);
-    if (row.field.type == FieldType::kString) {
-      d.default_value = *static_cast<const std::string*>(module_locate(records, row.field));
-    }
-    f.params.push_back(d);
+    f.params.push_back(module_doc_param(row, records));
   }
   return f;
 }
