@@ -1,6 +1,5 @@
 #include "background/noisegauge/noisegauge_param_rows.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -69,24 +68,5 @@ const ModuleParam* noisegauge_option_row(const std::string& word) {
 }
 
 void noisegauge_store(const ModuleParam& row, const std::string& value, NoisegaugeRun& run) {
-  const ModuleRecords records = noisegauge_records(run);
-  void* field = module_locate(records, row.field);
-  switch (row.field.type) {
-    case FieldType::kString:
-      *static_cast<std::string*>(field) = row.is_output_name ? "!" + value : value;
-      break;
-    case FieldType::kInt:
-      *static_cast<int*>(field) = std::atoi(value.c_str());
-      break;
-    case FieldType::kFloat:
-      *static_cast<float*>(field) = static_cast<float>(std::atof(value.c_str()));
-      break;
-    case FieldType::kDouble:
-      *static_cast<double*>(field) = std::atof(value.c_str());
-      break;
-    case FieldType::kText:
-    case FieldType::kNone:
-      break;
-  }
-  if (!row.given.empty()) *static_cast<int*>(module_locate(records, row.given)) = 1;
+  module_store_value(row, noisegauge_records(run), row.is_output_name ? "!" + value : value, false);
 }

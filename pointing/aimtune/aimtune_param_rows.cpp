@@ -10,6 +10,12 @@ constexpr ModuleParam number(const char* key, const char* option, ParamField fie
   return ModuleParam::value(key, option, field).initially(initial).echo(echo);
 }
 
+// An int: a namelist value is read as a real and truncated.
+constexpr ModuleParam count(const char* key, const char* option, ParamField field, int initial,
+                            const char* echo) {
+  return ModuleParam::truncated(key, option, field).initially(initial).echo(echo);
+}
+
 constexpr ModuleParam text(const char* key, const char* option, ParamField field) {
   return ModuleParam::value(key, option, field);
 }
@@ -38,25 +44,25 @@ constexpr ModuleParam kRows[] = {
         .at_least(0,
                   "Input minimum tolerable random pointing uncertainty is < 0, not allowed!  "
                   "(-w <value>)."),
-    number("Max_Num_Sources_Per_Image", "-m", module_field<&P::max_num_sources_per_image>, 100,
-           "Max. number of sources to use from each image = %d\n")
+    count("Max_Num_Sources_Per_Image", "-m", module_field<&P::max_num_sources_per_image>, 100,
+          "Max. number of sources to use from each image = %d\n")
         .above(0, "Max. number of sources to use from each image must be > 0!  (-m <value>)."),
-    number("Min_Source_Matches_Per_Pair", "-g", module_field<&P::min_source_matches_per_pair>, 2,
-           "Min. number of sources required for matching between image pairs = %d\n")
+    count("Min_Source_Matches_Per_Pair", "-g", module_field<&P::min_source_matches_per_pair>, 2,
+          "Min. number of sources required for matching between image pairs = %d\n")
         .above(0,
                "Min. number of sources required for matching between image pairs must be > 0!  "
                "(-g <value>)."),
-    number("Read_xy_Extractions", "-t", module_field<&P::read_xy_extractions>, 1,
-           "Read_xy_Extractions flag (0=no,1=yes) = %d\n")
+    count("Read_xy_Extractions", "-t", module_field<&P::read_xy_extractions>, 1,
+          "Read_xy_Extractions flag (0=no,1=yes) = %d\n")
         .range(0, 1, "Read_xy_Extractions flag must be either 0 (no) or 1 (yes) (-t <value>)."),
-    number("Use_Apriori_Unc", "-b", module_field<&P::use_apriori_unc>, 1,
-           "Use_Apriori_Unc flag (0=no,1=yes) = %d\n")
+    count("Use_Apriori_Unc", "-b", module_field<&P::use_apriori_unc>, 1,
+          "Use_Apriori_Unc flag (0=no,1=yes) = %d\n")
         .range(0, 1, "Use_Apriori_Unc flag must be either 0 (no) or 1 (yes) (-b <value>)."),
-    number("Use_Only_Absolutes", "-c", module_field<&P::use_only_absolutes>, 0,
-           "Use_Only_Absolutes flag (0=no,1=yes) = %d\n")
+    count("Use_Only_Absolutes", "-c", module_field<&P::use_only_absolutes>, 0,
+          "Use_Only_Absolutes flag (0=no,1=yes) = %d\n")
         .range(0, 1, "Use_Only_Absolutes flag must be either 0 (no) or 1 (yes) (-c <value>)."),
-    number("Only_Refine_XY_Translations", "-e", module_field<&P::only_refine_xy_translations>, 0,
-           "Only_Refine_XY_Translations flag (0=no,1=yes) = %d\n")
+    count("Only_Refine_XY_Translations", "-e", module_field<&P::only_refine_xy_translations>, 0,
+          "Only_Refine_XY_Translations flag (0=no,1=yes) = %d\n")
         .range(0, 1,
                "Only_Refine_XY_Translations flag must be either 0 (no) or 1 (yes) "
                "(-e <value>)."),

@@ -16,10 +16,8 @@ std::string aimtune_first_word(const char* text) {
 
 bool aimtune_store_value(const ModuleParam& row, const std::string& value, bool namelist,
                          AimtuneParams* params, AimtuneFiles* files) {
-  const ModuleRecords records = aimtune_records(params, files);
-  void* field = module_locate(records, row.field);
+  std::string text = value;
   if (row.field.type == FieldType::kString) {
-    std::string text = value;
     if (namelist) {  // from the second character up to the next "'"
       text = value.size() > 1 ? value.substr(1) : "";
       text = text.substr(0, text.find('\''));
@@ -30,14 +28,8 @@ bool aimtune_store_value(const ModuleParam& row, const std::string& value, bool 
       ++files->refused_names;
       return false;
     }
-    *static_cast<std::string*>(field) = text;
-  } else if (row.field.type == FieldType::kInt) {
-    *static_cast<int*>(field) = namelist ? static_cast<int>(std::atof(value.c_str()))
-                                         : std::atoi(value.c_str());
-  } else {
-    *static_cast<double*>(field) = std::atof(value.c_str());
   }
-  if (!row.given.empty()) *static_cast<int*>(module_locate(records, row.given)) = 1;
+  module_store_value(row, aimtune_records(params, files), text, namelist);
   return true;
 }
 

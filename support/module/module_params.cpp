@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -127,6 +128,33 @@ void module_set_defaults(const ModuleParams& params, const ModuleRecords& record
         break;
     }
   }
+}
+
+void module_store_value(const ModuleParam& p, const ModuleRecords& records,
+                        const std::string& value, bool from_namelist) {
+  void* at = module_locate(records, p.field);
+  const bool truncate = from_namelist && p.form == ParamForm::kTruncated;
+  switch (p.field.type) {
+    case FieldType::kString:
+      *static_cast<std::string*>(at) = value;
+      break;
+    case FieldType::kText:
+      std::snprintf(static_cast<char*>(at), p.field.size, "%s", value.c_str());
+      break;
+    case FieldType::kInt:
+      *static_cast<int*>(at) =
+          truncate ? static_cast<int>(std::atof(value.c_str())) : std::atoi(value.c_str());
+      break;
+    case FieldType::kFloat:
+      *static_cast<float*>(at) = static_cast<float>(std::atof(value.c_str()));
+      break;
+    case FieldType::kDouble:
+      *static_cast<double*>(at) = std::atof(value.c_str());
+      break;
+    case FieldType::kNone:
+      break;
+  }
+  if (int* given = flag_of(records, p.given)) *given = 1;
 }
 
 void module_print_usage(const ModuleParams& params) {

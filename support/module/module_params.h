@@ -365,6 +365,13 @@ std::vector<OptionRule> module_option_rules(const ModuleParams& params,
 // one).
 void module_set_defaults(const ModuleParams& params, const ModuleRecords& records);
 
+// module_store_value: writes `value` into the row's field for modules
+// with readers of their own: a text whole (a char array cut to its size),
+// an int like atoi (a kTruncated row's namelist value: a real truncated
+// toward 0), a float or double like atof; then sets the row's "given" flag.
+void module_store_value(const ModuleParam& p, const ModuleRecords& records,
+                        const std::string& value, bool from_namelist);
+
 // module_print_usage: "Usage:\n\n", "Required arguments:\n", the usage
 // lines of the required rows, "Optional arguments:\n", those of the
 // others, each group in row order.
@@ -379,5 +386,4 @@ void module_print_echo(const ModuleSpec& spec, const ModuleRecords& records);
 
 // module_print_echo_line: `prefix` and the row's echo line with its values,
 // whatever its condition; for modules that place the lines themselves.
-void module_print_echo_line(const char* prefix, const ModuleParam& p,
-                            const ModuleRecords& records);
+void module_print_echo_line(const char* prefix, const ModuleParam& p, const ModuleRecords& records);

@@ -222,4 +222,45 @@ TEST(ModuleRows, StringFieldsForModulesWithReadersOfTheirOwn) {
   EXPECT_THROW(module_option_rules(table, records, &seen), std::logic_error);
 }
 
+// The store of the modules with readers of their own: each type as its
+// row reads it, a namelist real truncated only for a kTruncated row, and
+// the "given" flag.
+TEST(ModuleRows, StoreValueConvertsByTheRow) {
+  struct Stored {
+    char code[4];
+    std::string name;
+    int plain, cut, given;
+    float f;
+    double d;
+  };
+  constexpr ModuleParam rows[] = {
+      P::value("CODE", "-c", module_field<&Stored::code>),
+      P::value("NAME", "-n", module_field<&Stored::name>).marks(module_field<&Stored::given>),
+      P::value("PLAIN", "-p", module_field<&Stored::plain>),
+      P::truncated("CUT", "-t", module_field<&Stored::cut>),
+      P::value("F", "-f", module_field<&Stored::f>),
+      P::value("D", "-d", module_field<&Stored::d>),
+  };
+  Stored s{};
+  const ModuleRecords records = module_records(&s);
+  module_store_value(rows[0], records, "abcdef", true);
+  module_store_value(rows[2], records, "1e2", true);
+  module_store_value(rows[3], records, "-2.9", true);
+  module_store_value(rows[4], records, "0.25x", false);
+  module_store_value(rows[5], records, "1e3", false);
+  EXPECT_EQ(std::string(s.code), "abc");
+  EXPECT_EQ(s.given, 0);
+  module_store_value(rows[1], records, "a b", false);
+  EXPECT_EQ(s.name, "a b");
+  EXPECT_EQ(s.given, 1);
+  EXPECT_EQ(s.plain, 1);
+  EXPECT_EQ(s.cut, -2);
+  module_store_value(rows[3], records, "7.9", false);  // an option's value: atoi
+  EXPECT_EQ(s.cut, 7);
+  module_store_value(rows[3], records, "1e2", true);
+  EXPECT_EQ(s.cut, 100);
+  EXPECT_EQ(s.f, 0.25f);
+  EXPECT_EQ(s.d, 1000.0);
+}
+
 }  // namespace
