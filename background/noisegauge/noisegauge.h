@@ -76,7 +76,7 @@ struct NoisegaugeNoise {
 struct NoisegaugeRun {
   NoisegaugeFilenames names;
   std::string ancillary = ".";
-  bool ancillary_given = false;
+  int ancillary_given = 0;
   int denominator_option = 0;  // the -den value; 0 when not given
   NoisegaugeOptions options;
   NoisegaugeImage image;

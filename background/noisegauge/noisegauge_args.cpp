@@ -6,6 +6,7 @@
 
 #include "background/noisegauge/noisegauge.h"
 #include "background/noisegauge/noisegauge_codes.h"
+#include "background/noisegauge/noisegauge_param_rows.h"
 
 namespace {
 
@@ -20,33 +21,17 @@ const char* option_value(int argc, char** argv, int& i, const char* missing) {
   return argv[++i];
 }
 
-// Options taking a value; `variant` is the word from its third character.
-// A variant not listed consumes its value and sets nothing.
-void value_option(char letter, const std::string& variant, const char* v, NoisegaugeRun& run) {
-  NoisegaugeOptions& o = run.options;
-  NoisegaugeFilenames& n = run.names;
-  if (letter == 'a') { run.ancillary = v; run.ancillary_given = true; }
-  else if (letter == 'c') o.confusion_sigma = std::atof(v);
-  else if (letter == 'd' && variant.empty()) n.dmask = v;
-  else if (letter == 'd' && variant == "m") run.image.dmask_bits = std::atoi(v);
-  else if (letter == 'd' && variant == "en") run.denominator_option = std::atoi(v);
-  else if (letter == 'e') o.edge = std::atoi(v);
-  else if (letter == 'g' && variant.empty()) { for (double& g : o.gain) g = std::atof(v); }
-  else if (letter == 'g' && variant.size() == 1 && variant[0] >= '1' && variant[0] <= '4')
-    o.gain[variant[0] - '1'] = std::atof(v);
-  else if (letter == 'i') n.input = v;
-  else if (letter == 'l') n.log = v;
-  else if (letter == 'n' && variant.empty()) n.namelist = v;
-  else if (letter == 'o' && variant.empty()) n.snr_output = std::string("!") + v;
-  else if (letter == 'o' && variant == "n") n.noise_output = std::string("!") + v;
-  else if (letter == 'p' && variant.empty()) n.pmask = v;
-  else if (letter == 'p' && variant == "m") run.image.pmask_bits = std::atoi(v);
-  else if (letter == 'r' && variant.empty()) o.read_noise = std::atof(v);
-  else if (letter == 'r' && variant == "i") n.readnoise = v;
-  else if (letter == 's' && variant == "x") run.noise.box_length = std::atoi(v);
-  else if (letter == 's' && variant == "y") run.noise.box_height = std::atoi(v);
-  else if (letter == 't') o.trim_fraction = static_cast<float>(std::atof(v));
-  else if (letter == 'z') o.data_plane = std::atoi(v);
+// A value option: the gains by hand (an array), the others through their
+// row. A word that selects no row consumes its value and sets nothing.
+void value_option(const std::string& word, const char* v, NoisegaugeRun& run) {
+  double* gain = run.options.gain;
+  if (word == "-g") {
+    for (int k = 0; k < 4; ++k) gain[k] = std::atof(v);
+  } else if (word.size() == 3 && word[1] == 'g' && word[2] >= '1' && word[2] <= '4') {
+    gain[word[2] - '1'] = std::atof(v);
+  } else if (word[1] != 'g') {
+    if (const ModuleParam* row = noisegauge_option_row(word)) noisegauge_store(*row, v, run);
+  }
 }
 
 // The missing-value text of an option letter; null for letters without a value.
@@ -90,11 +75,11 @@ void read_options(int argc, char** argv, NoisegaugeRun& run) {
         std::printf("noisegauge_parse_args: -s <sample_box_size> incomplete parameter "
                     "specification\n");
       } else {
-        value_option(letter, variant, argv[++i], run);
+        value_option(word, argv[++i], run);
       }
     } else if (const char* missing = missing_text(letter)) {
       if (const char* value = option_value(argc, argv, i, missing)) {
-        value_option(letter, variant, value, run);
+        value_option(word, value, run);
       }
     } else {
       std::printf("noisegauge_parse_args: unknown argument\n");

@@ -9,6 +9,7 @@
 
 #include "background/noisegauge/noisegauge.h"
 #include "background/noisegauge/noisegauge_codes.h"
+#include "background/noisegauge/noisegauge_param_rows.h"
 #include "support/common/plain_file.h"
 #include "support/header/namelist_item.h"
 
@@ -65,36 +66,19 @@ int denominator_of(int value) {
   return value >= kNoisegaugeStdDev && value <= kNoisegaugeModel ? value : kNoisegaugeUnknown;
 }
 
-// Stores one namelist item; unknown keys (and "Comment") are passed over.
+// Stores one namelist item through its row (the gains by hand); unknown
+// keys (and "Comment") are passed over.
 void store_item(const std::string& key, const std::string& value, NoisegaugeRun& run) {
-  NoisegaugeFilenames& n = run.names;
-  NoisegaugeOptions& o = run.options;
-  const int number = std::atoi(value.c_str());
-  const double decimal = std::atof(value.c_str());
-  if (key == "Input_FITS_Image") n.input = value;
-  else if (key == "Output_FITS_Image") n.snr_output = "!" + value;
-  else if (key == "Noise_FITS_Image") n.noise_output = "!" + value;
-  else if (key == "ReadNoise_Image") n.readnoise = value;
-  else if (key == "Pmask_Image") n.pmask = value;
-  else if (key == "Dmask_Image") n.dmask = value;
-  else if (key == "Log_Filename") n.log = value;
-  else if (key == "Ancillary_File_Path") { run.ancillary = value; run.ancillary_given = true; }
-  else if (key == "PmaskMask") run.image.pmask_bits = number;
-  else if (key == "DmaskMask") run.image.dmask_bits = number;
-  else if (key == "BoxLength") run.noise.box_length = number;
-  else if (key == "BoxHeight") run.noise.box_height = number;
-  else if (key == "Edge_Pixels_to_Exclude") o.edge = number;
-  else if (key == "Data_Plane") o.data_plane = number;
-  else if (key == "Verbose") run.status.verbose = number;
-  else if (key == "Superverbose") run.status.superverbose = number;
-  else if (key == "Debug") run.status.debug = number;
-  else if (key == "Read_Noise") o.read_noise = decimal;
-  else if (key == "Confusion_Sigma") o.confusion_sigma = decimal;
-  else if (key == "Gain") { for (double& g : o.gain) g = decimal; }
-  else if (key.size() == 13 && key.compare(0, 12, "Gain_Channel") == 0 && key[12] >= '1' &&
-           key[12] <= '4') o.gain[key[12] - '1'] = decimal;
-  else if (key == "Trim_Fraction") o.trim_fraction = static_cast<float>(decimal);
-  else if (key == "Denominator") o.denominator = denominator_of(number);
+  double* gain = run.options.gain;
+  if (key == "Gain") {
+    for (int k = 0; k < 4; ++k) gain[k] = std::atof(value.c_str());
+  } else if (key.size() == 13 && key.compare(0, 12, "Gain_Channel") == 0 && key[12] >= '1' &&
+             key[12] <= '4') {
+    gain[key[12] - '1'] = std::atof(value.c_str());
+  } else if (const ModuleParam* row = noisegauge_key_row(key)) {
+    noisegauge_store(*row, value, run);
+    if (key == "Denominator") run.options.denominator = denominator_of(run.options.denominator);
+  }
 }
 
 // The position after the section marker, or npos: searched at each "&",

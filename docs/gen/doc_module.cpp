@@ -7,7 +7,28 @@
 
 namespace {
 
-std::string type_of(const ModuleParam& p) {
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The accepted values, as the row's check applies them.
+std::string range_of(const ModuleParam& p) {
+  switch (p.range_kind) {
+    case ParamRange::kClosed:
+      return ", " + number_text(p.low) + " to " + number_text(p.high);
+    case ParamRange::kAtLeast:
+      return ", at least " + number_text(p.low);
+    case ParamRange::kAbove:
+      return ", above " + number_text(p.low);
+    case ParamRange::kNone:
+      break;
+  }
+  return "";
+}
+
+std::string form_of(const ModuleParam& p) {
   switch (p.form) {
     case ParamForm::kSwitch:
       return "switch";
@@ -22,8 +43,10 @@ std::string type_of(const ModuleParam& p) {
     default:
       break;
   }
+  if (p.is_output_name) return "file name (output)";
   switch (p.field.type) {
     case FieldType::kText:
+    case FieldType::kString:
       return "text";
     case FieldType::kInt:
       return "int";
@@ -37,20 +60,24 @@ std::string type_of(const ModuleParam& p) {
   return "";
 }
 
+std::string type_of(const ModuleParam& p) { return form_of(p) + range_of(p); }
+
 std::string default_of(const ModuleParam& p) {
   if (p.form == ParamForm::kNamelistFile) return "";
-  if (p.field.type == FieldType::kText) return p.default_text ? p.default_text : "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", p.default_number);
-  return text;
+  if (p.field.type == FieldType::kText || p.field.type == FieldType::kString) {
+    return p.default_text ? p.default_text : "";
+  }
+  return number_text(p.default_number);
 }
 
-// The label of the row's echo line: its text before the first '=' or
-// conversion, without the blanks around it.
+// The label of the row's echo line: its text before the first conversion
+// and the last '=' ahead of it (a label may hold "0=no"), without the
+// blanks around it.
 std::string echo_label(const ModuleParam& p) {
   if (p.echo_format == nullptr) return "";
   std::string label = p.echo_format;
-  label = label.substr(0, label.find_first_of("=%"));
+  label = label.substr(0, label.find('%'));
+  label = label.substr(0, label.rfind('='));
   const std::size_t first = label.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
   return label.substr(first, label.find_last_not_of(" \t:") - first + 1);
@@ -81,21 +108,50 @@ std::string exit_status(const ModuleSpec& spec) {
 
 }  // namespace
 
+DocParam module_doc_param(const ModuleParam& p) {
+  DocParam d;
+  d.key = p.key ? p.key : "";
+  d.option = p.option ? p.option : "";
+  d.keyword = echo_label(p);
+  d.type = type_of(p);
+  d.default_value = default_of(p);
+  d.required = p.is_required;
+  d.usage = p.usage_text ? p.usage_text : "";
+  return d;
+}
+
+DocParam module_doc_param(const ModuleParam& p, const ModuleRecords& records) {
+  DocParam d = module_doc_param(p);
+  if (p.field.empty() || p.form == ParamForm::kNamelistFile) return d;
+  const void* at = module_locate(records, p.field);
+  switch (p.field.type) {
+    case FieldType::kText:
+      d.default_value = static_cast<const char*>(at);
+      break;
+    case FieldType::kString:
+      d.default_value = *static_cast<const std::string*>(at);
+      break;
+    case FieldType::kInt:
+      d.default_value = number_text(*static_cast<const int*>(at));
+      break;
+    case FieldType::kFloat:
+      d.default_value = number_text(*static_cast<const float*>(at));
+      break;
+    case FieldType::kDouble:
+      d.default_value = number_text(*static_cast<const double*>(at));
+      break;
+    case FieldType::kNone:
+      break;
+  }
+  return d;
+}
+
 DocFacts module_doc_facts(const ModuleSpec& spec) {
   DocFacts facts;
   facts.kind = "module";
   facts.exit_status = exit_status(spec);
   for (const ModuleParam& p : spec.params) {
-    if (p.form == ParamForm::kUnknownConsume) continue;
-    DocParam d;
-    d.key = p.key ? p.key : "";
-    d.option = p.option ? p.option : "";
-    d.keyword = echo_label(p);
-    d.type = type_of(p);
-    d.default_value = default_of(p);
-    d.required = p.is_required;
-    d.usage = p.usage_text ? p.usage_text : "";
-    facts.params.push_back(d);
+    if (p.form != ParamForm::kUnknownConsume) facts.params.push_back(module_doc_param(p));
   }
   facts.codes.push_back(code_table("Function codes", spec.functions));
   facts.codes.push_back(code_table("Message codes", spec.messages));

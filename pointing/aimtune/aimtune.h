@@ -66,7 +66,7 @@ struct AimtuneFiles {
   std::string log = "stdout";
   std::string reference_image_used;
   std::string ancillary = ".";
-  bool ancillary_given = false;
+  int ancillary_given = 0;
   std::vector<std::string> image_names;  // filled from the image list
   std::vector<std::string> table_names;  // one per image
   int refused_names = 0;  // values refused for their length (range failures)

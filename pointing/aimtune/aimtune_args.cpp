@@ -69,7 +69,7 @@ void read_options(int argc, char** argv, AimtuneParams* params, AimtuneFiles* fi
       continue;
     }
     const std::string value = aimtune_first_word(argv[++i]);
-    const AimtuneParamRow* row = aimtune_option_row(arg);
+    const ModuleParam* row = aimtune_option_row(arg);
     if (row != nullptr) aimtune_store_value(*row, value, false, params, files);
   }
 }
@@ -141,34 +141,20 @@ bool check_required(const AimtuneFiles& files, bool verbose) {
   return missing;
 }
 
-bool in_range(const AimtuneParamRow& row, double v) {
-  switch (row.range) {
-    case AimtuneRange::kClosed: return v >= row.low && v <= row.high;
-    case AimtuneRange::kAtLeast: return v >= row.low;
-    case AimtuneRange::kAbove: return v > row.low;
-    case AimtuneRange::kNone: return true;
-  }
-  return true;
-}
-
 // Range checks in row order; true when one fails.
-bool check_ranges(const AimtuneParams& params, bool absolute, bool verbose) {
-  std::size_t count = 0;
-  const AimtuneParamRow* rows = aimtune_param_rows(&count);
+bool check_ranges(AimtuneParams* params, AimtuneFiles* files, bool absolute, bool verbose) {
+  const ModuleRecords records = aimtune_records(params, files);
   bool failed = false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const AimtuneParamRow& row = rows[i];
-    if (row.range == AimtuneRange::kNone || (row.absolute_only && !absolute)) continue;
-    const double v = row.integer != nullptr ? params.*row.integer : params.*row.real;
-    if (!in_range(row, v)) {
+  for (const ModuleParam& row : aimtune_param_rows()) {
+    if (!row.has_range || (aimtune_absolute_only(row) && !absolute)) continue;
+    const void* field = module_locate(records, row.field);
+    const double v = row.field.type == FieldType::kInt ? *static_cast<const int*>(field)
+                                                       : *static_cast<const double*>(field);
+    if (!module_in_range(row, v)) {
       std::printf("aimtune_parse_args: %s\n", row.out_of_range);
       failed = true;
-    } else if (verbose && row.integer != nullptr) {
-      std::printf("aimtune_parse_args: %s = %d\n", row.label, params.*row.integer);
-    } else if (verbose && row.label2 != nullptr) {
-      std::printf("aimtune_parse_args: %s %s = %f\n", row.label, row.label2, v);
     } else if (verbose) {
-      std::printf("aimtune_parse_args: %s = %f\n", row.label, v);
+      module_print_echo_line("aimtune_parse_args: ", row, records);
     }
   }
   return failed;
@@ -193,7 +179,7 @@ void aimtune_parse_args(int argc, char** argv, AimtuneParams* params, AimtuneFil
   const bool verbose = status->verbose != 0;
   if (verbose) echo_names(*files, absolute);
   const bool missing = check_required(*files, verbose);
-  const bool out_of_range = check_ranges(*params, absolute, verbose) || files->refused_names > 0;
+  const bool out_of_range = check_ranges(params, files, absolute, verbose) || files->refused_names > 0;
   if (verbose) echo_flags(*files, *status);
   if (status->code != 0) return;
   if (out_of_range) {

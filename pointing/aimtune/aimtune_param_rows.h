@@ -1,37 +1,24 @@
-// aimtune's parameters as rows: namelist key, option, field, default,
-// range with its out-of-range message, and echo label. The namelist
-// reading, the options, the range checks and the echo all come from here.
+// aimtune's parameters as rows of the module kit: namelist key, option,
+// field, default, range with its out-of-range message, and echo line.
+// aimtune reads its namelist and options with readers of its own (its
+// options are told apart by their third letter within a family, and its
+// names are std::string), but the values, the range checks and the echo
+// all come from these rows.
 #pragma once
 
-#include <string>
-
 #include "pointing/aimtune/aimtune.h"
-
-enum class AimtuneRange {
-  kNone,
-  kClosed,   // low <= value <= high
-  kAtLeast,  // value >= low
-  kAbove,    // value > low
-};
-
-struct AimtuneParamRow {
-  const char* key;     // namelist key
-  const char* option;  // option word; "-f1" is matched on three characters, "-m" on two
-  double AimtuneParams::*real = nullptr;
-  int AimtuneParams::*integer = nullptr;
-  std::string AimtuneFiles::*text = nullptr;
-  double initial = 0.0;
-  bool output_name = false;  // text kept with a leading "!"
-  AimtuneRange range = AimtuneRange::kNone;
-  double low = 0.0, high = 0.0;
-  const char* out_of_range = nullptr;
-  const char* label = nullptr;   // echo "%s = "
-  const char* label2 = nullptr;  // echo "%s %s = " when set
-  bool absolute_only = false;    // checked only in absolute mode
-};
+#include "support/module/module_params.h"
 
 // The rows; the number rows in the order of the range checks.
-const AimtuneParamRow* aimtune_param_rows(std::size_t* count);
+ModuleParams aimtune_param_rows();
+
+// The records the rows write into.
+inline ModuleRecords aimtune_records(AimtuneParams* params, AimtuneFiles* files) {
+  return module_records(params, files);
+}
+
+// Whether a row's range is checked only in absolute mode.
+bool aimtune_absolute_only(const ModuleParam& row);
 
 // The row whose option the argument selects, or null.
-const AimtuneParamRow* aimtune_option_row(const char* argument);
+const ModuleParam* aimtune_option_row(const char* argument);

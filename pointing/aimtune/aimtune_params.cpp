@@ -14,40 +14,30 @@ std::string aimtune_first_word(const char* text) {
   return std::string(start, std::strcspn(start, " \t\n\r\f\v"));
 }
 
-bool aimtune_store_value(const AimtuneParamRow& row, const std::string& value, bool namelist,
+bool aimtune_store_value(const ModuleParam& row, const std::string& value, bool namelist,
                          AimtuneParams* params, AimtuneFiles* files) {
-  if (row.text != nullptr) {
-    std::string text = value;
+  std::string text = value;
+  if (row.field.type == FieldType::kString) {
     if (namelist) {  // from the second character up to the next "'"
       text = value.size() > 1 ? value.substr(1) : "";
       text = text.substr(0, text.find('\''));
     }
-    if (row.output_name && !text.empty()) text = "!" + text;
+    if (row.is_output_name && !text.empty()) text = "!" + text;
     if (text.size() > kAimtuneNameMax) {
       std::printf("aimtune_parse_args: name longer than 255 characters: %s\n", text.c_str());
       ++files->refused_names;
       return false;
     }
-    files->*row.text = text;
-    if (row.text == &AimtuneFiles::ancillary) files->ancillary_given = true;
-  } else if (row.integer != nullptr) {
-    params->*row.integer = namelist ? static_cast<int>(std::atof(value.c_str()))
-                                    : std::atoi(value.c_str());
-  } else {
-    params->*row.real = std::atof(value.c_str());
   }
+  module_store_value(row, aimtune_records(params, files), text, namelist);
   return true;
 }
 
+// Number defaults from the rows; the names keep the records' own.
 void aimtune_init_constants(AimtuneParams* params, AimtuneFiles* files, AimtuneStatus* status) {
   *status = AimtuneStatus{};
   *files = AimtuneFiles{};
-  std::size_t count = 0;
-  const AimtuneParamRow* rows = aimtune_param_rows(&count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (rows[i].integer != nullptr) params->*rows[i].integer = static_cast<int>(rows[i].initial);
-    if (rows[i].real != nullptr) params->*rows[i].real = rows[i].initial;
-  }
+  module_set_defaults(aimtune_param_rows(), aimtune_records(params, files));
 }
 
 namespace {
@@ -106,8 +96,7 @@ std::vector<std::string> piece_words(const std::string& piece) {
 
 void read_section(const std::string& text, std::size_t start, AimtuneParams* params,
                   AimtuneFiles* files) {
-  std::size_t count = 0;
-  const AimtuneParamRow* rows = aimtune_param_rows(&count);
+  const ModuleParams rows = aimtune_param_rows();
   std::size_t at = start;
   while (at <= text.size()) {
     std::size_t comma = text.find(',', at);
@@ -115,8 +104,10 @@ void read_section(const std::string& text, std::size_t start, AimtuneParams* par
     const std::string piece = text.substr(at, comma - at);
     if (piece.find('&') != std::string::npos) return;
     const std::vector<std::string> words = piece_words(piece);
-    for (std::size_t i = 0; words.size() == 3 && i < count; ++i) {
-      if (words[0] == rows[i].key) aimtune_store_value(rows[i], words[2], true, params, files);
+    for (const ModuleParam& row : rows) {
+      if (words.size() == 3 && words[0] == row.key) {
+        aimtune_store_value(row, words[2], true, params, files);
+      }
     }
     at = comma + 1;
   }

@@ -12,7 +12,8 @@ void aimtune_print_usage();
 std::string aimtune_first_word(const char* text);
 
 // Stores `value` into the row's field: text (with "!" for output names),
-// integer or real. Returns false, printing "<step>: name longer than 255
-// characters: %s", when a text does not fit its slot.
-bool aimtune_store_value(const AimtuneParamRow& row, const std::string& value, bool namelist,
+// integer or real, and sets the row's "given" flag. Returns false,
+// printing "<step>: name longer than 255 characters: %s", when a text does
+// not fit its slot.
+bool aimtune_store_value(const ModuleParam& row, const std::string& value, bool namelist,
                          AimtuneParams* params, AimtuneFiles* files);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,8 @@ KeyConversion key_conversion(const ModuleParam& p) {
       return KeyConversion::kFloat;
     case FieldType::kDouble:
       return KeyConversion::kDouble;
+    case FieldType::kString:
+      throw std::logic_error("the kit's namelist reads no std::string field");
     case FieldType::kNone:
       break;
   }
@@ -57,6 +60,8 @@ OptionValue option_value(const ModuleParam& p) {
       return OptionValue::kFloat;
     case FieldType::kDouble:
       return OptionValue::kDouble;
+    case FieldType::kString:
+      throw std::logic_error("the kit's options read no std::string field");
     case FieldType::kNone:
       break;
   }
@@ -116,10 +121,40 @@ void module_set_defaults(const ModuleParams& params, const ModuleRecords& record
       case FieldType::kDouble:
         *static_cast<double*>(at) = p.default_number;
         break;
+      case FieldType::kString:
+        if (p.default_text != nullptr) *static_cast<std::string*>(at) = p.default_text;
+        break;
       case FieldType::kNone:
         break;
     }
   }
+}
+
+void module_store_value(const ModuleParam& p, const ModuleRecords& records,
+                        const std::string& value, bool from_namelist) {
+  void* at = module_locate(records, p.field);
+  const bool truncate = from_namelist && p.form == ParamForm::kTruncated;
+  switch (p.field.type) {
+    case FieldType::kString:
+      *static_cast<std::string*>(at) = value;
+      break;
+    case FieldType::kText:
+      std::snprintf(static_cast<char*>(at), p.field.size, "%s", value.c_str());
+      break;
+    case FieldType::kInt:
+      *static_cast<int*>(at) =
+          truncate ? static_cast<int>(std::atof(value.c_str())) : std::atoi(value.c_str());
+      break;
+    case FieldType::kFloat:
+      *static_cast<float*>(at) = static_cast<float>(std::atof(value.c_str()));
+      break;
+    case FieldType::kDouble:
+      *static_cast<double*>(at) = std::atof(value.c_str());
+      break;
+    case FieldType::kNone:
+      break;
+  }
+  if (int* given = flag_of(records, p.given)) *given = 1;
 }
 
 void module_print_usage(const ModuleParams& params) {
@@ -156,6 +191,9 @@ EchoValue value_of(const ModuleRecords& records, const ParamField& field) {
       break;
     case FieldType::kDouble:
       v.number = *static_cast<const double*>(at);
+      break;
+    case FieldType::kString:
+      v.text = static_cast<const std::string*>(at)->c_str();
       break;
     case FieldType::kNone:
       break;
@@ -214,6 +252,19 @@ bool echo_holds(const ModuleParam& p, const ModuleRecords& records) {
 
 }  // namespace
 
+void module_print_echo_line(const char* prefix, const ModuleParam& p,
+                            const ModuleRecords& records) {
+  std::vector<EchoValue> values = {value_of(records, p.field)};
+  if (!p.echo_second.empty()) values.push_back(value_of(records, p.echo_second));
+  if (p.echo_with_length) {
+    EchoValue length;
+    length.number = static_cast<double>(std::strlen(values[0].text));
+    values.push_back(length);
+  }
+  std::fputs(prefix, stdout);
+  print_line(p.echo_format, values);
+}
+
 void module_print_echo(const ModuleSpec& spec, const ModuleRecords& records) {
   std::vector<const ModuleParam*> lines;
   for (const ModuleParam& p : spec.params) {
@@ -224,15 +275,6 @@ void module_print_echo(const ModuleSpec& spec, const ModuleRecords& records) {
   });
   const std::string prefix = std::string(spec.prefix) + "_parse_args: ";
   for (const ModuleParam* p : lines) {
-    if (!echo_holds(*p, records)) continue;
-    std::vector<EchoValue> values = {value_of(records, p->field)};
-    if (!p->echo_second.empty()) values.push_back(value_of(records, p->echo_second));
-    if (p->echo_with_length) {
-      EchoValue length;
-      length.number = static_cast<double>(std::strlen(values[0].text));
-      values.push_back(length);
-    }
-    std::fputs(prefix.c_str(), stdout);
-    print_line(p->echo_format, values);
+    if (echo_holds(*p, records)) module_print_echo_line(prefix.c_str(), *p, records);
   }
 }

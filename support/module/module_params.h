@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -34,6 +35,8 @@
 enum class FieldType {
   kNone,
   kText,    // char[N]: N bytes with the closing NUL
+  kString,  // std::string: for modules with readers of their own; the kit's
+            // namelist keys and option rules refuse it
   kInt,
   kFloat,
   kDouble,
@@ -79,9 +82,11 @@ constexpr FieldType type_of() {
     return FieldType::kFloat;
   } else if constexpr (std::is_same_v<T, double>) {
     return FieldType::kDouble;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return FieldType::kString;
   } else {
     static_assert(std::is_array_v<T> && std::is_same_v<std::remove_extent_t<T>, char>,
-                  "a parameter field is an int, float, double or char array");
+                  "a parameter field is an int, float, double, std::string or char array");
     return FieldType::kText;
   }
 }
@@ -133,6 +138,14 @@ enum class EchoWhen {
   kEquals,  // the condition field (int) equals echo_equals
 };
 
+// The values a row's range accepts.
+enum class ParamRange {
+  kNone,
+  kClosed,   // low <= value <= high
+  kAtLeast,  // value >= low
+  kAbove,    // value > low
+};
+
 // One parameter. Build it with one of the static functions and add what
 // it has with the chained ones; a row without key or option is not read
 // from that source. Flags, conditions, pairs and the switch and toggle
@@ -157,10 +170,13 @@ struct ModuleParam {
   EchoWhen echo_when = EchoWhen::kAlways;
   ParamField echo_condition;
   int echo_equals = 0;
-  // Room for the range check of later modules; the kit does not check yet.
+  // The accepted values and the message of a value outside them. The kit
+  // does not check them; a module checks with module_in_range.
   bool has_range = false;
+  ParamRange range_kind = ParamRange::kNone;
   double low = 0.0, high = 0.0;
   const char* out_of_range = nullptr;
+  bool is_output_name = false;  // a file the run writes: kept with a leading "!"
 
   static constexpr ModuleParam value(const char* key, const char* option, ParamField field) {
     return make(key, option, ParamForm::kValue, field);
@@ -266,15 +282,30 @@ struct ModuleParam {
     return p;
   }
   constexpr ModuleParam range(double lo, double hi, const char* message) const {
+    return ranged(ParamRange::kClosed, lo, hi, message);
+  }
+  constexpr ModuleParam at_least(double lo, const char* message) const {
+    return ranged(ParamRange::kAtLeast, lo, 0.0, message);
+  }
+  constexpr ModuleParam above(double lo, const char* message) const {
+    return ranged(ParamRange::kAbove, lo, 0.0, message);
+  }
+  constexpr ModuleParam output_name() const {
+    ModuleParam p = *this;
+    p.is_output_name = true;
+    return p;
+  }
+
+ private:
+  constexpr ModuleParam ranged(ParamRange kind, double lo, double hi, const char* message) const {
     ModuleParam p = *this;
     p.has_range = true;
+    p.range_kind = kind;
     p.low = lo;
     p.high = hi;
     p.out_of_range = message;
     return p;
   }
-
- private:
   static constexpr ParamField int_field(ParamField f) {
     if (f.type != FieldType::kInt) throw std::logic_error("this parameter field must be an int");
     return f;
@@ -293,6 +324,22 @@ struct ModuleParam {
     return p;
   }
 };
+
+// module_in_range: whether `value` lies in the row's range (always, for a
+// row without one).
+constexpr bool module_in_range(const ModuleParam& p, double value) {
+  switch (p.range_kind) {
+    case ParamRange::kClosed:
+      return value >= p.low && value <= p.high;
+    case ParamRange::kAtLeast:
+      return value >= p.low;
+    case ParamRange::kAbove:
+      return value > p.low;
+    case ParamRange::kNone:
+      break;
+  }
+  return true;
+}
 
 // The rows of a table, for range-for.
 inline const ModuleParam* begin(const ModuleParams& params) { return params.rows; }
@@ -318,6 +365,13 @@ std::vector<OptionRule> module_option_rules(const ModuleParams& params,
 // one).
 void module_set_defaults(const ModuleParams& params, const ModuleRecords& records);
 
+// module_store_value: writes `value` into the row's field for modules
+// with readers of their own: a text whole (a char array cut to its size),
+// an int like atoi (a kTruncated row's namelist value: a real truncated
+// toward 0), a float or double like atof; then sets the row's "given" flag.
+void module_store_value(const ModuleParam& p, const ModuleRecords& records,
+                        const std::string& value, bool from_namelist);
+
 // module_print_usage: "Usage:\n\n", "Required arguments:\n", the usage
 // lines of the required rows, "Optional arguments:\n", those of the
 // others, each group in row order.
@@ -329,3 +383,7 @@ void module_print_usage(const ModuleParams& params);
 // value, the echo_also value and the text's length: "%s" a text, "%d" an
 // int, "%f", "%g" and "%e" a real.
 void module_print_echo(const ModuleSpec& spec, const ModuleRecords& records);
+
+// module_print_echo_line: `prefix` and the row's echo line with its values,
+// whatever its condition; for modules that place the lines themselves.
+void module_print_echo_line(const char* prefix, const ModuleParam& p, const ModuleRecords& records);

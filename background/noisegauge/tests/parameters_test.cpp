@@ -220,4 +220,59 @@ TEST(NoisegaugeParameters, PathExpansion) {
   }
 }
 
+// Which option word reaches which field: a letter outside a family takes
+// any word that begins with it, a family member only its own word, and a
+// word of a family that names no member consumes its value and sets
+// nothing. The namelist keys reach the same fields.
+TEST(NoisegaugeParameters, OptionWordsAndKeysReachTheirFields) {
+  std::vector<std::string> words = {
+      "noisegauge", "-ifoo", "in.fits", "-nu",  "5",      "-dq", "7",          "-dm",
+      "3",          "-den",  "2",       "-onz", "x.fits", "-on", "noise.fits", "-o",
+      "snr.fits",   "-g",    "3",       "-g2",  "2.5",    "-g9", "1",          "-sq",
+      "9",          "-sy",   "4",       "-tt",  "0.5",    "-a",  "anc"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  NoisegaugeRun run;
+  noisegauge_init(run);
+  testing::internal::CaptureStdout();
+  noisegauge_parse_args(static_cast<int>(argv.size()), argv.data(), run);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(run.names.input, "in.fits");
+  EXPECT_EQ(run.names.namelist, "");
+  EXPECT_EQ(run.names.dmask, "");
+  EXPECT_EQ(run.image.dmask_bits, 3);
+  EXPECT_EQ(run.options.denominator, 2);
+  EXPECT_EQ(run.names.noise_output, "!noise.fits");
+  EXPECT_EQ(run.names.snr_output, "!snr.fits");
+  EXPECT_EQ(run.options.gain[0], 3.0);
+  EXPECT_EQ(run.options.gain[1], 2.5);
+  EXPECT_EQ(run.options.gain[3], 3.0);
+  EXPECT_EQ(run.noise.box_length, 0);
+  EXPECT_EQ(run.noise.box_height, 4);
+  EXPECT_EQ(run.options.trim_fraction, 0.5f);
+  EXPECT_EQ(run.ancillary, "anc");
+  EXPECT_TRUE(run.ancillary_given);
+
+  TempDir dir;
+  skyweave::synth::write_text_file(dir.file("keys.nl"),
+                                   "&NOISEGAUGEIN\n Output_FITS_Image = 'o.fits',\n"
+                                   " BoxLength = 6,\n Gain_Channel3 = 1.5,\n Denominator = 9,\n"
+                                   " Trim_Fraction = 0.25,\n Ancillary_File_Path = 'a',\n&END\n");
+  std::vector<std::string> nl = {"noisegauge", "-n", dir.file("keys.nl")};
+  std::vector<char*> nl_argv = {&nl[0][0], &nl[1][0], &nl[2][0]};
+  NoisegaugeRun from_file;
+  noisegauge_init(from_file);
+  testing::internal::CaptureStdout();
+  noisegauge_parse_namelist(3, nl_argv.data(), from_file);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(from_file.names.snr_output, "!o.fits");
+  EXPECT_EQ(from_file.noise.box_length, 6);
+  EXPECT_EQ(from_file.options.gain[2], 1.5);
+  EXPECT_EQ(from_file.options.gain[0], 5.0);
+  EXPECT_EQ(from_file.options.denominator, 64);
+  EXPECT_EQ(from_file.options.trim_fraction, 0.25f);
+  EXPECT_EQ(from_file.ancillary, "a");
+  EXPECT_TRUE(from_file.ancillary_given);
+}
+
 }  // namespace

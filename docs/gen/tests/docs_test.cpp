@@ -125,8 +125,9 @@ TEST(DocsCheck, NamesAPageWithoutItsMarkers) {
 
 // One row or line per kind of program, as the code's tables give it: a
 // module's rows (prefix-matched and required options among them), aimtune's
-// rows with their ranges, a class-library tool's descriptors and cell
-// types, a numbered option, refgrid's usage lines, and the status tables.
+// rows with their ranges, noisegauge's rows and its gains from the usage
+// lines, a class-library tool's descriptors and cell types, a numbered
+// option, refgrid's usage lines, and the status tables.
 TEST(DocsPages, RowsAndCodesAsTheTablesGiveThem) {
   struct Expected {
     const char* page;
@@ -142,7 +143,8 @@ TEST(DocsPages, RowsAndCodesAsTheTablesGiveThem) {
        "| `Max_Search_Radius` | `-sr` | Input Search Radius (arcsec) | double, 0 to 3600 | `5` |"},
       {"aimtune", "| `Ancillary_File_Path` | `-a` |  | text | `.` |"},
       {"aimtune", "| `0x250000` | `AIMTUNE_PARSE_ARGS` |"},
-      {"noisegauge", "|  | `-pm` |  |  | `16384` |"},
+      {"noisegauge", "| `PmaskMask` | `-pm` |  | int | `16384` |"},
+      {"noisegauge", "|  | `-g1` |  |  |  | -g1 Read channel 1 gain |"},
       {"starblank", "| `Mask_Bit` | `-bit` | `SBKBIT` | short |"},
       {"starfit", "| `Mask_Filename_List_` | `-m#` | `SFTMASK` |"},
       {"starfit", "| `0x1C` | `NAMELIST` |"},

@@ -169,4 +169,98 @@ TEST(ModuleRows, FaultsOfTheModuleAreLoud) {
   EXPECT_THROW(args.seen("-zz"), std::logic_error);
 }
 
+// Ranges, as the modules that check them read them, at and around their
+// bounds.
+TEST(ModuleRows, RangesHoldTheirBounds) {
+  struct Ranged {
+    double x;
+  };
+  constexpr ModuleParam plain = P::value("X", "-x", module_field<&Ranged::x>);
+  const struct {
+    ModuleParam row;
+    double value;
+    bool inside;
+  } cases[] = {
+      {plain, -1e300, true},
+      {plain.range(0, 1, "m"), 0.0, true},
+      {plain.range(0, 1, "m"), 1.0, true},
+      {plain.range(0, 1, "m"), -1e-9, false},
+      {plain.range(0, 1, "m"), 1.000001, false},
+      {plain.at_least(0, "m"), 0.0, true},
+      {plain.at_least(0, "m"), -1e-9, false},
+      {plain.above(0, "m"), 0.0, false},
+      {plain.above(0, "m"), 1e-9, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(module_in_range(c.row, c.value), c.inside) << c.value;
+    EXPECT_EQ(c.row.has_range, c.row.range_kind != ParamRange::kNone);
+  }
+}
+
+// A std::string field takes its default and echoes like text; the kit's
+// own readers, which write char arrays, refuse it.
+TEST(ModuleRows, StringFieldsForModulesWithReadersOfTheirOwn) {
+  struct Named {
+    std::string log = "kept";
+    std::string out;
+  };
+  constexpr ModuleParam rows[] = {
+      P::value("LOG", "-l", module_field<&Named::log>).echo("Log = %s\n"),
+      P::value("OUT", "-o", module_field<&Named::out>).initially("out.fits").output_name(),
+  };
+  const ModuleParams table = make_param_table(rows);
+  Named named;
+  const ModuleRecords records = module_records(&named);
+  module_set_defaults(table, records);
+  EXPECT_EQ(named.log, "kept");
+  EXPECT_EQ(named.out, "out.fits");
+  testing::internal::CaptureStdout();
+  module_print_echo_line("y: ", rows[0], records);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "y: Log = kept\n");
+  std::vector<int> seen;
+  EXPECT_THROW(module_namelist_keys(table, records), std::logic_error);
+  EXPECT_THROW(module_option_rules(table, records, &seen), std::logic_error);
+}
+
+// The store of the modules with readers of their own: each type as its
+// row reads it, a namelist real truncated only for a kTruncated row, and
+// the "given" flag.
+TEST(ModuleRows, StoreValueConvertsByTheRow) {
+  struct Stored {
+    char code[4];
+    std::string name;
+    int plain, cut, given;
+    float f;
+    double d;
+  };
+  constexpr ModuleParam rows[] = {
+      P::value("CODE", "-c", module_field<&Stored::code>),
+      P::value("NAME", "-n", module_field<&Stored::name>).marks(module_field<&Stored::given>),
+      P::value("PLAIN", "-p", module_field<&Stored::plain>),
+      P::truncated("CUT", "-t", module_field<&Stored::cut>),
+      P::value("F", "-f", module_field<&Stored::f>),
+      P::value("D", "-d", module_field<&Stored::d>),
+  };
+  Stored s{};
+  const ModuleRecords records = module_records(&s);
+  module_store_value(rows[0], records, "abcdef", true);
+  module_store_value(rows[2], records, "1e2", true);
+  module_store_value(rows[3], records, "-2.9", true);
+  module_store_value(rows[4], records, "0.25x", false);
+  module_store_value(rows[5], records, "1e3", false);
+  EXPECT_EQ(std::string(s.code), "abc");
+  EXPECT_EQ(s.given, 0);
+  module_store_value(rows[1], records, "a b", false);
+  EXPECT_EQ(s.name, "a b");
+  EXPECT_EQ(s.given, 1);
+  EXPECT_EQ(s.plain, 1);
+  EXPECT_EQ(s.cut, -2);
+  module_store_value(rows[3], records, "7.9", false);  // an option's value: atoi
+  EXPECT_EQ(s.cut, 7);
+  module_store_value(rows[3], records, "1e2", true);
+  EXPECT_EQ(s.cut, 100);
+  EXPECT_EQ(s.f, 0.25f);
+  EXPECT_EQ(s.d, 1000.0);
+}
+
 }  // namespace
