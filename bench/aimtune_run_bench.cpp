@@ -58,7 +58,8 @@ std::vector<Star> place_stars(const FrameDescription& corner, double extent,
   std::vector<Star> stars;
   while (static_cast<int>(stars.size()) < kStars) {
     const double x = random->uniform(1.0, extent), y = random->uniform(1.0, extent);
-    const int cx = static_cast<int>(x / kMinSeparationPx), cy = static_cast<int>(y / kMinSeparationPx);
+    const int cx = static_cast<int>(x / kMinSeparationPx),
+              cy = static_cast<int>(y / kMinSeparationPx);
     bool clear = true;
     for (int j = std::max(0, cy - 1); j <= std::min(cells - 1, cy + 1) && clear; ++j) {
       for (int i = std::max(0, cx - 1); i <= std::min(cells - 1, cx + 1) && clear; ++i) {
@@ -95,7 +96,8 @@ std::string write_table(const skyweave::synth::TempDir& dir, int i, const FrameD
     std::snprintf(cells[1], sizeof cells[1], "%.6f", y + 0.05 * random->gaussian());
     std::snprintf(cells[2], sizeof cells[2], "%.2f", s.flux);
     std::snprintf(cells[3], sizeof cells[3], "%.3f", 0.05);
-    table.rows.push_back(skyweave::synth::TarnRow{cells[0], cells[1], cells[2], cells[3], cells[3]});
+    table.rows.push_back(
+        skyweave::synth::TarnRow{cells[0], cells[1], cells[2], cells[3], cells[3]});
   }
   return skyweave::synth::write_tarn_table(dir, "d" + std::to_string(i) + ".tbl", table);
 }
@@ -116,8 +118,8 @@ void write_field(const skyweave::synth::TempDir& dir, AimtuneParams* params, Aim
     const double x0 = (i % kSide) * kStepPx, y0 = (i / kSide) * kStepPx;
     FrameDescription truth = corner;
     truth.crpix1 = truth.crpix2 = std::nan("");
-    skyweave::synth::frame_pixel_to_sky(corner, x0 + (kFramePx + 1) / 2.0, y0 + (kFramePx + 1) / 2.0,
-                                        &truth.ra, &truth.dec);
+    skyweave::synth::frame_pixel_to_sky(corner, x0 + (kFramePx + 1) / 2.0,
+                                        y0 + (kFramePx + 1) / 2.0, &truth.ra, &truth.dec);
     FrameDescription header = truth;
     header.ra += clipped(&random) / 3600.0 / std::cos(truth.dec * 0.017453292519943295);
     header.dec += clipped(&random) / 3600.0;
@@ -202,8 +204,7 @@ void BM_WholeRun(benchmark::State& state) {
     for (int i = 0; i < images.image_count; ++i) aimtune_read_image(i, files, &images, &status);
     aimtune_read_absolute_list(files, &absolute, &status);
     clock.lap("inputs");
-    aimtune_match_sources(params, &images, &files, &solution, &table, &match, &absolute,
-                          &status);
+    aimtune_match_sources(params, &images, &files, &solution, &table, &match, &absolute, &status);
     clock.lap("matching");
     // The steps of aimtune_solve_matches, timed one by one.
     aimtune_apriori_weights(params, &images, files, solution, &solver, &status);

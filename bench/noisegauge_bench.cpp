@@ -69,7 +69,8 @@ void BM_SnFast(benchmark::State& state) {
   for (auto _ : state) {
     sample = box;
     int bad = 0;
-    benchmark::DoNotOptimize(calculateDataScale(sample.data(), static_cast<int>(sample.size()), &bad));
+    benchmark::DoNotOptimize(
+        calculateDataScale(sample.data(), static_cast<int>(sample.size()), &bad));
   }
 }
 BENCHMARK(BM_SnFast)->Unit(benchmark::kMicrosecond);

@@ -38,7 +38,11 @@ void BM_EveryColumnOfAWideTable(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * columns);
 }
-BENCHMARK(BM_EveryColumnOfAWideTable)->Arg(2000)->Arg(8000)->Arg(32000)->Arg(50000)
+BENCHMARK(BM_EveryColumnOfAWideTable)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

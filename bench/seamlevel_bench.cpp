@@ -19,23 +19,23 @@
 #include <fitsio.h>
 #include <umfpack.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "background/seamlevel/seamlevel_measure.h"
 #include "bench/program_cost.h"
+#include "harness/levelcheck.h"
 #include "support/solver/dense_solver.h"
 #include "support/solver/umfpack_owner.h"
 #include "synth/regridded_frames.h"
 #include "synth/seeded_random.h"
+#include "synth/synthsky.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
-#include "harness/levelcheck.h"
-#include "synth/synthsky.h"
 
 namespace {
 
@@ -103,7 +103,8 @@ void BM_SolveDense(benchmark::State& state) {
   const std::size_t d = static_cast<std::size_t>(g.d);
   std::vector<double> a0(d * d, 0.0);
   for (std::size_t t = 0; t < g.values.size(); ++t) {
-    a0[static_cast<std::size_t>(g.cols[t]) * d + static_cast<std::size_t>(g.rows[t])] += g.values[t];
+    a0[static_cast<std::size_t>(g.cols[t]) * d + static_cast<std::size_t>(g.rows[t])] +=
+        g.values[t];
   }
   std::vector<int> pivots(d);
   for (auto _ : state) {
@@ -143,7 +144,8 @@ void BM_ErrorStep(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(g.d) + 1;
   std::vector<double> a0(n * n, 0.0);
   for (std::size_t t = 0; t < g.values.size(); ++t) {
-    a0[static_cast<std::size_t>(g.cols[t]) * n + static_cast<std::size_t>(g.rows[t])] += g.values[t];
+    a0[static_cast<std::size_t>(g.cols[t]) * n + static_cast<std::size_t>(g.rows[t])] +=
+        g.values[t];
   }
   for (std::size_t c = 0; c < n; ++c) a0[c * n + n - 1] = 1.0;
   std::vector<int> pivots(n);
@@ -157,7 +159,11 @@ void BM_ErrorStep(benchmark::State& state) {
     benchmark::DoNotOptimize(a.data());
   }
 }
-BENCHMARK(BM_ErrorStep)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ErrorStep)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
 constexpr int kPeelImages = 1000, kPeelSize = 256;
@@ -173,8 +179,9 @@ std::string cached_peel_set() {
   std::vector<float> pixels(static_cast<std::size_t>(kPeelSize) * kPeelSize);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<float>(i % 977) * 0.25f;
   std::vector<std::string> names;
-  std::string table = "|Image_id|    Offset   |  del_Offset  | outliers |\n"
-                      "|  int   |    real     |     real     |   int    |\n";
+  std::string table =
+      "|Image_id|    Offset   |  del_Offset  | outliers |\n"
+      "|  int   |    real     |     real     |   int    |\n";
   for (int k = 1; k <= kPeelImages; ++k) {
     const std::string name = "f" + std::to_string(k) + ".fits";
     fitsfile* f = nullptr;
@@ -211,8 +218,8 @@ void BM_OffsetpeelRun(benchmark::State& state) {
                      {"-i", dir + "/images.lst", "-t", dir + "/off.tbl", "-o", "p"});
     cpu += cost.cpu_seconds;
   }
-  state.counters["MB/s"] = benchmark::Counter(peel_set_megabytes(dir) * state.iterations(),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(peel_set_megabytes(dir) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
   state.counters["exit"] = cost.exit_status;
 }
@@ -234,8 +241,8 @@ void BM_CfitsioCopy(benchmark::State& state) {
       fits_close_file(in, &st);
     }
   }
-  state.counters["MB/s"] = benchmark::Counter(peel_set_megabytes(dir) * state.iterations(),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(peel_set_megabytes(dir) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CfitsioCopy)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -263,8 +270,8 @@ std::string cached_dither_set() {
     frames.push_back(std::move(f));
   }
   const long grid = kCols * kStep + kFrame;
-  const auto set = skyweave::synth::write_placed_frames(
-      work, skyweave::synth::grf_grid(grid, grid), frames);
+  const auto set =
+      skyweave::synth::write_placed_frames(work, skyweave::synth::grf_grid(grid, grid), frames);
   std::vector<std::string> names;
   for (const std::string& f : set.frames) names.push_back(dir + f.substr(work.size()));
   std::vector<std::string> uncs;
@@ -310,9 +317,9 @@ struct AnchorSet {
     synth_write_dataset(spec, dir.file("data"));
     ok = run_child(REFGRID_PROGRAM, dir.path(), {"-i", "data/frames.tbl", "-o", "grf.tbl"})
                  .exit_status == 0 &&
-         run_child(TESSWARP_PROGRAM, dir.path(),
-                   {"-id", "data/frames.lst", "-iu", "data/uncs.lst", "-fi", "grf.tbl", "-o",
-                    "interp"})
+         run_child(
+             TESSWARP_PROGRAM, dir.path(),
+             {"-id", "data/frames.lst", "-iu", "data/uncs.lst", "-fi", "grf.tbl", "-o", "interp"})
                  .exit_status == 0;
   }
 };
@@ -324,8 +331,8 @@ void BM_Anchor(benchmark::State& state) {
     return;
   }
   // Noiseless frames have zero uncertainties: the run goes without them.
-  std::vector<std::string> args = {"-i", "interp_frames.lst", "-d", "interp_frames.lst", "-t",
-                                   "offsets.tbl"};
+  std::vector<std::string> args = {"-i", "interp_frames.lst", "-d", "interp_frames.lst",
+                                   "-t", "offsets.tbl"};
   if (state.range(0) != 0) args.insert(args.begin(), "-q");
   RunCost cost;
   for (auto _ : state) cost = run_child(SEAMLEVEL_PROGRAM, set.dir.path(), args);

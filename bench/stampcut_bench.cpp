@@ -51,7 +51,8 @@ struct Images {
 
 // The command line the cells read: SkyToPlane, 21 x 21 stamps.
 void command_line() {
-  static std::vector<std::string> words = {"bench", "-tr", "SkyToPlane", "-psx", "21", "-psy", "21"};
+  static std::vector<std::string> words = {"bench", "-tr",  "SkyToPlane", "-psx",
+                                           "21",    "-psy", "21"};
   static std::vector<char*> argv;
   if (argv.empty()) {
     for (std::string& w : words) argv.push_back(w.data());
@@ -64,9 +65,9 @@ void command_line() {
 std::unique_ptr<stampcut::ImageStack> load(const std::string& list_path) {
   pixcore::File list(list_path.c_str(), pixcore::kRequired);
   list.Open("r");
-  auto stack = std::make_unique<stampcut::ImageStack>(list, stampcut::kMaskList, stampcut::kMaskValue,
-                                                      stampcut::kNMasks, stampcut::kPMask,
-                                                      stampcut::kPMaskValue);
+  auto stack = std::make_unique<stampcut::ImageStack>(list, stampcut::kMaskList,
+                                                      stampcut::kMaskValue, stampcut::kNMasks,
+                                                      stampcut::kPMask, stampcut::kPMaskValue);
   list.Close();
   return stack;
 }

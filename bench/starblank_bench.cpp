@@ -65,7 +65,8 @@ struct Field {
     transformer->GetFitsHeader(list);
     list.Close();
     std::uniform_real_distribution<double> spread(-0.06, 0.06);
-    for (int p = 0; p < kPoints; ++p) sky.emplace_back(150.0 + spread(random), 2.0 + spread(random));
+    for (int p = 0; p < kPoints; ++p)
+      sky.emplace_back(150.0 + spread(random), 2.0 + spread(random));
   }
 };
 

@@ -23,7 +23,6 @@
 #include "pixcore/object.h"
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/fitting.h"
 #include "starfit/map_file.h"
@@ -31,6 +30,7 @@
 #include "starfit/point_source_table.h"
 #include "starfit/prf_readers.h"
 #include "starfit/run_state.h"
+#include "starfit/twoplane_transformation.h"
 #include "starfit/user_list.h"
 #include "synth/fits_frames.h"
 #include "synth/prf_maps.h"
@@ -161,12 +161,11 @@ std::unique_ptr<starfit::MyTableOutputList> recorded_table(int n) {
   grf.nx = grf.ny = 4096;
   skyweave::synth::write_frame(bench_dir().file("grf.fits"), grf);
   static Parameters parameters("\n OutExtractList = " + bench_dir().file("sources.tbl") +
-                        ",\n GRF_Filename = " + bench_dir().file("grf.fits"));
+                               ",\n GRF_Filename = " + bench_dir().file("grf.fits"));
   starfit::MAX_N_Images = starfit::N_Images = 1;
   auto table = std::make_unique<starfit::MyTableOutputList>(
-      starfit::OutExtractLabel, starfit::OutputRaDecLabel, starfit::RhoMaxLabel,
-      pixcore::kRequired, starfit::kOutColumns, starfit::OUT_COLUMN_LABEL,
-      starfit::OUT_COLUMN_DATATYPE);
+      starfit::OutExtractLabel, starfit::OutputRaDecLabel, starfit::RhoMaxLabel, pixcore::kRequired,
+      starfit::kOutColumns, starfit::OUT_COLUMN_LABEL, starfit::OUT_COLUMN_DATATYPE);
   table->Parse();
   table->background_switch = table->ps_chi2_switch = table->fit_area_switch = 1;
   table->badim_switch = table->snr_switch = 1;
@@ -185,7 +184,8 @@ std::unique_ptr<starfit::MyTableOutputList> recorded_table(int n) {
   for (int r = 0; r < n; ++r) {
     source.detection_id = r + 1;
     source.position = starfit::TwoDPoint(random.uniform(1, 4096), random.uniform(1, 4096));
-    source.previous_position = starfit::TwoDPoint(random.uniform(0.01, 0.3), random.uniform(0.01, 0.3));
+    source.previous_position =
+        starfit::TwoDPoint(random.uniform(0.01, 0.3), random.uniform(0.01, 0.3));
     source.cross_uncertainty = random.uniform(-0.05, 0.05);
     source.flux = random.uniform(-100, 1e5);
     source.previous_flux = random.uniform(1, 100);

@@ -151,7 +151,8 @@ void BM_Minimize(benchmark::State& state) {
   std::vector<starfit_test::FramePixels> pixels;
   std::vector<TwoDPoint> starts;
   for (int k = 0; k < kDetections; ++k) {
-    starfit_test::TrueSource t{32.5 + random.uniform(-0.5, 0.5), 32.5 + random.uniform(-0.5, 0.5), 1.0};
+    starfit_test::TrueSource t{32.5 + random.uniform(-0.5, 0.5), 32.5 + random.uniform(-0.5, 0.5),
+                               1.0};
     t.flux = 100.0 * starfit_test::cramer_rao(scene, prf, t, {t.x, t.y}, 1.0, false).f;
     pixels.push_back(scene.render(prf, {t}, 1.0, random));
     starts.push_back({t.x + random.uniform(-0.3, 0.3), t.y + random.uniform(-0.3, 0.3)});

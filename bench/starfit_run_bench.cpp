@@ -154,9 +154,8 @@ void write_tables(const skyweave::synth::TempDir& dir, const skyweave::synth::St
 const std::string& field_dir() {
   static const std::string base = [] {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string dir =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-        "/skyweave-starfit-run-1000-20-512";
+    const std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                            "/skyweave-starfit-run-1000-20-512";
     if (std::filesystem::exists(dir + "/complete")) return dir;
     std::filesystem::remove_all(dir);
     skyweave::synth::TempDir building;

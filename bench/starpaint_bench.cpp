@@ -30,8 +30,8 @@ std::vector<float> gaussian_prf(int n, int factor, double sigma) {
   auto share = [&](double u) { return 0.5 * (std::erf((u + 0.5) / s) - std::erf((u - 0.5) / s)); };
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < n; ++i) {
-      v[static_cast<size_t>(j) * n + i] =
-          static_cast<float>(share((i + 0.5 - n / 2.0) / factor) * share((j + 0.5 - n / 2.0) / factor));
+      v[static_cast<size_t>(j) * n + i] = static_cast<float>(share((i + 0.5 - n / 2.0) / factor) *
+                                                             share((j + 0.5 - n / 2.0) / factor));
     }
   }
   return v;
@@ -53,10 +53,11 @@ struct Field {
     skyweave::synth::FrameDescription p;
     p.nx = p.ny = 101;
     skyweave::synth::write_float_image(dir.file("prf.fits"), p, gaussian_prf(101, 5, 1.0));
-    skyweave::synth::write_prf_map(dir, "map.tbl",
-                                   {"\\int Number_PRF = 1", "\\int ImageX = 2048", "\\int ImageY = 2048",
-                                    "\\char PRF_Filename_1 = " + dir.file("prf.fits")},
-                                   {{1, kSize, kSize, 1, 1}});
+    skyweave::synth::write_prf_map(
+        dir, "map.tbl",
+        {"\\int Number_PRF = 1", "\\int ImageX = 2048", "\\int ImageY = 2048",
+         "\\char PRF_Filename_1 = " + dir.file("prf.fits")},
+        {{1, kSize, kSize, 1, 1}});
     skyweave::synth::FrameDescription f;
     f.nx = f.ny = kSize;
     f.cdelt1 = -1.2 / 3600.0;
@@ -64,8 +65,9 @@ struct Field {
     skyweave::synth::set_frame_sip(f, 3, 3.0, 4, 7);
     frame = dir.file("frame.fits");
     skyweave::synth::write_frame(frame, f);
-    words = {"bench", "-radec", "-prfi", dir.file("map.tbl"), "-prfXre", "5", "-prfYre", "5",
-             "-psx", "19", "-psy", "19"};
+    words = {"bench",   "-radec", "-prfi",   dir.file("map.tbl"),
+             "-prfXre", "5",      "-prfYre", "5",
+             "-psx",    "19",     "-psy",    "19"};
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pixcore::object::Argc = static_cast<int>(words.size());
@@ -78,14 +80,17 @@ struct Field {
     source = std::make_unique<starpaint::PointSource>();
     source->Parse();
     source->Allocate();
-    transform = std::make_unique<starpaint::TwoPlane_Transformation>(starpaint::kRefined, starpaint::kRaDec);
+    transform = std::make_unique<starpaint::TwoPlane_Transformation>(starpaint::kRefined,
+                                                                     starpaint::kRaDec);
     starpaint::PointSource::Set_TwoPlane_Transformation(transform.get());
     transform->GetFitsHeader(frame.c_str());
-    image = std::make_unique<pixcore::FitsInputImage>(frame.c_str(), pixcore::kPixelFloat, pixcore::kRequired);
+    image = std::make_unique<pixcore::FitsInputImage>(frame.c_str(), pixcore::kPixelFloat,
+                                                      pixcore::kRequired);
     image->ReadImage();
     std::mt19937_64 random(3);
     std::uniform_real_distribution<double> spread(-0.3, 0.3);
-    for (int k = 0; k < kSources; ++k) sky.emplace_back(150.0 + spread(random), 2.0 + spread(random));
+    for (int k = 0; k < kSources; ++k)
+      sky.emplace_back(150.0 + spread(random), 2.0 + spread(random));
   }
 };
 

@@ -16,7 +16,7 @@ constexpr int kRows = 100000;
 constexpr int kCols = 20;
 constexpr int kBlock = 1000;
 
-const std::string &table_path() {
+const std::string& table_path() {
   static skyweave::synth::TempDir dir;
   static const std::string path = [] {
     std::string p = dir.file("bench.tbl");
@@ -38,7 +38,7 @@ double read_row(int h, int row) {
 }
 
 // Every cell of the table, rows in order.
-void BM_ColvalWholeTable(benchmark::State &state) {
+void BM_ColvalWholeTable(benchmark::State& state) {
   int h = tbl_open(table_path().c_str(), nullptr);
   for (auto _ : state) {
     double sum = 0.0;
@@ -51,7 +51,7 @@ void BM_ColvalWholeTable(benchmark::State &state) {
 BENCHMARK(BM_ColvalWholeTable)->Unit(benchmark::kMillisecond);
 
 // A block of rows starting at row state.range(0); items are rows.
-void BM_ColvalBlockAt(benchmark::State &state) {
+void BM_ColvalBlockAt(benchmark::State& state) {
   const int start = static_cast<int>(state.range(0));
   int h = tbl_open(table_path().c_str(), nullptr);
   for (auto _ : state) {
@@ -65,7 +65,12 @@ void BM_ColvalBlockAt(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
   tbl_close(h);
 }
-BENCHMARK(BM_ColvalBlockAt)->Arg(0)->Arg(25000)->Arg(50000)->Arg(98000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColvalBlockAt)
+    ->Arg(0)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(98000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -61,7 +61,7 @@ BenchData& data() {
 void BM_Method1Kernel(benchmark::State& state) {
   BenchData& d = data();
   Interp1Input in{kFrame, kFrame, 0, d.image.data(), d.unc.data()};
-  Interp1Output o{kGrid, kGrid, d.xe.data(), d.ye.data(), d.out.data(), d.out_unc.data(),
+  Interp1Output o{kGrid,        kGrid, d.xe.data(), d.ye.data(), d.out.data(), d.out_unc.data(),
                   d.covg.data()};
   for (auto _ : state) benchmark::DoNotOptimize(interp1_kernel(&d.rec, in, o, 0));
 }
@@ -77,7 +77,8 @@ void BM_Repair(benchmark::State& state) {
   o.rmask.assign(d.image.size(), 0);
   const long per_mille = state.range(0);
   for (std::size_t k = 0; k < o.rmask.size(); ++k) {
-    if (per_mille >= 1000 || (per_mille > 0 && (k * 7919) % 1000 < static_cast<std::size_t>(per_mille))) {
+    if (per_mille >= 1000 ||
+        (per_mille > 0 && (k * 7919) % 1000 < static_cast<std::size_t>(per_mille))) {
       o.rmask[k] = 1;
     }
   }
@@ -174,7 +175,12 @@ void BM_MethodRepair(benchmark::State& state) {
     benchmark::DoNotOptimize(a.out_image.data());
   }
 }
-BENCHMARK(BM_MethodRepair)->Args({2, 0})->Args({4, 0})->Args({4, 1})->Args({4, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MethodRepair)
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({4, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -92,8 +92,8 @@ void whole_run(benchmark::State& state, int tile, std::vector<std::string> mode 
   static const skyweave::synth::RegriddedSetSpec spec{};
   static const skyweave::synth::RegriddedSet set = skyweave::synth::cached_regridded_set(spec);
   skyweave::synth::TempDir out;
-  std::vector<std::string> args = {"-f", set.grf, "-g", set.geometry, "-u", set.unc_list,
-                                   "-sb", "5", "-st", "5", "-o", out.path() + "/cull"};
+  std::vector<std::string> args = {"-f",  set.grf, "-g",  set.geometry, "-u", set.unc_list,
+                                   "-sb", "5",     "-st", "5",          "-o", out.path() + "/cull"};
   if (tile > 0) {
     for (const char* axis : {"-tx", "-ty"}) {
       args.push_back(axis);

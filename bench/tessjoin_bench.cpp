@@ -111,9 +111,10 @@ void BM_MinimalRoad2048(benchmark::State& state) {
   static const skyweave::synth::RegriddedSet set =
       skyweave::synth::cached_regridded_set(skyweave::synth::RegriddedSetSpec{});
   skyweave::synth::TempDir out;
-  const std::vector<std::string> sum = {"-f", set.grf, "-g", set.geometry, "-u", set.unc_list,
-                                        "-uu", "-c", set.cov_list, "-to", "t.tbl", "-ti", "t.map",
-                                        "-tu", "unc.lst", "-tx", "500", "-ty", "500", "-o", "sum"};
+  const std::vector<std::string> sum = {
+      "-f",      set.grf,      "-g",  set.geometry, "-u",  set.unc_list, "-uu",
+      "-c",      set.cov_list, "-to", "t.tbl",      "-ti", "t.map",      "-tu",
+      "unc.lst", "-tx",        "500", "-ty",        "500", "-o",         "sum"};
   for (auto _ : state) {
     bool ok = run_child(TESSSUM_PROGRAM, out.path(), sum).exit_status == 0;
     const std::string tiles = skyweave::synth::read_text_file(out.file("sum_Tiles_List"));

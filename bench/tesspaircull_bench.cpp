@@ -87,8 +87,8 @@ struct DeviationSet {
     }
     out.close();
     ok = run_child(TESSCULL_PROGRAM, dir.path(),
-                   {"-f", set.grf, "-g", set.geometry, "-u", set.unc_list, "-l", list, "-sb",
-                    "5", "-st", "5"})
+                   {"-f", set.grf, "-g", set.geometry, "-u", set.unc_list, "-l", list, "-sb", "5",
+                    "-st", "5"})
              .exit_status == 0;
   }
 };
@@ -105,8 +105,8 @@ void whole_run(benchmark::State& state, int tile) {
     return;
   }
   skyweave::synth::TempDir out;
-  std::vector<std::string> args = {"-f", devs.set.grf, "-g", devs.list, "-mi", "1", "-o",
-                                   out.path() + "/dual"};
+  std::vector<std::string> args = {"-f",  devs.set.grf, "-g", devs.list,
+                                   "-mi", "1",          "-o", out.path() + "/dual"};
   if (tile > 0) {
     for (const char* axis : {"-tx", "-ty"}) {
       args.push_back(axis);

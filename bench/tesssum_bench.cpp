@@ -65,8 +65,9 @@ void kernel(benchmark::State& state, bool weighted) {
       w.integ_time = 10.0 + f;
       tile.add(w, o);
     }
-    for (CoaddProduct p : {CoaddProduct::kImage, CoaddProduct::kCoverage, CoaddProduct::kUncertainty,
-                           CoaddProduct::kStdUncertainty, CoaddProduct::kExpCoverage}) {
+    for (CoaddProduct p :
+         {CoaddProduct::kImage, CoaddProduct::kCoverage, CoaddProduct::kUncertainty,
+          CoaddProduct::kStdUncertainty, CoaddProduct::kExpCoverage}) {
       if (!weighted && p != CoaddProduct::kImage && p != CoaddProduct::kCoverage) continue;
       tile.product(p, &out);
       benchmark::DoNotOptimize(out.data());
@@ -96,9 +97,9 @@ void whole_run(benchmark::State& state, int tile) {
   static const skyweave::synth::RegriddedSet set =
       skyweave::synth::cached_regridded_set(skyweave::synth::RegriddedSetSpec{});
   skyweave::synth::TempDir out;
-  std::vector<std::string> args = {"-f", set.grf, "-g", set.geometry, "-u", set.unc_list, "-uu",
-                                   "-c", set.cov_list, "-to", "t.tbl", "-ti", "t.map",
-                                   "-tu", "u.lst", "-o", "sum"};
+  std::vector<std::string> args = {
+      "-f",  set.grf, "-g",  set.geometry, "-u",  set.unc_list, "-uu", "-c", set.cov_list,
+      "-to", "t.tbl", "-ti", "t.map",      "-tu", "u.lst",      "-o",  "sum"};
   if (tile > 0) {
     for (const char* axis : {"-tx", "-ty"}) {
       args.push_back(axis);

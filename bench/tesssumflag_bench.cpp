@@ -92,8 +92,11 @@ const skyweave::synth::RegriddedSet& mask_set() {
 }
 
 std::vector<std::string> sum_args(const std::string& pattern) {
-  return {"-f", mask_set().grf, "-g", mask_set().geometry, "-to", "t.tbl", "-ti", "t.map",
-          "-b", pattern, "-mp", "-sp", "sp", "-o", "mp", "-tx", "500", "-ty", "500"};
+  return {"-f",  mask_set().grf, "-g",  mask_set().geometry,
+          "-to", "t.tbl",        "-ti", "t.map",
+          "-b",  pattern,        "-mp", "-sp",
+          "sp",  "-o",           "mp",  "-tx",
+          "500", "-ty",          "500"};
 }
 
 void report(benchmark::State& state, double cpu, const RunCost& cost) {

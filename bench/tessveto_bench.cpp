@@ -55,9 +55,9 @@ struct MaskSet {
 void BM_MasksOnlyRun(benchmark::State& state) {
   static const MaskSet set;
   skyweave::synth::TempDir out;
-  const std::vector<std::string> args = {"-id", set.dir.file("frames.lst"), "-im",
-                                         set.dir.file("masks.lst"), "-bm", "0", "-o",
-                                         out.path() + "/rmask"};
+  const std::vector<std::string> args = {
+      "-id", set.dir.file("frames.lst"), "-im", set.dir.file("masks.lst"), "-bm", "0",
+      "-o",  out.path() + "/rmask"};
   double cpu = 0.0, wall = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -97,8 +97,8 @@ struct TileSet {
         t.nx = t.ny = kTile;
         t.prodtype = "COVERAGE";
         t.values.assign(static_cast<std::size_t>(kTile) * kTile, 1.0 + tx + 4 * ty);
-        lists.coverages.push_back(dir.file("cov" + std::to_string(lists.coverages.size()) +
-                                           ".fits"));
+        lists.coverages.push_back(
+            dir.file("cov" + std::to_string(lists.coverages.size()) + ".fits"));
         skyweave::synth::write_tile_image(lists.coverages.back(), grid, t);
       }
     }
@@ -129,9 +129,9 @@ void BM_CoverageFromTiles(benchmark::State& state) {
     if (status.code != 0) state.SkipWithError("get_covg_img failed");
     benchmark::DoNotOptimize(coverage.values.data());
   }
-  state.counters["read_over_covered"] =
-      static_cast<double>(bytes) / static_cast<double>(state.iterations()) /
-      (512.0 * 512.0 * sizeof(float));
+  state.counters["read_over_covered"] = static_cast<double>(bytes) /
+                                        static_cast<double>(state.iterations()) /
+                                        (512.0 * 512.0 * sizeof(float));
 }
 BENCHMARK(BM_CoverageFromTiles)->Unit(benchmark::kMillisecond);
 

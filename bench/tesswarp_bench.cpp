@@ -18,9 +18,9 @@
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/geometry/frame_box.h"
 #include "synth/fits_frames.h"
+#include "synth/synthsky.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
-#include "synth/synthsky.h"
 
 namespace {
 
@@ -92,9 +92,8 @@ void BM_WholeRun(benchmark::State& state) {
     int id = 0, ix = 0, iy = 0;
     if (std::sscanf(line.c_str(), "%d %d %d", &id, &ix, &iy) == 3) pixels += 1L * ix * iy;
   }
-  state.counters["out_px_per_s"] =
-      benchmark::Counter(static_cast<double>(pixels) * state.iterations(),
-                         benchmark::Counter::kIsRate);
+  state.counters["out_px_per_s"] = benchmark::Counter(
+      static_cast<double>(pixels) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeRun)->Arg(0)->Arg(1)->ArgNames({"unc"})->Unit(benchmark::kMillisecond);
 
@@ -141,8 +140,9 @@ void BM_Method1Kernel(benchmark::State& state) {
   const bool with_unc = state.range(1) != 0;
   KernelData d(scale);
   Interp1Input in{256, 256, 0, d.image.data(), with_unc ? d.unc.data() : nullptr};
-  Interp1Output o{d.box.image_x, d.box.image_y, d.xe.data(), d.ye.data(),
-                  d.out.data(), with_unc ? d.out_unc.data() : nullptr, d.covg.data()};
+  Interp1Output o{d.box.image_x, d.box.image_y, d.xe.data(),
+                  d.ye.data(),   d.out.data(),  with_unc ? d.out_unc.data() : nullptr,
+                  d.covg.data()};
   for (auto _ : state) {
     benchmark::DoNotOptimize(interp1_kernel(&d.rec, in, o, 0));
     benchmark::ClobberMemory();

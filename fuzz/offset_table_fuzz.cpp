@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<int> seen(kImages, 0);
     for (int image : table.images) {
       require(image >= 0 && image < kImages, "an accepted row names no listed image");
-      require(seen[static_cast<std::size_t>(image)]++ == 0, "an accepted table names an image twice");
+      require(seen[static_cast<std::size_t>(image)]++ == 0,
+              "an accepted table names an image twice");
     }
   }
   if (table.handle >= 0) tbl_close(table.handle);

@@ -29,16 +29,24 @@ char const* kAncillary[] = {"Ancillary_File_Path", "a", "FUZANC"};
 
 void read_cell(pixcore::TableInputList& table, int c, int r) {
   switch (table.columns[c].type) {
-    case pixcore::kColumnInt: table.iget(c, r); break;
-    case pixcore::kColumnFloat: table.fget(c, r); break;
-    case pixcore::kColumnDouble: table.dget(c, r); break;
+    case pixcore::kColumnInt:
+      table.iget(c, r);
+      break;
+    case pixcore::kColumnFloat:
+      table.fget(c, r);
+      break;
+    case pixcore::kColumnDouble:
+      table.dget(c, r);
+      break;
     case pixcore::kColumnText: {
       char text[pixcore::kTextSlotSize] = "";
       table.sget(text, c, r);
       require(std::memchr(text, '\0', sizeof text) != nullptr, "a text cell is not terminated");
       break;
     }
-    default: table.fget(c, r); break;  // an untyped column: the getter's report
+    default:
+      table.fget(c, r);
+      break;  // an untyped column: the getter's report
   }
 }
 

@@ -48,7 +48,8 @@ FluxBalance flux_balance(const std::string& list, const std::string& prefix,
     ++b.frames;
     const std::string base = module_base_name(frame);
     const std::string image = module_output_name(prefix, "_", base);
-    const std::string covg = prefix + "_" + module_root_name(base) + "_" + coverage_suffix + ".fits";
+    const std::string covg =
+        prefix + "_" + module_root_name(base) + "_" + coverage_suffix + ".fits";
     if (!exists(image) || !exists(covg)) continue;
     const FitsImageData input = skyweave::synth::read_fits_image(frame);
     const FitsImageData out = skyweave::synth::read_fits_image(image);

@@ -7,10 +7,10 @@
 #include <string>
 
 struct FluxBalance {
-  int frames = 0;        // frames in the input list
-  int regridded = 0;     // frames with an interpolated image and coverage file
-  double input = 0.0;    // sum of the regridded frames' non-blank input pixels
-  double output = 0.0;   // sum of value * coverage / (rx * ry) over them
+  int frames = 0;       // frames in the input list
+  int regridded = 0;    // frames with an interpolated image and coverage file
+  double input = 0.0;   // sum of the regridded frames' non-blank input pixels
+  double output = 0.0;  // sum of value * coverage / (rx * ry) over them
 };
 
 // flux_balance: reads the input list and, for each frame, the files that

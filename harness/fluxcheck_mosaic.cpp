@@ -8,15 +8,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "harness/star_list.h"
 #include "support/common/wcstools.h"
 #include "synth/fits_readback.h"
-#include "harness/star_list.h"
 
 using skyweave::synth::FitsImageData;
 
 namespace {
 
-constexpr double kEdgeClearance = 12.0;  // [frame px]
+constexpr double kEdgeClearance = 12.0;                                             // [frame px]
 constexpr double kAperture = 8.0, kInner = 10.0, kOuter = 15.0, kNeighbour = 16.0;  // [mosaic px]
 
 skyweave::WcsPtr wcs_of(const std::vector<std::string>& cards, const std::string& path) {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/table/tarn.h"
 #include "harness/image_probe.h"
+#include "support/table/tarn.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ HitCount count_found_hits(const std::string& hits_table, const std::string& devi
     ++count.hits;
     if (h.frame < 1 || h.frame > static_cast<int>(images.size())) continue;
     bool on_image = false;
-    const double d = image_value_at(images[static_cast<std::size_t>(h.frame - 1)], h.ra, h.dec,
-                                  &on_image);
+    const double d =
+        image_value_at(images[static_cast<std::size_t>(h.frame - 1)], h.ra, h.dec, &on_image);
     if (!on_image) continue;
     ++count.imaged;
     if (d > limit) ++count.found;

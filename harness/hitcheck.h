@@ -6,10 +6,10 @@
 #include <string>
 
 struct HitCount {
-  int hits = 0;      // rows of the truth list
-  int imaged = 0;    // hits whose position lies on their deviation image
-  int found = 0;     // of those, deviation above the limit
-  int negated = 0;   // of those, a negative value (a dual outlier)
+  int hits = 0;     // rows of the truth list
+  int imaged = 0;   // hits whose position lies on their deviation image
+  int found = 0;    // of those, deviation above the limit
+  int negated = 0;  // of those, a negative value (a dual outlier)
 };
 
 // count_found_hits: reads the truth list (synthsky's hits.tbl) and the list

@@ -15,9 +15,10 @@ int main(int argc, char** argv) {
   const double limit = argc > 3 ? std::atof(argv[3]) : 5.0;
   try {
     const HitCount c = count_found_hits(argv[1], argv[2], limit);
-    std::printf("Injected hits: %d, on their deviation image: %d, with a deviation above %g: %d, "
-                "negative: %d\n",
-                c.hits, c.imaged, limit, c.found, c.negated);
+    std::printf(
+        "Injected hits: %d, on their deviation image: %d, with a deviation above %g: %d, "
+        "negative: %d\n",
+        c.hits, c.imaged, limit, c.found, c.negated);
   } catch (const std::exception& e) {
     std::printf("hitcheck: %s\n", e.what());
     return 64;

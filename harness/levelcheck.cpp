@@ -46,8 +46,10 @@ std::vector<double> differences(const Placed& a, const Placed& b) {
   if (x1 <= x0 || y1 <= y0) return d;
   for (long y = y0; y <= y1; ++y) {
     for (long x = x0; x <= x1; ++x) {
-      const double va = a.image.pixels[static_cast<std::size_t>((y - a.y) * a.image.nx() + x - a.x)];
-      const double vb = b.image.pixels[static_cast<std::size_t>((y - b.y) * b.image.nx() + x - b.x)];
+      const double va =
+          a.image.pixels[static_cast<std::size_t>((y - a.y) * a.image.nx() + x - a.x)];
+      const double vb =
+          b.image.pixels[static_cast<std::size_t>((y - b.y) * b.image.nx() + x - b.x)];
       if (std::isfinite(va) && std::isfinite(vb)) d.push_back(va - vb);
     }
   }
@@ -124,7 +126,8 @@ std::vector<OffsetCheck> offset_checks(const std::string& truth_table,
 double undo_spacings(const std::string& input_list, const std::string& levelled_list,
                      const std::string& restored_list) {
   using skyweave::synth::read_list_file;
-  const std::vector<std::string> in = read_list_file(input_list), lv = read_list_file(levelled_list),
+  const std::vector<std::string> in = read_list_file(input_list),
+                                 lv = read_list_file(levelled_list),
                                  back = read_list_file(restored_list);
   if (in.size() != lv.size() || in.size() != back.size()) {
     throw std::runtime_error("the three lists differ in length");

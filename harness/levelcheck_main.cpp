@@ -27,8 +27,10 @@ void print_offsets(const std::vector<OffsetCheck>& checks) {
 
 int undo_check(char** argv) {
   const double worst = undo_spacings(argv[2], argv[3], argv[4]);
-  std::printf("offsetpile on the levelled frames: largest difference from the input frames "
-              "%.2f float spacings\n", worst);
+  std::printf(
+      "offsetpile on the levelled frames: largest difference from the input frames "
+      "%.2f float spacings\n",
+      worst);
   return worst <= 1.0 ? 0 : 64;
 }
 
@@ -53,9 +55,10 @@ int main(int argc, char** argv) {
     int before_pairs = 0, after_pairs = 0;
     const double before = seam_rms(argv[3], &before_pairs);
     const double after = seam_rms(argv[4], &after_pairs);
-    std::printf("Seam level (rms over overlapping pairs of the median difference): before "
-                "levelling %.4f (%d pairs), after %.4f (%d pairs)\n",
-                before, before_pairs, after, after_pairs);
+    std::printf(
+        "Seam level (rms over overlapping pairs of the median difference): before "
+        "levelling %.4f (%d pairs), after %.4f (%d pairs)\n",
+        before, before_pairs, after, after_pairs);
     const std::vector<double> errors = offset_errors(argv[1], argv[2]);
     double sum = 0.0;
     std::printf("Recovered minus injected offsets, common constant removed:");

@@ -83,11 +83,13 @@ int check(const std::string& median_path, const std::string& list, const std::st
   }
   if (diff.empty()) throw std::runtime_error("no pixel common to the mosaics");
   std::sort(spread.begin(), spread.end());
-  const double p99 = spread[static_cast<std::size_t>(0.99 * static_cast<double>(spread.size() - 1))];
-  std::printf("Median co-addition: equal to an independent median at %ld of %zu GRF pixels;"
-              " median - final mosaic: median %.3f, 99th percentile of |difference| %.3f"
-              " mosaic uncertainties (%zu pixels)\n",
-              equal, expected.size(), median_of(&diff), p99, diff.size());
+  const double p99 =
+      spread[static_cast<std::size_t>(0.99 * static_cast<double>(spread.size() - 1))];
+  std::printf(
+      "Median co-addition: equal to an independent median at %ld of %zu GRF pixels;"
+      " median - final mosaic: median %.3f, 99th percentile of |difference| %.3f"
+      " mosaic uncertainties (%zu pixels)\n",
+      equal, expected.size(), median_of(&diff), p99, diff.size());
   return equal == static_cast<long>(expected.size()) ? 0 : 1;
 }
 

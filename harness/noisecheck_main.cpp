@@ -29,8 +29,10 @@ void print_brightest_snr(const std::string& snr_image, const std::string& star_l
     bool on_image = false;
     const double snr = image_value_at(snr_image, s.ra, s.dec, &on_image);
     if (!on_image || !std::isfinite(snr)) continue;
-    std::printf("S/N at the brightest injected star on the image (flux %.0f at RA %.6f, "
-                "Dec %.6f): %.1f\n", s.flux, s.ra, s.dec, snr);
+    std::printf(
+        "S/N at the brightest injected star on the image (flux %.0f at RA %.6f, "
+        "Dec %.6f): %.1f\n",
+        s.flux, s.ra, s.dec, snr);
     return;
   }
   std::printf("no injected star lies on %s\n", snr_image.c_str());

@@ -51,8 +51,8 @@ skyweave::WcsPtr true_wcs(const WorldCoor& frame, const TruePointing& t) {
   char ctype1[] = "RA---TAN", ctype2[] = "DEC--TAN";
   double cd[4] = {t.cd[0], t.cd[1], t.cd[2], t.cd[3]};
   return skyweave::WcsPtr(wcskinit(static_cast<int>(frame.nxpix), static_cast<int>(frame.nypix),
-                                   ctype1, ctype2, frame.xrefpix, frame.yrefpix, t.crval1,
-                                   t.crval2, cd, 0.0, 0.0, 0.0, 2000, 2000.0));
+                                   ctype1, ctype2, frame.xrefpix, frame.yrefpix, t.crval1, t.crval2,
+                                   cd, 0.0, 0.0, 0.0, 2000, 2000.0));
 }
 
 // The sum of the squared distances [arcsec^2] between the two records' sky

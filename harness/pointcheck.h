@@ -9,7 +9,7 @@ struct PointingErrors {
   double before_arcsec = 0.0;  // rms over every frame's grid points, header as it stands
   double after_arcsec = 0.0;   // the same after redefine_pointing
   int frames = 0;
-  int refined = 0;             // frames whose header carried the refined pointing
+  int refined = 0;  // frames whose header carried the refined pointing
 };
 
 // pointing_errors: for every frame of the list (in the truth table's row

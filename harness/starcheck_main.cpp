@@ -73,9 +73,10 @@ int residual_summary(char** argv) {
     }
     add_box_residuals(residual, sigma, nx, ny, centres, kBoxHalf, image_median(frames[k]), &sum);
   }
-  std::printf("Residual rms in the star boxes: %.3f sigma (%ld boxes of %d x %d pixels in %zu "
-              "frames)\n",
-              sum.rms(), sum.boxes, 2 * kBoxHalf + 1, 2 * kBoxHalf + 1, frames.size());
+  std::printf(
+      "Residual rms in the star boxes: %.3f sigma (%ld boxes of %d x %d pixels in %zu "
+      "frames)\n",
+      sum.rms(), sum.boxes, 2 * kBoxHalf + 1, 2 * kBoxHalf + 1, frames.size());
   return sum.boxes > 0 ? 0 : 32;
 }
 
@@ -85,9 +86,10 @@ int main(int argc, char** argv) {
   const bool fit = argc == 5 && std::strcmp(argv[1], "fit") == 0;
   const bool residual = argc == 5 && std::strcmp(argv[1], "residual") == 0;
   if ((!fit && !residual) || harness_help_asked(argc, argv)) {
-    std::printf("usage: starcheck fit <point-source table> <stars.tbl> <input frame list>\n"
-                "       starcheck residual <residual frame list> <uncertainty list> "
-                "<point-source table>\n");
+    std::printf(
+        "usage: starcheck fit <point-source table> <stars.tbl> <input frame list>\n"
+        "       starcheck residual <residual frame list> <uncertainty list> "
+        "<point-source table>\n");
     return harness_help_asked(argc, argv) ? 0 : 64;
   }
   try {

@@ -37,13 +37,16 @@ int main(int argc, char** argv) {
     std::printf("synthsky: %s\n", e.what());
     return 64;
   }
-  std::printf("synthsky: %d frames of %ld x %ld pixels (TAN-SIP order %d), their uncertainty "
-              "images, frames.lst, uncs.lst, frames.tbl, stars.tbl, prf.fits, prfmap.tbl, "
-              "hits.tbl (%d single-pixel hits of %.0f sigma), 16-bit masks flagging every second hit (masks.lst) and "
-              "offsets.tbl (background offsets of up to +-%.0f) written to %s\n",
-              spec.frames, spec.size, spec.size, spec.sip_order, spec.hits, spec.hit_sigmas,
-              spec.offset_range, argv[1]);
-  std::printf("synthsky: headers with a seeded pointing error, the source tables (tables.lst), "
-              "abs.lst, field_grf.tbl and the true pointing pointing_truth.tbl\n");
+  std::printf(
+      "synthsky: %d frames of %ld x %ld pixels (TAN-SIP order %d), their uncertainty "
+      "images, frames.lst, uncs.lst, frames.tbl, stars.tbl, prf.fits, prfmap.tbl, "
+      "hits.tbl (%d single-pixel hits of %.0f sigma), 16-bit masks flagging every second hit "
+      "(masks.lst) and "
+      "offsets.tbl (background offsets of up to +-%.0f) written to %s\n",
+      spec.frames, spec.size, spec.size, spec.sip_order, spec.hits, spec.hit_sigmas,
+      spec.offset_range, argv[1]);
+  std::printf(
+      "synthsky: headers with a seeded pointing error, the source tables (tables.lst), "
+      "abs.lst, field_grf.tbl and the true pointing pointing_truth.tbl\n");
   return 0;
 }

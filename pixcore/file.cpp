@@ -127,12 +127,14 @@ void File::FinishOutput(bool complete) {
 }
 
 void File::Rewind() {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ))) return;
+  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ)))
+    return;
   std::rewind(stream);
 }
 
 void File::CountLines(int* count) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ))) return;
+  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ)))
+    return;
   std::rewind(stream);
   line_starts_.clear();
   // Block reads and a newline search: a list or map of 10^5 lines is
@@ -146,9 +148,8 @@ void File::CountLines(int* count) {
       if (line_start) line_starts_.push_back(offset + static_cast<long>(i));
       const void* newline = std::memchr(block + i, '\n', got - i);
       line_start = newline != nullptr;
-      i = newline == nullptr
-              ? got
-              : static_cast<size_t>(static_cast<const char*>(newline) - block) + 1;
+      i = newline == nullptr ? got
+                             : static_cast<size_t>(static_cast<const char*>(newline) - block) + 1;
     }
   }
   io_counters().file_characters_read += offset;
@@ -169,7 +170,8 @@ int File::NumberLines() {
 bool File::SeekLine(int k) {
   const int not_open = static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ);
   if (!HasName() || !RequireOpen(not_open)) return false;
-  if (line_count == -1 || line_starts_.size() != static_cast<size_t>(line_count)) CountLines(nullptr);
+  if (line_count == -1 || line_starts_.size() != static_cast<size_t>(line_count))
+    CountLines(nullptr);
   if (k < 1 || line_count < k) {
     Stat.PrintErrorMessage(this, "don't have so many lines in the file",
                            static_cast<int>(fn::FILE_LINES | msg::BEYOND_LAST_ITEM));
@@ -191,19 +193,22 @@ int File::ReadNumberedLine(char* line, int k, int max) {
 }
 
 void File::ReadLine(char* line) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ))) return;
+  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ)))
+    return;
   if (line == nullptr) return;
   read_bounded_line(stream, line, kMaxLineLength);
 }
 
 void File::WriteLine(char const* text) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ))) return;
+  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ)))
+    return;
   DropLineIndex();
   std::fprintf(stream, "%s\n", text == nullptr ? "" : text);
 }
 
 void File::WriteParameterList(OutputList* list) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ))) return;
+  if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_ACCESS | msg::FILE_NOT_OPEN_FOR_READ)))
+    return;
   DropLineIndex();
   if (list != nullptr) list->FileOutput(stream);
 }

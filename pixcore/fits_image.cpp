@@ -28,12 +28,18 @@ constexpr int kNotFloat = static_cast<int>(fn::IMAGE_SETNAN | msg::UNKNOWN_DATA_
 // The pixel type that holds a BITPIX value; 0 for another value.
 int type_of_bitpix(long bitpix) {
   switch (bitpix) {
-    case 8: return kPixelByte;
-    case 16: return kPixelShort;
-    case 32: return kPixelInt;
-    case -32: return kPixelFloat;
-    case -64: return kPixelDouble;
-    default: return kPixelNone;
+    case 8:
+      return kPixelByte;
+    case 16:
+      return kPixelShort;
+    case 32:
+      return kPixelInt;
+    case -32:
+      return kPixelFloat;
+    case -64:
+      return kPixelDouble;
+    default:
+      return kPixelNone;
   }
 }
 
@@ -156,7 +162,8 @@ int FitsImage::Open(char const* mode) {
   const bool reading = mode != nullptr && std::strcmp(mode, "r") == 0;
   if (!reading && (mode == nullptr || std::strcmp(mode, "w") != 0)) {
     const int code = static_cast<int>(fn::FITSIMAGE_IO | msg::VALUE_OUT_OF_RANGE);
-    Stat.PrintErrorMessage(this, "unknown mode opening FITS file", mode != nullptr ? mode : "", code);
+    Stat.PrintErrorMessage(this, "unknown mode opening FITS file", mode != nullptr ? mode : "",
+                           code);
     return code;
   }
   if (!reading) return CreateOutput();
@@ -218,7 +225,8 @@ void FitsImage::Close() {
     FinishOutput(status);
     return;
   }
-  if (status != 0 && Stat.code == 0) Stat.PrintErrorMessage(this, "error closing fits file", kFitsIo, status);
+  if (status != 0 && Stat.code == 0)
+    Stat.PrintErrorMessage(this, "error closing fits file", kFitsIo, status);
 }
 
 void FitsImage::FinishOutput(int close_status) {
@@ -373,9 +381,8 @@ bool FitsInputImage::MaxNumberBadPixelsExceeded(int max) {
   if (!nan_countable(*this)) return false;
   size_t begin = 0, end = 0;
   PlaneRange(&begin, &end);
-  return any_frame_exceeds(*this, begin, end, [max](size_t bad, size_t) {
-    return static_cast<long long>(bad) > max;
-  });
+  return any_frame_exceeds(*this, begin, end,
+                           [max](size_t bad, size_t) { return static_cast<long long>(bad) > max; });
 }
 
 bool FitsInputImage::MaxNumberBadPixelsExceeded(float fraction) {

@@ -31,12 +31,18 @@ bool is_nan_value(const void* value, int type) {
 
 long bitpix_of(int type) {
   switch (type) {
-    case kPixelDouble: return -64;
-    case kPixelFloat: return -32;
-    case kPixelShort: return 16;
-    case kPixelByte: return 8;
-    case kPixelInt: return 32;
-    default: return 0;
+    case kPixelDouble:
+      return -64;
+    case kPixelFloat:
+      return -32;
+    case kPixelShort:
+      return 16;
+    case kPixelByte:
+      return 8;
+    case kPixelInt:
+      return 32;
+    default:
+      return 0;
   }
 }
 
@@ -58,7 +64,8 @@ FitsOutputImage::FitsOutputImage(char const** descriptor, int type, short level)
 FitsOutputImage::FitsOutputImage(char const* name, int type, short level)
     : object(name, level), Image(), FitsImage(name, type, level) {}
 
-FitsOutputImage::FitsOutputImage(const FitsOutputImage& other) : object(), Image(), FitsImage(other) {}
+FitsOutputImage::FitsOutputImage(const FitsOutputImage& other)
+    : object(), Image(), FitsImage(other) {}
 
 FitsOutputImage::~FitsOutputImage() { Close(); }
 
@@ -85,8 +92,10 @@ static int put_key_or_nan(fitsfile* fptr, bool update, char const* name, char co
   int status = 0;
   if (is_nan_value(value, type)) {
     char nan_text[] = "NaN";
-    if (update) fits_update_key(fptr, TSTRING, name, nan_text, comment, &status);
-    else fits_write_key(fptr, TSTRING, name, nan_text, comment, &status);
+    if (update)
+      fits_update_key(fptr, TSTRING, name, nan_text, comment, &status);
+    else
+      fits_write_key(fptr, TSTRING, name, nan_text, comment, &status);
     std::printf("WARNING!! NaN value was written for keyword %s", name);
   } else if (update) {
     fits_update_key(fptr, type, name, value, comment, &status);
@@ -98,17 +107,21 @@ static int put_key_or_nan(fitsfile* fptr, bool update, char const* name, char co
 }
 
 void FitsOutputImage::WriteKey(char const* name, char const* comment, void* value, int type) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_KEY | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_KEY | msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   int status = put_key_or_nan(fptr, false, name, comment, value, type);
   if (status != 0) {
-    WriteFailed("attemted to write key", name, static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag), status);
+    WriteFailed("attemted to write key", name, static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag),
+                status);
     return;
   }
   Stat.PrintMessage(this, "wrote key", name);
 }
 
 void FitsOutputImage::UpdateKey(char const* name, char const* comment, void* value, int type) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_UPDATEKEY | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() ||
+      !RequireOpen(static_cast<int>(fn::FITSOUT_UPDATEKEY | msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   if (is_nan_value(value, type)) {
     std::printf("WARNING!! There was an attempt to update %s keyword  with  NaN value\n", name);
     return;
@@ -123,22 +136,27 @@ void FitsOutputImage::UpdateKey(char const* name, char const* comment, void* val
 }
 
 void FitsOutputImage::EchoKey(char const* name, char const* comment, void* value, int type) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_PARAMS | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() ||
+      !RequireOpen(static_cast<int>(fn::FITSOUT_PARAMS | msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   int status = put_key_or_nan(fptr, true, name, comment, value, type);
   if (status != 0) {
-    WriteFailed("attemted to write key", name, static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag), status);
+    WriteFailed("attemted to write key", name, static_cast<int>(fn::FITSIMAGE_IO | kFitsioFlag),
+                status);
     return;
   }
   Stat.PrintMessage(this, "wrote key", name);
 }
 
-void FitsOutputImage::WriteFilenameKeyword(char const* name, char const* comment, char const* file) {
+void FitsOutputImage::WriteFilenameKeyword(char const* name, char const* comment,
+                                           char const* file) {
   char root[FLEN_VALUE];
   getRootFilename(root, file);
   WriteKey(name, comment, root, TSTRING);
 }
 
-void FitsOutputImage::UpdateFilenameKeyword(char const* name, char const* comment, char const* file) {
+void FitsOutputImage::UpdateFilenameKeyword(char const* name, char const* comment,
+                                            char const* file) {
   char root[FLEN_VALUE];
   getRootFilename(root, file);
   UpdateKey(name, comment, root, TSTRING);
@@ -161,7 +179,9 @@ int FitsOutputImage::PlaceNaxis3(long frames) {
 }
 
 void FitsOutputImage::WriteStdKeywords() {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_UPDATEKEY | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() ||
+      !RequireOpen(static_cast<int>(fn::FITSOUT_UPDATEKEY | msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   int simple = 1;
   UpdateKey("SIMPLE", "STANDARD FITS FORMAT", &simple, TLOGICAL);
   long bitpix = bitpix_of(data_type);
@@ -183,22 +203,27 @@ void FitsOutputImage::WriteStdKeywords() {
 }
 
 void FitsOutputImage::WriteGeneral() {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_GENERAL | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() ||
+      !RequireOpen(static_cast<int>(fn::FITSOUT_GENERAL | msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   Stat.PrintMessage(this, "Write General");
   int status = 0;
   fits_write_date(fptr, &status);
   fits_flush_file(fptr, &status);
   if (status != 0) {
-    WriteFailed("couldn't write date", static_cast<int>(fn::FITSOUT_WRITEDATE | kFitsioFlag), status);
+    WriteFailed("couldn't write date", static_cast<int>(fn::FITSOUT_WRITEDATE | kFitsioFlag),
+                status);
     return;
   }
   const std::string program = lower_case(Stat.program);
   const std::string tag = text_or_empty(Stat.tag);
   if (Stat.keyword_name != nullptr && Stat.keyword_name[0] != '\0') {
-    fits_update_key_str(fptr, Stat.keyword_name, program.c_str(), text_or_empty(Stat.title).c_str(), &status);
+    fits_update_key_str(fptr, Stat.keyword_name, program.c_str(), text_or_empty(Stat.title).c_str(),
+                        &status);
   }
   const std::string version_comment = "Version number of " + program + " program";
-  fits_update_key_fixdbl(fptr, (tag + "VERSN").c_str(), Stat.version, 2, version_comment.c_str(), &status);
+  fits_update_key_fixdbl(fptr, (tag + "VERSN").c_str(), Stat.version, 2, version_comment.c_str(),
+                         &status);
   fits_update_key_fixflt(fptr, (tag + "IMAGE").c_str(), pixcore_version(), 2,
                          "Version number of pixcore library", &status);
   fits_flush_file(fptr, &status);
@@ -211,7 +236,9 @@ void FitsOutputImage::WriteGeneral() {
 }
 
 void FitsOutputImage::WriteImage() {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_IMAGE | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() ||
+      !RequireOpen(static_cast<int>(fn::FITSOUT_IMAGE | msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   if (!haveData()) {
     Stat.PrintErrorMessage(this, "memory has not been allocated for image",
                            static_cast<int>(fn::FITSOUT_IMAGE | msg::DATA_NOT_ALLOCATED));
@@ -236,7 +263,8 @@ void FitsOutputImage::WriteImage() {
     case kPixelByte: {
       // Narrowed through a temporary: the image keeps its 16-bit values.
       std::vector<unsigned char> bytes(static_cast<size_t>(n));
-      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(sdata[i] & 0xFF);
+      for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(sdata[i] & 0xFF);
       fits_write_img(fptr, TBYTE, 1, n, bytes.data(), &status);
       break;
     }
@@ -246,7 +274,8 @@ void FitsOutputImage::WriteImage() {
   }
   fits_flush_file(fptr, &status);
   if (status != 0) {
-    WriteFailed("couldn't write image", static_cast<int>(fn::FITSIN_READIMAGE | kFitsioFlag), status);
+    WriteFailed("couldn't write image", static_cast<int>(fn::FITSIN_READIMAGE | kFitsioFlag),
+                status);
     return;
   }
   pixels_written_ = written;
@@ -257,7 +286,9 @@ void FitsOutputImage::WriteImage() {
 }
 
 void FitsOutputImage::WriteParameterList(OutputList* list) {
-  if (!HasName() || !RequireOpen(static_cast<int>(fn::FITSOUT_PARAMS | msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() ||
+      !RequireOpen(static_cast<int>(fn::FITSOUT_PARAMS | msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   if (list != nullptr) list->FitsOutput(this);
 }
 
@@ -328,12 +359,18 @@ void FitsOutputImage::CopyKey(FitsInputImage& source, char const* name, int type
     return;
   }
   if (Stat.verbose) {
-    if (type == TBYTE) std::printf("%s = %d\n", name, value.byte);
-    else if (type == TSHORT) std::printf("%s = %d\n", name, value.s);
-    else if (type == TINT) std::printf("%s = %d\n", name, value.i);
-    else if (type == TSTRING) std::printf("%s = %s\n", name, value.text);
-    else if (type == TFLOAT) std::printf("%s = %f\n", name, value.f);
-    else if (type == TDOUBLE) std::printf("%s = %f\n", name, value.d);
+    if (type == TBYTE)
+      std::printf("%s = %d\n", name, value.byte);
+    else if (type == TSHORT)
+      std::printf("%s = %d\n", name, value.s);
+    else if (type == TINT)
+      std::printf("%s = %d\n", name, value.i);
+    else if (type == TSTRING)
+      std::printf("%s = %s\n", name, value.text);
+    else if (type == TFLOAT)
+      std::printf("%s = %f\n", name, value.f);
+    else if (type == TDOUBLE)
+      std::printf("%s = %f\n", name, value.d);
   }
   UpdateKey(name, comment, &value, type);
   fits_flush_file(fptr, &status);
@@ -355,10 +392,18 @@ void OutputList::FitsOutput(FitsOutputImage* image) {
   Reset();
   while (Push() == 0) {
     switch (cursor->type) {
-      case kTypeString: static_cast<ListElement<StringValue>*>(cursor->cell)->fits_output(image); break;
-      case kTypeDouble: static_cast<ListElement<double>*>(cursor->cell)->fits_output(image); break;
-      case kTypeInt: static_cast<ListElement<int>*>(cursor->cell)->fits_output(image); break;
-      case kTypeShort: static_cast<ListElement<short>*>(cursor->cell)->fits_output(image); break;
+      case kTypeString:
+        static_cast<ListElement<StringValue>*>(cursor->cell)->fits_output(image);
+        break;
+      case kTypeDouble:
+        static_cast<ListElement<double>*>(cursor->cell)->fits_output(image);
+        break;
+      case kTypeInt:
+        static_cast<ListElement<int>*>(cursor->cell)->fits_output(image);
+        break;
+      case kTypeShort:
+        static_cast<ListElement<short>*>(cursor->cell)->fits_output(image);
+        break;
       default:
         std::printf("type %d unknown, add element to a list failed\n", cursor->type);
         return;

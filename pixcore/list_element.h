@@ -165,7 +165,8 @@ class ListElement {
 
   // From a descriptor {namelist key, option, FITS keyword} (null: no names);
   // strings longer than the fields are cut.
-  explicit ListElement(char const** descriptor) : label{}, option{}, keyword{}, have_value(0), value{} {
+  explicit ListElement(char const** descriptor)
+      : label{}, option{}, keyword{}, have_value(0), value{} {
     if (descriptor == nullptr) return;
     implementation::copy_text(label, sizeof label, descriptor[0]);
     implementation::copy_text(option, sizeof option, descriptor[1]);

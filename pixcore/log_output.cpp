@@ -29,7 +29,9 @@ std::string lower_case(const char* text) {
 }  // namespace
 
 LogOutput::LogOutput(char const** log_descriptor, char const** ancillary_descriptor)
-    : object(log_descriptor, kOptionalQuiet), File(), ancillary(new StringCell(ancillary_descriptor)) {}
+    : object(log_descriptor, kOptionalQuiet),
+      File(),
+      ancillary(new StringCell(ancillary_descriptor)) {}
 
 LogOutput::~LogOutput() {
   delete ancillary;

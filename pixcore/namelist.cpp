@@ -126,7 +126,8 @@ void NameList::ParseNameList(int argc, char** argv) {
   delete filename;
   filename = new (std::nothrow) StringCell(kNamelistDescriptor);
   if (filename == nullptr) {
-    Stat.PrintErrorMessage(this, "malloc failed", static_cast<int>(fn::NAMELIST | msg::MEMORY_ALLOCATION_FAILED));
+    Stat.PrintErrorMessage(this, "malloc failed",
+                           static_cast<int>(fn::NAMELIST | msg::MEMORY_ALLOCATION_FAILED));
     return;
   }
   std::string name;
@@ -137,18 +138,21 @@ void NameList::ParseNameList(int argc, char** argv) {
   filename->set_value(name.c_str());
 
   // A pipe or device would block the open or never end.
-  FILE* file = skyweave::opens_as_plain_file(filename->value) ? std::fopen(filename->value, "r")
-                                                              : nullptr;
+  FILE* file =
+      skyweave::opens_as_plain_file(filename->value) ? std::fopen(filename->value, "r") : nullptr;
   if (file == nullptr) {
-    Stat.PrintErrorMessage(this, "NameList: XXXXX Error opening file", static_cast<int>(fn::NAMELIST | msg::OPEN_FAILED));
+    Stat.PrintErrorMessage(this, "NameList: XXXXX Error opening file",
+                           static_cast<int>(fn::NAMELIST | msg::OPEN_FAILED));
     return;
   }
   struct stat info {};
-  const size_t size = fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+  const size_t size =
+      fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
   char* text = static_cast<char*>(std::malloc(size + 2));
   if (text == nullptr) {
     std::fclose(file);
-    Stat.PrintErrorMessage(this, "malloc failed reading namelist", static_cast<int>(fn::NAMELIST | msg::MEMORY_ALLOCATION_FAILED));
+    Stat.PrintErrorMessage(this, "malloc failed reading namelist",
+                           static_cast<int>(fn::NAMELIST | msg::MEMORY_ALLOCATION_FAILED));
     return;
   }
   const size_t got = size > 0 ? std::fread(text, 1, size, file) : 0;
@@ -156,22 +160,26 @@ void NameList::ParseNameList(int argc, char** argv) {
   skyweave::record_input_file(filename->value);
   if (got == 0) {
     std::free(text);
-    Stat.PrintErrorMessage(this, "NameList: Could not read from file", static_cast<int>(fn::NAMELIST | msg::READ_FAILED));
+    Stat.PrintErrorMessage(this, "NameList: Could not read from file",
+                           static_cast<int>(fn::NAMELIST | msg::READ_FAILED));
     return;
   }
   text[got] = '\0';  // terminated after the bytes actually read
   const std::string contents(text, std::strlen(text));
   std::free(text);
 
-  const std::string section = std::string(prefix != nullptr && prefix->have_value ? prefix->value : "") + program_name();
+  const std::string section =
+      std::string(prefix != nullptr && prefix->have_value ? prefix->value : "") + program_name();
   std::string body;
   if (!namelist_section_body(contents, section, &body)) {
-    Stat.PrintErrorMessage(this, "couldn't read namelist", static_cast<int>(fn::NAMELIST | msg::READ_FAILED));
+    Stat.PrintErrorMessage(this, "couldn't read namelist",
+                           static_cast<int>(fn::NAMELIST | msg::READ_FAILED));
     return;
   }
   Buffer = static_cast<char*>(std::malloc(body.size() + 1));
   if (Buffer == nullptr) {
-    Stat.PrintErrorMessage(this, "malloc failed reading namelist", static_cast<int>(fn::NAMELIST | msg::MEMORY_ALLOCATION_FAILED));
+    Stat.PrintErrorMessage(this, "malloc failed reading namelist",
+                           static_cast<int>(fn::NAMELIST | msg::MEMORY_ALLOCATION_FAILED));
     return;
   }
   std::memcpy(Buffer, body.c_str(), body.size() + 1);

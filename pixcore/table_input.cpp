@@ -67,7 +67,8 @@ int TableInput::Open(char const* mode) {
     tbl_close(handle);
     handle = -1;
     info = nullptr;
-    Stat.PrintErrorMessage(this, "couldn't read keyinfo", code_of(fn::TABLEIN_READ, msg::READ_FAILED));
+    Stat.PrintErrorMessage(this, "couldn't read keyinfo",
+                           code_of(fn::TABLEIN_READ, msg::READ_FAILED));
     return open_failed;  // the table is not open
   }
   return 0;
@@ -120,7 +121,8 @@ int TableInput::ReadKey(char const* name, double* value) {
 int TableInput::HaveKey(char const* name) {
   if (!HasTableName()) return 0;
   if (!IsOpen()) {
-    Stat.PrintErrorMessage(this, kNotOpen, code_of(fn::TABLEIN_READKEY, msg::FILE_NOT_OPEN_FOR_READ));
+    Stat.PrintErrorMessage(this, kNotOpen,
+                           code_of(fn::TABLEIN_READKEY, msg::FILE_NOT_OPEN_FOR_READ));
     return 0;
   }
   char found[kTblKeyTextSize] = "";
@@ -131,11 +133,17 @@ int TableInput::HaveKey(char const* name) {
 // ------------------------------------------------------------ TableInputList
 
 TableInputList::TableInputList(char const** descriptor, short level)
-    : object(descriptor, level), TableInput(descriptor, level), nrows(0), ncols(0),
+    : object(descriptor, level),
+      TableInput(descriptor, level),
+      nrows(0),
+      ncols(0),
       columns(nullptr) {}
 
 TableInputList::TableInputList(char const** descriptor, short level, int n, char const** labels)
-    : object(descriptor, level), TableInput(descriptor, level), nrows(0), ncols(0),
+    : object(descriptor, level),
+      TableInput(descriptor, level),
+      nrows(0),
+      ncols(0),
       columns(nullptr) {
   BuildColumns(n, labels);
 }
@@ -207,7 +215,8 @@ const char* TableInputList::LookupName(int i) const {
 int TableInputList::CountAndAllocate() {
   if (!HasTableName()) return -1;
   if (!IsOpen()) {
-    Stat.PrintErrorMessage(this, kNotOpen, code_of(fn::TABLEINLIST_COLUMNS, msg::FILE_NOT_OPEN_FOR_READ));
+    Stat.PrintErrorMessage(this, kNotOpen,
+                           code_of(fn::TABLEINLIST_COLUMNS, msg::FILE_NOT_OPEN_FOR_READ));
     return -1;
   }
   Stat.PrintMessage(this, "counting lines in tarn table");
@@ -293,8 +302,10 @@ bool TableInputList::LoadColumn(int i) {
     } else {
       double value = 0.0;
       result = tbl_colval(handle, r, c, TBL_TYPE_DOUBLE, &value);
-      if (column.type == kColumnDouble) column.dvalues[r] = value;
-      else column.fvalues[r] = static_cast<float>(value);
+      if (column.type == kColumnDouble)
+        column.dvalues[r] = value;
+      else
+        column.fvalues[r] = static_cast<float>(value);
     }
     if (result != 0) {
       Stat.PrintErrorMessage(this, "not enough rows in column", LookupName(i),
@@ -310,7 +321,8 @@ void TableInputList::ReadData() {
   if (!HasTableName()) return;
   Stat.PrintMessage(this, "reading data from an tarn table");
   if (!IsOpen()) {
-    Stat.PrintErrorMessage(this, kNotOpen, code_of(fn::TABLEINLIST_GET, msg::FILE_NOT_OPEN_FOR_READ));
+    Stat.PrintErrorMessage(this, kNotOpen,
+                           code_of(fn::TABLEINLIST_GET, msg::FILE_NOT_OPEN_FOR_READ));
     return;
   }
   for (int i = 0; i < ncols; ++i) LoadColumn(i);
@@ -320,11 +332,13 @@ void TableInputList::ReadData(int column) {
   if (!HasTableName()) return;
   Stat.PrintMessage(this, "reading data from an tarn table");
   if (!IsOpen()) {
-    Stat.PrintErrorMessage(this, kNotOpen, code_of(fn::TABLEINLIST_GET, msg::FILE_NOT_OPEN_FOR_READ));
+    Stat.PrintErrorMessage(this, kNotOpen,
+                           code_of(fn::TABLEINLIST_GET, msg::FILE_NOT_OPEN_FOR_READ));
     return;
   }
   if (column < 0 || column >= ncols) {
-    Stat.PrintErrorMessage(this, "column requested is greater than the number of columns in the table",
+    Stat.PrintErrorMessage(this,
+                           "column requested is greater than the number of columns in the table",
                            code_of(fn::TABLEINLIST_GET, msg::VALUE_OUT_OF_RANGE));
     return;
   }
@@ -334,7 +348,8 @@ void TableInputList::ReadData(int column) {
 int TableInputList::HaveColumn(char const* name) {
   if (!HasTableName()) return -1;
   if (!IsOpen()) {
-    Stat.PrintErrorMessage(this, kNotOpen, code_of(fn::TABLEINLIST_COLUMNS, msg::FILE_NOT_OPEN_FOR_READ));
+    Stat.PrintErrorMessage(this, kNotOpen,
+                           code_of(fn::TABLEINLIST_COLUMNS, msg::FILE_NOT_OPEN_FOR_READ));
     return -1;
   }
   if (name == nullptr) return -1;
@@ -347,13 +362,14 @@ int TableInputList::HaveColumn(char const* name) {
 bool TableInputList::CheckCell(int column, int row, int type, char const* type_message) {
   if (!HasTableName()) return false;
   if (!IsOpen()) {
-    Stat.PrintErrorMessage(this, kNotOpen, code_of(fn::TABLEINLIST_GET, msg::FILE_NOT_OPEN_FOR_READ));
+    Stat.PrintErrorMessage(this, kNotOpen,
+                           code_of(fn::TABLEINLIST_GET, msg::FILE_NOT_OPEN_FOR_READ));
     return false;
   }
   const int out_of_range = code_of(fn::TABLEINLIST_GET, msg::VALUE_OUT_OF_RANGE);
   if (column < 0 || column >= ncols) {
-    Stat.PrintErrorMessage(this, "column requested is greater than the number of columns in the table",
-                           out_of_range);
+    Stat.PrintErrorMessage(
+        this, "column requested is greater than the number of columns in the table", out_of_range);
     return false;
   }
   if (columns[column].type != type) {
@@ -369,12 +385,14 @@ bool TableInputList::CheckCell(int column, int row, int type, char const* type_m
 }
 
 float TableInputList::fget(int column, int row) {
-  if (!CheckCell(column, row, kColumnFloat, "the data type in this column is not float")) return 0.0f;
+  if (!CheckCell(column, row, kColumnFloat, "the data type in this column is not float"))
+    return 0.0f;
   return columns[column].fvalues[row];
 }
 
 double TableInputList::dget(int column, int row) {
-  if (!CheckCell(column, row, kColumnDouble, "the data type in this column is not double")) return 0.0;
+  if (!CheckCell(column, row, kColumnDouble, "the data type in this column is not double"))
+    return 0.0;
   return columns[column].dvalues[row];
 }
 
@@ -393,7 +411,8 @@ void TableInputList::sget(char* dst, int column, int row) {
 int TableInputList::getNumberRows() {
   if (!HasTableName()) return -1;
   if (!IsOpen()) {
-    Stat.PrintErrorMessage(this, kNotOpen, code_of(fn::TABLEINLIST_GET, msg::FILE_NOT_OPEN_FOR_READ));
+    Stat.PrintErrorMessage(this, kNotOpen,
+                           code_of(fn::TABLEINLIST_GET, msg::FILE_NOT_OPEN_FOR_READ));
     return -1;
   }
   return nrows;

@@ -21,7 +21,8 @@ namespace pixcore {
 namespace {
 
 constexpr const char* kNotOpenWrite = "trying to write into file that isn't open";
-constexpr const char* kColumnRange = "column requested is greater than the number of columns in the table";
+constexpr const char* kColumnRange =
+    "column requested is greater than the number of columns in the table";
 
 // Width of a column in the names, type and data rows when its values fit.
 constexpr size_t kFieldWidth = 16;
@@ -74,11 +75,16 @@ std::string names_row_text(const char* name) {
 
 char type_letter(int type) {
   switch (type) {
-    case kColumnInt: return 'i';
-    case kColumnDouble: return 'd';
-    case kColumnFloat: return 'r';
-    case kColumnText: return 'c';
-    default: return '\0';
+    case kColumnInt:
+      return 'i';
+    case kColumnDouble:
+      return 'd';
+    case kColumnFloat:
+      return 'r';
+    case kColumnText:
+      return 'c';
+    default:
+      return '\0';
   }
 }
 
@@ -105,32 +111,39 @@ bool TableOutput::RequireWritable(int code) {
 }
 
 void TableOutput::WriteParameterList(OutputList* list) {
-  if (!HasName() || !RequireWritable(code_of(fn::TABLEOUT_PARAMS, msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() || !RequireWritable(code_of(fn::TABLEOUT_PARAMS, msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   if (list != nullptr) list->TableOutput(stream);
 }
 
 void TableOutput::WriteParameterList() { WriteParameterList(&Stat.list); }
 
 void TableOutput::WriteKey(char const* name, void* value, int type) {
-  if (!HasName() || !RequireWritable(code_of(fn::TABLEOUT_WRITEKEY, msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() || !RequireWritable(code_of(fn::TABLEOUT_WRITEKEY, msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   if (name == nullptr) name = "";
   switch (type) {
     case kTypeString:
-      std::fprintf(stream, "\\char %s = %s \n", name, value != nullptr ? static_cast<char*>(value) : "");
+      std::fprintf(stream, "\\char %s = %s \n", name,
+                   value != nullptr ? static_cast<char*>(value) : "");
       return;
     case kTypeShort:
-      std::fprintf(stream, "\\int %s = %d \n", name, value != nullptr ? *static_cast<short*>(value) : 0);
+      std::fprintf(stream, "\\int %s = %d \n", name,
+                   value != nullptr ? *static_cast<short*>(value) : 0);
       return;
     case kTypeInt:
-      std::fprintf(stream, "\\int %s = %d \n", name, value != nullptr ? *static_cast<int*>(value) : 0);
+      std::fprintf(stream, "\\int %s = %d \n", name,
+                   value != nullptr ? *static_cast<int*>(value) : 0);
       return;
     case kColumnFloat:
-      std::fprintf(stream, "\\float %s = %s \n", name,
-                   keyword_number(value != nullptr ? *static_cast<float*>(value) : 0.0f, true).c_str());
+      std::fprintf(
+          stream, "\\float %s = %s \n", name,
+          keyword_number(value != nullptr ? *static_cast<float*>(value) : 0.0f, true).c_str());
       return;
     case kTypeDouble:
-      std::fprintf(stream, "\\float %s = %s \n", name,
-                   keyword_number(value != nullptr ? *static_cast<double*>(value) : 0.0, false).c_str());
+      std::fprintf(
+          stream, "\\float %s = %s \n", name,
+          keyword_number(value != nullptr ? *static_cast<double*>(value) : 0.0, false).c_str());
       return;
     default:
       Stat.PrintErrorMessage(this, "data type is unknown in TableOutput.WriteKey",
@@ -139,7 +152,8 @@ void TableOutput::WriteKey(char const* name, void* value, int type) {
 }
 
 void TableOutput::WriteGeneral() {
-  if (!HasName() || !RequireWritable(code_of(fn::TABLEOUT_GENERAL, msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() || !RequireWritable(code_of(fn::TABLEOUT_GENERAL, msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   std::fprintf(stream, "\\char comment = Output from %s, version %5.2f\n",
                Stat.program != nullptr ? Stat.program : "", Stat.version);
   std::fprintf(stream, "\\char Date-Time = %s\n", skyweave::local_date_text().c_str());
@@ -151,7 +165,10 @@ void TableOutput::WriteGeneral() {
 
 TableOutputList::TableOutputList(char const** descriptor, short level, int n, char const** labels,
                                  char const* types, int wide_form)
-    : object(descriptor, level), TableOutput(descriptor, level), ncols(0), wide(wide_form),
+    : object(descriptor, level),
+      TableOutput(descriptor, level),
+      ncols(0),
+      wide(wide_form),
       columns(nullptr) {
   BuildColumns(n, labels, types, descriptor != nullptr && descriptor[0] ? descriptor[0] : "");
 }
@@ -163,7 +180,10 @@ TableOutputList::TableOutputList(char const* name, short level, int n, char cons
 }
 
 TableOutputList::TableOutputList(char const** descriptor, short level, int n, int wide_form)
-    : object(descriptor, level), TableOutput(descriptor, level), ncols(0), wide(wide_form),
+    : object(descriptor, level),
+      TableOutput(descriptor, level),
+      ncols(0),
+      wide(wide_form),
       columns(nullptr) {
   BuildColumns(n, nullptr, nullptr, nullptr);
 }
@@ -211,7 +231,8 @@ void TableOutputList::BuildColumns(int n, char const** labels, char const* types
 void TableOutputList::InitializeColumn(char const* name, char type, int column) {
   if (!HasName()) return;
   if (column < 0 || column >= ncols) {
-    Stat.PrintErrorMessage(this, kColumnRange, code_of(fn::TABLEOUTLIST_BUILD, msg::VALUE_OUT_OF_RANGE));
+    Stat.PrintErrorMessage(this, kColumnRange,
+                           code_of(fn::TABLEOUTLIST_BUILD, msg::VALUE_OUT_OF_RANGE));
     return;
   }
   const int code = column_type_of_letter(type);
@@ -255,8 +276,8 @@ int TableOutputList::ReduceSize(int n) {
       return ncols;
     }
     if (columns[i].nrows < n) {
-      Stat.PrintErrorMessage(this, "new size requested is greater than the number of rows in the column",
-                             code);
+      Stat.PrintErrorMessage(
+          this, "new size requested is greater than the number of rows in the column", code);
       continue;
     }
     columns[i].nrows = n;
@@ -288,17 +309,21 @@ constexpr const char* kRowRange = "row requested is greater than the number of r
 }
 
 void TableOutputList::dset(double value, int column, int row) {
-  if (!CheckCell(column, row, kColumnDouble, "the data type in this column is not double", kRowRange)) return;
+  if (!CheckCell(column, row, kColumnDouble, "the data type in this column is not double",
+                 kRowRange))
+    return;
   columns[column].dvalues[row] = value;
 }
 
 void TableOutputList::fset(float value, int column, int row) {
-  if (!CheckCell(column, row, kColumnFloat, "the data type in this column is not float", kRowRange)) return;
+  if (!CheckCell(column, row, kColumnFloat, "the data type in this column is not float", kRowRange))
+    return;
   columns[column].fvalues[row] = value;
 }
 
 void TableOutputList::iset(int value, int column, int row) {
-  if (!CheckCell(column, row, kColumnInt, "the data type in this column is not integer", kRowRange)) return;
+  if (!CheckCell(column, row, kColumnInt, "the data type in this column is not integer", kRowRange))
+    return;
   columns[column].ivalues[row] = value;
 }
 
@@ -337,7 +362,8 @@ std::string TableOutputList::CellText(int column, int row) const {
 }
 
 void TableOutputList::WriteData() {
-  if (!HasName() || !RequireWritable(code_of(fn::TABLEOUTLIST_SET, msg::FILE_NOT_OPEN_FOR_WRITE))) return;
+  if (!HasName() || !RequireWritable(code_of(fn::TABLEOUTLIST_SET, msg::FILE_NOT_OPEN_FOR_WRITE)))
+    return;
   Stat.PrintMessage(this, "writing data in an tarn table");
   // Untyped columns have no type letter and no values: they are left out
   // of every row, so that the header rows and the data stay aligned.
@@ -359,7 +385,8 @@ void TableOutputList::WriteData() {
   }
   std::fputs("|\n", stream);
   for (size_t k = 0; k < shown.size(); ++k) {
-    std::fprintf(stream, "|%c%*s", type_letter(columns[shown[k]].type), static_cast<int>(width[k] - 2), "");
+    std::fprintf(stream, "|%c%*s", type_letter(columns[shown[k]].type),
+                 static_cast<int>(width[k] - 2), "");
   }
   std::fputs("|\n", stream);
   for (int r = 0; r < rows; ++r) {

@@ -28,10 +28,10 @@ enum class UsageForm {
 
 struct UsageEntry {
   UsageForm form = UsageForm::kLine;
-  const char* key = "";      // namelist key; "" for flags and plain lines
-  const char* option = "";   // command-line option without its dash; "" for a plain line
-  const char* keyword = "";  // FITS keyword; "" when the entry has none
-  std::string note;          // kParameter, kNumbered: the text in parentheses; kLine: the text
+  const char* key = "";       // namelist key; "" for flags and plain lines
+  const char* option = "";    // command-line option without its dash; "" for a plain line
+  const char* keyword = "";   // FITS keyword; "" when the entry has none
+  std::string note;           // kParameter, kNumbered: the text in parentheses; kLine: the text
   std::string default_value;  // the default the note states, when given to the table
 
   // What the usage text prints for this entry ("" for kHidden).
@@ -117,6 +117,6 @@ std::vector<UsageEntry> closing_flags(bool superverbose = true);
 
 // Defines the two hooks that NameList::SetUp calls (pixcore/namelist.h) over
 // the tool's table: the usage text and the unknown-argument warnings.
-#define PIXCORE_USAGE_HOOKS(table)                                                  \
-  void USAGE() { (table).print(); }                                                 \
+#define PIXCORE_USAGE_HOOKS(table)  \
+  void USAGE() { (table).print(); } \
   void CheckForUnknownArguments(int argc, char** argv) { (table).warn_unknown(argc, argv); }

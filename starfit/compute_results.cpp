@@ -5,7 +5,6 @@
 #include "pixcore/status.h"
 #include "starfit/common/buffer_file.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/detection_loop.h"
 #include "starfit/detection_table.h"
@@ -15,6 +14,7 @@
 #include "starfit/prf_readers.h"
 #include "starfit/run_state.h"
 #include "starfit/signal_to_noise.h"
+#include "starfit/twoplane_transformation.h"
 
 namespace starfit {
 
@@ -121,9 +121,9 @@ void ComputeResults(pixcore::TableInputList& detections, MyTableOutputList& tabl
   const InputKind kind = KindOf(process);
   CheckMaps(tile_map, detection_map, image_list.NumberLines(), kind);
   const LoopSettings settings = SetUpFrameCounts(image_list, detection_map, process);
-  Fitting fit(FittingAreaXLabel, FittingAreaYLabel, MaxNumberPSLabel, ChiThresholdLabel,
-              NEdgeLabel, RandomFitLabel, BackgroundFitLabel, ChiOutlierThresholdLabel,
-              MaxShiftXLabel, MaxShiftYLabel);
+  Fitting fit(FittingAreaXLabel, FittingAreaYLabel, MaxNumberPSLabel, ChiThresholdLabel, NEdgeLabel,
+              RandomFitLabel, BackgroundFitLabel, ChiOutlierThresholdLabel, MaxShiftXLabel,
+              MaxShiftYLabel);
   fit.Parse();
   SetTableColumns(table, fit);
   PRF_ARRAY prf(PRFResampleXLabel, PRFResampleYLabel, NormalizationRadiusLabel,
@@ -146,8 +146,8 @@ void ComputeResults(pixcore::TableInputList& detections, MyTableOutputList& tabl
   WriteOutMapEcho(out_map, tile_map, image_list, fit);
   BufferFile bad_map(BadImagesMapLabel, BufferFile::kDefaultCapacity, pixcore::kOptionalQuiet);
   OpenSideFile(bad_map);
-  LoopFiles files{detections, table,  image_list, sigma_list, tile_map, detection_map,
-                  pmask,      masks,  bad_masks,  out_map,    bad_map};
+  LoopFiles files{detections, table, image_list, sigma_list, tile_map, detection_map,
+                  pmask,      masks, bad_masks,  out_map,    bad_map};
   {
     DetectionLoop loop(files, fit, kind, settings.have_detection_map, settings.chi2_improvement);
     if (loop.SetUpCaches(first_tile)) loop.Run(n);

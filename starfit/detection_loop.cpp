@@ -101,8 +101,7 @@ void DetectionLoop::FitDetection(PointSource* chain, int passive) {
     return;
   }
   files_.table.RecordResult(chain, fit_);
-  std::printf("WARNING: there are no images left to fit for detection # %d\n",
-              chain->detection_id);
+  std::printf("WARNING: there are no images left to fit for detection # %d\n", chain->detection_id);
   std::printf("with the pixel coordinates: %f %f\n", chain->position.x, chain->position.y);
 }
 

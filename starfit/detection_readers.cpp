@@ -69,8 +69,8 @@ PointSource* DetectionLoop::NewSource(const char* what) {
   PointSource* s = new (std::nothrow) PointSource();
   if (s == nullptr) {
     const std::string message = std::string("failed to allocate memory for ") + what;
-    object::Stat.PrintErrorMessage(1, message.c_str(),
-                                   pixcore::fn::IMAGE_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED);
+    object::Stat.PrintErrorMessage(
+        1, message.c_str(), pixcore::fn::IMAGE_SETUP | pixcore::msg::MEMORY_ALLOCATION_FAILED);
   }
   return s;
 }
@@ -117,10 +117,9 @@ PointSource* DetectionLoop::ReadBlendData(int s, int size) {
 }
 
 PointSource* DetectionLoop::ReadUserData(int r, int* passive) {
-  const std::vector<int> group = N_Rows >= 2
-                                     ? FindUserGroup(user_order, ra.data(), dec.data(), r,
-                                                     ANGULAR_DIST)
-                                     : std::vector<int>{r};
+  const std::vector<int> group =
+      N_Rows >= 2 ? FindUserGroup(user_order, ra.data(), dec.data(), r, ANGULAR_DIST)
+                  : std::vector<int>{r};
   for (size_t f = 0; f < group.size() && f < blend_det_id.size(); ++f) {
     blend_det_id[f] = group[f];
   }
@@ -138,7 +137,10 @@ PointSource* DetectionLoop::ReadUserData(int r, int* passive) {
     if (f == 0 && object::Stat.debug) {
       std::printf("detectx y %f %f detid %d\n", s->position.x, s->position.y, row);
     }
-    if (last == nullptr) head = s; else last->next = s;
+    if (last == nullptr)
+      head = s;
+    else
+      last->next = s;
     last = s;
   }
   if (head != nullptr && head->next != nullptr) head->SetPassiveDeblending();

@@ -89,7 +89,8 @@ void Fitting::Parse() {
 void Fitting::ParseMaxNumberPS() {
   max_number_ps.Parse(this);
   if (!max_number_ps.have_value) {
-    Stat.PrintMessage("maximum number os PS's is not given, using the default", kDefaultMaxNumberPS);
+    Stat.PrintMessage("maximum number os PS's is not given, using the default",
+                      kDefaultMaxNumberPS);
     max_number_ps.set_value(kDefaultMaxNumberPS);
     return;
   }

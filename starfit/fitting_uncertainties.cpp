@@ -5,10 +5,10 @@
 
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
+#include "starfit/twoplane_transformation.h"
 
 namespace starfit {
 
@@ -105,7 +105,8 @@ void set_uncertainties(PointSource& s, const std::vector<Fitting::Slot>& slots) 
     // The (x, y) element of the inverse: the covariance, with its sign.
     vxy = -(a.xy * a.ff - a.xf * a.yf) / D;
   } else {
-    s.previous_position = TwoDPoint(a.xx > 0 ? 1 / std::sqrt(a.xx) : 0.0, a.yy > 0 ? 1 / std::sqrt(a.yy) : 0.0);
+    s.previous_position =
+        TwoDPoint(a.xx > 0 ? 1 / std::sqrt(a.xx) : 0.0, a.yy > 0 ? 1 / std::sqrt(a.yy) : 0.0);
     s.previous_flux = a.ff > 0 ? 1 / std::sqrt(a.ff) : 0.0;
     if (a.xx > 0 && a.yy > 0) vxy = -a.xy / (a.xx * a.yy);
   }
@@ -118,7 +119,8 @@ void Fitting::ComputeUncertainties(PointSource* head) {
   PointSource* s = head;
   for (int k = 0; k < N; ++k, s = s->next) {
     if (s == nullptr) {
-      Stat.PrintErrorMessage(this, "not all of the point sources are passed for error estimation", 1);
+      Stat.PrintErrorMessage(this, "not all of the point sources are passed for error estimation",
+                             1);
       return;
     }
     set_uncertainties(*s, slots);

@@ -5,11 +5,11 @@
 
 #include "pixcore/status.h"
 #include "starfit/bad_data.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/handle.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
+#include "starfit/twoplane_transformation.h"
 
 namespace starfit {
 

@@ -7,8 +7,8 @@
 
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/run_state.h"
+#include "starfit/twoplane_transformation.h"
 
 namespace starfit {
 

@@ -7,9 +7,9 @@
 
 #include "pixcore/status.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
+#include "starfit/twoplane_transformation.h"
 
 namespace starfit {
 
@@ -22,7 +22,8 @@ constexpr int kCorrectionLimit = 1000;
 TwoDPoint PointSource::ToFrame(const TwoDPoint& g, int i) const {
   TwoDPoint f{0.0, 0.0};
   if (MyTwoPlaneTransform->InverseTransform(g.x, g.y, &f.x, &f.y, i) != 0) {
-    Stat.PrintErrorMessage(const_cast<PointSource*>(this), "point can not be projected", kNotProjected);
+    Stat.PrintErrorMessage(const_cast<PointSource*>(this), "point can not be projected",
+                           kNotProjected);
   }
   return f;
 }
@@ -30,7 +31,8 @@ TwoDPoint PointSource::ToFrame(const TwoDPoint& g, int i) const {
 TwoDPoint PointSource::ToGrf(const TwoDPoint& f, int i) const {
   TwoDPoint g{0.0, 0.0};
   if (MyTwoPlaneTransform->DirectTransform(f.x, f.y, &g.x, &g.y, i) != 0) {
-    Stat.PrintErrorMessage(const_cast<PointSource*>(this), "point can not be projected", kNotProjected);
+    Stat.PrintErrorMessage(const_cast<PointSource*>(this), "point can not be projected",
+                           kNotProjected);
   }
   return g;
 }
@@ -40,8 +42,8 @@ int PointSource::AcceptImage(int nx, int ny, int i) {
   TwoDPoint f{0.0, 0.0};
   const int failed = MyTwoPlaneTransform->InverseTransform(position.x, position.y, &f.x, &f.y, i);
   const int px = pixel_of(f.x), py = pixel_of(f.y);
-  const bool inside = failed == 0 && N_EDGE <= px && px <= nx - 1 - N_EDGE && N_EDGE <= py &&
-                      py <= ny - 1 - N_EDGE;
+  const bool inside =
+      failed == 0 && N_EDGE <= px && px <= nx - 1 - N_EDGE && N_EDGE <= py && py <= ny - 1 - N_EDGE;
   LocalPS[i] = f;
   Array_border->Initialize(i, f.x, f.y, FitX, FitY, *PRF_Array);
   return behind | (inside ? 1 : 0);
@@ -121,7 +123,8 @@ namespace {
 
 // A move: the old position kept for undo, the new one taken when every
 // frame accepts it.
-int take_move(PointSource& s, const TwoDPoint& g, bool accepted, const std::vector<TwoDPoint>& trial) {
+int take_move(PointSource& s, const TwoDPoint& g, bool accepted,
+              const std::vector<TwoDPoint>& trial) {
   s.previous_position = s.position;
   if (!accepted) return 1;
   std::copy_n(trial.begin(), N_Images, s.LocalPS.begin());
@@ -193,7 +196,8 @@ void PointSource::NormalizeAllFluxes() {
 void PointSource::Order(int* order) {
   std::vector<int> chi2set;
   try {
-    for (const PointSource* s = this; s; s = s->next) chi2set.push_back(static_cast<int>(s->ps_chi2));
+    for (const PointSource* s = this; s; s = s->next)
+      chi2set.push_back(static_cast<int>(s->ps_chi2));
   } catch (const std::bad_alloc&) {
     Stat.PrintErrorMessage(this, "allocation failed for chi2set", kDerivativeMemory);
   }
@@ -215,8 +219,10 @@ void PointSource::SetPassiveDeblending() {
 
 void PointSource::SetActiveDeblending() {
   saved_deblend = deblend;
-  if (deblend == "P") deblend = "PA";
-  else if (deblend == "N") deblend = "A";
+  if (deblend == "P")
+    deblend = "PA";
+  else if (deblend == "N")
+    deblend = "A";
 }
 
 void PointSource::UnsetActiveDeblending() { deblend = saved_deblend; }

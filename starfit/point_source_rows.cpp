@@ -98,9 +98,14 @@ void MyTableOutputList::CountFitted(int status, int n_ps, int passive, int passi
         stats.pass_bad_ps += passive_rows;
       }
       return;
-    case 0: stats.c0 += g; return;
-    case -4: stats.cm4 += g; return;
-    default: return;
+    case 0:
+      stats.c0 += g;
+      return;
+    case -4:
+      stats.cm4 += g;
+      return;
+    default:
+      return;
   }
 }
 
@@ -128,11 +133,21 @@ void MyTableOutputList::RecordResult(PointSource* chain, Fitting& fit) {
   // Rows of a failed fit count as failed by their status, so that the run's
   // counters add up to the rows written.
   switch (fit.status) {
-    case -4: stats.cm4 += written; break;
-    case -3: stats.cm3 += written; break;
-    case -2: stats.cm2 += written; break;
-    case -1: stats.cm1 += written; break;
-    default: stats.c0 += written; break;
+    case -4:
+      stats.cm4 += written;
+      break;
+    case -3:
+      stats.cm3 += written;
+      break;
+    case -2:
+      stats.cm2 += written;
+      break;
+    case -1:
+      stats.cm1 += written;
+      break;
+    default:
+      stats.c0 += written;
+      break;
   }
 }
 

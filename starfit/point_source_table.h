@@ -47,9 +47,34 @@ class MyTableOutputList : public pixcore::TableOutputList {
 
   // The columns by number.
   enum Column {
-    kSrcid, kDetid, kNps, kRA, kDeltaRA, kDec, kDeltaDec, kDeltaRAD, kX, kDeltaX, kY, kDeltaY,
-    kDeltaXY, kFlux, kDeltaFlux, kBackground, kChi2, kPsChi2, kStatus, kSNR, kNfunk, kNdof,
-    kPRFPortion, kFitX, kFitY, kDepth, kBadim, kDeblend,
+    kSrcid,
+    kDetid,
+    kNps,
+    kRA,
+    kDeltaRA,
+    kDec,
+    kDeltaDec,
+    kDeltaRAD,
+    kX,
+    kDeltaX,
+    kY,
+    kDeltaY,
+    kDeltaXY,
+    kFlux,
+    kDeltaFlux,
+    kBackground,
+    kChi2,
+    kPsChi2,
+    kStatus,
+    kSNR,
+    kNfunk,
+    kNdof,
+    kPRFPortion,
+    kFitX,
+    kFitY,
+    kDepth,
+    kBadim,
+    kDeblend,
   };
   // The bad value of the table's cells.
   static constexpr float kBadValue = -9.99f;
@@ -57,7 +82,7 @@ class MyTableOutputList : public pixcore::TableOutputList {
   double conversion_factor = 1.0;
   int row_count = 0;
   int snr_switch = 0;
-  int radec_switch = 0;       // the bare option -radec, else the namelist's Output_RA_Dec
+  int radec_switch = 0;  // the bare option -radec, else the namelist's Output_RA_Dec
   int background_switch = 0;
   int badim_switch = 0;
   int fit_area_switch = 0;
@@ -67,8 +92,8 @@ class MyTableOutputList : public pixcore::TableOutputList {
 
   // The table named by `descriptor`; `ra_dec` is Output_RA_Dec's
   // descriptor (RHO_MAX's is not used here).
-  MyTableOutputList(char const** descriptor, char const** ra_dec, char const** rho_max,
-                    short level, int n, char const** labels, char const* types);
+  MyTableOutputList(char const** descriptor, char const** ra_dec, char const** rho_max, short level,
+                    int n, char const** labels, char const* types);
 
   // Max_Number_PS from its cell, room for n x Max_Number_PS rows and the
   // histograms.
@@ -106,8 +131,8 @@ class MyTableOutputList : public pixcore::TableOutputList {
                   int model, double gain, double read_noise, double background, int fit_x,
                   int fit_y, int cx, int cy);
   void ComputeSNR(char const** noise_list, PRF_ARRAY& prf, char* text, char const** coverage_list,
-                  PointSource* chain, int model, double gain, double read_noise,
-                  double background, int fit_x, int fit_y, int cx, int cy);
+                  PointSource* chain, int model, double gain, double read_noise, double background,
+                  int fit_x, int fit_y, int cx, int cy);
   // Frame pixel size over GRF pixel size per axis, for the tiled estimate
   // (the frame geometry's; 1 until set).
   void SetPixelRatios(double x, double y) {

@@ -27,9 +27,15 @@ void add_image(PRF_ARRAY& table, pixcore::TableInputList& map, const std::string
   image.ReadImage();
   object::Stat.list.Add(image.filename, pixcore::kTypeString);
   switch (kind) {
-    case Images::kPrf: table.AddPRF(image, k); break;
-    case Images::kVariance: table.AddSigmaPRF(image, k); break;
-    case Images::kPsf: table.AddPSF(image, k); break;
+    case Images::kPrf:
+      table.AddPRF(image, k);
+      break;
+    case Images::kVariance:
+      table.AddSigmaPRF(image, k);
+      break;
+    case Images::kPsf:
+      table.AddPSF(image, k);
+      break;
   }
 }
 

@@ -6,9 +6,9 @@
 
 #include "pixcore/file.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/point_source_table.h"
 #include "starfit/process.h"
+#include "starfit/twoplane_transformation.h"
 
 namespace starfit {
 

@@ -1,5 +1,5 @@
-#include "pixcore/error_codes.h"
 #include "starfit/snr_tiles.h"
+#include "pixcore/error_codes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,9 +92,10 @@ std::vector<NoisePlane> usable_noise_tiles(std::vector<ListedTile>& listed) {
 bool attach_coverage(const char* coverage_list_name, std::vector<ListedTile>& coverage,
                      const std::vector<ListedTile>& noise, std::vector<NoisePlane>* tiles) {
   if (coverage.size() != noise.size()) {
-    std::printf("Warning, coverage tile list %s is not used: it lists %zu tiles, the noise tile "
-                "list %zu\n",
-                coverage_list_name, coverage.size(), noise.size());
+    std::printf(
+        "Warning, coverage tile list %s is not used: it lists %zu tiles, the noise tile "
+        "list %zu\n",
+        coverage_list_name, coverage.size(), noise.size());
     return false;
   }
   for (size_t k = 0; k < noise.size(); ++k) {

@@ -10,7 +10,8 @@ namespace {
 using namespace pixcore::usage;
 
 constexpr const char* kFitArea = "Optional, alternative is ; should be odd";
-constexpr const char* kShift = "Optional for user detection table, to identify sources near the edge";
+constexpr const char* kShift =
+    "Optional for user detection table, to identify sources near the edge";
 constexpr const char* kResample = "Namelist or required is PRF IS used";
 constexpr const char* kDefaultZero = "Optional, default is 0";
 constexpr const char* kSnrZero = "Optional for new SNR, def=0.0";
@@ -24,7 +25,8 @@ std::vector<pixcore::UsageEntry> input_entries() {
           parameter(FittingAreaYLabel, kFitArea),
           parameter(UserInputLabel, "Optional, detection table is input by user"),
           parameter(AngularDistanceLabel,
-                    "Optional for user detection table, to set the angular seperation for nearby sources"),
+                    "Optional for user detection table, to set the angular seperation for nearby "
+                    "sources"),
           parameter(MaxShiftXLabel, kShift),
           parameter(MaxShiftYLabel, kShift),
           parameter(MaxNumberPSLabel, "(Optional, the default is 2"),
@@ -43,8 +45,9 @@ std::vector<pixcore::UsageEntry> input_entries() {
 // From the input type to the signal-to-noise estimate.
 std::vector<pixcore::UsageEntry> run_entries() {
   return {
-      parameter(InputTypeLabel,
-                "Namelist or required, \n               choices are 'tile_map','tile_link','image_list'"),
+      parameter(
+          InputTypeLabel,
+          "Namelist or required, \n               choices are 'tile_map','tile_link','image_list'"),
       parameter(TileMapLabel, "Namelist or required, for input_type = 'tile_map'"),
       line(TilelinkLabel,
            format("       -%s %s \n         (Namelist or required for input_type =  'tile_link'\n"

@@ -8,8 +8,8 @@
 #include "support/common/module_status.h"
 #include "support/geometry/grf_keywords.h"
 #include "support/table/tarn.h"
-#include "synth/tarn_table.h"
 #include "synth/seeded_random.h"
+#include "synth/tarn_table.h"
 
 std::vector<TruthStar> read_truth_list(const std::string& path) {
   const TarnTable t(path);
@@ -86,8 +86,9 @@ std::vector<Detection> make_detections(const std::vector<TruthStar>& stars, cons
 }
 
 std::string detection_table_text(const std::vector<Detection>& detections) {
-  std::string text = "|  srcid |          x |          y | tileid |\n"
-                     "|    int |       real |       real |    int |\n";
+  std::string text =
+      "|  srcid |          x |          y | tileid |\n"
+      "|    int |       real |       real |    int |\n";
   char line[64];
   for (const Detection& d : detections) {
     std::snprintf(line, sizeof line, " %8d %12.4f %12.4f %8d \n", d.srcid, d.x, d.y, d.tileid);

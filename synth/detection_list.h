@@ -22,9 +22,9 @@ struct TruthStar {
 };
 
 struct TileBox {
-  int id = 0;            // Tile_id, from 1
-  int nx = 0, ny = 0;    // ImageX, ImageY [px]
-  int x0 = 0, y0 = 0;    // OffsetX, OffsetY: the first pixel's GRF column and row, from 0
+  int id = 0;          // Tile_id, from 1
+  int nx = 0, ny = 0;  // ImageX, ImageY [px]
+  int x0 = 0, y0 = 0;  // OffsetX, OffsetY: the first pixel's GRF column and row, from 0
 };
 
 struct Detection {

@@ -22,7 +22,8 @@ void place_stars(const PointingDither& d, const FrameDescription& corner, Seeded
   for (int tries = 0; static_cast<int>(placed.size()) < d.star_count && tries < 100000; ++tries) {
     const double x = random->uniform(1.0, extent), y = random->uniform(1.0, extent);
     bool clear = true;
-    for (const auto& [px, py] : placed) clear = clear && std::hypot(x - px, y - py) >= d.min_separation_px;
+    for (const auto& [px, py] : placed)
+      clear = clear && std::hypot(x - px, y - py) >= d.min_separation_px;
     if (!clear) continue;
     placed.emplace_back(x, y);
     double ra = 0, dec = 0;
@@ -38,7 +39,8 @@ FrameDescription dither_frame(const PointingDither& d, const FrameDescription& c
   const double cx = (i % d.side) * d.step_px + (static_cast<double>(d.frame_px) + 1) / 2;
   const double cy = (i / d.side) * d.step_px + (static_cast<double>(d.frame_px) + 1) / 2;
   frame_pixel_to_sky(corner, cx, cy, &frame.ra, &frame.dec);
-  set_frame_sip(frame, d.sip_order, d.sip_corner_px, d.sip_order, d.seed * 97 + static_cast<std::uint64_t>(i));
+  set_frame_sip(frame, d.sip_order, d.sip_corner_px, d.sip_order,
+                d.seed * 97 + static_cast<std::uint64_t>(i));
   frame.extra_cards = d.extra_cards;
   return frame;
 }

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -71,8 +71,8 @@ FrameDescription grf_grid(long nx, long ny, double pixel_arcsec, double crota2) 
   return g;
 }
 
-FrameDescription regridded_frame(const FrameDescription& grid, int x_offset, int y_offset,
-                                 long nx, long ny) {
+FrameDescription regridded_frame(const FrameDescription& grid, int x_offset, int y_offset, long nx,
+                                 long ny) {
   FrameDescription f = grid;
   f.nx = nx;
   f.ny = ny;

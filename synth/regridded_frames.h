@@ -30,8 +30,8 @@ FrameDescription grf_grid(long nx, long ny, double pixel_arcsec = 1.0, double cr
 // on `grid`: the GRF's CDELT/CROTA2 description with CRPIX less the offset,
 // TWRPOFFX, TWRPOFFY and REFINED as further cards, no CD and no SIP, and
 // BITPIX -32 (what the regridding module writes).
-FrameDescription regridded_frame(const FrameDescription& grid, int x_offset, int y_offset,
-                                 long nx, long ny);
+FrameDescription regridded_frame(const FrameDescription& grid, int x_offset, int y_offset, long nx,
+                                 long ny);
 
 // Writes `frame`'s header with `values` (nx * ny floats) as its pixels;
 // used for regridded frames, uncertainty and coverage images alike.
@@ -81,9 +81,9 @@ RegriddedSet write_placed_frames(const std::string& dir, const FrameDescription&
 // uncertainty and coverage image, the geometry table, the uncertainty and
 // coverage lists (in geometry order) and the GRF table.
 struct RegriddedSetSpec {
-  long grid = 2048;        // NAXIS1 = NAXIS2 of the GRF
-  long frame = 512;        // every frame frame x frame
-  int frames = 160;        // depth about frames * frame^2 / grid^2
+  long grid = 2048;  // NAXIS1 = NAXIS2 of the GRF
+  long frame = 512;  // every frame frame x frame
+  int frames = 160;  // depth about frames * frame^2 / grid^2
   double background = 1000.0;
   double sigma_min = 1.0, sigma_max = 4.0;  // uncertainty of a frame, uniform
   std::uint64_t seed = 3;

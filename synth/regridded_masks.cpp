@@ -39,8 +39,8 @@ void write_tables(RegriddedSet* set) {
 
 }  // namespace
 
-FrameDescription regridded_mask(const FrameDescription& grid, int x_offset, int y_offset,
-                                long nx, long ny) {
+FrameDescription regridded_mask(const FrameDescription& grid, int x_offset, int y_offset, long nx,
+                                long ny) {
   FrameDescription f = regridded_frame(grid, x_offset, y_offset, nx, ny);
   f.bitpix = 16;
   return f;
@@ -59,8 +59,8 @@ RegriddedSet write_placed_masks(const std::string& dir, const FrameDescription& 
     const std::string name = "mask_" + std::to_string(set.frames.size() + 1) + ".fits";
     set.frames.push_back(dir + "/" + name);
     write_mask(set.frames.back(), frame, mask_bits(m), 16, 0);
-    set.rows.push_back(GeometryRow{static_cast<int>(m.nx), static_cast<int>(m.ny), m.x_offset,
-                                   m.y_offset, name});
+    set.rows.push_back(
+        GeometryRow{static_cast<int>(m.nx), static_cast<int>(m.ny), m.x_offset, m.y_offset, name});
   }
   write_tables(&set);
   return set;
@@ -121,8 +121,8 @@ RegriddedSet cached_mask_set(const MaskSetSpec& spec) {
   for (const PlacedMask& m : placements(spec)) {
     const std::string name = "mask_" + std::to_string(++k) + ".fits";
     set.frames.push_back(base + "/" + name);
-    set.rows.push_back(GeometryRow{static_cast<int>(m.nx), static_cast<int>(m.ny), m.x_offset,
-                                   m.y_offset, name});
+    set.rows.push_back(
+        GeometryRow{static_cast<int>(m.nx), static_cast<int>(m.ny), m.x_offset, m.y_offset, name});
   }
   set.geometry = base + "/geom.tbl";
   set.mask_list = base + "/masks.lst";

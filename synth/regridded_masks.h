@@ -16,8 +16,8 @@
 namespace skyweave::synth {
 
 // The header of a regridded mask: regridded_frame with BITPIX 16.
-FrameDescription regridded_mask(const FrameDescription& grid, int x_offset, int y_offset,
-                                long nx, long ny);
+FrameDescription regridded_mask(const FrameDescription& grid, int x_offset, int y_offset, long nx,
+                                long ny);
 
 // One mask placed on the grid, its values as stored (signed 16-bit: a value
 // with bit 15 set is negative).
@@ -37,13 +37,13 @@ RegriddedSet write_placed_masks(const std::string& dir, const FrameDescription& 
 
 // A seeded dithered set of square masks over a square grid.
 struct MaskSetSpec {
-  long grid = 2048;         // NAXIS1 = NAXIS2 of the GRF
-  long frame = 512;         // every mask frame x frame
-  int frames = 160;         // depth about frames * frame^2 / grid^2
-  int bits = 4;             // bits 0 .. bits - 1 seeded, each with bit_rate
+  long grid = 2048;  // NAXIS1 = NAXIS2 of the GRF
+  long frame = 512;  // every mask frame x frame
+  int frames = 160;  // depth about frames * frame^2 / grid^2
+  int bits = 4;      // bits 0 .. bits - 1 seeded, each with bit_rate
   double bit_rate = 0.2;
-  double zero_rate = 0.2;   // a pixel holds 0
-  double bit15_rate = 0.02; // a pixel has bit 15 set too
+  double zero_rate = 0.2;    // a pixel holds 0
+  double bit15_rate = 0.02;  // a pixel has bit 15 set too
   std::uint64_t seed = 5;
 };
 

@@ -34,7 +34,8 @@ FrameDescription dithered_frame(const StarfitFieldSpec& spec, int k, SeededRando
   f.noise_sigma = spec.noise_sigma;
   f.noise_seed = spec.seed * 101 + static_cast<std::uint64_t>(k);
   if (spec.sip_order > 0) {
-    set_frame_sip(f, spec.sip_order, spec.sip_amplitude_px, 3, spec.seed + static_cast<std::uint64_t>(k));
+    set_frame_sip(f, spec.sip_order, spec.sip_amplitude_px, 3,
+                  spec.seed + static_cast<std::uint64_t>(k));
   }
   return f;
 }
@@ -45,7 +46,8 @@ std::vector<FieldStar> place_stars(const StarfitFieldSpec& spec, const FrameDesc
   std::vector<FieldStar> stars;
   const double cx = (grf.nx + 1) / 2.0, cy = (grf.ny + 1) / 2.0;
   const double min2 = spec.min_separation_px * spec.min_separation_px;
-  for (int attempt = 0; static_cast<int>(stars.size()) < spec.stars && attempt < 100000; ++attempt) {
+  for (int attempt = 0; static_cast<int>(stars.size()) < spec.stars && attempt < 100000;
+       ++attempt) {
     FieldStar s;
     s.grf_x = cx + random.uniform(-spec.field_half_px, spec.field_half_px);
     s.grf_y = cy + random.uniform(-spec.field_half_px, spec.field_half_px);
@@ -79,7 +81,8 @@ void write_prf(const StarfitFieldSpec& spec, const std::string& path) {
   const int n = spec.prf_samples;
   std::vector<double> axis(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    axis[static_cast<size_t>(i)] = pixel_share((i + 0.5 - n / 2.0) / spec.prf_factor, spec.sigma_px);
+    axis[static_cast<size_t>(i)] =
+        pixel_share((i + 0.5 - n / 2.0) / spec.prf_factor, spec.sigma_px);
   }
   std::vector<float> pixels(static_cast<size_t>(n) * static_cast<size_t>(n));
   for (int j = 0; j < n; ++j) {
@@ -122,10 +125,11 @@ StarfitField write_starfit_field(const TempDir& dir, const StarfitFieldSpec& spe
   field.prf_path = dir.file("field_prf.fits");
   write_prf(spec, field.prf_path);
   const std::string nx = std::to_string(spec.nx), ny = std::to_string(spec.ny);
-  field.prf_map = write_prf_map(dir, "field_prfmap.tbl",
-                                {"\\int Number_PRF = 1", "\\char PRF_Filename_1 = " + field.prf_path,
-                                 "\\int ImageX = " + nx, "\\int ImageY = " + ny},
-                                {{1, static_cast<int>(spec.nx), static_cast<int>(spec.ny), 1, 1}});
+  field.prf_map =
+      write_prf_map(dir, "field_prfmap.tbl",
+                    {"\\int Number_PRF = 1", "\\char PRF_Filename_1 = " + field.prf_path,
+                     "\\int ImageX = " + nx, "\\int ImageY = " + ny},
+                    {{1, static_cast<int>(spec.nx), static_cast<int>(spec.ny), 1, 1}});
   return field;
 }
 

@@ -23,18 +23,18 @@ namespace skyweave::synth {
 struct StarfitFieldSpec {
   int stars = 40;
   int frames = 4;
-  long nx = 128, ny = 128;        // every frame
-  long grf_size = 160;            // the GRF: grf_size^2 pixels of 1" around the field
-  double sigma_px = 1.2;          // the stars' Gaussian sigma [frame px]
+  long nx = 128, ny = 128;  // every frame
+  long grf_size = 160;      // the GRF: grf_size^2 pixels of 1" around the field
+  double sigma_px = 1.2;    // the stars' Gaussian sigma [frame px]
   double flux_min = 400.0, flux_max = 3000.0;
   bool log_uniform_flux = false;  // fluxes uniform in log(flux) rather than in flux
   double noise_sigma = 1.0;       // per pixel, also the uncertainty images' value
   double field_half_px = 48.0;    // stars within this of the field's centre
   double min_separation_px = 10.0;
   double detection_jitter_px = 0.3;  // detections: the truth +- this (uniform)
-  int sip_order = 2;              // 0: plain TAN frames
+  int sip_order = 2;                 // 0: plain TAN frames
   double sip_amplitude_px = 0.5;
-  int prf_samples = 121;          // the PRF image: prf_samples^2 at prf_factor per px
+  int prf_samples = 121;  // the PRF image: prf_samples^2 at prf_factor per px
   int prf_factor = 10;
   std::uint64_t seed = 7;
   // Called for every frame before it is written (extra stars, spikes).
@@ -42,10 +42,10 @@ struct StarfitFieldSpec {
 };
 
 struct FieldStar {
-  double ra = 0.0, dec = 0.0;        // [deg]
-  double grf_x = 0.0, grf_y = 0.0;   // true GRF position
+  double ra = 0.0, dec = 0.0;       // [deg]
+  double grf_x = 0.0, grf_y = 0.0;  // true GRF position
   double flux = 0.0;
-  double det_x = 0.0, det_y = 0.0;   // the detection: truth + jitter
+  double det_x = 0.0, det_y = 0.0;  // the detection: truth + jitter
 };
 
 struct StarfitField {

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "synth/seeded_random.h"
-#include "synth/text_files.h"
-#include "synth/synthsky_pointing.h"
 #include "synth/synthsky_photometry.h"
+#include "synth/synthsky_pointing.h"
+#include "synth/text_files.h"
 
 using skyweave::synth::FrameDescription;
 using skyweave::synth::LinearForm;
@@ -60,8 +60,8 @@ std::vector<SkyStar> sky_stars(const SynthSpec& spec) {
     frames.push_back(frame_at(spec, i));
     wcs.push_back(skyweave::synth::frame_wcs(frames.back()));
   }
-  const double min_px = std::max(clear ? 2.0 * spec.star_clearance_px : 0.0,
-                                  spec.star_separation_px);
+  const double min_px =
+      std::max(clear ? 2.0 * spec.star_clearance_px : 0.0, spec.star_separation_px);
   const double min_deg = min_px * spec.pixel_arcsec / 3600.0;
   std::vector<SkyStar> stars;
   for (int k = 0; static_cast<int>(stars.size()) < spec.stars && k < 200 * spec.stars; ++k) {
@@ -90,17 +90,16 @@ FrameDescription frame_at(const SynthSpec& spec, int i) {
   f.cdelt1 = -spec.pixel_arcsec / 3600.0;
   f.cdelt2 = spec.pixel_arcsec / 3600.0;
   f.crota2 = spec.frames > 1 ? spec.max_rotation * (2.0 * i / (spec.frames - 1) - 1.0) : 0.0;
-  skyweave::synth::set_frame_sip(f, spec.sip_order, spec.sip_amplitude_px,
-                                   spec.sip_reverse_order, spec.seed + 100 + i);
+  skyweave::synth::set_frame_sip(f, spec.sip_order, spec.sip_amplitude_px, spec.sip_reverse_order,
+                                 spec.seed + 100 + i);
   f.background = spec.background;
   f.noise_sigma = spec.noise_sigma;
   f.noise_seed = spec.seed + 1000 + i;
-  f.extra_cards = {skyweave::synth::fits_card("INSTRUME", std::string("KORU"), "instrument"),
-                   skyweave::synth::fits_card("CHNLNUM", 1, "channel number"),
-                   skyweave::synth::fits_card("UTCS_OBS", 1.0e8 + 100.0 * i,
-                                                "[s] observation start time"),
-                   skyweave::synth::fits_card("ZODY_EST", spec.background,
-                                                "zodiacal background estimate")};
+  f.extra_cards = {
+      skyweave::synth::fits_card("INSTRUME", std::string("KORU"), "instrument"),
+      skyweave::synth::fits_card("CHNLNUM", 1, "channel number"),
+      skyweave::synth::fits_card("UTCS_OBS", 1.0e8 + 100.0 * i, "[s] observation start time"),
+      skyweave::synth::fits_card("ZODY_EST", spec.background, "zodiacal background estimate")};
   if (!spec.bunit.empty()) {
     f.extra_cards.push_back(skyweave::synth::fits_card("BUNIT", spec.bunit, "pixel unit"));
   }
@@ -253,16 +252,15 @@ std::vector<double> synth_offsets(const SynthSpec& spec) {
   skyweave::synth::SeededRandom rng(spec.seed + 7000);
   std::vector<double> offsets;
   for (int i = 0; i < spec.frames; ++i) {
-    offsets.push_back(spec.offset_range > 0.0
-                          ? rng.uniform(-spec.offset_range, spec.offset_range)
-                          : 0.0);
+    offsets.push_back(spec.offset_range > 0.0 ? rng.uniform(-spec.offset_range, spec.offset_range)
+                                              : 0.0);
   }
   return offsets;
 }
 
 std::string synth_offsets_table(const SynthSpec& spec) {
-  std::string text = "|" + cell("frame") + "|" + cell("offset") + "|\n|" + cell("i") + "|" +
-                     cell("d") + "|\n";
+  std::string text =
+      "|" + cell("frame") + "|" + cell("offset") + "|\n|" + cell("i") + "|" + cell("d") + "|\n";
   const std::vector<double> offsets = synth_offsets(spec);
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     text += " " + cell(std::to_string(i + 1)) + " " + cell(real(offsets[i])) + " \n";
@@ -291,8 +289,8 @@ std::vector<FrameDescription> synth_frames(const SynthSpec& spec, std::vector<Sy
 }
 
 std::string synth_multi_frame_table(const std::vector<FrameDescription>& frames) {
-  const char* names[] = {"image_id", "crval1", "crval2", "crpix1", "crpix2", "crota2",
-                         "cdelt1", "cdelt2", "naxis1", "naxis2", "proj_type", "coorsys"};
+  const char* names[] = {"image_id", "crval1", "crval2", "crpix1", "crpix2",    "crota2",
+                         "cdelt1",   "cdelt2", "naxis1", "naxis2", "proj_type", "coorsys"};
   const char* types[] = {"i", "d", "d", "d", "d", "d", "d", "d", "i", "i", "c", "c"};
   std::string text = "\\int N_Images = " + std::to_string(frames.size()) + "\n|";
   std::string type_row = "|";
@@ -303,11 +301,18 @@ std::string synth_multi_frame_table(const std::vector<FrameDescription>& frames)
   text += "\n" + type_row + "\n";
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const FrameDescription& f = frames[i];
-    const std::string cells[] = {std::to_string(i + 1), real(f.ra), real(f.dec),
+    const std::string cells[] = {std::to_string(i + 1),
+                                 real(f.ra),
+                                 real(f.dec),
                                  real(skyweave::synth::frame_crpix1(f)),
-                                 real(skyweave::synth::frame_crpix2(f)), real(f.crota2),
-                                 real(f.cdelt1), real(f.cdelt2), std::to_string(f.nx),
-                                 std::to_string(f.ny), "TAN", "J2000"};
+                                 real(skyweave::synth::frame_crpix2(f)),
+                                 real(f.crota2),
+                                 real(f.cdelt1),
+                                 real(f.cdelt2),
+                                 std::to_string(f.nx),
+                                 std::to_string(f.ny),
+                                 "TAN",
+                                 "J2000"};
     std::string line = " ";
     for (const std::string& c : cells) line += cell(c) + " ";
     text += line + "\n";
@@ -355,7 +360,6 @@ std::string synth_grf_table(const SynthGrid& g) {
                 "\\real CRPIX1 = %.6f\n\\real CRPIX2 = %.6f\n\\real CROTA2 = %.8f\n"
                 "\\real CDELT1 = %.12E\n\\real CDELT2 = %.12E\n\\int  NAXIS1 = %d\n"
                 "\\int  NAXIS2 = %d\n\\char CTYPE1 = RA---TAN\n\\char CTYPE2 = DEC--TAN\n",
-                g.ra, g.dec, g.crpix1, g.crpix2, g.crota2, g.cdelt1, g.cdelt2, g.naxis1,
-                g.naxis2);
+                g.ra, g.dec, g.crpix1, g.crpix2, g.crota2, g.cdelt1, g.cdelt2, g.naxis1, g.naxis2);
   return text;
 }

@@ -16,15 +16,15 @@
 
 struct SynthSpec {
   int frames = 12;
-  long size = 256;                 // NAXIS1 = NAXIS2 [px]
-  double pixel_arcsec = 1.0;       // pixel size
-  double ra = 150.0, dec = 2.0;    // field centre [deg]
-  double step_arcsec = 80.0;       // dither step between frame centres
-  double max_rotation = 8.0;       // frame rotations spread over +- this [deg]
-  int sip_order = 3;               // forward SIP order
-  double sip_amplitude_px = 1.5;   // largest |A|, |B| at the corners
-  int sip_reverse_order = 7;       // fitted AP/BP (order 4 leaves 0.09 px of inverse error)
-  int stars = 150;                 // sky stars over the field
+  long size = 256;                // NAXIS1 = NAXIS2 [px]
+  double pixel_arcsec = 1.0;      // pixel size
+  double ra = 150.0, dec = 2.0;   // field centre [deg]
+  double step_arcsec = 80.0;      // dither step between frame centres
+  double max_rotation = 8.0;      // frame rotations spread over +- this [deg]
+  int sip_order = 3;              // forward SIP order
+  double sip_amplitude_px = 1.5;  // largest |A|, |B| at the corners
+  int sip_reverse_order = 7;      // fitted AP/BP (order 4 leaves 0.09 px of inverse error)
+  int stars = 150;                // sky stars over the field
   double star_sigma_min = 1.2, star_sigma_max = 2.0;  // [px]
   // With a clearance: only stars that every frame either holds at least this
   // far inside its edges or misses by at least this much, that some frame
@@ -35,14 +35,14 @@ struct SynthSpec {
   // larger of this and twice the clearance holds); 0: none.
   double star_separation_px = 0.0;
   double background = 100.0;
-  double noise_sigma = 2.0;        // 0: noise-free
-  int spike_frame = 4;             // 0-based frame with the spike; -1 none
-  int hits = 0;                    // single-pixel hits, each where >= 4 frames cover
-  double hit_sigmas = 30.0;        // a hit's height in units of noise_sigma
+  double noise_sigma = 2.0;  // 0: noise-free
+  int spike_frame = 4;       // 0-based frame with the spike; -1 none
+  int hits = 0;              // single-pixel hits, each where >= 4 frames cover
+  double hit_sigmas = 30.0;  // a hit's height in units of noise_sigma
   std::uint64_t seed = 7;
-  double offset_range = 0.0;       // each frame's background offset, seeded, in +- this
-  bool pointing_error = false;     // headers with a seeded pointing error (synthsky_pointing.h)
-  std::string bunit;               // the frames' BUNIT; none when empty
+  double offset_range = 0.0;    // each frame's background offset, seeded, in +- this
+  bool pointing_error = false;  // headers with a seeded pointing error (synthsky_pointing.h)
+  std::string bunit;            // the frames' BUNIT; none when empty
 };
 
 // One single-pixel hit: its frame (0-based), the FITS pixel whose centre it
@@ -112,7 +112,7 @@ std::string synth_multi_frame_table(const std::vector<skyweave::synth::FrameDesc
 
 // A GRF table (keyword lines only) of a TAN grid.
 struct SynthGrid {
-  double ra = 150.0, dec = 2.0;   // CRVAL1, CRVAL2 [deg]
+  double ra = 150.0, dec = 2.0;  // CRVAL1, CRVAL2 [deg]
   double crpix1 = 0.0, crpix2 = 0.0;
   double cdelt1 = -1.0 / 3600.0, cdelt2 = 1.0 / 3600.0;
   double crota2 = 0.0;

@@ -62,8 +62,7 @@ std::string synth_truth_table(const SynthSpec& spec) {
   for (std::size_t k = 0; k < stars.size(); ++k) {
     const SynthStar& s = stars[k];
     table.rows.emplace_back(std::vector<std::string>{real(s.ra), real(s.dec), real(s.flux),
-                                                     std::to_string(k + 1),
-                                                     real(s.flux * to_uJy)});
+                                                     std::to_string(k + 1), real(s.flux * to_uJy)});
   }
   return skyweave::synth::tarn_table_text(table);
 }

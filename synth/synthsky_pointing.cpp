@@ -58,8 +58,11 @@ std::string synth_source_table(const SynthSpec& spec, const FrameDescription& tr
                                const SynthPointingError& error) {
   skyweave::synth::SeededRandom random(spec.seed + 9100 + static_cast<std::uint64_t>(i));
   skyweave::synth::TarnTableSpec table;
-  table.columns = {{"x", 0, "real"},       {"y", 0, "real"},      {"flux", 0, "real"},
-                   {"delta_x", 0, "real"}, {"delta_y", 0, "real"}};
+  table.columns = {{"x", 0, "real"},
+                   {"y", 0, "real"},
+                   {"flux", 0, "real"},
+                   {"delta_x", 0, "real"},
+                   {"delta_y", 0, "real"}};
   const skyweave::WcsPtr wcs = skyweave::synth::frame_wcs(truth);
   const std::string unc = number("%.4f", error.centroid_noise_px);
   for (const SynthStar& s : synth_sky_stars(spec)) {
@@ -103,8 +106,8 @@ std::string synth_field_grf_table(const SynthSpec& spec) {
 
 std::string synth_pointing_truth_table(const std::vector<FrameDescription>& truth) {
   skyweave::synth::TarnTableSpec table;
-  table.columns = {{"frame", 0, "int"},     {"crval1", 0, "double"}, {"crval2", 0, "double"},
-                   {"cd1_1", 0, "double"},  {"cd1_2", 0, "double"},  {"cd2_1", 0, "double"},
+  table.columns = {{"frame", 0, "int"},    {"crval1", 0, "double"}, {"crval2", 0, "double"},
+                   {"cd1_1", 0, "double"}, {"cd1_2", 0, "double"},  {"cd2_1", 0, "double"},
                    {"cd2_2", 0, "double"}};
   for (std::size_t i = 0; i < truth.size(); ++i) {
     const std::array<double, 4> cd = skyweave::synth::frame_cd_matrix(truth[i]);

@@ -17,12 +17,12 @@
 // How far the headers' pointing departs from the truth, and how well the
 // source tables measure the stars.
 struct SynthPointingError {
-  double shift_sigma_arcsec = 1.0;  // on each sky axis
-  double twist_sigma_deg = 0.05;    // about the reference pixel
-  double clip_sigmas = 3.0;         // larger draws are drawn again
-  double centroid_noise_px = 0.05;  // on each detector axis, also delta_x, delta_y
-  double flux_noise = 0.005;        // relative
-  double absolute_unc_deg = 1.0e-6; // UncRA, UncDec of the absolute list
+  double shift_sigma_arcsec = 1.0;   // on each sky axis
+  double twist_sigma_deg = 0.05;     // about the reference pixel
+  double clip_sigmas = 3.0;          // larger draws are drawn again
+  double centroid_noise_px = 0.05;   // on each detector axis, also delta_x, delta_y
+  double flux_noise = 0.005;         // relative
+  double absolute_unc_deg = 1.0e-6;  // UncRA, UncDec of the absolute list
 };
 
 // The frames as their headers describe them: each of `truth` with its
@@ -49,8 +49,7 @@ std::string synth_field_grf_table(const SynthSpec& spec);
 
 // The truth table: per frame (from 1) its true CRVAL1, CRVAL2 and CD
 // matrix (cd1_1, cd1_2, cd2_1, cd2_2).
-std::string synth_pointing_truth_table(
-    const std::vector<skyweave::synth::FrameDescription>& truth);
+std::string synth_pointing_truth_table(const std::vector<skyweave::synth::FrameDescription>& truth);
 
 // The name of frame i's (0-based) source table.
 std::string synth_source_table_name(int i);

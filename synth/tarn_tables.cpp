@@ -89,7 +89,8 @@ std::string tarn_table_text(const TarnTableSpec& spec) {
   return text;
 }
 
-std::string write_tarn_table(const TempDir& dir, const std::string& name, const TarnTableSpec& spec) {
+std::string write_tarn_table(const TempDir& dir, const std::string& name,
+                             const TarnTableSpec& spec) {
   std::string path = dir.file(name);
   write_text_file(path, tarn_table_text(spec));
   return path;
@@ -105,7 +106,8 @@ TarnTableSpec tarn_numeric_table(int rows, int cols) {
   spec.rows.reserve(rows);
   for (int r = 0; r < rows; ++r) {
     std::vector<std::string> cells;
-    for (int c = 0; c < cols; ++c) cells.push_back(std::to_string(static_cast<long long>(r) * cols + c));
+    for (int c = 0; c < cols; ++c)
+      cells.push_back(std::to_string(static_cast<long long>(r) * cols + c));
     spec.rows.emplace_back(std::move(cells));
   }
   return spec;

@@ -16,11 +16,15 @@
 namespace skyweave::synth {
 
 struct TarnColumnSpec {
-  TarnColumnSpec(std::string name_, int width_ = 0, std::string type_ = "",
-                 std::string unit_ = "", std::string null_ = "", std::string scale_ = "",
-                 std::string zero_ = "")
-      : name(std::move(name_)), width(width_), type(std::move(type_)), unit(std::move(unit_)),
-        null(std::move(null_)), scale(std::move(scale_)), zero(std::move(zero_)) {}
+  TarnColumnSpec(std::string name_, int width_ = 0, std::string type_ = "", std::string unit_ = "",
+                 std::string null_ = "", std::string scale_ = "", std::string zero_ = "")
+      : name(std::move(name_)),
+        width(width_),
+        type(std::move(type_)),
+        unit(std::move(unit_)),
+        null(std::move(null_)),
+        scale(std::move(scale_)),
+        zero(std::move(zero_)) {}
   std::string name;
   int width = 0;  // characters between the bars; 0: wide enough for every text
   // Header-row texts by position: type, unit, null, scale, zero.
@@ -53,10 +57,10 @@ struct TarnTableSpec {
   std::vector<TarnColumnSpec> columns;
   std::vector<TarnRow> rows;
   TarnForm form = TarnForm::kBars;
-  int header_rows = 1;         // bar rows after the names row: 0..5 (type, unit, null, scale, zero)
-  bool fixed_length = false;   // adds the keyword line "\fixlen = T"
-  bool final_newline = true;   // false: the last line has no line feed
-  std::string line_end = "\n"; // "\r\n" for carriage-return line ends
+  int header_rows = 1;        // bar rows after the names row: 0..5 (type, unit, null, scale, zero)
+  bool fixed_length = false;  // adds the keyword line "\fixlen = T"
+  bool final_newline = true;  // false: the last line has no line feed
+  std::string line_end = "\n";  // "\r\n" for carriage-return line ends
 };
 
 // Keyword lines (whole lines) by keyword name, so a test can replace or
@@ -71,7 +75,8 @@ TarnTableSpec tarn_keyword_table(const TarnKeywordLines& lines);
 std::string tarn_table_text(const TarnTableSpec& spec);
 
 // Writes the table text into dir/name and returns the path.
-std::string write_tarn_table(const TempDir& dir, const std::string& name, const TarnTableSpec& spec);
+std::string write_tarn_table(const TempDir& dir, const std::string& name,
+                             const TarnTableSpec& spec);
 
 // A numeric table of `rows` x `cols` cells (column c of row r holds r*cols+c,
 // columns named c0.., type "int"), used for large-table tests and benchmarks.

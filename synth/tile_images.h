@@ -16,7 +16,7 @@ struct TileImage {
   long nx = 0, ny = 0;
   long nz = 0;  // 0: two axes; 1 or more: a cube of nz planes (NAXIS3)
   int bitpix = -32;
-  std::string prodtype = "IMAGE";  // empty: no PRODTYPE card
+  std::string prodtype = "IMAGE";         // empty: no PRODTYPE card
   bool offset_x = true, offset_y = true;  // write the OFFSET_X, OFFSET_Y cards
   std::vector<std::string> extra_cards;
   std::vector<double> values;  // nx * ny (* nz), converted to bitpix by the FITS library
@@ -24,7 +24,6 @@ struct TileImage {
 
 // Writes the tile to `path` (replacing any file). Throws std::runtime_error
 // on a CFITSIO error, std::invalid_argument when values do not fill it.
-void write_tile_image(const std::string& path, const FrameDescription& grid,
-                      const TileImage& tile);
+void write_tile_image(const std::string& path, const FrameDescription& grid, const TileImage& tile);
 
 }  // namespace skyweave::synth

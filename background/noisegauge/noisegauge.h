@@ -42,11 +42,11 @@ struct NoisegaugeFilenames {
 
 struct NoisegaugeOptions {
   int denominator = kNoisegaugeUnknown;
-  double read_noise = 10.0;                // electrons, without a read-noise image
-  std::vector<double> read_noise_plane;    // per pixel, model only
-  double confusion_sigma = 20.0;           // electrons
-  int edge = 0;                            // pixels excluded at each border
-  double gain[4] = {5.0, 5.0, 5.0, 5.0};   // electrons per DN, read channels 1-4
+  double read_noise = 10.0;               // electrons, without a read-noise image
+  std::vector<double> read_noise_plane;   // per pixel, model only
+  double confusion_sigma = 20.0;          // electrons
+  int edge = 0;                           // pixels excluded at each border
+  double gain[4] = {5.0, 5.0, 5.0, 5.0};  // electrons per DN, read channels 1-4
   float trim_fraction = 1.0f;
   int data_plane = kNoisegaugeAllPlanes;
 };
@@ -55,7 +55,7 @@ struct NoisegaugeImage {
   long nx = 0;
   long ny = 0;
   long planes = 1;
-  std::vector<double> values;   // NAXIS1 fastest, plane after plane
+  std::vector<double> values;  // NAXIS1 fastest, plane after plane
   std::vector<std::int32_t> pmask;
   std::vector<std::int32_t> dmask;
   int pmask_bits = 16384;
@@ -65,8 +65,8 @@ struct NoisegaugeImage {
 struct NoisegaugeNoise {
   long nx = 0;
   long ny = 0;
-  long planes = 1;        // processed planes
-  int box_length = 0;     // 0: the whole image
+  long planes = 1;     // processed planes
+  int box_length = 0;  // 0: the whole image
   int box_height = 0;
   std::vector<int> bad_counts;  // per box, index j * box columns + i
   std::vector<double> values;

@@ -37,20 +37,34 @@ void value_option(const std::string& word, const char* v, NoisegaugeRun& run) {
 // The missing-value text of an option letter; null for letters without a value.
 const char* missing_text(char letter) {
   switch (letter) {
-    case 'a': return "-a <ancillary_file_path>";
-    case 'c': return "-c <confusion_sigma>";
-    case 'd': return "-d ";
-    case 'e': return "-e <edge_pixels_to_exclude>";
-    case 'g': return "-g <gain>";
-    case 'i': return "-i <input_image_fname>";
-    case 'l': return "-l <log_fname>";
-    case 'n': return "-n <input_namelist_fname>";
-    case 'o': return "-o <output_fname>";
-    case 'p': return "-p ";
-    case 'r': return "-r <read_noise>";
-    case 't': return "-t <trimfraction>";
-    case 'z': return "-z <data_plane>";
-    default: return nullptr;
+    case 'a':
+      return "-a <ancillary_file_path>";
+    case 'c':
+      return "-c <confusion_sigma>";
+    case 'd':
+      return "-d ";
+    case 'e':
+      return "-e <edge_pixels_to_exclude>";
+    case 'g':
+      return "-g <gain>";
+    case 'i':
+      return "-i <input_image_fname>";
+    case 'l':
+      return "-l <log_fname>";
+    case 'n':
+      return "-n <input_namelist_fname>";
+    case 'o':
+      return "-o <output_fname>";
+    case 'p':
+      return "-p ";
+    case 'r':
+      return "-r <read_noise>";
+    case 't':
+      return "-t <trimfraction>";
+    case 'z':
+      return "-z <data_plane>";
+    default:
+      return nullptr;
   }
 }
 
@@ -72,8 +86,9 @@ void read_options(int argc, char** argv, NoisegaugeRun& run) {
       (variant == "v" ? run.status.superverbose : run.status.verbose) = 1;
     } else if (letter == 's') {
       if (i + 1 >= argc) {
-        std::printf("noisegauge_parse_args: -s <sample_box_size> incomplete parameter "
-                    "specification\n");
+        std::printf(
+            "noisegauge_parse_args: -s <sample_box_size> incomplete parameter "
+            "specification\n");
       } else {
         value_option(word, argv[++i], run);
       }
@@ -148,7 +163,9 @@ int check_parameters(NoisegaugeRun& run) {
   return failure;
 }
 
-std::string output_name(const std::string& stored) { return stored.empty() ? "" : stored.substr(1); }
+std::string output_name(const std::string& stored) {
+  return stored.empty() ? "" : stored.substr(1);
+}
 
 void echo_model(const NoisegaugeRun& run) {
   const NoisegaugeOptions& o = run.options;

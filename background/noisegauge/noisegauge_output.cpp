@@ -24,10 +24,9 @@ constexpr const char* kPlaneComments[] = {"COMPUTATION PERFORMED ON FIRST PLANE 
 
 // Keywords every noisegauge output may carry; those this run does not write
 // are removed, so a second run on an output leaves no stale ones.
-constexpr const char* kSnrKeywords[] = {"SNRVERSN", "SNRINPUT", "SNRNFUNC", "SNRINTRP",
-                                        "SNRGNCH1", "SNRGNCH2", "SNRGNCH3", "SNRGNCH4",
-                                        "SNRCONFN", "SNRRDNS",  "SNRRDN",   "SNRBOXX",
-                                        "SNRBOXY",  "SNRTRMFR", "SNREDGPX"};
+constexpr const char* kSnrKeywords[] = {"SNRVERSN", "SNRINPUT", "SNRNFUNC", "SNRINTRP", "SNRGNCH1",
+                                        "SNRGNCH2", "SNRGNCH3", "SNRGNCH4", "SNRCONFN", "SNRRDNS",
+                                        "SNRRDN",   "SNRBOXX",  "SNRBOXY",  "SNRTRMFR", "SNREDGPX"};
 
 // One output: its name without the "!", its values and its messages.
 struct OutputPlan {
@@ -180,8 +179,8 @@ int write_output(fitsfile* input, const OutputPlan& plan, skyweave::OutputFile& 
   if (!snr && run.status.debug) {
     std::printf("noisegauge_output_noise: LengthX = %d  LengthY = %d\n",
                 static_cast<int>(run.noise.nx), static_cast<int>(run.noise.ny));
-    std::printf("noisegauge_output_noise: BoxLengthX = %d  BoxLengthX = %d\n",
-                run.noise.box_length, run.noise.box_height);
+    std::printf("noisegauge_output_noise: BoxLengthX = %d  BoxLengthX = %d\n", run.noise.box_length,
+                run.noise.box_height);
   }
   const long count = run.noise.nx * run.noise.ny * run.noise.planes;
   skyweave::write_fits_pixels(file.get(), TDOUBLE, 1, count, plan.values, &status);

@@ -92,8 +92,8 @@ void noisegauge_read_readnoise(NoisegaugeRun& run) {
   skyweave::FitsFile file;
   ImageSize size;
   int status = open_image(run.names.readnoise, file, size);
-  if (status == 0 && (size.nx != run.image.nx || size.ny != run.image.ny ||
-                      size.planes != run.image.planes)) {
+  if (status == 0 &&
+      (size.nx != run.image.nx || size.ny != run.image.ny || size.planes != run.image.planes)) {
     if (verbose) {
       std::printf("noisegauge_read_readnoise: Error - Mask and Image are different sizes\n");
     }
@@ -102,8 +102,9 @@ void noisegauge_read_readnoise(NoisegaugeRun& run) {
   }
   if (status == 0) {
     if (verbose) std::printf("noisegauge_read_readnoise: Reading mask\n");
-    status = read_pixels(file.get(), TDOUBLE, static_cast<long>(run.options.read_noise_plane.size()),
-                         run.options.read_noise_plane.data());
+    status =
+        read_pixels(file.get(), TDOUBLE, static_cast<long>(run.options.read_noise_plane.size()),
+                    run.options.read_noise_plane.data());
   }
   const int closed = file.close();
   if (status == 0) status = closed;
@@ -112,7 +113,8 @@ void noisegauge_read_readnoise(NoisegaugeRun& run) {
 
 void noisegauge_read_mask(NoisegaugeRun& run, const std::string& name,
                           std::vector<std::int32_t>& mask) {
-  if (run.status.verbose) std::printf("noisegauge_read_mask: Opening image file %s\n", name.c_str());
+  if (run.status.verbose)
+    std::printf("noisegauge_read_mask: Opening image file %s\n", name.c_str());
   skyweave::FitsFile file;
   ImageSize size;
   int status = open_image(name, file, size);
@@ -148,8 +150,9 @@ bool settle_boxes(NoisegaugeRun& run) {
     return true;
   }
   if (run.status.verbose) {
-    std::printf("noisegauge_read_data: Error - Image size is not integral multiple of sample "
-                "box size\n");
+    std::printf(
+        "noisegauge_read_data: Error - Image size is not integral multiple of sample "
+        "box size\n");
   }
   run.status.status_code = kNoisegaugeBoxNotFitting;
   return false;

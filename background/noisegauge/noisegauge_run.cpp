@@ -97,7 +97,8 @@ void noisegauge_log(NoisegaugeRun& run, double processor_seconds) {
       runlog::decode_run_status(log, &run.status.status_code, run.ancillary, kTexts, verbose,
                                 "noisegauge_log: Decoding messages...\n");
   std::fprintf(log, "noisegauge Status Message      0x%04x\n%s from Function 0x%04x: %s\n",
-               status.message, status.message == 0 ? "Normal exit" : status.names.message_name.c_str(),
+               status.message,
+               status.message == 0 ? "Normal exit" : status.names.message_name.c_str(),
                status.function, status.names.function_name.c_str());
   runlog::write_run_times(log, processor_seconds);
   runlog::write_terminated(log, kTexts, "\n\n");

@@ -23,9 +23,8 @@ namespace {
 bool each_image_once(const OffsetFiles& files, const OffsetLists& lists, ModuleStatus* status) {
   std::size_t first = 0, second = 0;
   if (!skyweave::first_shared_file(lists.names, &first, &second)) return true;
-  std::printf("get_flist: lines %d and %d of %s name one image (%s)\n",
-              static_cast<int>(first + 1), static_cast<int>(second + 1), files.images,
-              lists.names[second].c_str());
+  std::printf("get_flist: lines %d and %d of %s name one image (%s)\n", static_cast<int>(first + 1),
+              static_cast<int>(second + 1), files.images, lists.names[second].c_str());
   status->code = module_code(kOfFnCompute, kOfMsgUnmatchedList);
   return false;
 }

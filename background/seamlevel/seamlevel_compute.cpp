@@ -24,7 +24,7 @@ GrfBox grf_box(const SeamlvlParams& p, int k) {
 
 // What one pass of the search does with a kept pair.
 struct SearchPass {
-  ClusterLabels* labels = nullptr;    // first pass
+  ClusterLabels* labels = nullptr;        // first pass
   std::vector<PairBox>* pairs = nullptr;  // second pass (sparse storage)
 };
 
@@ -107,8 +107,7 @@ bool check_output_names(const SeamlvlParams& p, const SeamlvlFiles& f, const Sea
     }
   }
   if (!p.table_flag || p.cluster_count < 2) return true;
-  return module_check_output_name(seamlvl_spec(), cluster_table_name(f.table, p.cluster_count),
-                                  s);
+  return module_check_output_name(seamlvl_spec(), cluster_table_name(f.table, p.cluster_count), s);
 }
 
 // A frame of no cluster is written as it is, with CLUSTER 0.

@@ -11,8 +11,8 @@ namespace {
 bool named(const char* slot) { return slot[0] != '\0'; }
 
 // Reads list `path`; with `expected` >= 0 the count must match it.
-bool read_names(const char* title, const char* path, int expected,
-                std::vector<std::string>* names, ModuleStatus* s) {
+bool read_names(const char* title, const char* path, int expected, std::vector<std::string>* names,
+                ModuleStatus* s) {
   if (s->verbose) std::printf(" get_list: file containing %s fits names %s\n", title, path);
   if (!module_read_list(seamlvl_spec(), path, ListNames::kInputs, names, s)) return false;
   if (s->verbose) {

@@ -114,8 +114,8 @@ bool copy_header(fitsfile* in, fitsfile* out, const SeamlvlCurrent& c, ModuleSta
 
 }  // namespace
 
-bool seamlvl_output(int cluster, const SeamlvlCurrent& c, const SeamlvlParams& p,
-                    ModuleStatus* s, const std::vector<double>& pixels, PendingFrames* pending) {
+bool seamlvl_output(int cluster, const SeamlvlCurrent& c, const SeamlvlParams& p, ModuleStatus* s,
+                    const std::vector<double>& pixels, PendingFrames* pending) {
   if (module_inherits_failure(s)) return false;
   if (s->verbose) std::printf("in file[%s]\noutfile[%s]\n", c.input.c_str(), c.output.c_str());
   FitsFile in, out;

@@ -48,8 +48,10 @@ bool read_one_geom(SeamlvlParams* p, const SeamlvlLists& lists, int k, ModuleSta
     return false;
   }
   if (!grf_span_fits(off_x, naxes[0]) || !grf_span_fits(off_y, naxes[1])) {
-    std::printf("read_geom: TWRPOFFX = %d, TWRPOFFY = %d place [%s] outside the GRF pixel "
-                "range\n", off_x, off_y, name.c_str());
+    std::printf(
+        "read_geom: TWRPOFFX = %d, TWRPOFFY = %d place [%s] outside the GRF pixel "
+        "range\n",
+        off_x, off_y, name.c_str());
     s->code = module_code(kSlFnReadGeom, kSlMsgBadKeywordRead);
     return false;
   }
@@ -58,7 +60,8 @@ bool read_one_geom(SeamlvlParams* p, const SeamlvlLists& lists, int k, ModuleSta
   p->naxis2[i] = static_cast<int>(naxes[1]);
   p->offset_x[i] = off_x;
   p->offset_y[i] = off_y;
-  if (s->verbose) std::printf("im %d size %ld %ld off %d %d\n", k, naxes[0], naxes[1], off_x, off_y);
+  if (s->verbose)
+    std::printf("im %d size %ld %ld off %d %d\n", k, naxes[0], naxes[1], off_x, off_y);
   return true;
 }
 
@@ -184,8 +187,8 @@ bool seamlvl_read_img(std::vector<double>* pixels, SeamlvlCurrent* current,
     return false;
   }
   int anynul = 0;
-  fits_read_img(f.get(), TDOUBLE, 1, static_cast<LONGLONG>(count), nullptr, pixels->data(),
-                &anynul, &fs);
+  fits_read_img(f.get(), TDOUBLE, 1, static_cast<LONGLONG>(count), nullptr, pixels->data(), &anynul,
+                &fs);
   if (fs != 0 || f.close() != 0) {
     status->code = module_code(kSlFnReadData, kMsgCouldNotRead);
     return false;

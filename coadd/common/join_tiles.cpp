@@ -22,13 +22,14 @@ const std::vector<CodeName>& join_function_rows() {
 }
 
 const std::vector<CodeName>& join_message_rows() {
-  static const std::vector<CodeName> rows = code_rows_with_changes(mosaic_messages(), {
-      {0x09, "UNMATCHED NUMBER OF FILES"},
-      {0x1A, "TABLE_READ"},
-      {0x1D, nullptr},
-      {0x1E, "WRITE_DATA"},
-      {0x1F, "IMAGE_OUT_OF_GRF"},
-  });
+  static const std::vector<CodeName> rows =
+      code_rows_with_changes(mosaic_messages(), {
+                                                    {0x09, "UNMATCHED NUMBER OF FILES"},
+                                                    {0x1A, "TABLE_READ"},
+                                                    {0x1D, nullptr},
+                                                    {0x1E, "WRITE_DATA"},
+                                                    {0x1F, "IMAGE_OUT_OF_GRF"},
+                                                });
   return rows;
 }
 

@@ -26,8 +26,7 @@ GeomReaderSpec join_tile_reader_spec();
 // GRF; a tile that starts before it is refused too rather than clipped, so
 // no pixel is dropped unnoticed. Otherwise prints "image [%s] size exceeds
 // the GRF size.\n " and sets status->code = (function << 16) | 0x1F.
-bool join_tile_inside_grf(const GeomFrame& t, long nx, long ny, int function,
-                          ModuleStatus* status);
+bool join_tile_inside_grf(const GeomFrame& t, long nx, long ny, int function, ModuleStatus* status);
 
 // How the start of a mosaic's output failed.
 enum class JoinOutputStart { kStarted, kOpenFailed, kHeaderCopyFailed };

@@ -94,7 +94,8 @@ void filter_band(const std::string& instrument, int channel, const std::string& 
 
 void pipeline_extras_finish(const std::string& first_frame, const PipelineExtrasRules& rules,
                             PipelineExtras* x, int verbose) {
-  if (rules.filter_table) filter_band(x->instrument, x->channel, first_frame, &x->nomwave, &x->filtwdth);
+  if (rules.filter_table)
+    filter_band(x->instrument, x->channel, first_frame, &x->nomwave, &x->filtwdth);
   if (x->zody && !x->zody_values.empty()) {
     x->zodimin = 1e20;
     x->zodimax = -1e20;
@@ -129,8 +130,8 @@ std::vector<HeaderCard> pipeline_photometric_cards(const PipelineExtras& x,
   if (rules.filter_table) {
     cards.push_back(
         double_card("NOMWAVE", x.nomwave, "Nominal central wavelength of filter (microns)"));
-    cards.push_back(double_card("FILTWDTH", x.filtwdth,
-                                "width of filter between half-power points (microns)"));
+    cards.push_back(
+        double_card("FILTWDTH", x.filtwdth, "width of filter between half-power points (microns)"));
   }
   if (x.zody) {
     cards.push_back(double_card("ZODIMIN", x.zodimin, "Minimum zodical background in AOR"));

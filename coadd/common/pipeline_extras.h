@@ -15,20 +15,20 @@
 
 // Where the modules differ.
 struct PipelineExtrasRules {
-  int function = 0x05;          // code of a missing keyword: function << 16 | 0x06
-  bool zody_required = false;   // ZODY_EST in every frame (else optional)
-  bool filter_table = true;     // NOMWAVE and FILTWDTH made and written
+  int function = 0x05;         // code of a missing keyword: function << 16 | 0x06
+  bool zody_required = false;  // ZODY_EST in every frame (else optional)
+  bool filter_table = true;    // NOMWAVE and FILTWDTH made and written
 };
 
 struct PipelineExtras {
-  std::string instrument;       // INSTRUME of the first frame
-  int channel = 0;              // CHNLNUM of the first frame
-  bool zody = false;            // ZODIMIN, ZODIMAX, ZODIMED made
-  double nomwave = 0, filtwdth = 0;       // [micron]
-  double utce = 0, utcm = 0;              // end and middle time
+  std::string instrument;            // INSTRUME of the first frame
+  int channel = 0;                   // CHNLNUM of the first frame
+  bool zody = false;                 // ZODIMIN, ZODIMAX, ZODIMED made
+  double nomwave = 0, filtwdth = 0;  // [micron]
+  double utce = 0, utcm = 0;         // end and middle time
   double zodimin = 0, zodimax = 0, zodimed = 0;
-  std::vector<double> utcs;               // per frame
-  std::vector<double> zody_values;        // the frames that hold ZODY_EST
+  std::vector<double> utcs;         // per frame
+  std::vector<double> zody_values;  // the frames that hold ZODY_EST
 };
 
 // pipeline_extras_read_frame: the keywords of frame k (from 0), in the

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "outliers/common/geom_input.h"
 #include "coadd/common/pipeline_extras.h"
+#include "outliers/common/geom_input.h"
 #include "support/common/wcstools.h"
 #include "support/geometry/tile_geom.h"
 #include "support/module/module_kit.h"
@@ -30,12 +30,12 @@ constexpr int kTdMsgWriteData = 0x02;
 
 // Parameter record; defaults set by tessdepth_init_const.
 struct TessdepthParams {
-  char prefix[kTessdepthName];   // PREFIX, -o
-  int pipeline_extras;           // -p
-  double cd[4];                  // CD1_1, CD1_2, CD2_1, CD2_2 [deg/px]
-  float tilemax_x, tilemax_y;    // TILEMAX_X, TILEMAX_Y, -tx, -ty [px]
-  TileSet tiles;                 // set by the tiling step
-  PipelineExtras extras;         // with -p, set by the geometry step
+  char prefix[kTessdepthName];  // PREFIX, -o
+  int pipeline_extras;          // -p
+  double cd[4];                 // CD1_1, CD1_2, CD2_1, CD2_2 [deg/px]
+  float tilemax_x, tilemax_y;   // TILEMAX_X, TILEMAX_Y, -tx, -ty [px]
+  TileSet tiles;                // set by the tiling step
+  PipelineExtras extras;        // with -p, set by the geometry step
 };
 
 // File-name record: every name empty by default.
@@ -60,21 +60,20 @@ ModuleParams tessdepth_param_rows();
 int tessdepth_main(int argc, char** argv);
 
 // The named steps, in calling order.
-void tessdepth_init_const(TessdepthFiles* files, TessdepthFrames* frames,
-                          TessdepthParams* params, ModuleStatus* status);
-void tessdepth_parse_namelist(int argc, char** argv, TessdepthParams* params,
-                              TessdepthFiles* files, ModuleStatus* status);
+void tessdepth_init_const(TessdepthFiles* files, TessdepthFrames* frames, TessdepthParams* params,
+                          ModuleStatus* status);
+void tessdepth_parse_namelist(int argc, char** argv, TessdepthParams* params, TessdepthFiles* files,
+                              ModuleStatus* status);
 void tessdepth_parse_args(int argc, char** argv, TessdepthParams* params, TessdepthFiles* files,
                           ModuleStatus* status);
 void tessdepth_usage();
 skyweave::WcsPtr tessdepth_grf_read(TessdepthParams* params, TessdepthFiles* files,
                                     ModuleStatus* status);
-void tessdepth_read_geom(TessdepthParams* params, TessdepthFiles* files,
-                         TessdepthFrames* frames, ModuleStatus* status);
+void tessdepth_read_geom(TessdepthParams* params, TessdepthFiles* files, TessdepthFrames* frames,
+                         ModuleStatus* status);
 void tessdepth_tile_geom(TessdepthParams* params, ModuleStatus* status, const WorldCoor* grf);
 void tessdepth_compute_results(TessdepthParams* params, TessdepthFiles* files,
-                               TessdepthFrames* frames, ModuleStatus* status,
-                               const WorldCoor* grf);
+                               TessdepthFrames* frames, ModuleStatus* status, const WorldCoor* grf);
 void tessdepth_error_handler(ModuleStatus* status);
 void tessdepth_exit(TessdepthFrames* frames, TessdepthParams* params, ModuleStatus* status,
                     skyweave::WcsPtr* grf);
@@ -106,5 +105,5 @@ struct DepthTile {
 //   will not open or the file cannot be created, 0x1F0007 a keyword cannot
 //   be written, 0x1F0002 the pixels cannot be written, or the header copy's
 //   0x0Bxxxx); no partial file is left.
-bool tessdepth_output(const std::string& name, const TessdepthParams* params,
-                      ModuleStatus* status, const WorldCoor* grf, const DepthTile& tile);
+bool tessdepth_output(const std::string& name, const TessdepthParams* params, ModuleStatus* status,
+                      const WorldCoor* grf, const DepthTile& tile);

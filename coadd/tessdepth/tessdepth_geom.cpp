@@ -28,8 +28,8 @@ skyweave::WcsPtr tessdepth_grf_read(TessdepthParams* params, TessdepthFiles* fil
   return mosaic_grf_read(files->grf_in, params->cd, status);
 }
 
-void tessdepth_read_geom(TessdepthParams* params, TessdepthFiles* files,
-                         TessdepthFrames* frames, ModuleStatus* status) {
+void tessdepth_read_geom(TessdepthParams* params, TessdepthFiles* files, TessdepthFrames* frames,
+                         ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
   GeomReaderSpec spec;
   spec.refuse_no_frames = true;

@@ -47,7 +47,7 @@ HeaderCopyPlan copy_plan(const TessdepthParams* p, const DepthStats& stats) {
   photometric.then.push_back(double_card("MEDCOV", stats.median, "Median  Covergae for this tile"));
   const HeaderGroup regridded = header_group(
       {"INT_MTHD", "FINERES", "DRIZ_FAC", "GRID_RAT", "REFINED", "REST_RA", "REST_DEC"});
-  plan.groups = {standard,    programme_group(), time,    pointing_group(),
+  plan.groups = {standard,    programme_group(), time,     pointing_group(),
                  photometric, data_flow_group(), regridded};
   return plan;
 }
@@ -80,8 +80,8 @@ bool write_geometry(fitsfile* f, const TileSet& tiles, int k, const WorldCoor* g
 
 }  // namespace
 
-bool tessdepth_output(const std::string& name, const TessdepthParams* params,
-                      ModuleStatus* status, const WorldCoor* grf, const DepthTile& tile) {
+bool tessdepth_output(const std::string& name, const TessdepthParams* params, ModuleStatus* status,
+                      const WorldCoor* grf, const DepthTile& tile) {
   if (module_inherits_failure(status)) return false;
   skyweave::FitsFile source;
   int st = 0;

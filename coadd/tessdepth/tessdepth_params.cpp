@@ -4,10 +4,9 @@
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
 
-void tessdepth_parse_namelist(int argc, char** argv, TessdepthParams* params,
-                              TessdepthFiles* files, ModuleStatus* status) {
-  module_read_namelist(tessdepth_spec(), module_records(params, files, status), argc, argv,
-                       status);
+void tessdepth_parse_namelist(int argc, char** argv, TessdepthParams* params, TessdepthFiles* files,
+                              ModuleStatus* status) {
+  module_read_namelist(tessdepth_spec(), module_records(params, files, status), argc, argv, status);
 }
 
 void tessdepth_parse_args(int argc, char** argv, TessdepthParams* params, TessdepthFiles* files,

@@ -4,8 +4,8 @@
 #include "coadd/tessdepth/tessdepth.h"
 #include "support/module/module_steps.h"
 
-void tessdepth_init_const(TessdepthFiles* files, TessdepthFrames* frames,
-                          TessdepthParams* params, ModuleStatus* status) {
+void tessdepth_init_const(TessdepthFiles* files, TessdepthFrames* frames, TessdepthParams* params,
+                          ModuleStatus* status) {
   *files = TessdepthFiles{};
   *frames = TessdepthFrames{};
   *params = TessdepthParams{};
@@ -34,9 +34,7 @@ int tessdepth_main(int argc, char** argv) {
   steps.parse_namelist = [&](ModuleStatus* s) {
     tessdepth_parse_namelist(argc, argv, &params, &files, s);
   };
-  steps.parse_args = [&](ModuleStatus* s) {
-    tessdepth_parse_args(argc, argv, &params, &files, s);
-  };
+  steps.parse_args = [&](ModuleStatus* s) { tessdepth_parse_args(argc, argv, &params, &files, s); };
   steps.work = {
       [&](ModuleStatus* s) { grf = tessdepth_grf_read(&params, &files, s); },
       [&](ModuleStatus* s) { tessdepth_read_geom(&params, &files, &frames, s); },

@@ -32,19 +32,19 @@ constexpr int kTjMsgOutOfGrf = 0x1F;
 
 // Module record; all zero at start.
 struct TessjoinParams {
-  int bitpix;          // BITPIX of the first tile
-  int coverage_list;   // COVG_IN named
-  int coverage_tiles;  // the first tile's PRODTYPE holds "COVERAGE"
+  int bitpix;                    // BITPIX of the first tile
+  int coverage_list;             // COVG_IN named
+  int coverage_tiles;            // the first tile's PRODTYPE holds "COVERAGE"
   float mincov, maxcov, medcov;  // coverage statistics of the mosaic
 };
 
 // File-name record: every name empty by default.
 struct TessjoinFiles {
-  char namelist[kTessjoinName];  // -n
-  char grf_in[kTessjoinName];    // GRF_IN, -f
-  char geom_in[kTessjoinName];   // GEOM_IN, -g
-  char covg_in[kTessjoinName];   // COVG_IN, -c
-  char image_out[kTessjoinName]; // IMAGE_OUT_FITS, -o
+  char namelist[kTessjoinName];   // -n
+  char grf_in[kTessjoinName];     // GRF_IN, -f
+  char geom_in[kTessjoinName];    // GEOM_IN, -g
+  char covg_in[kTessjoinName];    // COVG_IN, -c
+  char image_out[kTessjoinName];  // IMAGE_OUT_FITS, -o
 };
 
 // The tiles in list order (names, sizes, offsets) and, when read, the
@@ -96,9 +96,8 @@ void tessjoin_read_geom(TessjoinParams* params, TessjoinFiles* files, TessjoinTi
                         ModuleStatus* status);
 void tessjoin_get_flist(TessjoinParams* params, TessjoinFiles* files, TessjoinTiles* tiles,
                         ModuleStatus* status);
-void tessjoin_compute_results(TessjoinParams* params, TessjoinFiles* files,
-                              TessjoinTiles* tiles, TessjoinNames* names, ModuleStatus* status,
-                              const WorldCoor* grf);
+void tessjoin_compute_results(TessjoinParams* params, TessjoinFiles* files, TessjoinTiles* tiles,
+                              TessjoinNames* names, ModuleStatus* status, const WorldCoor* grf);
 void tessjoin_error_handler(ModuleStatus* status);
 void tessjoin_exit(TessjoinTiles* tiles, ModuleStatus* status, skyweave::WcsPtr* grf);
 
@@ -118,8 +117,8 @@ CoverageStats coverage_stats(std::vector<float>* buffer);
 // tessjoin_output: the mosaic file, its header from the template tile
 // corrected to the GRF, written under a temporary name and renamed when
 // complete.
-void tessjoin_output(const TessjoinNames* names, const TessjoinParams* params,
-                     ModuleStatus* status, const WorldCoor* grf, const TessjoinMosaic& mosaic);
+void tessjoin_output(const TessjoinNames* names, const TessjoinParams* params, ModuleStatus* status,
+                     const WorldCoor* grf, const TessjoinMosaic& mosaic);
 
 // Write the name of a function or message code into text (size bytes).
 void tessjoin_decode_fcnname(int code, char* text, std::size_t size = kTessjoinName);

@@ -9,8 +9,8 @@
 #include <limits>
 #include <new>
 
-#include "coadd/tessjoin/tessjoin.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoin/tessjoin.h"
 #include "support/common/checked_size.h"
 
 namespace {
@@ -84,8 +84,9 @@ void paste(const GeomFrame& t, const std::vector<float>& src, TessjoinMosaic* m,
   if (verbose) paste_verbose(t, src, m->nx);
   for (int r = 0; r < t.ny; ++r) {
     const float* row = src.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(t.nx);
-    const std::size_t to = static_cast<std::size_t>(t.y_offset + r) * static_cast<std::size_t>(m->nx) +
-                           static_cast<std::size_t>(t.x_offset);
+    const std::size_t to =
+        static_cast<std::size_t>(t.y_offset + r) * static_cast<std::size_t>(m->nx) +
+        static_cast<std::size_t>(t.x_offset);
     if (m->float_mode) {
       std::memcpy(m->values.data() + to, row, static_cast<std::size_t>(t.nx) * sizeof(float));
       continue;
@@ -143,9 +144,8 @@ bool mosaic_stats(const TessjoinMosaic& m, TessjoinParams* p, ModuleStatus* s) {
 
 }  // namespace
 
-void tessjoin_compute_results(TessjoinParams* params, TessjoinFiles* files,
-                              TessjoinTiles* tiles, TessjoinNames* names, ModuleStatus* status,
-                              const WorldCoor* grf) {
+void tessjoin_compute_results(TessjoinParams* params, TessjoinFiles* files, TessjoinTiles* tiles,
+                              TessjoinNames* names, ModuleStatus* status, const WorldCoor* grf) {
   if (module_inherits_failure(status)) return;
   TessjoinMosaic mosaic;
   mosaic.float_mode = params->bitpix < 0;

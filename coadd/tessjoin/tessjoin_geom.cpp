@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "coadd/tessjoin/tessjoin.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoin/tessjoin.h"
 #include "support/module/module_lists.h"
 
 namespace {
@@ -64,8 +64,10 @@ void tessjoin_get_flist(TessjoinParams* params, TessjoinFiles* files, TessjoinTi
     return;
   }
   if (tiles->covs.size() != tiles->tiles.size()) {
-    std::printf("Num of files in the Coverage file %s does not match with with number of "
-                "images\n", files->covg_in);
+    std::printf(
+        "Num of files in the Coverage file %s does not match with with number of "
+        "images\n",
+        files->covg_in);
     status->code = module_code(tessjoin_spec().list_function, kMsgMismatch);
     return;
   }

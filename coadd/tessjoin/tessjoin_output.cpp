@@ -7,8 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "coadd/tessjoin/tessjoin.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoin/tessjoin.h"
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"
 #include "support/output/fits_keywords.h"
@@ -24,8 +24,8 @@ bool fail(ModuleStatus* s, int message) {
 // Steps 5 to 10 of the header: false at the first card that fails.
 bool correct_header(fitsfile* f, const TessjoinParams* p, const WorldCoor* grf) {
   int st = 0;
-  for (const char* key : {"CROTA2", "CDELT1", "CDELT2", "OFFSET_X", "OFFSET_Y", "MINCOV",
-                          "MAXCOV", "MEDCOV"}) {
+  for (const char* key :
+       {"CROTA2", "CDELT1", "CDELT2", "OFFSET_X", "OFFSET_Y", "MINCOV", "MAXCOV", "MEDCOV"}) {
     fits_delete_key(f, key, &st);
     if (st == KEY_NO_EXIST) st = 0;
     if (st != 0) return false;
@@ -85,16 +85,21 @@ bool write_pixels(fitsfile* f, const TessjoinMosaic& m) {
 
 }  // namespace
 
-void tessjoin_output(const TessjoinNames* names, const TessjoinParams* params,
-                     ModuleStatus* status, const WorldCoor* grf, const TessjoinMosaic& mosaic) {
+void tessjoin_output(const TessjoinNames* names, const TessjoinParams* params, ModuleStatus* status,
+                     const WorldCoor* grf, const TessjoinMosaic& mosaic) {
   if (module_inherits_failure(status)) return;
   skyweave::FitsFile source;
   skyweave::FitsOutput out;
-  switch (join_output_start(names->template_tile, names->output, status->verbose != 0, &source,
-                            &out)) {
-    case JoinOutputStart::kOpenFailed: fail(status, kTjMsgOpen); return;
-    case JoinOutputStart::kHeaderCopyFailed: fail(status, kTjMsgHeaderCopy); return;
-    case JoinOutputStart::kStarted: break;
+  switch (
+      join_output_start(names->template_tile, names->output, status->verbose != 0, &source, &out)) {
+    case JoinOutputStart::kOpenFailed:
+      fail(status, kTjMsgOpen);
+      return;
+    case JoinOutputStart::kHeaderCopyFailed:
+      fail(status, kTjMsgHeaderCopy);
+      return;
+    case JoinOutputStart::kStarted:
+      break;
   }
   std::string error;
   if (!correct_header(out.get(), params, grf)) {

@@ -8,8 +8,7 @@
 
 void tessjoin_parse_namelist(int argc, char** argv, TessjoinParams* params, TessjoinFiles* files,
                              ModuleStatus* status) {
-  module_read_namelist(tessjoin_spec(), module_records(params, files, status), argc, argv,
-                       status);
+  module_read_namelist(tessjoin_spec(), module_records(params, files, status), argc, argv, status);
 }
 
 // With -n nothing is required on the command line; without it -f, -g and

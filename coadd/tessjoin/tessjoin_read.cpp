@@ -29,7 +29,8 @@ bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, int
                         ModuleStatus* status) {
   const long count = static_cast<long>(nx) * ny;
   if (module_inherits_failure(status)) return false;
-  if (status->verbose) std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
+  if (status->verbose)
+    std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
   skyweave::FitsFile f;
   int st = 0;
   if (fits_open_file(f.out(), path.c_str(), READONLY, &st) != 0) return fail(status, kTjMsgRead);
@@ -56,8 +57,8 @@ bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, int
 CoverageStats coverage_stats(std::vector<float>* buffer) {
   CoverageStats stats;
   std::vector<float>& v = *buffer;
-  const auto end = std::remove_if(v.begin(), v.end(),
-                                  [](float x) { return x == 0.0f || std::isnan(x); });
+  const auto end =
+      std::remove_if(v.begin(), v.end(), [](float x) { return x == 0.0f || std::isnan(x); });
   v.erase(end, v.end());
   for (float x : v) {
     stats.min = std::min(stats.min, x);

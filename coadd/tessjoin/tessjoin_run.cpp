@@ -1,8 +1,8 @@
 // tessjoin's run chain, defaults and exit.
 #include <cstdio>
 
-#include "coadd/tessjoin/tessjoin.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoin/tessjoin.h"
 #include "support/module/module_steps.h"
 
 void tessjoin_init_const(TessjoinFiles* files, TessjoinParams* params, TessjoinTiles* tiles,

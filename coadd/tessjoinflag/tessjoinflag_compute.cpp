@@ -6,8 +6,8 @@
 #include <limits>
 #include <new>
 
-#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "support/common/checked_size.h"
 
 namespace {
@@ -100,9 +100,9 @@ void paste_planes(const GeomFrame& g, const MaskTile& t, MaskMosaic* m, int verb
     const std::uint8_t* plane = t.bytes.data() + static_cast<std::size_t>(k * t.naxis1 * t.naxis2);
     std::uint8_t* out = m->byte_planes[static_cast<std::size_t>(k)].data();
     for (long r = 0; r < t.naxis2; ++r) {
-      const std::size_t to = static_cast<std::size_t>(g.y_offset + r) *
-                                 static_cast<std::size_t>(m->nx) +
-                             static_cast<std::size_t>(g.x_offset);
+      const std::size_t to =
+          static_cast<std::size_t>(g.y_offset + r) * static_cast<std::size_t>(m->nx) +
+          static_cast<std::size_t>(g.x_offset);
       std::memcpy(out + to, plane + static_cast<std::size_t>(r * t.naxis1),
                   static_cast<std::size_t>(t.naxis1));
     }

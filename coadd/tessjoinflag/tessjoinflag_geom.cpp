@@ -2,8 +2,8 @@
 // with BITPIX read from every tile.
 #include <cstdio>
 
-#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoinflag/tessjoinflag.h"
 
 namespace {
 

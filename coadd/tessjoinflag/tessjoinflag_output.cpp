@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "outliers/common/mosaic_grf.h"
 #include "support/common/fits_file.h"
 #include "support/common/local_date.h"
@@ -73,16 +73,21 @@ bool write_pixels(fitsfile* f, const MaskMosaic& m, ModuleStatus* s) {
 }
 }  // namespace
 
-void tessjoinflag_output(const TessjoinflagNames* names, ModuleStatus* status,
-                         const WorldCoor* grf, const MaskMosaic& mosaic) {
+void tessjoinflag_output(const TessjoinflagNames* names, ModuleStatus* status, const WorldCoor* grf,
+                         const MaskMosaic& mosaic) {
   if (module_inherits_failure(status)) return;
   skyweave::FitsFile source;
   skyweave::FitsOutput out;
-  switch (join_output_start(names->template_tile, names->output, status->verbose != 0, &source,
-                            &out)) {
-    case JoinOutputStart::kOpenFailed: fail(status, kTjfMsgOpen); return;
-    case JoinOutputStart::kHeaderCopyFailed: fail(status, kTjfMsgHeaderCopy); return;
-    case JoinOutputStart::kStarted: break;
+  switch (
+      join_output_start(names->template_tile, names->output, status->verbose != 0, &source, &out)) {
+    case JoinOutputStart::kOpenFailed:
+      fail(status, kTjfMsgOpen);
+      return;
+    case JoinOutputStart::kHeaderCopyFailed:
+      fail(status, kTjfMsgHeaderCopy);
+      return;
+    case JoinOutputStart::kStarted:
+      break;
   }
   std::string error;
   if (!correct_header(out.get(), mosaic, grf)) {

@@ -1,8 +1,8 @@
 // tessjoinflag's run chain, defaults and exit.
 #include <cstdio>
 
-#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "coadd/common/join_tiles.h"
+#include "coadd/tessjoinflag/tessjoinflag.h"
 #include "support/module/module_steps.h"
 
 void tessjoinflag_init_const(TessjoinflagFiles* files, TessjoinflagParams* params,

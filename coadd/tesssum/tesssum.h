@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "coadd/common/pipeline_extras.h"
 #include "outliers/common/geom_input.h"
 #include "outliers/common/mosaic_grf.h"
-#include "coadd/common/pipeline_extras.h"
 #include "support/geometry/tile_geom.h"
 #include "support/module/module_kit.h"
 
-constexpr int kTesssumName = 256;     // file-name buffers: 255 characters + NUL
-constexpr int kTesssumKeyword = 72;   // INTEG_TIME_KWD: 71 characters + NUL
+constexpr int kTesssumName = 256;    // file-name buffers: 255 characters + NUL
+constexpr int kTesssumKeyword = 72;  // INTEG_TIME_KWD: 71 characters + NUL
 constexpr double kTesssumVersion = 5.0;
 
 // Function and message codes of tesssum's own steps.
@@ -32,19 +32,19 @@ constexpr int kTsMsgCountDiffers = 0x09;
 
 // Parameter record; defaults set by tesssum_init_const.
 struct TesssumParams {
-  char prefix[kTesssumName];       // PREFIX, -o
-  std::string product_type;        // PRODTYPE of the tile file being written
-  int pipeline_extras;             // -p
-  double cd[4];                    // CD1_1, CD1_2, CD2_1, CD2_2 [deg/px]
-  float mincov, maxcov, medcov;    // coverage statistics of the tile being written
-  int use_unc;                     // USE_UNC, -uu
-  int std_unc;                     // IMAGE_STD_UNC_FNAMES_OUT given
-  int time_weight;                 // INTEG_TIME_KWD given, then: every frame holds it
+  char prefix[kTesssumName];             // PREFIX, -o
+  std::string product_type;              // PRODTYPE of the tile file being written
+  int pipeline_extras;                   // -p
+  double cd[4];                          // CD1_1, CD1_2, CD2_1, CD2_2 [deg/px]
+  float mincov, maxcov, medcov;          // coverage statistics of the tile being written
+  int use_unc;                           // USE_UNC, -uu
+  int std_unc;                           // IMAGE_STD_UNC_FNAMES_OUT given
+  int time_weight;                       // INTEG_TIME_KWD given, then: every frame holds it
   char integ_time_kwd[kTesssumKeyword];  // INTEG_TIME_KWD, -int_time (upper case)
-  float tilemax_x, tilemax_y;      // TILEMAX_X, TILEMAX_Y, -tx, -ty [px]
-  TileSet tiles;                   // set by the tiling step
-  std::vector<float> integ_time;   // per frame [s]
-  PipelineExtras extras;           // with -p, set by the geometry step
+  float tilemax_x, tilemax_y;            // TILEMAX_X, TILEMAX_Y, -tx, -ty [px]
+  TileSet tiles;                         // set by the tiling step
+  std::vector<float> integ_time;         // per frame [s]
+  PipelineExtras extras;                 // with -p, set by the geometry step
 };
 
 // The rules of tesssum's pipeline extras: ZODY_EST optional, NOMWAVE and
@@ -73,7 +73,7 @@ struct TesssumFrames {
 
 // The names of the tile being built.
 struct TesssumTileNames {
-  std::string frame, unc, cov;                          // being read
+  std::string frame, unc, cov;                                // being read
   std::string image, unc_tile, std_tile, cov_tile, exp_tile;  // being written
 };
 
@@ -100,8 +100,7 @@ void tesssum_read_geom(TesssumParams* params, TesssumFiles* files, TesssumFrames
                        ModuleStatus* status);
 void tesssum_tile_geom(TesssumParams* params, ModuleStatus* status, const WorldCoor* grf);
 void tesssum_compute_results(TesssumParams* params, TesssumFiles* files, TesssumFrames* frames,
-                             TesssumTileNames* names, ModuleStatus* status,
-                             const WorldCoor* grf);
+                             TesssumTileNames* names, ModuleStatus* status, const WorldCoor* grf);
 void tesssum_error_handler(ModuleStatus* status);
 void tesssum_exit(TesssumFrames* frames, TesssumParams* params, ModuleStatus* status,
                   skyweave::WcsPtr* grf);

@@ -26,8 +26,9 @@ void check_list_counts(const TesssumFrames* fr, const TesssumFiles* files, int c
                        ModuleStatus* s) {
   if (files->unc_in[0] != '\0' && static_cast<int>(fr->uncs.size()) != count) {
     if (s->verbose) {
-      std::printf("Num of files in the geom table does not match with with number of "
-                  "uncertainty files \n");
+      std::printf(
+          "Num of files in the geom table does not match with with number of "
+          "uncertainty files \n");
     }
     fail(s, kFnGeom, kTsMsgCountDiffers);
     return;
@@ -47,8 +48,8 @@ void read_integ_time(TesssumParams* p, int k, fitsfile* f, const GeomFrame& fram
   int st = 0;
   fits_read_key(f, TFLOAT, p->integ_time_kwd, &t, nullptr, &st);
   if (st == KEY_NO_EXIST) {
-    std::printf("Warning:Keyword %s not found in the header for the image %s\n",
-                p->integ_time_kwd, frame.name.c_str());
+    std::printf("Warning:Keyword %s not found in the header for the image %s\n", p->integ_time_kwd,
+                frame.name.c_str());
     (*has_time)[static_cast<std::size_t>(k)] = 0;
     return;
   }
@@ -88,7 +89,8 @@ const PipelineExtrasRules& tesssum_extras_rules() {
   return rules;
 }
 
-skyweave::WcsPtr tesssum_grf_read(TesssumParams* params, TesssumFiles* files, ModuleStatus* status) {
+skyweave::WcsPtr tesssum_grf_read(TesssumParams* params, TesssumFiles* files,
+                                  ModuleStatus* status) {
   return mosaic_grf_read(files->grf_in, params->cd, status);
 }
 

@@ -11,8 +11,8 @@
 #include "outliers/common/mosaic_grf.h"
 #include "outliers/common/tile_files.h"
 #include "support/common/fits_file.h"
-#include "support/output/fits_output.h"
 #include "support/common/local_date.h"
+#include "support/output/fits_output.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct ProductRow {
   const char* prodtype;
   const char* created;  // COMMENT line, version filled in
   Source source;
-  bool scales;          // PXSCAL1, PXSCAL2 and PA
+  bool scales;  // PXSCAL1, PXSCAL2 and PA
 };
 
 const ProductRow kProducts[] = {
@@ -46,10 +46,14 @@ const ProductRow kProducts[] = {
 
 bool written(const ProductRow& row, const TesssumParams* p, bool unc_tiles) {
   switch (row.product) {
-    case CoaddProduct::kExpCoverage: return p->time_weight != 0;
-    case CoaddProduct::kUncertainty: return unc_tiles;
-    case CoaddProduct::kStdUncertainty: return p->std_unc != 0;
-    default: return true;
+    case CoaddProduct::kExpCoverage:
+      return p->time_weight != 0;
+    case CoaddProduct::kUncertainty:
+      return unc_tiles;
+    case CoaddProduct::kStdUncertainty:
+      return p->std_unc != 0;
+    default:
+      return true;
   }
 }
 
@@ -75,8 +79,8 @@ HeaderCopyPlan copy_plan(const TesssumParams* p, const char* prodtype) {
   photometric.then.push_back(double_card("MEDCOV", p->medcov, "Median  Covergae for this tile"));
   const HeaderGroup regridded = header_group(
       {"INT_MTHD", "FINERES", "DRIZ_FAC", "GRID_RAT", "REFINED", "REST_RA", "REST_DEC"});
-  plan.groups = {standard,    programme_group(), time,          pointing_group(),
-                 photometric, data_flow_group(),  regridded};
+  plan.groups = {standard,    programme_group(), time,     pointing_group(),
+                 photometric, data_flow_group(), regridded};
   return plan;
 }
 
@@ -136,9 +140,8 @@ bool write_pixels(fitsfile* f, const CoaddTile& tile, CoaddProduct which,
   return st == 0;
 }
 
-bool write_product(const ProductJob& job, TesssumParams* p, ModuleStatus* s,
-                   const WorldCoor* grf, const TesssumTileJob& tj, const CoaddTile& tile,
-                   std::vector<float>* pixels) {
+bool write_product(const ProductJob& job, TesssumParams* p, ModuleStatus* s, const WorldCoor* grf,
+                   const TesssumTileJob& tj, const CoaddTile& tile, std::vector<float>* pixels) {
   skyweave::FitsOutput out;
   std::string error;
   int st = 0;
@@ -164,11 +167,16 @@ bool write_product(const ProductJob& job, TesssumParams* p, ModuleStatus* s,
 
 std::string target_of(const TesssumTileNames* names, CoaddProduct product) {
   switch (product) {
-    case CoaddProduct::kImage: return names->image;
-    case CoaddProduct::kCoverage: return names->cov_tile;
-    case CoaddProduct::kExpCoverage: return names->exp_tile;
-    case CoaddProduct::kUncertainty: return names->unc_tile;
-    case CoaddProduct::kStdUncertainty: return names->std_tile;
+    case CoaddProduct::kImage:
+      return names->image;
+    case CoaddProduct::kCoverage:
+      return names->cov_tile;
+    case CoaddProduct::kExpCoverage:
+      return names->exp_tile;
+    case CoaddProduct::kUncertainty:
+      return names->unc_tile;
+    case CoaddProduct::kStdUncertainty:
+      return names->std_tile;
   }
   return "";
 }
@@ -193,8 +201,8 @@ bool tesssum_output(const TesssumTileNames* names, TesssumParams* params, Module
       if (!open_source(job.unc_source, &unc)) return fail(status, kMsgOpen);
       source = unc.get();
     }
-    if (!write_product(ProductJob{row, target_of(names, row.product), source}, params, status,
-                       grf, job, tile, &pixels)) {
+    if (!write_product(ProductJob{row, target_of(names, row.product), source}, params, status, grf,
+                       job, tile, &pixels)) {
       return false;
     }
     if (unc && unc.close() != 0) return fail(status, kMsgLeftOver);

@@ -16,8 +16,8 @@ namespace {
 bool upper_case_keyword(char* name) {
   for (char* c = name; *c != '\0'; ++c) {
     *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-    const bool allowed = (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' ||
-                         *c == '-';
+    const bool allowed =
+        (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
     if (!allowed) return false;
   }
   return name[0] != '\0';

@@ -23,7 +23,7 @@ HeaderCopyPlan copy_plan(const TesssumflagParams* p) {
   HeaderCopyPlan plan;
   plan.function = kTfFnHeaderCopy;
   plan.cd = p->cd;
-  plan.groups = {standard_group(), programme_group(), time_group(),
+  plan.groups = {standard_group(), programme_group(),   time_group(),
                  pointing_group(), photometric_group(), data_flow_group()};
   return plan;
 }
@@ -112,9 +112,8 @@ bool write_image(const std::string& target, const Form& form, fitsfile* source,
   std::string error;
   int st = 0;
   long naxes[3] = {tile.nx(), tile.ny(), form.planes};
-  if (!out.create(target, &error) ||
-      fits_create_img(out.get(), form.cube ? BYTE_IMG : SHORT_IMG, form.cube ? 3 : 2, naxes,
-                      &st) != 0) {
+  if (!out.create(target, &error) || fits_create_img(out.get(), form.cube ? BYTE_IMG : SHORT_IMG,
+                                                     form.cube ? 3 : 2, naxes, &st) != 0) {
     std::printf("Error in creating tile file %s\n", error.empty() ? target.c_str() : error.c_str());
     return fail(s, kTfMsgOpen);
   }
@@ -153,8 +152,8 @@ bool tesssumflag_output(const TesssumflagNames* names, const TesssumflagParams* 
       !write_image(names->first, Form{true, planes}, source.get(), params, status, grf, k, tile)) {
     return false;
   }
-  if (params->single_plane && !write_image(names->single, Form{false, 1}, source.get(), params,
-                                           status, grf, k, tile)) {
+  if (params->single_plane &&
+      !write_image(names->single, Form{false, 1}, source.get(), params, status, grf, k, tile)) {
     return false;
   }
   if (status->verbose) std::printf("tesssumflag_output: Results written to file(s).\n");

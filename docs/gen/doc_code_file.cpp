@@ -6,8 +6,9 @@ DocFacts code_file_facts(const char* kind, const char* program,
                          const skyweave::runlog::CodeFileTable& table) {
   DocFacts f;
   f.kind = kind;
-  f.exit_status = std::string("The status word is (function code << 16) | message code, 0 for "
-                              "success. The log names both from the message-code file ") +
+  f.exit_status = std::string(
+                      "The status word is (function code << 16) | message code, 0 for "
+                      "success. The log names both from the message-code file ") +
                   program +
                   "_errcodes.h, looked for in the ancillary folder (-a, by default the current "
                   "one) and then in the suite's own (share/skyweave/ancillary of the install, "

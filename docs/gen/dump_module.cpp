@@ -13,4 +13,6 @@ void print_usage() { module_print_usage(spec().params); }
 
 }  // namespace
 
-int main(int argc, char** argv) { return doc_dump_main(argc, argv, print_usage, module_doc_facts(spec())); }
+int main(int argc, char** argv) {
+  return doc_dump_main(argc, argv, print_usage, module_doc_facts(spec()));
+}

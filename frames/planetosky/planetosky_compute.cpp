@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "support/geometry/source_covariance.h"
 #include "frames/planetosky/planetosky.h"
+#include "support/geometry/source_covariance.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ bool convert_rows(SourceConvertRun* run, SkyColumns* c, ModuleStatus* status) {
     if (got < 0) return false;
     if (got == 0) break;
     if (verbose) {
-      std::printf("x %f Y %f dx %f dy %f dxy %f\n", r.position[0], r.position[1],
-                  r.uncertainty[0], r.uncertainty[1], r.uncertainty[2]);
+      std::printf("x %f Y %f dx %f dy %f dxy %f\n", r.position[0], r.position[1], r.uncertainty[0],
+                  r.uncertainty[1], r.uncertainty[2]);
     }
     const std::size_t i = static_cast<std::size_t>(row);
     pix2wcs(run->wcs.get(), r.position[0], r.position[1], &c->ra[i], &c->dec[i]);

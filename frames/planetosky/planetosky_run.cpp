@@ -13,8 +13,7 @@ void planetosky_parse_namelist(int argc, char** argv, SourceConvertFiles* files,
   source_convert_parse_namelist(planetosky_spec(), argc, argv, files, status);
 }
 
-void planetosky_parse_args(int argc, char** argv, SourceConvertFiles* files,
-                           ModuleStatus* status) {
+void planetosky_parse_args(int argc, char** argv, SourceConvertFiles* files, ModuleStatus* status) {
   source_convert_parse_args(planetosky_spec(), argc, argv, files, status);
 }
 
@@ -32,8 +31,8 @@ void planetosky_exit(SourceConvertRun* run, ModuleStatus* status) {
 
 int planetosky_main(int argc, char** argv) {
   const SourceConvertSteps steps = {
-      planetosky_init_const, planetosky_parse_namelist,  planetosky_parse_args,
-      planetosky_rf_read,    planetosky_fits_read,       planetosky_compute_results,
+      planetosky_init_const,    planetosky_parse_namelist, planetosky_parse_args,
+      planetosky_rf_read,       planetosky_fits_read,      planetosky_compute_results,
       planetosky_error_handler, planetosky_exit,
   };
   return source_convert_main(planetosky_spec().module, steps, argc, argv);

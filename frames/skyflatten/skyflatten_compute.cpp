@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/geometry/source_covariance.h"
 #include "frames/skyflatten/skyflatten.h"
+#include "support/geometry/source_covariance.h"
 #include "support/table/tarn.h"
 
 namespace {

@@ -13,8 +13,7 @@ void skyflatten_parse_namelist(int argc, char** argv, SourceConvertFiles* files,
   source_convert_parse_namelist(skyflatten_spec(), argc, argv, files, status);
 }
 
-void skyflatten_parse_args(int argc, char** argv, SourceConvertFiles* files,
-                           ModuleStatus* status) {
+void skyflatten_parse_args(int argc, char** argv, SourceConvertFiles* files, ModuleStatus* status) {
   source_convert_parse_args(skyflatten_spec(), argc, argv, files, status);
 }
 
@@ -32,8 +31,8 @@ void skyflatten_exit(SourceConvertRun* run, ModuleStatus* status) {
 
 int skyflatten_main(int argc, char** argv) {
   const SourceConvertSteps steps = {
-      skyflatten_init_const, skyflatten_parse_namelist,  skyflatten_parse_args,
-      skyflatten_rf_read,    skyflatten_fits_read,       skyflatten_compute_results,
+      skyflatten_init_const,    skyflatten_parse_namelist, skyflatten_parse_args,
+      skyflatten_rf_read,       skyflatten_fits_read,      skyflatten_compute_results,
       skyflatten_error_handler, skyflatten_exit,
   };
   return source_convert_main(skyflatten_spec().module, steps, argc, argv);

@@ -4,8 +4,8 @@
 #include "support/module/module_params.h"
 #include "support/module/module_steps.h"
 
-void tessshape_parse_namelist(int argc, char** argv, TessshapeOptions* opts,
-                              TessshapeFiles* files, ModuleStatus* status) {
+void tessshape_parse_namelist(int argc, char** argv, TessshapeOptions* opts, TessshapeFiles* files,
+                              ModuleStatus* status) {
   module_read_namelist(tessshape_spec(), module_records(opts, files, status), argc, argv, status);
 }
 

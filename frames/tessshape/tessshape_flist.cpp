@@ -45,8 +45,7 @@ void read_uncs(TessshapeOptions* o, TessshapeFiles* f, TessshapeLists* l, Module
   }
   if (!module_read_list(tessshape_spec(), f->unc_list, ListNames::kInputs, &l->uncs, s)) return;
   echo_names(l->uncs, "Uncs image", s);
-  count_matches(l->uncs, l->num_images, mismatch_line("Num of files in the file ", f->unc_list),
-                s);
+  count_matches(l->uncs, l->num_images, mismatch_line("Num of files in the file ", f->unc_list), s);
 }
 
 // Mask list 1 is checked before its names are echoed, mask list 2 after.

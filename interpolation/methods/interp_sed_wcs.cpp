@@ -50,13 +50,15 @@ bool edit_header(const RegridOptions* o, const SedGrid& g, char* header, ModuleS
   const struct {
     const char* key;
     double value;
-  } reals[] = {{"CRVAL1", g.crval1},                {"CRVAL2", g.crval2},
-               {"CROTA2", 0.0},                    {"CDELT1", g.cdelt1},
-               {"CDELT2", g.cdelt2},               {"CRPIX1", g.crpix1 - o->offset_x},
+  } reals[] = {{"CRVAL1", g.crval1},
+               {"CRVAL2", g.crval2},
+               {"CROTA2", 0.0},
+               {"CDELT1", g.cdelt1},
+               {"CDELT2", g.cdelt2},
+               {"CRPIX1", g.crpix1 - o->offset_x},
                {"CRPIX2", g.crpix2 - o->offset_y}};
   for (const auto& r : reals)
-    if (replace_keyword(header, r.value, r.key) != kReplaceDone)
-      return fail_keyword(r.key, status);
+    if (replace_keyword(header, r.value, r.key) != kReplaceDone) return fail_keyword(r.key, status);
   if (replace_keyword_i(header, o->image_x, "NAXIS1") != kReplaceDone)
     return fail_keyword("NAXIS1", status);
   if (replace_keyword_i(header, o->image_y, "NAXIS2") != kReplaceDone)
@@ -108,9 +110,9 @@ skyweave::WcsPtr SED_wcs(const RegridOptions* opts, WorldCoor** grf, char* heade
     std::printf("ref in nx ny %f %f \n", (*grf)->nxpix, (*grf)->nypix);
     std::printf("ref in cdelt 1 2  %f %f \n", (*grf)->xinc, (*grf)->yinc);
   }
-  skyweave::WcsPtr rescaled = grf_sed_wcs(g.crval1, g.crval2, pass2.cdelt[0], pass2.cdelt[1],
-                                          crpix1, pass2.crpix[1], nnx, nny, g.rot, g.equinox,
-                                          g.epoch);
+  skyweave::WcsPtr rescaled =
+      grf_sed_wcs(g.crval1, g.crval2, pass2.cdelt[0], pass2.cdelt[1], crpix1, pass2.crpix[1], nnx,
+                  nny, g.rot, g.equinox, g.epoch);
   if (!rescaled) {
     status->code = kSedWcsImage;
     return nullptr;

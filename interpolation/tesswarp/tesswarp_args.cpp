@@ -17,14 +17,13 @@ bool tesswarp_check(const ModuleArgs& args, TesswarpOptions* o, const TesswarpFi
   if (!(args.seen("-id") || args.seen("-n")) || debug_product < 0) return false;
   o->debug_mode = (o->debug_x >= 0 && o->debug_y >= 0) ? 1 : 0;
   if (module_is_fits_name(f->image_list)) o->single_image = 1;
-  const bool ok = (o->single_image || o->grf_named) &&
-                  !(o->interp_method == 2 && o->driz_fac == 0.0f) &&
-                  !(o->interp_method == 5 && f->freeflow_in[0] == '\0') &&
-                  // Unknown methods and a sub-pixel grid of less than one
-                  // sample would silently give empty images.
-                  (o->interp_method >= 1 && o->interp_method <= 5) &&
-                  !(o->interp_method == 3 && o->grid_ratio < 1) &&
-                  o->ra_rest_given == o->dec_rest_given;
+  const bool ok =
+      (o->single_image || o->grf_named) && !(o->interp_method == 2 && o->driz_fac == 0.0f) &&
+      !(o->interp_method == 5 && f->freeflow_in[0] == '\0') &&
+      // Unknown methods and a sub-pixel grid of less than one
+      // sample would silently give empty images.
+      (o->interp_method >= 1 && o->interp_method <= 5) &&
+      !(o->interp_method == 3 && o->grid_ratio < 1) && o->ra_rest_given == o->dec_rest_given;
   if (!ok) return false;
   if (o->interp_method == 4 && o->sed && (o->ratio_2 != 1.0f || o->psize_2 != 0.0f)) {
     std::printf(

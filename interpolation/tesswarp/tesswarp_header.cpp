@@ -111,8 +111,7 @@ void method_keywords(skyweave::FitsKeywords* w, const TesswarpOptions* o, bool c
   if (cubic_keywords && o->interp_method == 4) {
     w->append_float("ALPHA", static_cast<float>(o->alpha),
                     "free parameter used for bicubical interpolation");
-    w->append_int("MAXBADPX", o->max_bad_pixels,
-                  "max bad pixels used for bicubical interpolation");
+    w->append_int("MAXBADPX", o->max_bad_pixels, "max bad pixels used for bicubical interpolation");
   }
   w->append_int("REFINED", o->redefine_pointing, "redefine_pointing applied. 1 is yes");
   if (o->interp_method == 1 && o->fineres > 0) {
@@ -122,10 +121,12 @@ void method_keywords(skyweave::FitsKeywords* w, const TesswarpOptions* o, bool c
 
 const char* comment_of(TwOutputKind kind) {
   switch (kind) {
-    case TwOutputKind::kCoverage: return "TESSWARP Module Version %2.1f Coverage image created";
+    case TwOutputKind::kCoverage:
+      return "TESSWARP Module Version %2.1f Coverage image created";
     case TwOutputKind::kUncertainty:
       return "TESSWARP Module Version %2.1f Uncertainty image created";
-    default: return "TESSWARP Module Version %2.1f image created";
+    default:
+      return "TESSWARP Module Version %2.1f image created";
   }
 }
 

@@ -73,8 +73,7 @@ bool write_file(const char* name, fitsfile* header_from, TwOutputKind kind,
   const LONGLONG n = static_cast<LONGLONG>(o->image_x) * o->image_y;
   errno = 0;
   if (skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, n, data, &fits_status) != 0) {
-    return output_failed(data_message, name, fits_reason(name, fits_status), kTwMsgKeywordWrite,
-                         s);
+    return output_failed(data_message, name, fits_reason(name, fits_status), kTwMsgKeywordWrite, s);
   }
   if (!out.commit(&reason)) {
     return output_failed(data_message, name, reason, kTwMsgKeywordWrite, s);

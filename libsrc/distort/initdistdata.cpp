@@ -49,8 +49,7 @@ bool card_order(const char* card, std::size_t length, double* order) {
 
 bool order_in_range(long order, const char* keyword) {
   if (order >= 0 && order <= kSipMaxOrder) return true;
-  std::printf("Error in keyword [%s]: order %ld outside 0 to %d\n", keyword, order,
-              kSipMaxOrder);
+  std::printf("Error in keyword [%s]: order %ld outside 0 to %d\n", keyword, order, kSipMaxOrder);
   return false;
 }
 
@@ -154,8 +153,10 @@ bool sip_order_cards_in_range(const char* fitsheader) {
       double order = 0.0;
       if (!card_order(card, card_length, &order)) continue;
       if (order > -1.0 && order < kSipMaxOrder + 1.0) continue;  // 0..9 once cut to int
-      const long shown = order > 1e9 ? 1000000000L : order < -1e9 ? -1000000000L
-                         : order != order ? -1L : static_cast<long>(order);
+      const long shown = order > 1e9      ? 1000000000L
+                         : order < -1e9   ? -1000000000L
+                         : order != order ? -1L
+                                          : static_cast<long>(order);
       std::string name(key, std::strcspn(key, " ="));
       order_in_range(shown, name.c_str());
       return false;
@@ -171,9 +172,12 @@ int initdata_byheader(const char* fitsheader, DistCoeff* coeff) {
     return -1;
   }
   switch (classify_quoted(ctype)) {
-    case CtypeKind::kPlain: return 0;
-    case CtypeKind::kOther: return -1;
-    case CtypeKind::kSip: break;
+    case CtypeKind::kPlain:
+      return 0;
+    case CtypeKind::kOther:
+      return -1;
+    case CtypeKind::kSip:
+      break;
   }
   return read_tables_and_crpix_from_header(fitsheader, coeff);
 }
@@ -196,9 +200,12 @@ int initdata_byfile(fitsfile* ffp_FITS_In, DistCoeff* coeff) {
     return -1;
   }
   switch (classify_bare(ctype)) {
-    case CtypeKind::kPlain: return 0;
-    case CtypeKind::kOther: return -1;
-    case CtypeKind::kSip: break;
+    case CtypeKind::kPlain:
+      return 0;
+    case CtypeKind::kOther:
+      return -1;
+    case CtypeKind::kSip:
+      break;
   }
   DistCoeff work{};
   if (read_tables_from_file(ffp_FITS_In, &work, &status) != 0) return -1;

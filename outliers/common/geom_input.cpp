@@ -40,8 +40,8 @@ void geom_printerr(Reader* r, const char* message) {
 }
 
 bool find_columns(Reader* r, int h, int ncols, int at[kColumnCount]) {
-  const char* const names[kColumnCount] = {r->spec.id_column, "ImageX", "ImageY",
-                                           "OffsetX", "OffsetY", "filename"};
+  const char* const names[kColumnCount] = {r->spec.id_column, "ImageX",  "ImageY",
+                                           "OffsetX",         "OffsetY", "filename"};
   for (int c = 0; c < kColumnCount; ++c) at[c] = -1;
   for (int c = 0; c < ncols; ++c) {
     TblColInfo info{};
@@ -85,8 +85,7 @@ std::string output_dir(Reader* r, int h, int nkeys) {
 }
 
 // Row k's six cells; false at the end of the table (*end set) or on failure.
-bool read_row(Reader* r, int h, int k, const int at[kColumnCount], std::string cells[],
-              bool* end) {
+bool read_row(Reader* r, int h, int k, const int at[kColumnCount], std::string cells[], bool* end) {
   for (int c = 0; c < kColumnCount; ++c) {
     int st = 0;
     const char* text = tbl_colstr(h, k, at[c], &st);
@@ -118,8 +117,8 @@ bool read_table_rows(Reader* r, int h, const int at[kColumnCount], const std::st
     const char* joint = r->spec.join_with_slash && !dir.empty() ? "/" : "";
     f.name = dir + joint + cells[kFilename];
     if (r->status->verbose) {
-      std::printf("%8d %6d %6d %9d %9d  [%s] \n", f.id, f.nx, f.ny,
-                  f.x_offset, f.y_offset, cells[kFilename].c_str());
+      std::printf("%8d %6d %6d %9d %9d  [%s] \n", f.id, f.nx, f.ny, f.x_offset, f.y_offset,
+                  cells[kFilename].c_str());
     }
     in->frames.push_back(f);
   }
@@ -266,8 +265,8 @@ bool read_geom_input(const char* path, const ModuleSpec& kit, const GeomReaderSp
     std::printf(" read_geom_input table error: open ifile = %s\n", path);
     return r.fail(kMsgFopenFailed);
   }
-  const bool listed = geom_input_is_table(path) ? read_table(&r, path, in)
-                                                : read_list(&r, kit, path, in);
+  const bool listed =
+      geom_input_is_table(path) ? read_table(&r, path, in) : read_list(&r, kit, path, in);
   if (!listed) return false;
   if (in->frames.empty() && spec.refuse_no_frames) {
     // A run over no frame would report success with nothing done.

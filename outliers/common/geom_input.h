@@ -35,7 +35,7 @@ struct GeomInput {
 
 // Where the modules' readers differ.
 struct GeomReaderSpec {
-  int function = 0x05;            // READ_GEOM
+  int function = 0x05;  // READ_GEOM
   // Verbose: the line naming GEOM_IN (printf, the path its argument), and
   // the line printed before each frame is opened (the frame's name); null
   // prints nothing.

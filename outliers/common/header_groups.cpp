@@ -150,17 +150,17 @@ HeaderGroup header_group(std::vector<const char*> keys) {
 
 HeaderGroup standard_group() {
   return header_group({"SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "NAXIS3", "TELESCOP",
-                      "INSTRUME", "CHNLNUM", "FILENAME", "EXPTYPE", "FOVID", "FOVNAME"});
+                       "INSTRUME", "CHNLNUM", "FILENAME", "EXPTYPE", "FOVID", "FOVNAME"});
 }
 HeaderGroup programme_group() { return header_group({"OBSRVR", "OBSRVRID", "PROCYCL", "PROGID"}); }
 HeaderGroup time_group() { return header_group({"DATE_OBS"}); }
 HeaderGroup pointing_group() {
   return header_group({"CRVAL1", "CRVAL2", "RADESYS", "EQUINOX", "CTYPE1", "CTYPE2", "CRPIX1",
-                      "CRPIX2", "RA_CMD", "DEC_CMD", "CD1_1", "CD1_2", "CD2_1", "CD2_2"});
+                       "CRPIX2", "RA_CMD", "DEC_CMD", "CD1_1", "CD1_2", "CD2_1", "CD2_2"});
 }
 HeaderGroup photometric_group() {
   return header_group({"BUNIT", "FLUXCNV1", "FLUXCNV2", "FLUXCNV3", "FLUXCNV4", "GAIN1", "GAIN2",
-                      "GAIN3", "GAIN4"});
+                       "GAIN3", "GAIN4"});
 }
 HeaderGroup data_flow_group() { return header_group({"AORKEY", "DPID"}); }
 

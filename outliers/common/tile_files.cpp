@@ -45,8 +45,8 @@ std::string write_tiltbl_hdr(const std::string& grf_lines, const std::string& ou
   text += "\\int NumTiles = " + std::to_string(num_tiles) + "\n";
   text += "|Tile_id|ImageX|ImageY| OffsetX | OffsetY |" + std::string(30 + pad.left, ' ') +
           "filename" + std::string(34 + pad.right, ' ') + "|\n";
-  text += "| int   | int  |  int |   int   |    int  |" + std::string(32 + pad.left, ' ') +
-          "char" + std::string(36 + pad.right, ' ') + "|\n";
+  text += "| int   | int  |  int |   int   |    int  |" + std::string(32 + pad.left, ' ') + "char" +
+          std::string(36 + pad.right, ' ') + "|\n";
   return text;
 }
 

@@ -19,16 +19,24 @@ void print_cases(const GrfRect& tile, const GrfRect& im) {
   const int E = within(u, v, w) && within(p, h, q);
   int L = 0, K = 0, J = 0, I = 0, O = 0, N = 0, M = 0;
   if (t < u && w < v) {
-    if (g <= p && q <= h) L = 1;
-    else if (g >= p && q >= h) I = 1;
-    else if (within(g, p, h)) K = 1;
-    else if (within(g, q, h)) J = 1;
+    if (g <= p && q <= h)
+      L = 1;
+    else if (g >= p && q >= h)
+      I = 1;
+    else if (within(g, p, h))
+      K = 1;
+    else if (within(g, q, h))
+      J = 1;
   }
   if (g < p && q < h) {
-    if (t <= u && w <= v) L = 1;
-    else if (within(t, u, v)) O = 1;
-    else if (within(t, w, v)) N = 1;
-    else if (t >= u && w >= v) M = 1;
+    if (t <= u && w <= v)
+      L = 1;
+    else if (within(t, u, v))
+      O = 1;
+    else if (within(t, w, v))
+      N = 1;
+    else if (t >= u && w >= v)
+      M = 1;
   }
   std::printf("chks= %d %d %d %d %d %d %d %d %d %d %d \n", chks, H, F, E, L, K, J, I, O, N, M);
 }

@@ -64,14 +64,14 @@ struct TesscullParams {
 
 // File-name record: every name empty by default.
 struct TesscullFiles {
-  char namelist[kTesscullName];   // -n
-  char grf_in[kTesscullName];     // GRF_IN, -f
-  char geom_in[kTesscullName];    // GEOM_IN, -g
-  char qa_file[kTesscullName];    // QA_FILENAME, -qa
-  char tile_tbl[kTesscullName];   // TILE_TBL, -to
-  char tile_img[kTesscullName];   // TILE_IMG, -ti
-  char unc_in[kTesscullName];     // UNC_FNAMES_IN, -u
-  char out_list[kTesscullName];   // OUTPUT_FNAMES_LIST, -l
+  char namelist[kTesscullName];  // -n
+  char grf_in[kTesscullName];    // GRF_IN, -f
+  char geom_in[kTesscullName];   // GEOM_IN, -g
+  char qa_file[kTesscullName];   // QA_FILENAME, -qa
+  char tile_tbl[kTesscullName];  // TILE_TBL, -to
+  char tile_img[kTesscullName];  // TILE_IMG, -ti
+  char unc_in[kTesscullName];    // UNC_FNAMES_IN, -u
+  char out_list[kTesscullName];  // OUTPUT_FNAMES_LIST, -l
 };
 
 // Frame lists: the frames in geometry order, their uncertainty images and
@@ -116,9 +116,8 @@ void tesscull_read_geom(TesscullParams* params, TesscullFiles* files, TesscullFr
 void tesscull_get_flist(TesscullParams* params, TesscullFiles* files, TesscullFrames* frames,
                         ModuleStatus* status);
 void tesscull_tile_geom(TesscullParams* params, ModuleStatus* status, const WorldCoor* grf);
-void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
-                              TesscullFrames* frames, TesscullWorkNames* names,
-                              ModuleStatus* status, const WorldCoor* grf);
+void tesscull_compute_results(TesscullParams* params, TesscullFiles* files, TesscullFrames* frames,
+                              TesscullWorkNames* names, ModuleStatus* status, const WorldCoor* grf);
 void tesscull_error_handler(ModuleStatus* status);
 void tesscull_exit(TesscullFrames* frames, TesscullParams* params, ModuleStatus* status,
                    skyweave::WcsPtr* grf);
@@ -130,8 +129,7 @@ bool tesscull_read_data(TesscullPart* part, const TesscullWorkNames* names,
                         const TesscullParams* params, ModuleStatus* status, int k);
 
 // tesscull_output_name: the deviation image's name of frame k (no "!").
-std::string tesscull_output_name(const TesscullParams* params, const TesscullFrames* frames,
-                                 int k);
+std::string tesscull_output_name(const TesscullParams* params, const TesscullFrames* frames, int k);
 
 // tesscull_output: writes frame k's deviation part into its deviation image:
 // the first time the image is made whole (all NaN, header, cards) under a

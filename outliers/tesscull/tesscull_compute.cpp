@@ -39,8 +39,9 @@ bool names_fit(const TesscullParams* p, const TesscullFrames* fr, ModuleStatus* 
 
 }  // namespace
 
-void tesscull_find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t, TesscullTile* ts,
-                   std::vector<TileImageOverlap>* overlaps, ModuleStatus* s) {
+void tesscull_find_overlaps(const TesscullParams* p, const TesscullFrames* fr, int t,
+                            TesscullTile* ts, std::vector<TileImageOverlap>* overlaps,
+                            ModuleStatus* s) {
   ts->frames.clear();
   overlaps->clear();
   const GrfRect tile = tile_rect(p->tiles, t);
@@ -57,7 +58,8 @@ void tesscull_find_overlaps(const TesscullParams* p, const TesscullFrames* fr, i
 }
 
 bool tesscull_read_parts(TesscullParams* p, const TesscullFrames* fr, TesscullWorkNames* names,
-                const std::vector<TileImageOverlap>& overlaps, TesscullTile* ts, ModuleStatus* s) {
+                         const std::vector<TileImageOverlap>& overlaps, TesscullTile* ts,
+                         ModuleStatus* s) {
   ts->parts.resize(ts->frames.size());
   ts->col0 = ts->row0 = 1000000;
   ts->col1 = ts->row1 = -1000000;
@@ -167,9 +169,9 @@ bool write_qa(const TesscullFiles* f, const TesscullRun& run, ModuleStatus* s) {
 
 }  // namespace
 
-void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
-                              TesscullFrames* frames, TesscullWorkNames* names,
-                              ModuleStatus* status, const WorldCoor* grf) {
+void tesscull_compute_results(TesscullParams* params, TesscullFiles* files, TesscullFrames* frames,
+                              TesscullWorkNames* names, ModuleStatus* status,
+                              const WorldCoor* grf) {
   if (module_inherits_failure(status)) return;
   if (params->median_coadd > 0 || params->abs_min_coadd > 0) {
     tesscull_coadd_results(params, files, frames, names, status, grf);
@@ -191,8 +193,8 @@ void tesscull_compute_results(TesscullParams* params, TesscullFiles* files,
   try {
     if (run.box) {
       // The largest box, and what enters or leaves it in one step.
-      const std::size_t box = count * static_cast<std::size_t>(params->box_x) *
-                              static_cast<std::size_t>(params->box_y);
+      const std::size_t box =
+          count * static_cast<std::size_t>(params->box_x) * static_cast<std::size_t>(params->box_y);
       run.box_values.reserve(box);
       for (std::vector<std::uint64_t>* v : {&run.box_keys, &run.box_merged, &run.box_entering}) {
         v->reserve(box);

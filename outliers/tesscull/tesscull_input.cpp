@@ -25,8 +25,8 @@ struct NamesList {
 };
 
 // Count differs -> 0x60004.
-void read_names(const char* path, const NamesList& list, int count,
-                std::vector<std::string>* names, ModuleStatus* s) {
+void read_names(const char* path, const NamesList& list, int count, std::vector<std::string>* names,
+                ModuleStatus* s) {
   if (module_inherits_failure(s) || path[0] == '\0') return;
   if (s->verbose) std::printf(" get_list: file containing %s %s\n", list.title, path);
   if (!module_read_list(tesscull_spec(), path, list.role, names, s)) return;
@@ -75,7 +75,8 @@ void tesscull_read_geom(TesscullParams* params, TesscullFiles* files, TesscullFr
   spec.offset_missing_text[0] = "READ_GEOM: Missing Keyword 'TWRPOFFX' in FITS file %s\n";
   spec.offset_missing_text[1] = "READ_GEOM: Missing Keyword 'TWRPOFFY' in FITS file %s\n";
   spec.frame_keywords = [&](int k, fitsfile*, const GeomFrame& f, ModuleStatus* s) {
-    if (s->verbose) std::printf("im %d size %d %d off %d %d\n", k, f.nx, f.ny, f.x_offset, f.y_offset);
+    if (s->verbose)
+      std::printf("im %d size %d %d off %d %d\n", k, f.nx, f.ny, f.x_offset, f.y_offset);
   };
   GeomInput in;
   if (!read_geom_input(files->geom_in, tesscull_spec(), spec, params->cd, &in, status)) return;

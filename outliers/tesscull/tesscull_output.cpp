@@ -10,9 +10,9 @@
 
 #include "outliers/common/header_groups.h"
 #include "outliers/tesscull/tesscull.h"
+#include "support/common/fits_file.h"
 #include "support/common/local_date.h"
 #include "support/module/module_naming.h"
-#include "support/common/fits_file.h"
 #include "support/output/output_stream.h"
 
 namespace {
@@ -39,8 +39,8 @@ HeaderCopyPlan tesscull_copy_plan(const TesscullParams* p) {
   offsets.required = offsets.report_write = true;
   HeaderGroup refined = header_group({"REFINED", "REST_RA", "REST_DEC"});
   refined.report_write = true;
-  plan.groups = {standard_group(), programme_group(), time_group(), pointing, photometric,
-                 data_flow, offsets, refined};
+  plan.groups = {standard_group(), programme_group(), time_group(), pointing,
+                 photometric,      data_flow,         offsets,      refined};
   return plan;
 }
 

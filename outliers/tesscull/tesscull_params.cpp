@@ -62,8 +62,9 @@ void echo(const TesscullParams* p, const TesscullFiles* f, const ModuleStatus* s
   if (f->out_list[0] != '\0') {
     std::printf("%sOutput File names List = \t%s\n", w, f->out_list);
     if (std::strcmp(p->prefix, "outlier") != 0) {
-      std::printf("Warning: Prefix value will be disregarded. Output file names in the list "
-                  "will be used.\n");
+      std::printf(
+          "Warning: Prefix value will be disregarded. Output file names in the list "
+          "will be used.\n");
     }
   }
   std::printf("%sInput TileMax_Y  = %f\n", w, static_cast<double>(p->tile_ysiz));
@@ -92,8 +93,9 @@ void tesscull_parse_args(int argc, char** argv, TesscullParams* params, Tesscull
   module_parse_args(spec, module_records(params, files, status), argc, argv, complete, status);
   if (!passed) return;
   if (params->median_coadd > 0 && params->abs_min_coadd > 0) {
-    std::printf("Error in command line arguments; only one kind of Coadd can be generated at "
-                "one time\n");
+    std::printf(
+        "Error in command line arguments; only one kind of Coadd can be generated at "
+        "one time\n");
     tesscull_usage();
     status->code = module_code(spec.args_function, spec.syntax_message);
     return;

@@ -27,13 +27,18 @@ bool fail(ModuleStatus* s, int message) {
 HeaderCopyPlan copy_plan() {
   HeaderCopyPlan plan;
   plan.function = kTpFnCopyHdr;
-  HeaderGroup pointing = header_group({"CRVAL1", "CRVAL2", "RADESYS", "EQUINOX", "CTYPE1",
-                                       "CTYPE2", "CRPIX1", "CRPIX2", "RA_CMD", "DEC_CMD", "CDELT1",
-                                       "CDELT2", "CROTA2", "CD1_1", "CD1_2", "CD2_1", "CD2_2"});
+  HeaderGroup pointing = header_group({"CRVAL1", "CRVAL2", "RADESYS", "EQUINOX", "CTYPE1", "CTYPE2",
+                                       "CRPIX1", "CRPIX2", "RA_CMD", "DEC_CMD", "CDELT1", "CDELT2",
+                                       "CROTA2", "CD1_1", "CD1_2", "CD2_1", "CD2_2"});
   HeaderGroup offsets = header_group({"TWRPOFFX", "TWRPOFFY"});
   offsets.required = true;
-  plan.groups = {standard_group(), programme_group(), time_group(), pointing,
-                 photometric_group(), data_flow_group(), offsets,
+  plan.groups = {standard_group(),
+                 programme_group(),
+                 time_group(),
+                 pointing,
+                 photometric_group(),
+                 data_flow_group(),
+                 offsets,
                  header_group({"REFINED", "REST_RA", "REST_DEC"})};
   return plan;
 }
@@ -50,8 +55,7 @@ bool write_comments(fitsfile* f) {
   return st == 0;
 }
 
-bool write_cards(fitsfile* f, const TesspaircullParams* p, const std::string& input,
-                 int negated) {
+bool write_cards(fitsfile* f, const TesspaircullParams* p, const std::string& input, int negated) {
   int st = 0;
   std::string base = module_base_name(input);
   fits_update_key(f, TSTRING, "INT_IMG", &base[0], "input interpolated detection map", &st);
@@ -77,9 +81,9 @@ std::string tesspaircull_output_name(const TesspaircullParams* params,
 }
 
 bool tesspaircull_output(const std::vector<float>& pixels, int negated,
-                         const TesspaircullParams* params,
-                         const std::string& input, const std::string& output,
-                         skyweave::OutputBatch* batch, ModuleStatus* status) {
+                         const TesspaircullParams* params, const std::string& input,
+                         const std::string& output, skyweave::OutputBatch* batch,
+                         ModuleStatus* status) {
   if (module_inherits_failure(status)) return false;
   if (status->verbose) {
     std::printf("in file[%s]\n", input.c_str());

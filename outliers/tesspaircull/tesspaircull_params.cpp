@@ -34,8 +34,9 @@ void echo(const TesspaircullParams* p, const TesspaircullFiles* f, const ModuleS
   if (p->output_names != 0) {
     std::printf("%sOutput File names List = \t%s\n", w, f->out_list);
     if (std::strcmp(p->prefix, "dualoutlier") != 0) {
-      std::printf("Warning: Prefix value will be disregarded. Output file names in the list "
-                  "will be used.\n");
+      std::printf(
+          "Warning: Prefix value will be disregarded. Output file names in the list "
+          "will be used.\n");
     }
   }
   std::printf("%sInput TileMax_Y  = %f\n", w, static_cast<double>(p->tile_ysiz));

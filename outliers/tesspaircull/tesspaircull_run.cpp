@@ -11,8 +11,8 @@ void tesspaircull_init_const(TesspaircullFiles* files, TesspaircullImages* image
   module_set_defaults(tesspaircull_spec().params, module_records(params, files, status));
 }
 
-void tesspaircull_exit(TesspaircullImages* images, TesspaircullParams* params,
-                       ModuleStatus* status, skyweave::WcsPtr* grf) {
+void tesspaircull_exit(TesspaircullImages* images, TesspaircullParams* params, ModuleStatus* status,
+                       skyweave::WcsPtr* grf) {
   *images = TesspaircullImages{};
   params->tiles = TileSet{};
   grf->reset();

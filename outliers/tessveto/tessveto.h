@@ -24,30 +24,30 @@ constexpr int kTessvetoMaxBit = 15;  // the rejection mask is built in 16 bits
 
 // Parameter record; defaults set by tessveto_init_const.
 struct TessvetoParams {
-  char prefix[kTessvetoName];  // PREFIX, -o
-  int redefine_pointing;       // REDEFINE_POINTING, -r
-  int dual_given;              // DD_OUTLIER_FNAMES_IN given
-  int coverage_given;          // COVERAGE_FNAME_IN given
-  int single_coverage;         // the coverage name is one coverage map
-  int refine_outlier;          // REFINE_OUTLIER, -ro
-  int outlier_given;           // OUTLIER_FNAMES_IN given
-  int box_given;               // BOX_OUTLIER_FNAMES_IN given
-  int mask_rh_bit_given;       // MASK_RH_BIT or -bm read
-  int rm_thresh_given;         // RM_THRESH or -t read
-  int refine_thresh_given;     // REFINE_OUTLIER_THRESH or -rt read
-  int mask_rh_bit;             // MASK_RH_BIT, -bm
+  char prefix[kTessvetoName];                           // PREFIX, -o
+  int redefine_pointing;                                // REDEFINE_POINTING, -r
+  int dual_given;                                       // DD_OUTLIER_FNAMES_IN given
+  int coverage_given;                                   // COVERAGE_FNAME_IN given
+  int single_coverage;                                  // the coverage name is one coverage map
+  int refine_outlier;                                   // REFINE_OUTLIER, -ro
+  int outlier_given;                                    // OUTLIER_FNAMES_IN given
+  int box_given;                                        // BOX_OUTLIER_FNAMES_IN given
+  int mask_rh_bit_given;                                // MASK_RH_BIT or -bm read
+  int rm_thresh_given;                                  // RM_THRESH or -t read
+  int refine_thresh_given;                              // REFINE_OUTLIER_THRESH or -rt read
+  int mask_rh_bit;                                      // MASK_RH_BIT, -bm
   int out_rh_bit, out_mo_bit, out_du_bit, out_box_bit;  // -br, -bo, -db, -bb
-  double rm_thresh;                            // RM_THRESH, -t
-  double coverage_thresh;                      // COVTHRSH, fixed
-  double bottom_threshold, top_threshold;      // -tb, -tt
-  double box_bottom_threshold, box_top_threshold;  // -btb, -btt
-  double refine_thresh;                        // REFINE_OUTLIER_THRESH, -rt
+  double rm_thresh;                                     // RM_THRESH, -t
+  double coverage_thresh;                               // COVTHRSH, fixed
+  double bottom_threshold, top_threshold;               // -tb, -tt
+  double box_bottom_threshold, box_top_threshold;       // -btb, -btt
+  double refine_thresh;                                 // REFINE_OUTLIER_THRESH, -rt
   double min_coverage, max_coverage, box_min_coverage;  // -cl, -ch, -bc
   // Map stage markers of the current frame.
-  int map_to_read;  // the current map is to be read
-  int mask_read;    // the frame's mask is read
-  int dual_stage;   // the dual-outlier stage runs
-  int box_stage;    // the box stage runs
+  int map_to_read;         // the current map is to be read
+  int mask_read;           // the frame's mask is read
+  int dual_stage;          // the dual-outlier stage runs
+  int box_stage;           // the box stage runs
   int frame_nx, frame_ny;  // NAXIS1, NAXIS2 of the current frame
 };
 
@@ -76,8 +76,8 @@ struct TessvetoLists {
 // theirs.
 struct TessvetoSetupCache {
   static constexpr std::size_t kWcsKept = 4;
-  int frame = -1;                                           // frame of `headers`
-  std::vector<std::pair<std::string, std::string>> headers;  // path, header text
+  int frame = -1;                                             // frame of `headers`
+  std::vector<std::pair<std::string, std::string>> headers;   // path, header text
   std::vector<std::pair<std::string, skyweave::WcsPtr>> wcs;  // header text, its WCS
 };
 
@@ -139,8 +139,7 @@ void tessveto_get_flist(TessvetoParams* params, const TessvetoFiles* files, Tess
 // hit stage, the deviation, dual-outlier and box stages, the rejection
 // mask) and the statistics table.
 void tessveto_compute_results(TessvetoParams* params, const TessvetoFiles* files,
-                              const TessvetoLists* lists, TessvetoWork* work,
-                              ModuleStatus* status);
+                              const TessvetoLists* lists, TessvetoWork* work, ModuleStatus* status);
 void tessveto_error_handler(ModuleStatus* status);
 void tessveto_exit(TessvetoLists* lists, ModuleStatus* status);
 void tessveto_usage();
@@ -164,8 +163,7 @@ void tessveto_read_data(std::vector<double>* map, std::vector<short>* mask,
 // that overlap the map are opened, and only their overlapping rectangle is
 // read.
 void get_covg_img(const TessvetoLists* lists, const TessvetoWork* work,
-                  const TessvetoParams* params, ModuleStatus* status,
-                  TessvetoCoverage* coverage);
+                  const TessvetoParams* params, ModuleStatus* status, TessvetoCoverage* coverage);
 
 // do_interp, do_dual_interp, do_box_interp: walk the current map (its size
 // and offset in *work) row by row, select pixels by the stage's rule
@@ -198,9 +196,8 @@ std::string tessveto_stat_name(const char* prefix);
 // tessveto_output: writes rmask (the low 8 bits of each value) as the
 // frame's rejection mask, under the frame's header with tessveto's cards;
 // the complete mask is handed to `batch`, which publishes it.
-void tessveto_output(const TessvetoWork* work, const TessvetoParams* params,
-                     ModuleStatus* status, const std::vector<unsigned short>& rmask,
-                     skyweave::OutputBatch* batch);
+void tessveto_output(const TessvetoWork* work, const TessvetoParams* params, ModuleStatus* status,
+                     const std::vector<unsigned short>& rmask, skyweave::OutputBatch* batch);
 
 // tessveto_write_stats: the statistics table's text.
 void tessveto_write_stats(std::FILE* out, const TessvetoParams* params,

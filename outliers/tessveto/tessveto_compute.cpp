@@ -85,8 +85,7 @@ bool deviation_stage(TessvetoParams* p, const TessvetoLists* l, TessvetoWork* w,
     tessveto_read_data(&run->dual, &run->mask, &run->coverage, w, p, s);
     if (module_inherits_failure(s)) return false;
     if (w->map_nx != nx || w->map_ny != ny) {
-      std::printf("rmask_compute: %s differs in size from its deviation image\n",
-                  w->map.c_str());
+      std::printf("rmask_compute: %s differs in size from its deviation image\n", w->map.c_str());
       s->code = module_code(kFnCompute, kMsgIncorrectParams);
       return false;
     }
@@ -111,9 +110,8 @@ bool next_map(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l,
 }
 
 // Stages 6 to 8: deviation, dual-outlier and box deviation maps.
-bool map_stages(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l,
-                TessvetoWork* w, RunState* run, ModuleStatus* s, int k,
-                std::vector<unsigned short>* rmask) {
+bool map_stages(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l, TessvetoWork* w,
+                RunState* run, ModuleStatus* s, int k, std::vector<unsigned short>* rmask) {
   if (!p->outlier_given && !p->dual_given && !p->box_given) return true;
   const std::size_t i = static_cast<std::size_t>(k);
   try {
@@ -159,8 +157,8 @@ void tile_coverage(TessvetoParams* p, const TessvetoLists* l, TessvetoWork* w, R
   get_covg_img(l, w, p, s, &run->coverage);
 }
 
-bool one_frame(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l,
-               TessvetoWork* w, RunState* run, ModuleStatus* s, int k) {
+bool one_frame(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l, TessvetoWork* w,
+               RunState* run, ModuleStatus* s, int k) {
   const std::size_t i = static_cast<std::size_t>(k);
   p->map_to_read = p->mask_read = p->dual_stage = p->box_stage = 0;
   if (p->outlier_given) {
@@ -206,12 +204,12 @@ bool names_fit(const TessvetoParams* p, const TessvetoLists* l, ModuleStatus* s)
 
 // No output of the run may replace a file it reads.
 void record_inputs(const TessvetoFiles* f, const TessvetoLists* l) {
-  for (const char* list : {f->namelist, f->images, f->outliers, f->masks, f->coverage, f->duals,
-                           f->boxes}) {
+  for (const char* list :
+       {f->namelist, f->images, f->outliers, f->masks, f->coverage, f->duals, f->boxes}) {
     if (list[0] != '\0') skyweave::record_input_file(list);
   }
-  for (const auto* names : {&l->frames, &l->outliers, &l->duals, &l->boxes, &l->masks,
-                            &l->coverages}) {
+  for (const auto* names :
+       {&l->frames, &l->outliers, &l->duals, &l->boxes, &l->masks, &l->coverages}) {
     for (const std::string& name : *names) skyweave::record_input_file(name);
   }
 }

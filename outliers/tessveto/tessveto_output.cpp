@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -89,13 +89,11 @@ bool write_cards(fitsfile* f, const TessvetoParams* p) {
                   &st);
   fits_update_key(f, TINT, "BOBITNUM", &bits[2], "bit # for Box outlier in output Rmask", &st);
   fits_update_key(f, TINT, "DUBITNUM", &bits[3], "bit # for dual outlier in output Rmask", &st);
-  double values[] = {p->rm_thresh,    p->bottom_threshold, p->top_threshold,
-                     p->min_coverage, p->max_coverage,     p->coverage_thresh,
-                     p->refine_thresh};
+  double values[] = {p->rm_thresh,    p->bottom_threshold, p->top_threshold, p->min_coverage,
+                     p->max_coverage, p->coverage_thresh,  p->refine_thresh};
   fits_update_key(f, TDOUBLE, "RMTHRESH", &values[0],
                   "threshold value to set multiframe outlier bit", &st);
-  fits_update_key(f, TDOUBLE, "SIGMA_B", &values[1], "bottom threshold for outlier detection",
-                  &st);
+  fits_update_key(f, TDOUBLE, "SIGMA_B", &values[1], "bottom threshold for outlier detection", &st);
   fits_update_key(f, TDOUBLE, "SIGMA_T", &values[2], "top threshold for outlier detection", &st);
   if (p->coverage_given) {
     fits_update_key(f, TDOUBLE, "MINCOVG", &values[3],
@@ -143,9 +141,8 @@ std::string tessveto_output_name(const std::string& frame, const char* prefix) {
 
 std::string tessveto_stat_name(const char* prefix) { return module_dir_part(prefix) + "Stat.tbl"; }
 
-void tessveto_output(const TessvetoWork* work, const TessvetoParams* params,
-                     ModuleStatus* status, const std::vector<unsigned short>& rmask,
-                     skyweave::OutputBatch* batch) {
+void tessveto_output(const TessvetoWork* work, const TessvetoParams* params, ModuleStatus* status,
+                     const std::vector<unsigned short>& rmask, skyweave::OutputBatch* batch) {
   if (module_inherits_failure(status)) return;
   int st = 0;
   skyweave::FitsFile in;
@@ -200,9 +197,9 @@ void tessveto_write_stats(std::FILE* out, const TessvetoParams* p, const Tessvet
   std::fprintf(out, "| bit number | number of pixels|\n");
   std::fprintf(out, "|    int     |     int         |\n");
   for (int b = 0; b <= 7; ++b) {
-    const long* count = b == p->out_rh_bit   ? &c.radhit
-                        : b == p->out_mo_bit ? &c.multiframe
-                        : b == p->out_du_bit ? &c.dual
+    const long* count = b == p->out_rh_bit    ? &c.radhit
+                        : b == p->out_mo_bit  ? &c.multiframe
+                        : b == p->out_du_bit  ? &c.dual
                         : b == p->out_box_bit ? &c.box
                                               : nullptr;
     if (count != nullptr) std::fprintf(out, "%12d %17ld\n", b, *count);

@@ -87,8 +87,7 @@ void fail_args(const char* first, const char* reason, int message, ModuleStatus*
 
 void tessveto_parse_namelist(int argc, char** argv, TessvetoParams* params, TessvetoFiles* files,
                              ModuleStatus* status) {
-  module_read_namelist(tessveto_spec(), module_records(params, files, status), argc, argv,
-                       status);
+  module_read_namelist(tessveto_spec(), module_records(params, files, status), argc, argv, status);
 }
 
 void tessveto_parse_args(int argc, char** argv, TessvetoParams* params, TessvetoFiles* files,

@@ -84,8 +84,10 @@ bool read_offsets(const std::string& header, const std::string& path, TessvetoWo
     return fail(s, kFnReadData, kMsgMissingKeyword);
   }
   if (!grf_span_fits(w->map_offset_x, 1) || !grf_span_fits(w->map_offset_y, 1)) {
-    std::printf("rmask_compute: TWRPOFFX = %d, TWRPOFFY = %d place FITS file %s outside the "
-                "GRF pixel range\n", w->map_offset_x, w->map_offset_y, path.c_str());
+    std::printf(
+        "rmask_compute: TWRPOFFX = %d, TWRPOFFY = %d place FITS file %s outside the "
+        "GRF pixel range\n",
+        w->map_offset_x, w->map_offset_y, path.c_str());
     return fail(s, kFnReadData, 0x16);
   }
   return true;
@@ -141,8 +143,8 @@ bool update_pointing(const TessvetoParams* p, const MapPointingFlags& flags, std
     return fail(s, kFnCompute, kMsgPointing);
   }
   if (flags.has_ra && flags.has_dec &&
-      moving_object_pointing_replacement(&(*frame)[0], flags.rest_ra, flags.rest_dec,
-                                         s->verbose) < 0) {
+      moving_object_pointing_replacement(&(*frame)[0], flags.rest_ra, flags.rest_dec, s->verbose) <
+          0) {
     std::printf("geom_trans: Error in moving_object_pointing for BCD image %s\n", path.c_str());
     return fail(s, kFnCompute, kMsgPointing);
   }

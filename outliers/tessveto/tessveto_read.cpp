@@ -35,8 +35,10 @@ bool read_map_offsets(fitsfile* f, TessvetoWork* w, ModuleStatus* s) {
     return false;
   }
   if (!grf_span_fits(w->map_offset_x, w->map_nx) || !grf_span_fits(w->map_offset_y, w->map_ny)) {
-    std::printf("rmask_read_data: TWRPOFFX = %d, TWRPOFFY = %d place FITS file %s outside the "
-                "GRF pixel range\n", w->map_offset_x, w->map_offset_y, w->map.c_str());
+    std::printf(
+        "rmask_read_data: TWRPOFFX = %d, TWRPOFFY = %d place FITS file %s outside the "
+        "GRF pixel range\n",
+        w->map_offset_x, w->map_offset_y, w->map.c_str());
     fail(s, kFnReadData, kMsgBadKeywordRead);
     return false;
   }

@@ -13,15 +13,15 @@
 
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
-#include "tests/support/run_program.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using pixcore_test::files_in;
-using skyweave::testing::ProgramResult;
 using skyweave::synth::read_text_file;
 using skyweave::synth::TempDir;
 using skyweave::synth::write_text_file;
+using skyweave::testing::ProgramResult;
 
 namespace {
 
@@ -53,13 +53,15 @@ class PixcoreDemoOutputs : public ::testing::Test {
   }
 
   std::vector<std::string> args(const std::vector<std::string>& more) const {
-    std::vector<std::string> words = {"-o", "x", "-fits", fits, "-img", image, "-t", table, "-anc", kAncillary};
+    std::vector<std::string> words = {"-o",  "x",  "-fits", fits,   "-img",
+                                      image, "-t", table,   "-anc", kAncillary};
     words.insert(words.end(), more.begin(), more.end());
     return words;
   }
 
   void expect_older_outputs() const {
-    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"in.fits", "frames.lst", "out.fits", "out.tbl"}));
+    EXPECT_EQ(files_in(dir.path()),
+              (std::set<std::string>{"in.fits", "frames.lst", "out.fits", "out.tbl"}));
     EXPECT_EQ(read_text_file(image), old_image);
     EXPECT_EQ(read_text_file(table), old_table);
   }
@@ -68,21 +70,24 @@ class PixcoreDemoOutputs : public ::testing::Test {
 TEST_F(PixcoreDemoOutputs, ASuccessfulRunLeavesExactlyTheFinalNames) {
   const ProgramResult r = skyweave::testing::run_program(PIXDEMO_PATH, args({"-l", list}));
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"in.fits", "frames.lst", "out.fits", "out.tbl"}));
+  EXPECT_EQ(files_in(dir.path()),
+            (std::set<std::string>{"in.fits", "frames.lst", "out.fits", "out.tbl"}));
   EXPECT_TRUE(pixcore_test::passes_fitsverify(image));
   const std::vector<std::string> lines = skyweave::synth::masked_date_lines(read_text_file(table));
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
-            (std::vector<std::string>{"|             id|          value|", "|i              |d              |",
-                                      "               1       0.000e+00", "               2       2.500e-01",
-                                      "               3       5.000e-01"}));
+            (std::vector<std::string>{
+                "|             id|          value|", "|i              |d              |",
+                "               1       0.000e+00", "               2       2.500e-01",
+                "               3       5.000e-01"}));
 }
 
 TEST_F(PixcoreDemoOutputs, AFatalErrorWhileOutputsAreOpenLeavesTheOlderFiles) {
   const std::string missing = dir.file("missing.lst");
   const ProgramResult r = skyweave::testing::run_program(PIXDEMO_PATH, args({"-l", missing}));
   EXPECT_EQ(r.exit_status, 0xB0046 & 0xFF) << r.output;
-  EXPECT_TRUE(contains(r.output, "ERROR: PIXDEMO: couldn't open input file  " + missing)) << r.output;
+  EXPECT_TRUE(contains(r.output, "ERROR: PIXDEMO: couldn't open input file  " + missing))
+      << r.output;
   expect_older_outputs();
 }
 
@@ -106,7 +111,8 @@ int terminate_while_writing(const std::vector<std::string>& args, const std::str
   char c;
   while (!contains(printed, "PIXDEMO: holding\n") && read(out[0], &c, 1) == 1) printed += c;
   size_t temporaries = 0;
-  for (const std::string& name : files_in(folder)) temporaries += name.rfind(".out.", 0) == 0 ? 1 : 0;
+  for (const std::string& name : files_in(folder))
+    temporaries += name.rfind(".out.", 0) == 0 ? 1 : 0;
   EXPECT_EQ(temporaries, 2u) << "both outputs are being written";
   kill(pid, SIGTERM);
   close(out[0]);
@@ -134,8 +140,10 @@ TEST_F(PixcoreDemoOutputs, AnOutputNamedLikeAnInputIsRefused) {
     const std::string what = row.option + " " + row.name;
     const int code = row.option == "-img" ? 0x1E0046 : 0xB0046;
     EXPECT_EQ(r.exit_status, code & 0xFF) << what << "\n" << r.output;
-    EXPECT_TRUE(contains(r.output, "ERROR: PIXDEMO: output would replace its input  in " + row.name + "\n"))
-        << what << "\n" << r.output;
+    EXPECT_TRUE(
+        contains(r.output, "ERROR: PIXDEMO: output would replace its input  in " + row.name + "\n"))
+        << what << "\n"
+        << r.output;
     EXPECT_EQ(read_text_file(fits), bytes) << what;
     EXPECT_EQ(files_in(dir.path()),
               (std::set<std::string>{"in.fits", "link.fits", "frames.lst", "out.fits", "out.tbl"}))
@@ -148,7 +156,8 @@ TEST_F(PixcoreDemoOutputs, ALogNamedLikeAnInputGoesToStandardOutput) {
   const ProgramResult r = skyweave::testing::run_program(
       PIXDEMO_PATH, {"-o", "x", "-l", list, "-log", list, "-anc", kAncillary});
   EXPECT_EQ(r.exit_status, 0) << r.output;
-  EXPECT_TRUE(contains(r.output, "Log_Filename log couldn't open logout output file " + list + ", using stdout\n"))
+  EXPECT_TRUE(contains(
+      r.output, "Log_Filename log couldn't open logout output file " + list + ", using stdout\n"))
       << r.output;
   EXPECT_TRUE(contains(r.output, "Ran pixdemo Program")) << r.output;
   EXPECT_EQ(read_text_file(list), bytes);

@@ -181,8 +181,9 @@ TEST(PixcoreOutputListEcho, SnapshotOrderTypesAndUnknownCodes) {
   fraction.set_value(0.1);  // after adding: the echo keeps 0.8
   name.set_value("other.txt");
 
-  EXPECT_EQ(pixcore_test::stream_text([&](FILE* f) { list.FileOutput(f); }),
-            " DitherFluxFraction = 0.8\n Max_Number_PS = 2\n ImageListName = list.txt\n Bits = 7\n");
+  EXPECT_EQ(
+      pixcore_test::stream_text([&](FILE* f) { list.FileOutput(f); }),
+      " DitherFluxFraction = 0.8\n Max_Number_PS = 2\n ImageListName = list.txt\n Bits = 7\n");
   EXPECT_EQ(pixcore_test::stream_text([&](FILE* f) { list.TableOutput(f); }),
             "\\float DitherFluxFraction = 0.800000\n\\int Max_Number_PS = 2\n"
             "\\char ImageListName = list.txt\n\\int Bits = 7\n");

@@ -41,8 +41,10 @@ void expect_pixels(Image& image, const std::vector<double>& want, const std::str
   ASSERT_EQ(image.getNumPixels(), static_cast<int>(want.size())) << what;
   for (size_t i = 0; i < want.size(); ++i) {
     const double got = pixel(image, static_cast<int>(i));
-    if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got)) << what << " #" << i;
-    else EXPECT_EQ(got, want[i]) << what << " #" << i;
+    if (std::isnan(want[i]))
+      EXPECT_TRUE(std::isnan(got)) << what << " #" << i;
+    else
+      EXPECT_EQ(got, want[i]) << what << " #" << i;
   }
 }
 
@@ -55,11 +57,8 @@ struct TypeRow {
 
 TEST_F(PixcoreFitsImage, RequestedTypeAgainstBitpix) {
   const std::vector<std::pair<int, std::vector<double>>> files = {
-      {8, {0, 200, 255}},
-      {16, {-32768, 5, 300}},
-      {32, {INT_MIN, 70000, -3}},
-      {-32, {2.7, kNan, -1}},
-      {-64, {2.7, kNan, 1e10}},
+      {8, {0, 200, 255}},     {16, {-32768, 5, 300}},   {32, {INT_MIN, 70000, -3}},
+      {-32, {2.7, kNan, -1}}, {-64, {2.7, kNan, 1e10}},
   };
   for (const auto& f : files) {
     FitsFixture fixture;
@@ -96,8 +95,10 @@ TEST_F(PixcoreFitsImage, RequestedTypeAgainstBitpix) {
       {-64, kPixelShort, kPixelShort, {2, -32768, 32767}},
   };
   for (const TypeRow& r : rows) {
-    const std::string what = "BITPIX " + std::to_string(r.bitpix) + " as " + std::to_string(r.requested);
-    FitsInputImage image(dir.file("b" + std::to_string(r.bitpix) + ".fits").c_str(), r.requested, kRequired);
+    const std::string what =
+        "BITPIX " + std::to_string(r.bitpix) + " as " + std::to_string(r.requested);
+    FitsInputImage image(dir.file("b" + std::to_string(r.bitpix) + ".fits").c_str(), r.requested,
+                         kRequired);
     image.ReadImage();
     EXPECT_EQ(image.data_type, r.held) << what;
     EXPECT_EQ(image.getX(), 3);
@@ -202,7 +203,8 @@ TEST_F(PixcoreFitsImage, FilesWithoutTwoAxesAreReported) {
           image.ReadImage();
           std::exit(0);
         },
-        ::testing::ExitedWithCode(0x49), literal("ERROR: TESTTOOL: image has fewer than two axes  in " + name))
+        ::testing::ExitedWithCode(0x49),
+        literal("ERROR: TESTTOOL: image has fewer than two axes  in " + name))
         << file;
   }
 }
@@ -239,7 +241,8 @@ TEST_F(PixcoreFitsImage, OpenModesAndMissingNames) {
         required.ReadImage();
         std::exit(0);
       },
-      ::testing::ExitedWithCode(FILE_NOT_OPENED), literal("ERROR: TESTTOOL: couldn't open FITS file   in " + none));
+      ::testing::ExitedWithCode(FILE_NOT_OPENED),
+      literal("ERROR: TESTTOOL: couldn't open FITS file   in " + none));
 }
 
 TEST_F(PixcoreFitsImage, ReadKeyOpensOnDemandAndNeverFails) {

@@ -17,9 +17,9 @@
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "pixcore/tests/test_support.h"
 #include "support/output/output_file.h"
-#include "tests/support/pixels_near.h"
 #include "synth/fits_readback.h"
 #include "synth/temp_dir.h"
+#include "tests/support/pixels_near.h"
 
 namespace {
 
@@ -125,12 +125,13 @@ TEST_F(PixcoreFitsOutput, WriteAllOfOneFrameReadsBackInOrder) {
   ASSERT_EQ(image.Open("w"), 0);
   const std::string out = captured_stdout([&] { image.WriteAll(&cells.list); });
   image.Close();
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - kProgramStart).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - kProgramStart).count();
   EXPECT_EQ(out, "WARNING!! NaN value was written for keyword TSTTHR");
   const std::vector<std::string> cards = read_fits_cards(path);
-  const std::vector<std::string> expected_keys = {"SIMPLE",   "BITPIX",   "NAXIS",   "NAXIS1",   "NAXIS2",
-                                                  "DATE",     "TSTPROC",  "TSTVERSN", "TSTIMAGE", "TSTRTIME",
-                                                  "TSTFRAC",  "TSTMAXPS", "TSTLEV",  "TSTLIST",  "TSTTHR"};
+  const std::vector<std::string> expected_keys = {
+      "SIMPLE",   "BITPIX",   "NAXIS",   "NAXIS1",   "NAXIS2", "DATE",    "TSTPROC", "TSTVERSN",
+      "TSTIMAGE", "TSTRTIME", "TSTFRAC", "TSTMAXPS", "TSTLEV", "TSTLIST", "TSTTHR"};
   EXPECT_EQ(keys_of(cards), expected_keys);
   struct Row {
     const char* key;
@@ -258,17 +259,30 @@ TEST_F(PixcoreFitsOutput, CopiedHeadersOfIntegerInputsStayValid) {
   struct Row {
     const char* what;
     double bzero;
-    int type;  // output (and read) pixel type; 0: the file's
+    int type;                      // output (and read) pixel type; 0: the file's
     std::vector<double> pixels;    // physical values written into the input
     std::vector<double> expected;  // read back from the output
     bool blank_kept;
   };
   const Row rows[] = {
-      {"unsigned 16 bits into float", 32768, kPixelFloat, {0, 1, 32767, 32768, 40000, 65535},
-       {kNan, 1, 32767, 32768, 40000, 65535}, false},
-      {"unsigned 16 bits into int", 32768, kPixelInt, {0, 1, 32767, 32768, 40000, 65535},
-       {kIntBlank, 1, 32767, 32768, 40000, 65535}, false},
-      {"16 bits into 16 bits", 0, 0, {-32768, 1, 2, -5, 300, 32767}, {-32768, 1, 2, -5, 300, 32767}, true},
+      {"unsigned 16 bits into float",
+       32768,
+       kPixelFloat,
+       {0, 1, 32767, 32768, 40000, 65535},
+       {kNan, 1, 32767, 32768, 40000, 65535},
+       false},
+      {"unsigned 16 bits into int",
+       32768,
+       kPixelInt,
+       {0, 1, 32767, 32768, 40000, 65535},
+       {kIntBlank, 1, 32767, 32768, 40000, 65535},
+       false},
+      {"16 bits into 16 bits",
+       0,
+       0,
+       {-32768, 1, 2, -5, 300, 32767},
+       {-32768, 1, 2, -5, 300, 32767},
+       true},
   };
   for (const Row& r : rows) {
     skyweave::forget_output_files();  // each row writes its output in a run of its own
@@ -317,7 +331,9 @@ TEST_F(PixcoreFitsOutput, NanKeywordRulesAndKeyCopies) {
   out.WriteStdKeywords();
   double nan = std::numeric_limits<double>::quiet_NaN();
   float fnan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(captured_stdout([&] { out.UpdateKey(const_cast<char*>("UPDNAN"), const_cast<char*>("c"), &nan, TDOUBLE); }),
+  EXPECT_EQ(captured_stdout([&] {
+              out.UpdateKey(const_cast<char*>("UPDNAN"), const_cast<char*>("c"), &nan, TDOUBLE);
+            }),
             "WARNING!! There was an attempt to update UPDNAN keyword  with  NaN value\n");
   EXPECT_EQ(captured_stdout([&] { out.WriteKey("WRTNAN", "c", &fnan, TFLOAT); }),
             "WARNING!! NaN value was written for keyword WRTNAN");

@@ -110,7 +110,8 @@ TEST_F(PixcoreFloatImage, AFractionalIntegrationTimeIsNotTruncated) {
         image.ReadImage();
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0x55), literal("integration time T_INT is not a whole number: 50.5"));
+      ::testing::ExitedWithCode(0x55),
+      literal("integration time T_INT is not a whole number: 50.5"));
   const std::string whole = write("w.fits", {1, 2}, -32, {{"T_INT", 40.0}});
   FloatInputImage image(whole.c_str(), kRequired);
   image.ReadImage();

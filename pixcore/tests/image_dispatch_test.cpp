@@ -69,12 +69,12 @@ TEST_F(PixcoreImageDispatch, OutputFormatByExtension) {
     int result = 1;
     const std::string printed = captured_stdout([&] { result = write_output(c.name); });
     EXPECT_EQ(result, c.open_result) << c.name;
-    const std::set<std::string> expected = c.file.empty() ? std::set<std::string>{}
-                                                           : std::set<std::string>{c.file};
+    const std::set<std::string> expected =
+        c.file.empty() ? std::set<std::string>{} : std::set<std::string>{c.file};
     EXPECT_EQ(pixcore_test::files_in(dir.path()), expected) << c.name;
     const bool other = !c.name.empty() && c.file.empty();
-    EXPECT_EQ(printed.find("output image format is not known, nothing is written in " + dir.file(c.name)) !=
-                  std::string::npos,
+    EXPECT_EQ(printed.find("output image format is not known, nothing is written in " +
+                           dir.file(c.name)) != std::string::npos,
               other)
         << c.name << ": " << printed;
   }
@@ -112,8 +112,10 @@ TEST_F(PixcoreImageDispatch, InputFormatByExtension) {
     ASSERT_TRUE(fits.haveData());
     EXPECT_EQ(fits.data_type, type);
     EXPECT_EQ(fits.getX(), 4);
-    if (type == 42) EXPECT_EQ(fits.fdata[11], 7.0f);
-    else EXPECT_EQ(fits.idata[11], 7);
+    if (type == 42)
+      EXPECT_EQ(fits.fdata[11], 7.0f);
+    else
+      EXPECT_EQ(fits.idata[11], 7);
 
     InputImage table(dir.file("x.tbl").c_str(), type, pixcore::kRequired);
     ASSERT_EQ(table.Open("r"), 0);
@@ -136,8 +138,9 @@ TEST_F(PixcoreImageDispatch, InputFormatByExtension) {
     skyweave::synth::write_frame(path, frame);  // present, but not read
     InputImage quiet(path.c_str(), 42, pixcore::kOptionalQuiet);
     int result = 0;
-    EXPECT_EQ(captured_stdout([&] { result = quiet.Open("r"); }),
-              "TESTTOOL: ASCII input image format is not implemented " + path + " in " + path + "\n");
+    EXPECT_EQ(
+        captured_stdout([&] { result = quiet.Open("r"); }),
+        "TESTTOOL: ASCII input image format is not implemented " + path + " in " + path + "\n");
     EXPECT_EQ(result, 0x490059);
     quiet.ReadImage();
     EXPECT_FALSE(quiet.haveData());
@@ -149,7 +152,8 @@ TEST_F(PixcoreImageDispatch, InputFormatByExtension) {
           required.Open("r");
         },
         ::testing::ExitedWithCode(0x59),
-        literal("ERROR: TESTTOOL: ASCII input image format is not implemented " + path + " in " + path + "\n"));
+        literal("ERROR: TESTTOOL: ASCII input image format is not implemented " + path + " in " +
+                path + "\n"));
   }
   // No file name: nothing happens.
   char const* d[] = {"Input_Image", "i", "TSTIMG"};

@@ -45,7 +45,8 @@ TEST(PixcoreDecodeMessage, ShippedTableNamesTheLibrarysCodes) {
     EXPECT_EQ(result, 0);
     EXPECT_STREQ(message, row.message) << std::hex << row.message_id;
     EXPECT_STREQ(function, row.function) << std::hex << row.function_id;
-    EXPECT_EQ(out, row.decode_error ? "*** tool log_writer: Error in decoding error message.\n" : "");
+    EXPECT_EQ(out,
+              row.decode_error ? "*** tool log_writer: Error in decoding error message.\n" : "");
   }
 }
 
@@ -65,8 +66,8 @@ TEST(PixcoreDecodeMessage, TableRulesAndMissingFile) {
   skyweave::synth::TempDir dir;
   // Values with and without 0x; a message entry before its function is not found.
   skyweave::synth::write_text_file(dir.file("errorcodes.h"),
-                                     "#define EARLY_MSG 0x46\n#define MY_FUNC 2A0000\n"
-                                     "#define LATE_MSG 46\n");
+                                   "#define EARLY_MSG 0x46\n#define MY_FUNC 2A0000\n"
+                                   "#define LATE_MSG 46\n");
   char message[pixcore::kCodeNameSize], function[pixcore::kCodeNameSize];
   EXPECT_EQ(pixcore::decode_message(0x46, 0x2A, message, function, dir.path().c_str(), "tool"), 0);
   EXPECT_STREQ(function, "MY_FUNC");
@@ -79,14 +80,14 @@ TEST(PixcoreDecodeMessage, TableRulesAndMissingFile) {
   EXPECT_EQ(out, "tool log_writer: Could not open " + empty_dir + "/errorcodes.h\n");
   EXPECT_STREQ(message, "ERRCODE_FILE_NOT_FOUND");
   EXPECT_STREQ(function, "LOG_WRITER");
-  out = captured_stdout([&] {
-    EXPECT_EQ(pixcore::decode_message(0, 0, message, function, "", "tool"), 1);
-  });
+  out = captured_stdout(
+      [&] { EXPECT_EQ(pixcore::decode_message(0, 0, message, function, "", "tool"), 1); });
   EXPECT_EQ(out, "tool log_writer: Could not open ERRCODE_FILE\n");
   EXPECT_STREQ(function, "Unspecified function.");
 
   const std::string long_dir(3000, 'd');  // the path is not limited by a buffer
-  captured_stdout([&] { pixcore::decode_message(0, 0, message, function, long_dir.c_str(), "tool"); });
+  captured_stdout(
+      [&] { pixcore::decode_message(0, 0, message, function, long_dir.c_str(), "tool"); });
   EXPECT_STREQ(function, "LOG_WRITER");
 }
 
@@ -101,7 +102,8 @@ TEST_F(PixcoreLogWriter, SuccessfulExitReturnsAndWritesToStdout) {
       "Ran testtool Program : Status Message: 0x0000\n"
       "Normal exit from Function 0x0000: PROGRAM_MAIN\n"
       "Processing time: [0-9]+\\.[0-9]{6} seconds\n"
-      "Current date/time: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n"
+      "Current date/time: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
+      "[0-9]{4}\n"
       "Program testtool, version 2\\.5, terminated\\.\n$");
   EXPECT_TRUE(pixcore_test::regex_found(out, expected)) << out;
   // Standard output is still usable after the log went there.

@@ -36,7 +36,8 @@ class PixcoreMasks : public pixcore_test::PixcoreTest {
   skyweave::synth::TempDir dir;
   std::string namelist_text;
 
-  std::string write_image(const std::string& name, int bitpix, std::vector<double> pixels, long nx = 2) {
+  std::string write_image(const std::string& name, int bitpix, std::vector<double> pixels,
+                          long nx = 2) {
     FitsFixture f;
     f.bitpix = bitpix;
     f.axes = {nx, static_cast<long>(pixels.size()) / nx};
@@ -59,7 +60,9 @@ TEST_F(PixcoreMasks, AcceptanceByMaskValue) {
     short value;
     std::vector<bool> accepted;
   };
-  const Row rows[] = {{5, {true, true, false, false}}, {0, {true, true, true, true}}, {2, {true, false, true, false}}};
+  const Row rows[] = {{5, {true, true, false, false}},
+                      {0, {true, true, true, true}},
+                      {2, {true, false, true, false}}};
   for (const Row& r : rows) {
     InputMask mask(path.c_str(), kOptionalQuiet);
     mask.ReadImage();
@@ -120,7 +123,8 @@ TEST_F(PixcoreMasks, ParseTakesTheValueOnlyForANamedMask) {
           mask.Parse();
           std::exit(0);
         },
-        ::testing::ExitedWithCode(f.exit_status), literal(std::string("ERROR: TESTTOOL: ") + f.message + "  in " + path));
+        ::testing::ExitedWithCode(f.exit_status),
+        literal(std::string("ERROR: TESTTOOL: ") + f.message + "  in " + path));
   }
 }
 
@@ -145,10 +149,14 @@ TEST_F(PixcoreMasks, OverlayTurnsRejectedPixelsIntoBlanks) {
     mask.mask_value = 5;
     image.OverlayMask(mask);
     for (int i = 0; i < 4; ++i) {
-      const double got = image.fdata ? image.fdata[i] : image.ddata ? image.ddata[i]
-                                                      : image.idata ? image.idata[i] : image.sdata[i];
-      if (std::isnan(r.expected[i])) EXPECT_TRUE(std::isnan(got)) << r.type << " #" << i;
-      else EXPECT_EQ(got, r.expected[i]) << r.type << " #" << i;
+      const double got = image.fdata   ? image.fdata[i]
+                         : image.ddata ? image.ddata[i]
+                         : image.idata ? image.idata[i]
+                                       : image.sdata[i];
+      if (std::isnan(r.expected[i]))
+        EXPECT_TRUE(std::isnan(got)) << r.type << " #" << i;
+      else
+        EXPECT_EQ(got, r.expected[i]) << r.type << " #" << i;
     }
   }
   // A smaller mask rejects every pixel beyond its last.
@@ -192,7 +200,8 @@ TEST_F(PixcoreMasks, MaskOfAnotherSizeEndsTheRun) {
         image.OverlayMask(kMaskDescriptor, kValueDescriptor);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0x48), literal("ERROR: TESTTOOL: input image and  a Mask are of different sizes  in " + mask_path));
+      ::testing::ExitedWithCode(0x48),
+      literal("ERROR: TESTTOOL: input image and  a Mask are of different sizes  in " + mask_path));
 }
 
 TEST_F(PixcoreMasks, NumberedMasksAndMaskLists) {
@@ -285,7 +294,8 @@ TEST_F(PixcoreMasks, SigmaMarksFromMasksAndData) {
   FitsInputImage data(data_path.c_str(), kPixelFloat, kRequired);
   data.ReadImage();
   sigma.OverlayImage(data);
-  EXPECT_EQ(std::vector<float>(sigma.fdata, sigma.fdata + 4), (std::vector<float>{0.25f, -1, -1, 0.25f}));
+  EXPECT_EQ(std::vector<float>(sigma.fdata, sigma.fdata + 4),
+            (std::vector<float>{0.25f, -1, -1, 0.25f}));
   // The descriptor form applies the sigma rule (-1), not NaN.
   Argv argv({"tool", "-m", mask_path, "-mv", "1"});
   run_with("", argv);
@@ -303,7 +313,8 @@ TEST_F(PixcoreMasks, SigmaMarksFromMasksAndData) {
         sigma.OverlayImage(other);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0x48), literal("data image and sigma image are of different sizes"));
+      ::testing::ExitedWithCode(0x48),
+      literal("data image and sigma image are of different sizes"));
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ struct SectionRow {
 
 TEST(PixcoreNamelistSection, FindsTheBodyBetweenItsNameAndTheNextAmpersand) {
   const std::vector<SectionRow> rows = {
-      {"two sections", "&OTHER\nA = 9\n&end\n&DEMO\nA = 1,\nB = 2\n&end\n", "DEMO", true, "\nA = 1,\nB = 2"},
+      {"two sections", "&OTHER\nA = 9\n&end\n&DEMO\nA = 1,\nB = 2\n&end\n", "DEMO", true,
+       "\nA = 1,\nB = 2"},
       {"next section closes", "&DEMO\nA = 1\n&OTHER\nA = 2\n&end\n", "DEMO", true, "\nA = 1"},
       {"prefixed", "&DEMO\nA = 1\n&end\n&T2DEMO\nA = 2\n&end\n", "T2DEMO", true, "\nA = 2"},
       {"case", "&demo\nA = 1\n&end\n", "DEMO", false, ""},
@@ -65,16 +66,18 @@ TEST_F(PixcoreSetUpInProcess, PrefixFirstNamelistAndFlags) {
   skyweave::synth::write_text_file(
       first, skyweave::synth::class_namelist("TESTTOOL", {{"A", "1"}}) +
                  skyweave::synth::class_namelist("T2TESTTOOL", {{"A", "2"}, {"B", "'x.fits'"}}));
-  skyweave::synth::write_text_file(second, skyweave::synth::class_namelist("T2TESTTOOL", {{"A", "3"}}));
+  skyweave::synth::write_text_file(second,
+                                   skyweave::synth::class_namelist("T2TESTTOOL", {{"A", "3"}}));
   Argv argv({"testtool", "-n", first, "-namelist_prefix", "T2", "-n", second, "-vv"});
   pixcore::NameList namelist;
   const std::string out = captured_stdout([&] {
-    namelist.SetUp(argv.argc(), argv.argv(), "TSTPROC", "TESTTOOL", "Library test", "TST", 2.5, kLog, kAnc);
+    namelist.SetUp(argv.argc(), argv.argv(), "TSTPROC", "TESTTOOL", "Library test", "TST", 2.5,
+                   kLog, kAnc);
   });
   EXPECT_EQ(out, "");
   ASSERT_NE(object::Buffer, nullptr);
   EXPECT_STREQ(object::Buffer, "\nA = 2,\nB = 'x.fits'");
-  EXPECT_STREQ(argv.argv()[3], "");   // the option word is blanked ...
+  EXPECT_STREQ(argv.argv()[3], "");    // the option word is blanked ...
   EXPECT_STREQ(argv.argv()[4], "T2");  // ... its value stays
   ASSERT_EQ(g_unknown_check_words.size(), 8u);
   EXPECT_EQ(g_unknown_check_words[3], "");
@@ -89,7 +92,8 @@ TEST_F(PixcoreSetUpInProcess, WithoutNamelistOrWithAbsentName) {
   {
     pixcore::NameList namelist;
     EXPECT_EQ(captured_stdout([&] {
-                namelist.SetUp(plain.argc(), plain.argv(), "TSTPROC", "TESTTOOL", "t", "TST", 2.5, kLog, kAnc);
+                namelist.SetUp(plain.argc(), plain.argv(), "TSTPROC", "TESTTOOL", "t", "TST", 2.5,
+                               kLog, kAnc);
               }),
               "TESTTOOL: Information only: Namelist not specified.\n");
     EXPECT_EQ(object::Buffer, nullptr);
@@ -97,7 +101,8 @@ TEST_F(PixcoreSetUpInProcess, WithoutNamelistOrWithAbsentName) {
   Argv dangling({"testtool", "-n"});
   pixcore::NameList namelist;
   EXPECT_EQ(captured_stdout([&] {
-              namelist.SetUp(dangling.argc(), dangling.argv(), "TSTPROC", "TESTTOOL", "t", "TST", 2.5, kLog, kAnc);
+              namelist.SetUp(dangling.argc(), dangling.argv(), "TSTPROC", "TESTTOOL", "t", "TST",
+                             2.5, kLog, kAnc);
             }),
             "TESTTOOL NameList: -n <input_namelist_fname> absent argument\n"
             "TESTTOOL: Information only: Namelist not specified.\n");

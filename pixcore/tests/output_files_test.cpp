@@ -51,11 +51,14 @@ const std::vector<OutputKind> kOutputKinds = {
        return TableOutputList(path.c_str(), kOptionalQuiet, 1, kColumns, "i", 0).Open("w");
      }},
     {"FitsOutputImage",
-     [](const std::string& path) { return FitsOutputImage(path.c_str(), kPixelFloat, kOptionalQuiet).Open("w"); }},
+     [](const std::string& path) {
+       return FitsOutputImage(path.c_str(), kPixelFloat, kOptionalQuiet).Open("w");
+     }},
 };
 
 int open_error_of(const std::string& kind) {
-  return static_cast<int>((kind == "FitsOutputImage" ? fn::FITSIMAGE_IO : fn::FILE_ACCESS) | msg::OPEN_FAILED);
+  return static_cast<int>((kind == "FitsOutputImage" ? fn::FITSIMAGE_IO : fn::FILE_ACCESS) |
+                          msg::OPEN_FAILED);
 }
 
 class PixcoreOutputFiles : public pixcore_test::PixcoreTest {
@@ -64,7 +67,8 @@ class PixcoreOutputFiles : public pixcore_test::PixcoreTest {
 };
 
 TEST_F(PixcoreOutputFiles, EveryReadFileIsAnInputNoOutputMayReplace) {
-  const std::string list = dir.file("frames.lst"), table = dir.file("in.tbl"), fits = dir.file("in.fits");
+  const std::string list = dir.file("frames.lst"), table = dir.file("in.tbl"),
+                    fits = dir.file("in.fits");
   write_text_file(list, "a.fits\n");
   write_text_file(table, "|  id|\n|   i|\n    1\n");
   pixcore_test::FitsFixture image;
@@ -88,7 +92,8 @@ TEST_F(PixcoreOutputFiles, EveryReadFileIsAnInputNoOutputMayReplace) {
       int result = 0;
       const std::string printed = captured_stdout([&] { result = kind.open(input); });
       EXPECT_EQ(result, open_error_of(kind.name)) << kind.name << " over " << input;
-      EXPECT_EQ(printed, "TESTTOOL: output would replace its input  in " + input + "\n") << kind.name;
+      EXPECT_EQ(printed, "TESTTOOL: output would replace its input  in " + input + "\n")
+          << kind.name;
       EXPECT_EQ(read_text_file(input), bytes) << kind.name << " over " << input;
     }
   }
@@ -111,8 +116,9 @@ TEST_F(PixcoreOutputFiles, AnImageWhosePixelsWereNotWrittenIsRemoved) {
     never.Allocate(2, 2);
     ASSERT_EQ(never.Open("w"), 0);
     never.WriteStdKeywords();
-    EXPECT_NE(captured_stdout([&] { never.Close(); }).find("removed the unfinished output in " + path),
-              std::string::npos);
+    EXPECT_NE(
+        captured_stdout([&] { never.Close(); }).find("removed the unfinished output in " + path),
+        std::string::npos);
   }
   {
     FitsOutputImage refused(path.c_str(), kPixelFloat, kOptionalQuiet);  // no pixels allocated

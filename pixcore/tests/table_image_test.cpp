@@ -42,10 +42,18 @@ class PixcoreTableImage : public pixcore_test::PixcoreTest {
     out.Allocate(nx, ny);
     for (int i = 0; i < nx * ny; ++i) {
       switch (type) {
-        case 82: out.ddata[i] = values[i]; break;
-        case 42: out.fdata[i] = static_cast<float>(values[i]); break;
-        case 31: out.idata[i] = static_cast<int>(values[i]); break;
-        default: out.sdata[i] = static_cast<short>(values[i]); break;
+        case 82:
+          out.ddata[i] = values[i];
+          break;
+        case 42:
+          out.fdata[i] = static_cast<float>(values[i]);
+          break;
+        case 31:
+          out.idata[i] = static_cast<int>(values[i]);
+          break;
+        default:
+          out.sdata[i] = static_cast<short>(values[i]);
+          break;
       }
     }
     EXPECT_EQ(out.Open("w"), 0);
@@ -74,7 +82,8 @@ std::vector<double> sample_values(int n, bool integer) {
 TEST_F(PixcoreTableImage, RoundTripsToFourSignificantDigits) {
   struct Case {
     int type, nx, ny;
-  } cases[] = {{42, 3, 2}, {42, 12, 12}, {82, 3, 2}, {82, 12, 12}, {31, 3, 2}, {31, 12, 12}, {21, 12, 12}};
+  } cases[] = {{42, 3, 2}, {42, 12, 12}, {82, 3, 2},  {82, 12, 12},
+               {31, 3, 2}, {31, 12, 12}, {21, 12, 12}};
   for (const Case& c : cases) {
     const bool integer = c.type == 31 || c.type == 21;
     std::vector<double> values = sample_values(c.nx * c.ny, integer);
@@ -135,14 +144,16 @@ TEST_F(PixcoreTableImage, HeaderRowsAndFieldsOfTheTableForm) {
   std::string row = "    0   ";
   for (int c = 0; c < 12; ++c) row += " -5.000e-01  ";
   row += "\n";
-  EXPECT_NE(text.find("\\int X_size = 1\n\\int Y_size = 12\n" + names + types + row), std::string::npos)
+  EXPECT_NE(text.find("\\int X_size = 1\n\\int Y_size = 12\n" + names + types + row),
+            std::string::npos)
       << text;
 
   // Int fields take the 13 characters of their columns too.
   const std::string ints = write_image("ints.tbl", 31, 1, 3, {5, -2147483647 - 1, 70000});
   const std::string int_text = read_text_file(ints);
-  EXPECT_NE(int_text.find("    0   " + blanks(10) + "5  " + "-2147483648  " + blanks(6) + "70000  \n"),
-            std::string::npos)
+  EXPECT_NE(
+      int_text.find("    0   " + blanks(10) + "5  " + "-2147483648  " + blanks(6) + "70000  \n"),
+      std::string::npos)
       << int_text;
 }
 
@@ -154,16 +165,29 @@ TEST_F(PixcoreTableImage, ReaderReportsMissingSizesColumnsAndRows) {
     std::vector<TarnRow> rows;
     std::string message;
   } cases[] = {
-      {{"\\int X_size = 1"}, {{"Row"}, {"Col0"}}, {TarnRow{"0", "1"}}, "couldn't read keyvalue  in "},
-      {{"\\int X_size = 1", "\\int Y_size = 2"}, {{"Row"}, {"Col0"}}, {TarnRow{"0", "1"}},
+      {{"\\int X_size = 1"},
+       {{"Row"}, {"Col0"}},
+       {TarnRow{"0", "1"}},
+       "couldn't read keyvalue  in "},
+      {{"\\int X_size = 1", "\\int Y_size = 2"},
+       {{"Row"}, {"Col0"}},
+       {TarnRow{"0", "1"}},
        "couldn't read a column Col1 in "},
-      {{"\\int X_size = 2", "\\int Y_size = 1"}, {{"Row"}, {"Col0"}}, {TarnRow{"0", "1"}},
+      {{"\\int X_size = 2", "\\int Y_size = 1"},
+       {{"Row"}, {"Col0"}},
+       {TarnRow{"0", "1"}},
        "not enough data Col0 in "},
-      {{"\\int X_size = 0", "\\int Y_size = 1"}, {{"Row"}, {"Col0"}}, {TarnRow{"0", "1"}},
+      {{"\\int X_size = 0", "\\int Y_size = 1"},
+       {{"Row"}, {"Col0"}},
+       {TarnRow{"0", "1"}},
        "table image size is not valid: X_size = 0, Y_size = 1 in "},
-      {{"\\int X_size = 65536", "\\int Y_size = 65536"}, {{"Row"}, {"Col0"}}, {TarnRow{"0", "1"}},
+      {{"\\int X_size = 65536", "\\int Y_size = 65536"},
+       {{"Row"}, {"Col0"}},
+       {TarnRow{"0", "1"}},
        "table image size is not valid: X_size = 65536, Y_size = 65536 in "},
-      {{"\\int X_size = 1", "\\int Y_size = 1"}, {{"Row"}, {"Col0"}}, {TarnRow{"0", "x"}},
+      {{"\\int X_size = 1", "\\int Y_size = 1"},
+       {{"Row"}, {"Col0"}},
+       {TarnRow{"0", "x"}},
        "not enough data Col0 in "},
   };
   int index = 0;
@@ -172,7 +196,8 @@ TEST_F(PixcoreTableImage, ReaderReportsMissingSizesColumnsAndRows) {
     spec.keyword_lines = c.keys;
     spec.columns = c.columns;
     spec.rows = c.rows;
-    const std::string path = skyweave::synth::write_tarn_table(dir, "bad" + std::to_string(index++) + ".tbl", spec);
+    const std::string path =
+        skyweave::synth::write_tarn_table(dir, "bad" + std::to_string(index++) + ".tbl", spec);
     TableInputImage in(path.c_str(), pixcore::kOptionalQuiet);
     ASSERT_EQ(in.Open("r"), 0);
     const std::string printed = captured_stdout([&] { in.ReadImage(); });
@@ -205,7 +230,8 @@ TEST_F(PixcoreTableImage, WriterRefusesImagesItCannotWriteWhole) {
         dup2(2, 1);
         out.WriteImage();
       },
-      ::testing::ExitedWithCode(0x51), literal("ERROR: TESTTOOL: unknown data type writing table image  in " + path));
+      ::testing::ExitedWithCode(0x51),
+      literal("ERROR: TESTTOOL: unknown data type writing table image  in " + path));
   EXPECT_EXIT(
       {
         TableOutputImage out(path.c_str(), 42, pixcore::kRequired);
@@ -215,7 +241,8 @@ TEST_F(PixcoreTableImage, WriterRefusesImagesItCannotWriteWhole) {
         dup2(2, 1);
         out.WriteImage();
       },
-      ::testing::ExitedWithCode(0x49), literal("ERROR: TESTTOOL: number of columns > 10000 is absurd  in " + path));
+      ::testing::ExitedWithCode(0x49),
+      literal("ERROR: TESTTOOL: number of columns > 10000 is absurd  in " + path));
   EXPECT_EXIT(
       {
         TableOutputImage out(path.c_str(), 42, pixcore::kRequired);
@@ -224,7 +251,8 @@ TEST_F(PixcoreTableImage, WriterRefusesImagesItCannotWriteWhole) {
         dup2(2, 1);
         out.WriteAll();
       },
-      ::testing::ExitedWithCode(0x40), literal("ERROR: TESTTOOL: trying to read file that isn't open  in " + path));
+      ::testing::ExitedWithCode(0x40),
+      literal("ERROR: TESTTOOL: trying to read file that isn't open  in " + path));
   // Nothing but the header keywords of the refused image was written.
   object::Stat.verbose = 1;
   TableOutputImage quiet(path.c_str(), 11, pixcore::kOptionalQuiet);

@@ -39,11 +39,13 @@ class PixcoreTableInput : public pixcore_test::PixcoreTest {
     TarnTableSpec spec;
     spec.keyword_lines = {"\\int NAXIS1 = 512", "\\float CDELT1 = 0.0016666 / degrees",
                           "\\char OBJECT = 'M 31'", "\\char LONGKEY = " + kLongValue};
-    spec.columns = {{"y", 0, "int"}, {"x", 0, "real"}, {"flux", 0, "double"},
-                    {"label", 0, "char"}, {kLongName, 0, "int"}};
+    spec.columns = {{"y", 0, "int"},
+                    {"x", 0, "real"},
+                    {"flux", 0, "double"},
+                    {"label", 0, "char"},
+                    {kLongName, 0, "int"}};
     spec.rows = {TarnRow{"1", "0.5", "1.25e3", "star a", "10"},
-                 TarnRow{"2", "-1.5", "1.5D-02", "star b", "20"},
-                 TarnRow{"", "", "", "", ""}};
+                 TarnRow{"2", "-1.5", "1.5D-02", "star b", "20"}, TarnRow{"", "", "", "", ""}};
     path = skyweave::synth::write_tarn_table(dir, "in.tbl", spec);
   }
 };
@@ -98,7 +100,8 @@ TEST_F(PixcoreTableInput, RequiredKeywordMissingOrWrongModeEndsTheRun) {
         char value[pixcore::kTableKeyValueSize];
         table.ReadKey("MISSING", value);
       },
-      ::testing::ExitedWithCode(0x47), literal("ERROR: TESTTOOL: couldn't read  MISSING in " + path + "\n"));
+      ::testing::ExitedWithCode(0x47),
+      literal("ERROR: TESTTOOL: couldn't read  MISSING in " + path + "\n"));
   EXPECT_EXIT(
       {
         TableInput table(path.c_str(), pixcore::kOptionalQuiet);  // raised to 2 by the wrong mode
@@ -177,7 +180,8 @@ TEST_F(PixcoreTableInput, LabelledListLoadsEachLabelsOwnColumn) {
   ASSERT_EQ(table.Open("r"), 0);
   const std::string printed = captured_stdout([&] { EXPECT_EQ(table.CountAndAllocate(), 3); });
   // Lookups in the table are exact: FLUX is not flux.
-  EXPECT_NE(printed.find("TESTTOOL: couldn't find column FLUX in " + path), std::string::npos) << printed;
+  EXPECT_NE(printed.find("TESTTOOL: couldn't find column FLUX in " + path), std::string::npos)
+      << printed;
   // Whichever operation loads first, each label gets its own column.
   EXPECT_EQ(table.iget(1, 0), 1);
   EXPECT_FLOAT_EQ(table.fget(0, 0), 0.5f);
@@ -208,7 +212,11 @@ struct GetterCase {
 std::vector<GetterCase> getter_cases() {
   return {
       {"closed, bad column, bad type, bad row",
-       [](TableInputList& t) { t.Close(); t.fget(7, 99); }, "trying to read file that isn't open", 0x53},
+       [](TableInputList& t) {
+         t.Close();
+         t.fget(7, 99);
+       },
+       "trying to read file that isn't open", 0x53},
       {"bad column, bad type, bad row", [](TableInputList& t) { t.fget(7, 99); },
        "column requested is greater than the number of columns in the table", 0x49},
       {"bad type, bad row", [](TableInputList& t) { t.fget(0, 99); },
@@ -219,7 +227,11 @@ std::vector<GetterCase> getter_cases() {
        "the data type in this column is not integer", 0x55},
       {"bad row", [](TableInputList& t) { t.iget(0, 3); },
        "row requested is greater than the number of row in the column", 0x49},
-      {"rows when closed", [](TableInputList& t) { t.Close(); t.getNumberRows(); },
+      {"rows when closed",
+       [](TableInputList& t) {
+         t.Close();
+         t.getNumberRows();
+       },
        "trying to read file that isn't open", 0x53},
   };
 }
@@ -230,7 +242,8 @@ TEST_F(PixcoreTableInput, GetterErrorOrderAtLevelZero) {
     TableInputList table(path.c_str(), pixcore::kOptionalQuiet, 0, nullptr);
     ASSERT_EQ(table.Open("r"), 0);
     table.CountAndAllocate();
-    EXPECT_EQ(captured_stdout([&] { c.call(table); }), "TESTTOOL: " + c.message + "  in " + path + "\n")
+    EXPECT_EQ(captured_stdout([&] { c.call(table); }),
+              "TESTTOOL: " + c.message + "  in " + path + "\n")
         << c.what;
   }
   TableInputList table(path.c_str(), pixcore::kOptionalQuiet, 0, nullptr);
@@ -256,7 +269,8 @@ TEST_F(PixcoreTableInput, GetterErrorOrderAtLevelTwo) {
           c.call(table);
           std::exit(0);
         },
-        ::testing::ExitedWithCode(c.exit_status), literal("ERROR: TESTTOOL: " + c.message + "  in " + path + "\n"))
+        ::testing::ExitedWithCode(c.exit_status),
+        literal("ERROR: TESTTOOL: " + c.message + "  in " + path + "\n"))
         << c.what;
   }
 }
@@ -282,7 +296,8 @@ TEST_F(PixcoreTableInput, MissingLabelsAndUnreadableCells) {
         dup2(2, 1);
         TableInputList t(path.c_str(), pixcore::kRequired, 2, few);
       },
-      ::testing::ExitedWithCode(0x5E), literal("not enough column labels, the constructor asks for 2 labels\n"));
+      ::testing::ExitedWithCode(0x5E),
+      literal("not enough column labels, the constructor asks for 2 labels\n"));
   // A cell that is no number in an int column stops the load.
   TarnTableSpec bad;
   bad.columns = {{"n", 0, "int"}};
@@ -297,7 +312,8 @@ TEST_F(PixcoreTableInput, MissingLabelsAndUnreadableCells) {
         dup2(2, 1);
         t.iget(0, 0);
       },
-      ::testing::ExitedWithCode(0x40), literal("ERROR: TESTTOOL: not enough rows in column n in " + bad_path + "\n"));
+      ::testing::ExitedWithCode(0x40),
+      literal("ERROR: TESTTOOL: not enough rows in column n in " + bad_path + "\n"));
   // A value across a bar is refused by the reader, with its row, never
   // read as two shifted cells.
   const std::string crossing = dir.file("crossing.tbl");
@@ -314,7 +330,8 @@ TEST_F(PixcoreTableInput, MissingLabelsAndUnreadableCells) {
       ::testing::ExitedWithCode(0x40),
       literal("Error in reading input file " + crossing +
               ": a value crosses a column bar in data row 2\nERROR: TESTTOOL: not enough rows in "
-              "column b in " + crossing + "\n"));
+              "column b in " +
+              crossing + "\n"));
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ class PixcoreTableOutput : public pixcore_test::PixcoreTest {
   }
 };
 
-const std::string kHeaderRows =
-    "|" + blanks(13) + "id|" + blanks(11) + "flux|" + blanks(11) + "name|" + blanks(10) + "ratio|\n" +
-    "|i" + blanks(14) + "|d" + blanks(14) + "|c" + blanks(14) + "|r" + blanks(14) + "|\n";
+const std::string kHeaderRows = "|" + blanks(13) + "id|" + blanks(11) + "flux|" + blanks(11) +
+                                "name|" + blanks(10) + "ratio|\n" + "|i" + blanks(14) + "|d" +
+                                blanks(14) + "|c" + blanks(14) + "|r" + blanks(14) + "|\n";
 
 TEST_F(PixcoreTableOutput, NarrowAndWideFormsByteForByte) {
   const std::string narrow_path = dir.file("narrow.tbl");
@@ -68,22 +68,18 @@ TEST_F(PixcoreTableOutput, NarrowAndWideFormsByteForByte) {
     fill(table);
     table.WriteData();
   });
-  EXPECT_EQ(text, kHeaderRows +
-                      blanks(15) + "1" + blanks(7) + "1.500e+00" + blanks(13) + "abc" + blanks(6) +
-                      "-2.500e-01\n" +
-                      blanks(14) + "-7" + blanks(6) + "-2.000e-03" + blanks(16) + blanks(7) +
-                      "1.000e+02\n");
+  EXPECT_EQ(text, kHeaderRows + blanks(15) + "1" + blanks(7) + "1.500e+00" + blanks(13) + "abc" +
+                      blanks(6) + "-2.500e-01\n" + blanks(14) + "-7" + blanks(6) + "-2.000e-03" +
+                      blanks(16) + blanks(7) + "1.000e+02\n");
 
   TableOutputList wide(dir.file("wide.tbl").c_str(), pixcore::kRequired, 4, kLabels, "idcr", 1);
   const std::string wide_text = written(wide, [&] {
     fill(wide);
     wide.WriteData();
   });
-  EXPECT_EQ(wide_text, kHeaderRows +
-                           blanks(15) + "1" + blanks(3) + "1.5000000e+00" + blanks(13) + "abc" +
-                           blanks(2) + "-2.5000000e-01\n" +
-                           blanks(14) + "-7" + blanks(2) + "-2.0000000e-03" + blanks(16) +
-                           blanks(3) + "1.0000000e+02\n");
+  EXPECT_EQ(wide_text, kHeaderRows + blanks(15) + "1" + blanks(3) + "1.5000000e+00" + blanks(13) +
+                           "abc" + blanks(2) + "-2.5000000e-01\n" + blanks(14) + "-7" + blanks(2) +
+                           "-2.0000000e-03" + blanks(16) + blanks(3) + "1.0000000e+02\n");
 }
 
 TEST_F(PixcoreTableOutput, WriteAllPutsKeysGeneralLinesEchoAndData) {
@@ -99,9 +95,10 @@ TEST_F(PixcoreTableOutput, WriteAllPutsKeysGeneralLinesEchoAndData) {
     table.WriteKey(const_cast<char*>("EXPTIME"), &exptime, 82);
     table.WriteAll(&list);
   });
-  const std::string head = "\\float EXPTIME = 12.500000 \n"
-                           "\\char comment = Output from TESTTOOL, version  2.50\n"
-                           "\\char Date-Time = ";
+  const std::string head =
+      "\\float EXPTIME = 12.500000 \n"
+      "\\char comment = Output from TESTTOOL, version  2.50\n"
+      "\\char Date-Time = ";
   ASSERT_EQ(text.substr(0, head.size()), head);
   const size_t date_end = text.find('\n', head.size());
   ASSERT_NE(date_end, std::string::npos);
@@ -158,10 +155,14 @@ TEST_F(PixcoreTableOutput, ColumnsWidenSoEveryCellReadsBackFromItsColumn) {
       EXPECT_EQ(n, rows[r].n) << "row " << r;
       int status = 0;
       const std::string x = tbl_colstr(h, r, 1, &status);
-      if (std::isnan(rows[r].x)) EXPECT_EQ(x, "nan");
-      else if (std::isinf(rows[r].x)) EXPECT_EQ(x, "-inf");
-      else if (rows[r].x == 0.0) EXPECT_EQ(std::stod(x), 0.0);
-      else EXPECT_NEAR(std::stod(x) / rows[r].x, 1.0, wide ? 1e-7 : 5e-4) << x;
+      if (std::isnan(rows[r].x))
+        EXPECT_EQ(x, "nan");
+      else if (std::isinf(rows[r].x))
+        EXPECT_EQ(x, "-inf");
+      else if (rows[r].x == 0.0)
+        EXPECT_EQ(std::stod(x), 0.0);
+      else
+        EXPECT_NEAR(std::stod(x) / rows[r].x, 1.0, wide ? 1e-7 : 5e-4) << x;
       const std::string shown = r == 4 ? "two lines" : rows[r].t;
       EXPECT_EQ(std::string(tbl_colstr(h, r, 2, &status)), shown) << "row " << r;
       int after = -1;
@@ -200,29 +201,35 @@ TEST_F(PixcoreTableOutput, KeywordLinesOfEveryType) {
 
 TEST_F(PixcoreTableOutput, SetterChecksAndReduceSize) {
   object::Stat.verbose = 1;
-  TableOutputList table(dir.file("set.tbl").c_str(), pixcore::kOptionalQuiet, 4, kLabels, "idcr", 0);
+  TableOutputList table(dir.file("set.tbl").c_str(), pixcore::kOptionalQuiet, 4, kLabels, "idcr",
+                        0);
   ASSERT_EQ(table.Open("w"), 0);
   table.Allocate(100);
   struct Case {
     std::function<void()> call;
     std::string message;
   } cases[] = {
-      {[&] { table.dset(1.0, 4, 0); }, "column requested is greater than the number of columns in the table"},
+      {[&] { table.dset(1.0, 4, 0); },
+       "column requested is greater than the number of columns in the table"},
       {[&] { table.dset(1.0, 0, 0); }, "the data type in this column is not double"},
       {[&] { table.fset(1.0f, 1, 0); }, "the data type in this column is not float"},
       {[&] { table.iset(1, 2, 0); }, "the data type in this column is not integer"},
       {[&] { table.sset("a", 3, 0); }, "the data type in this column is not string"},
-      {[&] { table.iset(1, 0, 100); }, "row requested is greater than the number of row in the column"},
-      {[&] { table.sset("a", 2, -1); }, "row requested is greater than the number of rows in the column"},
+      {[&] { table.iset(1, 0, 100); },
+       "row requested is greater than the number of row in the column"},
+      {[&] { table.sset("a", 2, -1); },
+       "row requested is greater than the number of rows in the column"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(captured_stdout(c.call), "TESTTOOL: " + c.message + "  in " + table.filename->value + "\n");
+    EXPECT_EQ(captured_stdout(c.call),
+              "TESTTOOL: " + c.message + "  in " + table.filename->value + "\n");
   }
   EXPECT_EQ(object::Stat.code, 0u);
   EXPECT_EQ(table.ReduceSize(40), 4);
   EXPECT_EQ(table.columns[2].nrows, 40);
-  EXPECT_NE(captured_stdout([&] { table.ReduceSize(200); })
-                .find("new size requested is greater than the number of rows in the column"),
+  EXPECT_NE(captured_stdout([&] {
+              table.ReduceSize(200);
+            }).find("new size requested is greater than the number of rows in the column"),
             std::string::npos);
   EXPECT_EQ(table.columns[0].nrows, 40);
   table.WriteData();
@@ -246,7 +253,10 @@ TEST_F(PixcoreTableOutput, LongNamesAndLateColumns) {
     late.InitializeColumn(const_cast<char*>("a"), 'd', 0);
     late.iset(3, 2, 0);
     late.dset(0.5, 0, 0);
-    printed = captured_stdout([&] { table.Open("w"); table.WriteData(); });
+    printed = captured_stdout([&] {
+      table.Open("w");
+      table.WriteData();
+    });
     late.WriteData();
   });
   EXPECT_NE(printed.find("column label flux_density_of_sou is longer than 15 characters, will be "
@@ -266,7 +276,8 @@ TEST_F(PixcoreTableOutput, ConstructorReportsAndNotOpenFile) {
         dup2(2, 1);
         TableOutputList t(path.c_str(), pixcore::kRequired, 2, labels, "dx", 0);
       },
-      ::testing::ExitedWithCode(0x51), literal("type x in the constructor for " + path + " is unknown\n"));
+      ::testing::ExitedWithCode(0x51),
+      literal("type x in the constructor for " + path + " is unknown\n"));
   char const* few[] = {"a", nullptr};
   EXPECT_EXIT(
       {

@@ -56,7 +56,8 @@ void expect_close(double actual, double expected, double rel, const std::string&
   } else if (std::isinf(expected) || expected == 0.0) {
     EXPECT_EQ(actual, expected) << what;
   } else {
-    EXPECT_LE(std::fabs(actual / expected - 1.0), rel) << what << ": " << actual << " vs " << expected;
+    EXPECT_LE(std::fabs(actual / expected - 1.0), rel)
+        << what << ": " << actual << " vs " << expected;
   }
 }
 

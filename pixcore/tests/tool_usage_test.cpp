@@ -9,8 +9,8 @@
 #include "pixcore/tests/kit_tool.h"
 #include "pixcore/tests/test_support.h"
 #include "pixcore/tool_usage.h"
-#include "tests/support/run_program.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -53,18 +53,41 @@ TEST(ToolUsage, EveryDashWordThatNamesNoOptionIsWarnedAbout) {
     bool warned;
   };
   const Case cases[] = {
-      {"-n", false},     {"-i", false},      {"-o", false},      {"-w", false},
-      {"-scale", false}, {"-pm", false},     {"-pv", false},     {"-nmask", false},
-      {"-random", false},{"-mode", false},   {"-log", false},    {"-a", false},
-      {"-d", false},     {"-v", false},      {"-vv", false},     {"plain", false},
-      {"", false},       // a word SetUp blanked (-namelist_prefix)
+      {"-n", false},
+      {"-i", false},
+      {"-o", false},
+      {"-w", false},
+      {"-scale", false},
+      {"-pm", false},
+      {"-pv", false},
+      {"-nmask", false},
+      {"-random", false},
+      {"-mode", false},
+      {"-log", false},
+      {"-a", false},
+      {"-d", false},
+      {"-v", false},
+      {"-vv", false},
+      {"plain", false},
+      {"", false},  // a word SetUp blanked (-namelist_prefix)
       // Numbered options: the base and digits only.
-      {"-m1", false},    {"-m12", false},    {"-mv2", false},    {"-m", true},
-      {"-mv", true},     {"-m1x", true},     {"-m-1", true},     {"-mvx", true},
+      {"-m1", false},
+      {"-m12", false},
+      {"-mv2", false},
+      {"-m", true},
+      {"-mv", true},
+      {"-m1x", true},
+      {"-m-1", true},
+      {"-mvx", true},
       // Values are not skipped: a negative number is a dash word.
-      {"-3", true},      {"-0.5", true},
-      {"-", true},       {"--", true},       {"-I", true},       {"-vvv", true},
-      {"-scale2", true}, {"-namelist_prefix", true},
+      {"-3", true},
+      {"-0.5", true},
+      {"-", true},
+      {"--", true},
+      {"-I", true},
+      {"-vvv", true},
+      {"-scale2", true},
+      {"-namelist_prefix", true},
   };
   std::vector<std::string> words = {"kittool"};
   std::string expected;
@@ -73,9 +96,9 @@ TEST(ToolUsage, EveryDashWordThatNamesNoOptionIsWarnedAbout) {
     if (c.warned) expected += warning(c.word);
   }
   pixcore_test::Argv argv(words);
-  EXPECT_EQ(pixcore_test::captured_stdout(
-                [&] { CheckForUnknownArguments(argv.argc(), argv.argv()); }),
-            expected);
+  EXPECT_EQ(
+      pixcore_test::captured_stdout([&] { CheckForUnknownArguments(argv.argc(), argv.argv()); }),
+      expected);
 }
 
 TEST(ToolUsage, TheProgramWarnsAndGoesOn) {

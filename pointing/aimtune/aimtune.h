@@ -38,9 +38,9 @@ inline bool aimtune_inherits_failure(const AimtuneStatus* status) { return statu
 
 // The parameter record; field names follow the namelist keys.
 struct AimtuneParams {
-  double max_search_radius = 0;             // arcsec
-  double max_flux_diff = 0;                 // percent, frame to frame
-  double max_flux_diff_absolutes = 0;       // percent, frame to absolute
+  double max_search_radius = 0;        // arcsec
+  double max_flux_diff = 0;            // percent, frame to frame
+  double max_flux_diff_absolutes = 0;  // percent, frame to absolute
   double flux_threshold = 0;
   double apriori_syst_unc = 0;              // arcsec
   double min_tolerable_apriori_uncert = 0;  // arcsec
@@ -69,7 +69,7 @@ struct AimtuneFiles {
   int ancillary_given = 0;
   std::vector<std::string> image_names;  // filled from the image list
   std::vector<std::string> table_names;  // one per image
-  int refused_names = 0;  // values refused for their length (range failures)
+  int refused_names = 0;                 // values refused for their length (range failures)
 };
 
 // Absolute mode: both a GRF table and an absolute source list are named.

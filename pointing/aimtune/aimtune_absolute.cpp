@@ -63,7 +63,8 @@ void aimtune_read_absolute_list(const AimtuneFiles& files, AimtuneAbsolute* abso
       status->code = aimtune_code::kNoEntries;
       break;
     }
-    for (int k = 0; k < 5; ++k) arrays[k]->push_back(std::atof(words[static_cast<std::size_t>(k)].c_str()));
+    for (int k = 0; k < 5; ++k)
+      arrays[k]->push_back(std::atof(words[static_cast<std::size_t>(k)].c_str()));
   }
   absolute->count = static_cast<int>(absolute->ra.size());
   if (std::fclose(file) != 0 && status->code == 0) {

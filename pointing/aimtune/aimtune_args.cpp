@@ -11,28 +11,45 @@ namespace {
 
 const char* missing_value_message(char letter) {
   switch (letter) {
-    case 'a': return "aimtune_parse_args: -a <input_ancillary_file_pathname> missing argument\n";
-    case 'b': return "aimtune_parse_args: -b <Use_Apriori_Unc?> missing argument\n";
-    case 'c': return "aimtune_parse_args: -c <Use_Only_Absolutes?> missing argument\n";
-    case 'e': return "aimtune_parse_args: -e <Only_Refine_XY_Translations> missing argument\n";
-    case 'f': return "aimtune_parse_args: -f <input_image_list_fname> missing argument\n";
-    case 'g': return "aimtune_parse_args: -g <Min_Source_Matches_Per_Pair> missing argument\n";
-    case 'l': return "aimtune_parse_args: -l <fname> missing argument\n";
-    case 'm': return "aimtune_parse_args: -m <Max_Num_Sources_Per_Image> missing argument\n";
-    case 'n': return "aimtune_parse_args: -n <input_namelist_fname> missing argument\n";
-    case 'o': return "aimtune_parse_args: -o <fname> missing argument\n";
-    case 's': return "aimtune_parse_args: -s <search parameters> missing argument\n";
-    case 't': return "aimtune_parse_args: -t <Read_xy_Extractions?> missing argument\n";
-    case 'u': return "aimtune_parse_args: -u <Apriori_Syst_Unc> missing argument\n";
-    case 'w': return "aimtune_parse_args: -w <Min_Tolerable_Apriori_Uncert> missing argument\n";
-    default: return nullptr;
+    case 'a':
+      return "aimtune_parse_args: -a <input_ancillary_file_pathname> missing argument\n";
+    case 'b':
+      return "aimtune_parse_args: -b <Use_Apriori_Unc?> missing argument\n";
+    case 'c':
+      return "aimtune_parse_args: -c <Use_Only_Absolutes?> missing argument\n";
+    case 'e':
+      return "aimtune_parse_args: -e <Only_Refine_XY_Translations> missing argument\n";
+    case 'f':
+      return "aimtune_parse_args: -f <input_image_list_fname> missing argument\n";
+    case 'g':
+      return "aimtune_parse_args: -g <Min_Source_Matches_Per_Pair> missing argument\n";
+    case 'l':
+      return "aimtune_parse_args: -l <fname> missing argument\n";
+    case 'm':
+      return "aimtune_parse_args: -m <Max_Num_Sources_Per_Image> missing argument\n";
+    case 'n':
+      return "aimtune_parse_args: -n <input_namelist_fname> missing argument\n";
+    case 'o':
+      return "aimtune_parse_args: -o <fname> missing argument\n";
+    case 's':
+      return "aimtune_parse_args: -s <search parameters> missing argument\n";
+    case 't':
+      return "aimtune_parse_args: -t <Read_xy_Extractions?> missing argument\n";
+    case 'u':
+      return "aimtune_parse_args: -u <Apriori_Syst_Unc> missing argument\n";
+    case 'w':
+      return "aimtune_parse_args: -w <Min_Tolerable_Apriori_Uncert> missing argument\n";
+    default:
+      return nullptr;
   }
 }
 
 // A toggle option: flips its flag; false when the argument is none.
 bool apply_toggle(const char* arg, AimtuneStatus* status) {
   switch (arg[1]) {
-    case 'd': status->debug = !status->debug; return true;
+    case 'd':
+      status->debug = !status->debug;
+      return true;
     case 'q':
       if (arg[2] == 'a') status->qa = !status->qa;
       return true;
@@ -43,7 +60,8 @@ bool apply_toggle(const char* arg, AimtuneStatus* status) {
         status->verbose = !status->verbose;
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -129,13 +147,17 @@ bool check_required(const AimtuneFiles& files, bool verbose) {
     std::printf("%sInput absolute RA, DEC source list = %s\n", p, files.absolute_list.c_str());
   }
   if (!files.grf_table.empty() && files.absolute_list.empty()) {
-    std::printf("%sMissing input absolute RA, DEC source list filename (-f4 <fname>). Must "
-                "co-exist with Fiducial_Frame_Table.\n", p);
+    std::printf(
+        "%sMissing input absolute RA, DEC source list filename (-f4 <fname>). Must "
+        "co-exist with Fiducial_Frame_Table.\n",
+        p);
     missing = true;
   }
   if (files.grf_table.empty() && !files.absolute_list.empty()) {
-    std::printf("%sMissing input Fiducial Frame Table (-f3 <fname>). Must co-exist with "
-                "absolute RA, DEC source list.\n", p);
+    std::printf(
+        "%sMissing input Fiducial Frame Table (-f3 <fname>). Must co-exist with "
+        "absolute RA, DEC source list.\n",
+        p);
     missing = true;
   }
   return missing;
@@ -179,7 +201,8 @@ void aimtune_parse_args(int argc, char** argv, AimtuneParams* params, AimtuneFil
   const bool verbose = status->verbose != 0;
   if (verbose) echo_names(*files, absolute);
   const bool missing = check_required(*files, verbose);
-  const bool out_of_range = check_ranges(params, files, absolute, verbose) || files->refused_names > 0;
+  const bool out_of_range =
+      check_ranges(params, files, absolute, verbose) || files->refused_names > 0;
   if (verbose) echo_flags(*files, *status);
   if (status->code != 0) return;
   if (out_of_range) {

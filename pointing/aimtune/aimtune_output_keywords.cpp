@@ -45,7 +45,8 @@ double checked_sqrt(double var, const char* which, const char* key) {
 }
 
 void put_pointing(fitsfile* f, const AimtuneSolution& s, std::size_t i, bool refined, int* st) {
-  fits_update_key_str(f, "SOFTWARE", kAimtuneName, "Pointing refinement using pnt-src correlation", st);
+  fits_update_key_str(f, "SOFTWARE", kAimtuneName, "Pointing refinement using pnt-src correlation",
+                      st);
   double version = kAimtuneVersion;
   const std::string version_comment = std::string("Version number of ") + kAimtuneName + " program";
   fits_update_key(f, TDOUBLE, "PTGVERSN", &version, version_comment.c_str(), st);

@@ -45,7 +45,8 @@ class KeyReader {
     if (!read(key, TDOUBLE, &value, comment)) return kNoReal;
     if (verbose_) {
       std::printf(exponent ? "aimtune_output_table: %s = %e / %s\n"
-                           : "aimtune_output_table: %s = %f / %s\n", key, value, comment);
+                           : "aimtune_output_table: %s = %f / %s\n",
+                  key, value, comment);
     }
     return value;
   }
@@ -125,15 +126,19 @@ void write_keyword_lines(std::FILE* out, const AimtuneFiles& files, const TableH
     std::fprintf(out, "\\char Input_Absolute_RA_DEC_List = %s\n", files.absolute_list.c_str());
   }
   if (aimtune_absolute_mode(files)) {
-    std::fprintf(out, "\\char Reference_Image (pointings are relative to) = image defined by "
-                 "fiducial frame table (%s)\n", files.grf_table.c_str());
+    std::fprintf(out,
+                 "\\char Reference_Image (pointings are relative to) = image defined by "
+                 "fiducial frame table (%s)\n",
+                 files.grf_table.c_str());
   } else {
     std::fprintf(out, "\\char Reference_Image (pointings are relative to) = %s\n",
                  files.reference_image_used.c_str());
   }
   std::fprintf(out, "\\char BPHF_File_Used_in_PtgXfer = %s\n", h.bphfname.c_str());
-  std::fprintf(out, "\\char BPHF_File_Used_in_PtgXfer_ForDCEonBoundary_1 = %s\n", h.bphfnam1.c_str());
-  std::fprintf(out, "\\char BPHF_File_Used_in_PtgXfer_ForDCEonBoundary_2 = %s\n", h.bphfnam2.c_str());
+  std::fprintf(out, "\\char BPHF_File_Used_in_PtgXfer_ForDCEonBoundary_1 = %s\n",
+               h.bphfnam1.c_str());
+  std::fprintf(out, "\\char BPHF_File_Used_in_PtgXfer_ForDCEonBoundary_2 = %s\n",
+               h.bphfnam2.c_str());
   std::fprintf(out, "\\char Boresight_FOV_Euler_Table_Version_Used = %s\n", h.fovversn.c_str());
   std::fprintf(out, "\\char Reconstructed_FOV_in_PtgXfer = %s\n", h.reconfov.c_str());
   std::fprintf(out, "\\char INSTRUME = %s\n", h.instrume.c_str());
@@ -160,7 +165,8 @@ const char* const kColumnLines[] = {
     "ERARFND  = Uncertainty in refined right ascension",
     "EDECRFND = Uncertainty in refined declination",
     "EPA_RFND = Uncertainty in refined position angle",
-    "CSRDRFND = Costandard deviation in refined RA and Dec ( =sign[cov(RA,Dec)]*sqrt(|cov(RA,Dec)|) )",
+    "CSRDRFND = Costandard deviation in refined RA and Dec ( "
+    "=sign[cov(RA,Dec)]*sqrt(|cov(RA,Dec)|) )",
     "CD11RFND = Refined CD matrix element 1_1",
     "CD12RFND = Refined CD matrix element 1_2",
     "CD21RFND = Refined CD matrix element 2_1",
@@ -218,16 +224,26 @@ std::string formatted(const char* format, double value) {
 std::string formatted(int value) { return std::to_string(value); }
 
 // The cells of one image's row, in column order.
-RowCells row_cells(int index, const std::string& name, const TableRow& r,
-                   const AimtuneSolution& s, const AimtuneMatch& m) {
+RowCells row_cells(int index, const std::string& name, const TableRow& r, const AimtuneSolution& s,
+                   const AimtuneMatch& m) {
   const auto i = static_cast<std::size_t>(index);
   const double* h = r.header_values;
-  RowCells c = {formatted(index + 1), name, formatted("%.3f", r.sclk_obs), m.correlated_flag[i],
-                formatted("%.2f", r.exptime), formatted(r.dceid), formatted(r.expid),
-                formatted(r.dcenum), formatted("%.6f", r.mirgamma), formatted(m.nastrom[i]),
-                formatted("%.6f", s.refined_ra[i]), formatted("%.6f", s.refined_dec[i]),
-                formatted("%.6f", -s.refined_crota2[i]), formatted("%.6e", s.err_ra[i]),
-                formatted("%.6e", s.err_dec[i]), formatted("%.6e", s.err_crota2[i])};
+  RowCells c = {formatted(index + 1),
+                name,
+                formatted("%.3f", r.sclk_obs),
+                m.correlated_flag[i],
+                formatted("%.2f", r.exptime),
+                formatted(r.dceid),
+                formatted(r.expid),
+                formatted(r.dcenum),
+                formatted("%.6f", r.mirgamma),
+                formatted(m.nastrom[i]),
+                formatted("%.6f", s.refined_ra[i]),
+                formatted("%.6f", s.refined_dec[i]),
+                formatted("%.6f", -s.refined_crota2[i]),
+                formatted("%.6e", s.err_ra[i]),
+                formatted("%.6e", s.err_dec[i]),
+                formatted("%.6e", s.err_crota2[i])};
   for (int k : {0, 6, 7, 8, 9}) c.push_back(formatted("%+.6e", h[k]));
   for (double v : {s.resid_ra[i], s.resid_dec[i], s.resid_crota2[i]}) {
     c.push_back(formatted("%.6f", v));
@@ -291,7 +307,8 @@ void aimtune_output_table(const AimtuneFiles& files, const AimtuneImages& images
   for (int i = 0; i < images.image_count; ++i) {
     const std::string& name = files.image_names[static_cast<std::size_t>(i)];
     if (status->verbose) {
-      std::printf("\naimtune_output_table: Reading keyword data %s %s\n", "from FITS file:", name.c_str());
+      std::printf("\naimtune_output_table: Reading keyword data %s %s\n",
+                  "from FITS file:", name.c_str());
     }
     KeyReader keys(name, i + 1, status->verbose != 0);
     if (i == 0) {

@@ -36,8 +36,8 @@ ListRead read_words(const std::string& list, std::size_t limit, bool more_fails,
   ListRead result = ListRead::kOk;
   std::string word;
   for (int c = std::fgetc(file);; c = std::fgetc(file)) {
-    const bool blank = c == EOF || c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-                       c == '\f' || c == '\v';
+    const bool blank =
+        c == EOF || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     if (!blank) {
       word.push_back(static_cast<char>(c));
       continue;
@@ -66,8 +66,10 @@ bool read_image_list(AimtuneFiles* files, AimtuneImages* images, AimtuneStatus* 
   if (r == ListRead::kOpen) report("Image-data list file could not be opened.");
   if (r == ListRead::kClose) report("Image-data list file could not be closed.");
   if (r == ListRead::kTooMany) {
-    std::printf("\naimtune_read_data: *** Error: Maximum number of images must be <= %d; "
-                "quitting...\n\n", kAimtuneMaxImages);
+    std::printf(
+        "\naimtune_read_data: *** Error: Maximum number of images must be <= %d; "
+        "quitting...\n\n",
+        kAimtuneMaxImages);
   }
   if (r == ListRead::kTooLong) {
     std::printf("aimtune_read_data: name longer than 255 characters in %s\n",
@@ -173,11 +175,11 @@ void read_apriori(fitsfile* fits, const char* key, int number, double fallback, 
   if (!verbose) return;
   const std::string k = key;
   if (k == "CRDER1" || k == "CRDER2") {
-    std::printf("aimtune_read_image: *** %s keyword not found %s %d, %s\n", key, "in image",
-                number, "continuing...");
+    std::printf("aimtune_read_image: *** %s keyword not found %s %d, %s\n", key, "in image", number,
+                "continuing...");
   } else if (k == "UNCRTPA") {
-    std::printf("aimtune_read_image: *** %s keyword not %s %d, %s\n", key, "found in image",
-                number, "continuing...");
+    std::printf("aimtune_read_image: *** %s keyword not %s %d, %s\n", key, "found in image", number,
+                "continuing...");
   } else {
     std::printf("aimtune_read_image: *** %s keyword not %s %d, %s\n\n", key, "found in image",
                 number, "...will use WCS structure value; continuing...");

@@ -88,29 +88,29 @@ class AimtuneDumpFile {
 
 // Sky position of a source at detector pixel (x, y) of image i: its SIP
 // terms, then its linear world coordinates.
-void aimtune_pixel_to_sky(const AimtuneSolution& solution, int i, double x, double y,
-                          double* ra, double* dec);
+void aimtune_pixel_to_sky(const AimtuneSolution& solution, int i, double x, double y, double* ra,
+                          double* dec);
 // Angle between two sky positions by the spherical law of cosines [deg].
 double aimtune_angle_deg(double ra1, double dec1, double ra2, double dec2);
 
 // The whole solution: aimtune_match_sources, then aimtune_solve_matches.
 void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
                              AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
-                             AimtuneMatch* match, AimtuneSolver* solver,
-                             AimtuneAbsolute* absolute, AimtuneStatus* status);
+                             AimtuneMatch* match, AimtuneSolver* solver, AimtuneAbsolute* absolute,
+                             AimtuneStatus* status);
 // Its matching half: world coordinates, the pooled table rows, the GRF
 // frame in absolute mode, correlation, the reference frame and every match
 // in the reference plane. False when a step failed (status->code set).
-bool aimtune_match_sources(const AimtuneParams& params, AimtuneImages* images,
-                           AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
-                           AimtuneMatch* match, AimtuneAbsolute* absolute, AimtuneStatus* status);
+bool aimtune_match_sources(const AimtuneParams& params, AimtuneImages* images, AimtuneFiles* files,
+                           AimtuneSolution* solution, AimtuneTable* table, AimtuneMatch* match,
+                           AimtuneAbsolute* absolute, AimtuneStatus* status);
 // Its solving half: weights, normal equations and sparse solve (again
 // after a singular first pass), covariance, the QA and the refined sky
 // pointing.
 void aimtune_solve_matches(const AimtuneParams& params, AimtuneImages* images,
                            const AimtuneFiles& files, AimtuneSolution* solution,
-                           const AimtuneTable& table, AimtuneMatch* match,
-                           AimtuneSolver* solver, AimtuneStatus* status);
+                           const AimtuneTable& table, AimtuneMatch* match, AimtuneSolver* solver,
+                           AimtuneStatus* status);
 void aimtune_apriori_weights(const AimtuneParams& params, AimtuneImages* images,
                              const AimtuneFiles& files, const AimtuneSolution& solution,
                              AimtuneSolver* solver, AimtuneStatus* status);
@@ -159,8 +159,8 @@ void aimtune_read_fiducial_table(const AimtuneFiles& files, AimtuneTable* table,
                                  AimtuneStatus* status);
 void aimtune_fiducial_img_setup(const AimtuneParams& params, AimtuneImages* images,
                                 const AimtuneFiles& files, AimtuneSolution* solution,
-                                AimtuneTable* table, AimtuneMatch* match,
-                                AimtuneAbsolute* absolute, AimtuneStatus* status);
+                                AimtuneTable* table, AimtuneMatch* match, AimtuneAbsolute* absolute,
+                                AimtuneStatus* status);
 void aimtune_source_correlation(const AimtuneParams& params, const AimtuneImages& images,
                                 const AimtuneFiles& files, const AimtuneSolution& solution,
                                 AimtuneMatch* match, const AimtuneTable& table,

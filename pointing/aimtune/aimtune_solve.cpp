@@ -15,7 +15,8 @@ constexpr int kNegativeVariance = 0x300027;
 
 int find_root(std::vector<int>* parent, int i) {
   while ((*parent)[static_cast<std::size_t>(i)] != i) {
-    (*parent)[static_cast<std::size_t>(i)] = (*parent)[static_cast<std::size_t>((*parent)[static_cast<std::size_t>(i)])];
+    (*parent)[static_cast<std::size_t>(i)] =
+        (*parent)[static_cast<std::size_t>((*parent)[static_cast<std::size_t>(i)])];
     i = (*parent)[static_cast<std::size_t>(i)];
   }
   return i;
@@ -95,8 +96,9 @@ void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFil
   if (aimtune_inherits_failure(status)) return;
   const int n = static_cast<int>(kAimtuneUnknownsPerFrame * solver->slot_frame.size());
   if (status->verbose) {
-    std::printf("aimtune_compute_tangentshifts: Solving for offsets in tangent reference plane "
-                "using sparse solver...\n");
+    std::printf(
+        "aimtune_compute_tangentshifts: Solving for offsets in tangent reference plane "
+        "using sparse solver...\n");
   }
   umfpack_di_defaults(solver->control);
   solver->control[UMFPACK_PRL] = 5;
@@ -143,8 +145,10 @@ void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFil
     solution->y_shift[f] = x[slot + kAimtuneYShiftUnknown];
   }
   if (!status->verbose) return;
-  std::printf("\nFinal offsets in reference frame of image number %d in list: Theta in degrees and "
-              "shifts in pixel units of reference image:\n", solution->ref_index + 1);
+  std::printf(
+      "\nFinal offsets in reference frame of image number %d in list: Theta in degrees and "
+      "shifts in pixel units of reference image:\n",
+      solution->ref_index + 1);
   for (std::size_t i = 0; i < solution->theta.size(); ++i) {
     std::printf("aimtune_compute_tangentshifts: Image %zu: theta=%f, Xshift=%f, Yshift=%f\n", i + 1,
                 solution->theta[i] * kRadToDeg, solution->x_shift[i], solution->y_shift[i]);
@@ -152,17 +156,18 @@ void aimtune_compute_tangentshifts(const AimtuneImages& images, const AimtuneFil
 }
 
 void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* solution,
-                                const AimtuneMatch&, AimtuneStatus* status,
-                                AimtuneSolver* solver) {
+                                const AimtuneMatch&, AimtuneStatus* status, AimtuneSolver* solver) {
   if (aimtune_inherits_failure(status)) return;
   const std::size_t n = kAimtuneUnknownsPerFrame * solver->slot_frame.size();
   if (status->verbose) {
-    std::printf("aimtune_compute_covariance: Computing Error-Covariance matrix for all correlated "
-                "images...\n");
+    std::printf(
+        "aimtune_compute_covariance: Computing Error-Covariance matrix for all correlated "
+        "images...\n");
   }
   AimtuneDumpFile dump(status->debug ? "covariance_matrix.txt" : "");
   if (dump.stream() != nullptr) {
-    std::fprintf(dump.stream(), "Error-covariance matrix in offsets for all *CORRELATED* images:\n");
+    std::fprintf(dump.stream(),
+                 "Error-covariance matrix in offsets for all *CORRELATED* images:\n");
     std::fprintf(dump.stream(), "(Format is CovA[col][row])\n");
   }
   // One factorisation serves every column; refinement steps change the
@@ -171,9 +176,9 @@ void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* so
   std::vector<double> x(n), e(n, 0.0), error(n, 0.0);
   for (std::size_t j = 0; j < n; ++j) {
     e[j] = 1.0;
-    const int umf = umfpack_di_solve(UMFPACK_A, solver->Ap.data(), solver->Ai.data(),
-                                     solver->Ax.data(), x.data(), e.data(), solver->numeric.get(),
-                                     solver->control, solver->info);
+    const int umf =
+        umfpack_di_solve(UMFPACK_A, solver->Ap.data(), solver->Ai.data(), solver->Ax.data(),
+                         x.data(), e.data(), solver->numeric.get(), solver->control, solver->info);
     e[j] = 0.0;
     if (umf != UMFPACK_OK) {
       umfpack_di_report_status(solver->control, umf);
@@ -181,8 +186,9 @@ void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* so
       return;
     }
     if (x[j] < 0) {
-      std::printf("\naimtune_compute_covariance: *** Variance is negative; ill-conditioned matrix; "
-                  "solution will not be reliable; quitting...\n");
+      std::printf(
+          "\naimtune_compute_covariance: *** Variance is negative; ill-conditioned matrix; "
+          "solution will not be reliable; quitting...\n");
       status->code = kNegativeVariance;
       return;
     }
@@ -208,14 +214,17 @@ void aimtune_compute_covariance(const AimtuneImages& images, AimtuneSolution* so
     solution->err_y_shift[f] = error[slot + kAimtuneYShiftUnknown];
   }
   if (status->verbose) {
-    std::printf("\nUncertainties in offsets in reference frame of image number %d in list: Theta in "
-                "degrees and shifts in pixel units of reference image:\n", solution->ref_index + 1);
+    std::printf(
+        "\nUncertainties in offsets in reference frame of image number %d in list: Theta in "
+        "degrees and shifts in pixel units of reference image:\n",
+        solution->ref_index + 1);
     for (int i = 0; i < images.image_count; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      std::printf("aimtune_compute_covariance: Image %d: ERR_theta=%f, ERR_Xshift=%f, "
-                  "ERR_Yshift=%f, Cov(Xshift,Yshift)=%e\n", i + 1,
-                  solution->err_theta[k] * kRadToDeg, solution->err_x_shift[k],
-                  solution->err_y_shift[k], solution->cov_xy[k]);
+      std::printf(
+          "aimtune_compute_covariance: Image %d: ERR_theta=%f, ERR_Xshift=%f, "
+          "ERR_Yshift=%f, Cov(Xshift,Yshift)=%e\n",
+          i + 1, solution->err_theta[k] * kRadToDeg, solution->err_x_shift[k],
+          solution->err_y_shift[k], solution->cov_xy[k]);
     }
   }
   release_matrix(solver);

@@ -56,8 +56,8 @@ int stage_rows(TableRows* rows, int m, AimtuneTable* table) {
 }
 
 void read_source_table(const char* step, const char* const names[5], int index,
-                       const AimtuneParams& params, const AimtuneFiles& files,
-                       AimtuneTable* table, AimtuneStatus* status) {
+                       const AimtuneParams& params, const AimtuneFiles& files, AimtuneTable* table,
+                       AimtuneStatus* status) {
   if (aimtune_inherits_failure(status)) return;
   const std::string& path = files.table_names[static_cast<std::size_t>(index)];
   TblFileInfo* info = nullptr;
@@ -70,7 +70,8 @@ void read_source_table(const char* step, const char* const names[5], int index,
   int n = 0;
   const int counted = tbl_fileinfo(handle, &info) == 0 ? tbl_numcheck(handle, &n) : TBL_FAIL;
   bool have_columns = true;
-  for (int k = 0; k < 5; ++k) have_columns = (columns[k] = tbl_column(handle, names[k])) >= 0 && have_columns;
+  for (int k = 0; k < 5; ++k)
+    have_columns = (columns[k] = tbl_column(handle, names[k])) >= 0 && have_columns;
   if (counted == TBL_FAIL) {
     status->code = aimtune_code::kTableLayout;
   } else if (!have_columns) {

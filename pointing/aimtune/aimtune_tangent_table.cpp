@@ -17,21 +17,25 @@ void write_tangent_header(std::FILE* out, const AimtuneFiles& files) {
   std::fprintf(out, "\\character Cartesian_Tangent_Shifts_File\n");
   std::fprintf(out, "\\character From_Pointing_Refinement_Program = \"%s\", Version %5.2f\n",
                kAimtuneName, kAimtuneVersion);
-  std::fprintf(out, "\\character Creation_Date_Time = %s\n",
-               skyweave::local_date_text().c_str());
+  std::fprintf(out, "\\character Creation_Date_Time = %s\n", skyweave::local_date_text().c_str());
   std::fprintf(out, "\\character Input_Image_List = %s\n", files.image_list.c_str());
   if (aimtune_absolute_mode(files)) {
-    std::fprintf(out, "\\character Reference_Image (shifts are measured in) = image defined by "
-                 "fiducial frame table (%s)\n", files.grf_table.c_str());
+    std::fprintf(out,
+                 "\\character Reference_Image (shifts are measured in) = image defined by "
+                 "fiducial frame table (%s)\n",
+                 files.grf_table.c_str());
   } else {
     std::fprintf(out, "\\character Reference_Image (shifts are measured in) = %s\n",
                  files.reference_image_used.c_str());
   }
-  std::fprintf(out, "|Img |Theta     |XT        |YT       |Err_Theta |ErrXT     |ErrYT      "
+  std::fprintf(out,
+               "|Img |Theta     |XT        |YT       |Err_Theta |ErrXT     |ErrYT      "
                "|CovXY          |NASTROM |\n");
-  std::fprintf(out, "|int |real      |real      |real     |real      |real      |real       "
+  std::fprintf(out,
+               "|int |real      |real      |real     |real      |real      |real       "
                "|real           |int     |\n");
-  std::fprintf(out, "|null|degree    |pixel     |pixel    |degree    |pixel     |pixel      "
+  std::fprintf(out,
+               "|null|degree    |pixel     |pixel    |degree    |pixel     |pixel      "
                "|pixel          |null    |\n");
 }
 

@@ -1,5 +1,5 @@
-#include "pixcore/error_codes.h"
 #include "pointsource/common/coordinate_transformer.h"
+#include "pixcore/error_codes.h"
 
 #include <cmath>
 #include <cstring>

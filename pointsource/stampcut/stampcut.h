@@ -82,9 +82,8 @@ class ImageStack : public pixcore::object {
   std::vector<int> cropped_image_index;
 
  private:
-  void ReadImage(int i, pixcore::File& image_list, char const** mask_list,
-                 char const** mask_value, char const** n_masks, char const** pmask,
-                 char const** pmask_value);
+  void ReadImage(int i, pixcore::File& image_list, char const** mask_list, char const** mask_value,
+                 char const** n_masks, char const** pmask, char const** pmask_value);
 };
 
 // Which of the three outputs are asked for, with their prefixes.
@@ -113,8 +112,8 @@ class PostStampStack : public pixcore::object {
   void AddParameterToOutputList(pixcore::OutputList* list) override;
   void AddParameterToOutputList() override;
   // Cuts the stamps of the point (x, y) from every image it falls on.
-  void CropImages(ImageStack& stack, pointsource::CoordinateTransformer& transformer,
-                  double x, double y);
+  void CropImages(ImageStack& stack, pointsource::CoordinateTransformer& transformer, double x,
+                  double y);
   void Clean() { count = 0; }
 
   pixcore::ListElement<int> size_x{kSizeX};
@@ -142,9 +141,9 @@ struct PointColumns {
 PointColumns ReadInputTable(pixcore::TableInputList& table);
 
 // The loop over the points; `single` is the single point, or null.
-void ComputeResults(pixcore::TableInputList& table, const PointColumns& columns,
-                    ImageStack& stack, pixcore::File& image_list, pixcore::File& output_list,
-                    Process& process, const double* single);
+void ComputeResults(pixcore::TableInputList& table, const PointColumns& columns, ImageStack& stack,
+                    pixcore::File& image_list, pixcore::File& output_list, Process& process,
+                    const double* single);
 
 // Whether every output name of a run over `points` points and `images`
 // images (the longest names: the last point, the last stamp) and the output

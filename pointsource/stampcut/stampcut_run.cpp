@@ -29,9 +29,9 @@ PointColumns ReadInputTable(pixcore::TableInputList& table) {
   return found;
 }
 
-void ComputeResults(pixcore::TableInputList& table, const PointColumns& columns,
-                    ImageStack& stack, pixcore::File& image_list, pixcore::File& output_list,
-                    Process& process, const double* single) {
+void ComputeResults(pixcore::TableInputList& table, const PointColumns& columns, ImageStack& stack,
+                    pixcore::File& image_list, pixcore::File& output_list, Process& process,
+                    const double* single) {
   const int n = stack.Count();
   pointsource::CoordinateTransformer transformer(kRefined, kTransformation, n);
   transformer.InitializeGRF(kGrf);
@@ -70,9 +70,8 @@ int stampcut_main(int argc, char** argv) {
   if (!single_x.have_value && !single_y.have_value) {
     columns = ReadInputTable(table);
   } else if (!have_single) {
-    object::Stat.PrintErrorMessage(&process,
-                                   "SinglePoint_X and SinglePoint_Y have to be given together",
-                                   code::kSinglePoint);
+    object::Stat.PrintErrorMessage(
+        &process, "SinglePoint_X and SinglePoint_Y have to be given together", code::kSinglePoint);
   }
   process.AddParameterToOutputList();
   pixcore::File output_list(kOutputList, pixcore::kOptionalQuiet);

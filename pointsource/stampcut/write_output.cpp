@@ -25,7 +25,8 @@ namespace {
 // without its coefficients would claim a distortion no reader could apply.
 std::string linear_ctype(const std::string& ctype) {
   const std::string sip = "-SIP";
-  if (ctype.size() >= sip.size() && ctype.compare(ctype.size() - sip.size(), sip.size(), sip) == 0) {
+  if (ctype.size() >= sip.size() &&
+      ctype.compare(ctype.size() - sip.size(), sip.size(), sip) == 0) {
     return ctype.substr(0, ctype.size() - sip.size());
   }
   return ctype;
@@ -52,8 +53,8 @@ void key(pixcore::FitsOutputImage& out, const char* name, const char* comment, i
 // the stamp's own image and BUNIT. A NoTransform point is an image pixel
 // position: CRVAL and CRPIX then form a linear pixel WCS and no celestial
 // keyword is written.
-void write_wcs(pixcore::FitsOutputImage& out, const PostStampStack& stamps,
-               const ImageStack& stack, int k, bool array_keys) {
+void write_wcs(pixcore::FitsOutputImage& out, const PostStampStack& stamps, const ImageStack& stack,
+               int k, bool array_keys) {
   const ImageStack::Image& image =
       stack.images[static_cast<size_t>(stack.cropped_image_index[static_cast<size_t>(k)])];
   if (stamps.no_transform) {
@@ -66,8 +67,10 @@ void write_wcs(pixcore::FitsOutputImage& out, const PostStampStack& stamps,
   key(out, "CRPIX1", "", stamps.crpix1[static_cast<size_t>(k)]);
   key(out, "CRPIX2", "", stamps.crpix2[static_cast<size_t>(k)]);
   if (array_keys) {
-    key(out, "ARRAY_X", "/pixel x-coordinate in the input image", stamps.array_x[static_cast<size_t>(k)]);
-    key(out, "ARRAY_Y", "/pixel y-coordinate in the input image", stamps.array_y[static_cast<size_t>(k)]);
+    key(out, "ARRAY_X", "/pixel x-coordinate in the input image",
+        stamps.array_x[static_cast<size_t>(k)]);
+    key(out, "ARRAY_Y", "/pixel y-coordinate in the input image",
+        stamps.array_y[static_cast<size_t>(k)]);
   }
   if (!stamps.no_transform) {
     key(out, "CTYPE1", "", linear_ctype(image.ctype1));
@@ -92,7 +95,8 @@ int image_number(const ImageStack& stack, int k) {
 void write_stamp_files(const PostStampStack& stamps, const ImageStack& stack,
                        pixcore::File& output_list, const std::string& prefix, int p) {
   for (int k = 0; k < stamps.count; ++k) {
-    const std::string name = prefix + "_" + std::to_string(p) + "_" + std::to_string(k + 1) + ".fits";
+    const std::string name =
+        prefix + "_" + std::to_string(p) + "_" + std::to_string(k + 1) + ".fits";
     output_list.WriteLine(name.c_str());
     pixcore::FitsOutputImage out(name.c_str(), pixcore::kPixelFloat, pixcore::kRequired);
     out.Allocate(stamps.psx, stamps.psy);
@@ -117,8 +121,8 @@ void write_cube(const PostStampStack& stamps, const ImageStack& stack, const std
   out.Allocate(stamps.psx, stamps.psy, stamps.count);
   const size_t plane = static_cast<size_t>(stamps.psx) * stamps.psy;
   for (int k = 0; k < stamps.count; ++k) {
-    std::copy(stamps.data[static_cast<size_t>(k)].begin(), stamps.data[static_cast<size_t>(k)].end(),
-              out.fdata + plane * k);
+    std::copy(stamps.data[static_cast<size_t>(k)].begin(),
+              stamps.data[static_cast<size_t>(k)].end(), out.fdata + plane * k);
   }
   if (out.Open("w") != 0) return;
   out.WriteStdKeywords();
@@ -145,7 +149,8 @@ void write_table(const PostStampStack& stamps, const ImageStack& stack, const st
     float* row = out.fdata + static_cast<size_t>(k) * width;
     row[0] = static_cast<float>(image_number(stack, k));
     const std::vector<float>& stamp = stamps.data[static_cast<size_t>(k)];
-    for (size_t j = 0; j < stamp.size(); ++j) row[j + 1] = std::isnan(stamp[j]) ? -1.0e8f : stamp[j];
+    for (size_t j = 0; j < stamp.size(); ++j)
+      row[j + 1] = std::isnan(stamp[j]) ? -1.0e8f : stamp[j];
   }
   if (out.Open("w") != 0) return;
   char comment[128];
@@ -155,7 +160,8 @@ void write_table(const PostStampStack& stamps, const ImageStack& stack, const st
   out.WriteKey("RA", &ra, TDOUBLE);
   out.WriteKey("Dec", &dec, TDOUBLE);
   for (int k = 0; k < stamps.count; ++k) {
-    const std::string& source = stack.images[static_cast<size_t>(stack.cropped_image_index[static_cast<size_t>(k)])].name;
+    const std::string& source =
+        stack.images[static_cast<size_t>(stack.cropped_image_index[static_cast<size_t>(k)])].name;
     std::printf("%s\n", source.c_str());
     out.WriteKey("FITS_Filename", const_cast<char*>(source.c_str()), TSTRING);
   }

@@ -113,8 +113,7 @@ std::string ConstructOutputFilename(const char* input_name, const Process& proce
 void MaskPoint(pixcore::Image& mask, const Process& process, double x, double y, int* counter);
 
 // Writes one output mask with the input mask's header and NPSMASKD.
-void WriteOutputImage(pixcore::FitsInputImage& input, pixcore::FitsOutputImage& output,
-                      int count);
+void WriteOutputImage(pixcore::FitsInputImage& input, pixcore::FitsOutputImage& output, int count);
 
 int starblank_main(int argc, char** argv);
 

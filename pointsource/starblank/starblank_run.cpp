@@ -22,10 +22,14 @@ using pixcore::object;
 // image).
 bool is_point(const pixcore::Image& image, size_t k) {
   switch (image.data_type) {
-    case pixcore::kPixelFloat: return image.fdata[k] != 0.0f || std::isnan(image.fdata[k]);
-    case pixcore::kPixelDouble: return image.ddata[k] != 0.0 || std::isnan(image.ddata[k]);
-    case pixcore::kPixelInt: return image.idata[k] != 0;
-    default: return image.sdata[k] != 0;
+    case pixcore::kPixelFloat:
+      return image.fdata[k] != 0.0f || std::isnan(image.fdata[k]);
+    case pixcore::kPixelDouble:
+      return image.ddata[k] != 0.0 || std::isnan(image.ddata[k]);
+    case pixcore::kPixelInt:
+      return image.idata[k] != 0;
+    default:
+      return image.sdata[k] != 0;
   }
 }
 
@@ -99,7 +103,8 @@ int starblank_main(int argc, char** argv) {
   if (std::string(process.input_use.value) == kCopyHeader && !process.HasPrefix() &&
       !have_output_list) {
     object::Stat.PrintErrorMessage(
-        &process, "If copy_header is requested then have to have either output prefix or output list",
+        &process,
+        "If copy_header is requested then have to have either output prefix or output list",
         code::kRunInput);
   }
   pixcore::TableInputList table(kPointTable, pixcore::kOptionalQuiet);
@@ -120,9 +125,8 @@ int starblank_main(int argc, char** argv) {
   if (!single_x.have_value && !single_y.have_value) {
     columns = ReadInputTable(table, have_point_image);
   } else if (!have_single) {
-    object::Stat.PrintErrorMessage(&process,
-                                   "SinglePoint_X and SinglePoint_Y have to be given together",
-                                   code::kSinglePoint);
+    object::Stat.PrintErrorMessage(
+        &process, "SinglePoint_X and SinglePoint_Y have to be given together", code::kSinglePoint);
   }
   const std::vector<Point> points = CollectPoints(
       table, columns, have_point_image ? &point_image : nullptr, have_single ? &single : nullptr);

@@ -53,13 +53,15 @@ std::vector<float> new_model(const pixcore::FitsImage& image, Process& process) 
   try {
     model.assign(static_cast<size_t>(image.nx) * static_cast<size_t>(image.ny), 0.0f);
   } catch (const std::bad_alloc&) {
-    object::Stat.PrintErrorMessage(&process, "failed to allocate memory for new image", code::kImageMemory);
+    object::Stat.PrintErrorMessage(&process, "failed to allocate memory for new image",
+                                   code::kImageMemory);
   }
   return model;
 }
 
 void report_skipped(int row) {
-  if (object::Stat.verbose) std::printf("row %d skipped: negative or not finite flux or position\n", row + 1);
+  if (object::Stat.verbose)
+    std::printf("row %d skipped: negative or not finite flux or position\n", row + 1);
 }
 
 // Names of every output of every image, refused when one is an input.
@@ -73,8 +75,9 @@ void refuse_outputs_over_inputs(const std::vector<std::string>& inputs, const Pr
       const std::string out = OutputName(cell->value, image.c_str());
       for (const std::string& in : inputs) {
         if (!skyweave::same_file(out, in)) continue;
-        object::Stat.PrintErrorMessage(const_cast<Process*>(&process), "output would replace its input",
-                                       out.c_str(), code::kRunInput);
+        object::Stat.PrintErrorMessage(const_cast<Process*>(&process),
+                                       "output would replace its input", out.c_str(),
+                                       code::kRunInput);
         return;
       }
     }
@@ -105,22 +108,24 @@ int paint_image(pixcore::TableInputList& table, const SourceColumns& columns, Pa
 }  // namespace
 
 void ComputeResults(pixcore::TableInputList& table, const SourceColumns& columns,
-                    pixcore::File& image_list, pixcore::File& uncertainty_list, bool have_uncertainty,
-                    Process& process) {
+                    pixcore::File& image_list, pixcore::File& uncertainty_list,
+                    bool have_uncertainty, Process& process) {
   Painter p;
   set_up(p, process);
   p.source.FindConversionFactor(image_list);
   finish_set_up(p);
   const int n = image_list.NumberLines();
   if (process.ratio && uncertainty_list.NumberLines() != n) {
-    object::Stat.PrintErrorMessage(&process, "number of images should match the number of uncertainty images",
+    object::Stat.PrintErrorMessage(&process,
+                                   "number of images should match the number of uncertainty images",
                                    code::kListLengths);
     return;
   }
   std::vector<std::string> inputs;
   for (int k = 1; k <= n; ++k) inputs.push_back(list_line(image_list, k));
   if (have_uncertainty) {
-    for (int k = 1; k <= uncertainty_list.NumberLines(); ++k) inputs.push_back(list_line(uncertainty_list, k));
+    for (int k = 1; k <= uncertainty_list.NumberLines(); ++k)
+      inputs.push_back(list_line(uncertainty_list, k));
   }
   refuse_outputs_over_inputs(inputs, process);
   for (int k = 1; k <= n; ++k) {
@@ -133,12 +138,13 @@ void ComputeResults(pixcore::TableInputList& table, const SourceColumns& columns
     std::unique_ptr<pixcore::FitsInputImage> uncertainty;
     if (process.ratio || process.sigma) {
       const std::string u = list_line(uncertainty_list, k);
-      uncertainty = std::make_unique<pixcore::FitsInputImage>(u.c_str(), pixcore::kPixelFloat, pixcore::kRequired);
+      uncertainty = std::make_unique<pixcore::FitsInputImage>(u.c_str(), pixcore::kPixelFloat,
+                                                              pixcore::kRequired);
       uncertainty->Open("r");
       uncertainty->ReadImage();
       if (uncertainty->nx != image.nx || uncertainty->ny != image.ny) {
-        object::Stat.PrintErrorMessage(&process, "image size should match the uncertainty image size",
-                                       code::kListLengths);
+        object::Stat.PrintErrorMessage(
+            &process, "image size should match the uncertainty image size", code::kListLengths);
         return;
       }
     }

@@ -31,14 +31,15 @@ PointSource::~PointSource() = default;
 
 // The stamp is at most one pixel less than the PRF spans, so that every
 // sample read lies inside the PRF; an even size is lowered to odd.
-int PointSource::ParseStampSize(pixcore::ListElement<int>& cell, int prf_size, int factor, char axis) {
+int PointSource::ParseStampSize(pixcore::ListElement<int>& cell, int prf_size, int factor,
+                                char axis) {
   cell.Parse(this);
   int size = prf_size / factor - 1;
   if (cell.have_value) {
     size = cell.value;
     if ((static_cast<long long>(size) + 1) * factor > prf_size) {
-      std::printf("PS %c-size can not be greater than the PRF %c-size, reset to PRF %c-size\n", axis, axis,
-                  axis);
+      std::printf("PS %c-size can not be greater than the PRF %c-size, reset to PRF %c-size\n",
+                  axis, axis, axis);
       size = prf_size / factor - 1;
     }
   } else {
@@ -71,7 +72,8 @@ void PointSource::Parse() {
 void PointSource::CheckNoise(const Process& process) {
   if (noise_cell.value == 1 && !process.gain.have_value) {
     Stat.PrintErrorMessage(const_cast<Process*>(&process),
-                           "Gain should be given and Add_Poisson_Noise is requested", code::kHeaderValue);
+                           "Gain should be given and Add_Poisson_Noise is requested",
+                           code::kHeaderValue);
   }
 }
 
@@ -117,7 +119,8 @@ void PointSource::Initialize(double x, double y, double flux, double background)
 
 int PointSource::AcceptImage(const pixcore::FitsImage& image) {
   double x = 0.0, y = 0.0;
-  if (MyTwoPlaneTransform->InverseTransform(table_position_.x, table_position_.y, &x, &y) != 0) return 0;
+  if (MyTwoPlaneTransform->InverseTransform(table_position_.x, table_position_.y, &x, &y) != 0)
+    return 0;
   const int ix = static_cast<int>(x);
   const int iy = static_cast<int>(y);
   const int hx = psx_ / 2, hy = psy_ / 2;
@@ -173,7 +176,8 @@ void PointSource::ComputeImage() {
     double* out = &stamp_[static_cast<size_t>(j) * psx_];
     for (int k = 0; k < psx_; ++k) {
       const int c = k * fx;
-      out[k] = (w00 * row0[c] + w10 * row0[c + 1] + w01 * row1[c] + w11 * row1[c + 1]) * scaled_flux_;
+      out[k] =
+          (w00 * row0[c] + w10 * row0[c + 1] + w01 * row1[c] + w11 * row1[c + 1]) * scaled_flux_;
     }
   }
 }

@@ -46,10 +46,11 @@ SourceColumns ReadInputTable(pixcore::TableInputList& table) {
   found.x = pointsource::point_table_column(table, kXColumn, pointsource::kDefaultXColumn);
   found.y = pointsource::point_table_column(table, kYColumn, pointsource::kDefaultYColumn);
   found.flux = pointsource::point_table_column(table, kFluxColumn, kDefaultFluxColumn);
-  found.background = pointsource::point_table_column(table, kBackgroundColumn, kDefaultBackgroundColumn);
+  found.background =
+      pointsource::point_table_column(table, kBackgroundColumn, kDefaultBackgroundColumn);
   if (found.flux < 0 || found.x < 0 || found.y < 0) {
-    object::Stat.PrintErrorMessage(&table, "flux and coordinates columns are mandatory in the input table",
-                                   code::kRunInput);
+    object::Stat.PrintErrorMessage(
+        &table, "flux and coordinates columns are mandatory in the input table", code::kRunInput);
   }
   return found;
 }
@@ -57,8 +58,8 @@ SourceColumns ReadInputTable(pixcore::TableInputList& table) {
 int starpaint_main(int argc, char** argv) {
   std::clock();
   pixcore::NameList namelist;
-  namelist.SetUp(argc, argv, "VKTPROC", "STARPAINT", "Creating of Point Source Images", "VKT", 2.5, kLog,
-                 kAncillary);
+  namelist.SetUp(argc, argv, "VKTPROC", "STARPAINT", "Creating of Point Source Images", "VKT", 2.5,
+                 kLog, kAncillary);
   SeedRandomStream();
   pixcore::File image_list(kImageList, pixcore::kOptionalQuiet);
   pixcore::File uncertainty_list(kUncertaintyList, pixcore::kOptionalQuiet);
@@ -78,7 +79,8 @@ int starpaint_main(int argc, char** argv) {
     }
     // Without the model prefix template mode would run and write nothing.
     if (!process.model) {
-      object::Stat.PrintErrorMessage(&process, "Output_Starpaint_Prefix is required in template mode",
+      object::Stat.PrintErrorMessage(&process,
+                                     "Output_Starpaint_Prefix is required in template mode",
                                      code::kParameterMissing);
     }
     template_image.MakeEssential();

@@ -2,8 +2,8 @@
 // detection of a table of GRF positions.
 #pragma once
 
-#include "pixcore/error_codes.h"
 #include <string>
+#include "pixcore/error_codes.h"
 
 namespace pixcore {
 class File;

@@ -22,7 +22,8 @@ int read_header(const char* path, const char* named, std::string* header) {
   const int r = geom_header_text(path, header);
   if (r == 0) return 0;
   std::printf(r == 1 ? "geom_trans:Error in opening FITS File for %s\n"
-                     : "geom_trans:Error in reading FITS File header for %s\n", named);
+                     : "geom_trans:Error in reading FITS File header for %s\n",
+              named);
   return module_code(kReadDataFunction, r == 1 ? kReadMsgFopenFailed : kReadMsgBadHeader);
 }
 

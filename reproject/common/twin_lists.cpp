@@ -74,8 +74,8 @@ void twin_cast_list(const ModuleSpec& spec, const TwinFiles* f, TwinLists* l, Mo
   std::printf("Num_Images = %d\n", static_cast<int>(l->images.size()));
 }
 
-void twin_flag_lists(const ModuleSpec& spec, const TwinFiles* f, int bcd_given,
-                     short* single_file, TwinLists* l, TwinFrame* frame, ModuleStatus* s) {
+void twin_flag_lists(const ModuleSpec& spec, const TwinFiles* f, int bcd_given, short* single_file,
+                     TwinLists* l, TwinFrame* frame, ModuleStatus* s) {
   if (module_inherits_failure(s)) return;
   if (s->verbose) std::printf(" get_list: file containing images fits names %s\n", f->images);
   if (module_is_fits_name(f->images)) {

@@ -31,8 +31,7 @@ void fill_frame(const TessbackOptions* o, const TessbackLists* l, int i, Tessbac
   set_slot(fr->bmask, l->bmasks, i);
 }
 
-bool read_gain(const TessbackFiles* files, TessbackFrame* fr, TessbackOptions* o,
-               ModuleStatus* s) {
+bool read_gain(const TessbackFiles* files, TessbackFrame* fr, TessbackOptions* o, ModuleStatus* s) {
   std::snprintf(fr->image, kTessbackName, "%s", files->gain);
   std::snprintf(fr->gain, kTessbackName, "%s", files->gain);
   o->frame_index = -1;
@@ -70,8 +69,7 @@ bool allocate_work(const TessbackOptions* o, TessbackArrays* a, ModuleStatus* s)
 
 bool process_frame(TessbackOptions* o, TessbackFrame* fr, ModuleStatus* s) {
   if (fr->regridded[0] == '\0') {
-    std::printf("Frame %s has no regridded frame in the geometry table: passed over\n",
-                fr->image);
+    std::printf("Frame %s has no regridded frame in the geometry table: passed over\n", fr->image);
     return true;
   }
   TwoPlaneOwner two;
@@ -84,9 +82,15 @@ bool process_frame(TessbackOptions* o, TessbackFrame* fr, ModuleStatus* s) {
   tessback_prepare(fr, o, &a, s);
   if (s->code != 0 || !allocate_work(o, &a, s)) return false;
   switch (o->method) {
-    case 2: do_reinterp_2(o, s, fr, &two.rec, &a); break;
-    case 4: do_reinterp_4(o, s, fr, &two.rec, &a); break;
-    default: do_reinterp_1(o, s, fr, &two.rec, &a); break;
+    case 2:
+      do_reinterp_2(o, s, fr, &two.rec, &a);
+      break;
+    case 4:
+      do_reinterp_4(o, s, fr, &two.rec, &a);
+      break;
+    default:
+      do_reinterp_1(o, s, fr, &two.rec, &a);
+      break;
   }
   tessback_output(fr, o, s, a);
   return s->code == 0;

@@ -34,8 +34,8 @@ void show(const ListRead& how, const char* path, const std::vector<std::string>&
 }
 
 // Reads list `path` into *names and checks it names `count` frames.
-bool read_counted(const ListRead& how, const char* path, int count,
-                  std::vector<std::string>* names, ModuleStatus* s) {
+bool read_counted(const ListRead& how, const char* path, int count, std::vector<std::string>* names,
+                  ModuleStatus* s) {
   if (!module_read_list(tessback_spec(), path, ListNames::kInputs, names, s)) return false;
   show(how, path, *names, s);
   if (module_check_list_count(tessback_spec(), names->size(), count, s)) return true;

@@ -38,8 +38,8 @@ bool set_name(char* field, const std::string& name, ModuleStatus* s) {
 // Cards the output makes itself: its layout is always a 2-axis float image,
 // whatever the regridded frame's layout or scaling was.
 bool structural(const char* card) {
-  static const char* const kKeys[] = {"SIMPLE", "BITPIX", "NAXIS", "EXTEND", "BZERO", "BSCALE",
-                                      "BLANK", "CHECKSUM", "DATASUM", "PCOUNT", "GCOUNT", "END"};
+  static const char* const kKeys[] = {"SIMPLE", "BITPIX",   "NAXIS",   "EXTEND", "BZERO",  "BSCALE",
+                                      "BLANK",  "CHECKSUM", "DATASUM", "PCOUNT", "GCOUNT", "END"};
   char name[FLEN_KEYWORD];
   int len = 0, st = 0;
   skyweave::card_key_name(card, name, &len, &st);
@@ -64,12 +64,12 @@ int copy_header(fitsfile* in, fitsfile* out) {
 }
 
 struct OutputKind {
-  const char* comment;     // first COMMENT card
-  const char* create_text; // message of a failed create
-  int create_message;      // its message code
-  const char* copy_text;   // message of a failed header copy
-  int write_message;       // message code of a failed pixel write
-  bool coverage;           // BUNIT "" "Pixel Area "
+  const char* comment;      // first COMMENT card
+  const char* create_text;  // message of a failed create
+  int create_message;       // its message code
+  const char* copy_text;    // message of a failed header copy
+  int write_message;        // message code of a failed pixel write
+  bool coverage;            // BUNIT "" "Pixel Area "
 };
 
 bool write_file(const char* bang_name, fitsfile* header_from, const OutputKind& kind,
@@ -111,8 +111,8 @@ void tessback_output_names(TessbackFrame* fr, const TessbackOptions* o, ModuleSt
   fr->output_unc[0] = '\0';
   if (!set_name(fr->output, "!" + module_output_name(o->prefix, "_", base), s)) return;
   if (o->cov_suffix[0] != '\0' && module_has_extension(base)) {
-    const std::string cov = std::string("!") + o->prefix + "_" + module_root_name(base) + "_" +
-                            o->cov_suffix + ".fits";
+    const std::string cov =
+        std::string("!") + o->prefix + "_" + module_root_name(base) + "_" + o->cov_suffix + ".fits";
     if (!set_name(fr->output_cov, cov, s)) return;
   }
   if (fr->unc[0] != '\0' && fr->regridded_unc[0] != '\0') {
@@ -133,18 +133,29 @@ void tessback_output(TessbackFrame* fr, const TessbackOptions* o, ModuleStatus* 
     return;
   }
   const OutputKind image{"TESSBACK Module Version %2.1f image created",
-                         "Output: Error in creating %s\n", kTbMsgFopen,
-                         "Output: Error in copying header %s\n", kFrameMsgWriteData, false};
+                         "Output: Error in creating %s\n",
+                         kTbMsgFopen,
+                         "Output: Error in copying header %s\n",
+                         kFrameMsgWriteData,
+                         false};
   if (!write_file(fr->output, tpl.get(), image, o, a.out_image, s)) return;
   if (fr->output_cov[0] != '\0') {
     const OutputKind cov{"TESSBACK Module Version %2.1f Coverage image created",
-                         kCopyText, kTbMsgBadHeader, kCopyText, kTbMsgKeywordWrite, true};
+                         kCopyText,
+                         kTbMsgBadHeader,
+                         kCopyText,
+                         kTbMsgKeywordWrite,
+                         true};
     if (!write_file(fr->output_cov, tpl.get(), cov, o, a.out_cov, s)) return;
   }
   if (fr->output_unc[0] != '\0' && o->use_unc) {
     if (s->verbose) std::printf("unc out [%s]\nunc in [%s]\n", fr->output_unc, fr->unc);
     const OutputKind unc{"TESSBACK Module Version %2.1f Uncertainty image created",
-                         kCopyText, kTbMsgBadHeader, kCopyText, kTbMsgKeywordWrite, false};
+                         kCopyText,
+                         kTbMsgBadHeader,
+                         kCopyText,
+                         kTbMsgKeywordWrite,
+                         false};
     if (!write_file(fr->output_unc, tpl.get(), unc, o, a.out_unc, s)) return;
     if (s->verbose) std::printf("tessback_output: Results written to file(s).\n");
   }

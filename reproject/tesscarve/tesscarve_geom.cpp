@@ -70,10 +70,9 @@ int tesscarve_geom_trans(const char* header, TesscarveOptions* o, TwoPlaneRecord
   if (Initialize_TwoPlane_FirstDistort(rec, header, frame_wcs) != 0) {
     return module_code(kTcvFnGeomTrans, kTcvMsgTwoPlane);
   }
-  if (o->sip &&
-      SetDistortionPlaneSecond(rec, o->a_order, o->a.data(), o->b_order, o->b.data(),
-                               o->ap_order, o->ap.data(), o->bp_order, o->bp.data(),
-                               frame_wcs->xrefpix, frame_wcs->yrefpix) != 0) {
+  if (o->sip && SetDistortionPlaneSecond(rec, o->a_order, o->a.data(), o->b_order, o->b.data(),
+                                         o->ap_order, o->ap.data(), o->bp_order, o->bp.data(),
+                                         frame_wcs->xrefpix, frame_wcs->yrefpix) != 0) {
     return module_code(kTcvFnGeomTrans, kTcvMsgTwoPlane);
   }
   if (verbose) {

@@ -18,9 +18,12 @@ namespace {
 
 char keyword_letter(int type) {
   switch (type) {
-    case TBL_TYPE_DOUBLE: return 'r';
-    case TBL_TYPE_INT: return 'i';
-    default: return 'c';  // text, and untyped keywords copied as text
+    case TBL_TYPE_DOUBLE:
+      return 'r';
+    case TBL_TYPE_INT:
+      return 'i';
+    default:
+      return 'c';  // text, and untyped keywords copied as text
   }
 }
 
@@ -93,13 +96,13 @@ int* role_of(const std::string& name, TesscarveColumns* c) {
     int TesscarveColumns::*field;
   };
   static const Role roles[] = {
-      {"image_id", &TesscarveColumns::image_id}, {"crval1", &TesscarveColumns::crval1},
-      {"crval2", &TesscarveColumns::crval2},     {"crpix1", &TesscarveColumns::crpix1},
-      {"crpix2", &TesscarveColumns::crpix2},     {"cdelt1", &TesscarveColumns::cdelt1},
-      {"cdelt2", &TesscarveColumns::cdelt2},     {"crota2", &TesscarveColumns::crota2},
-      {"naxis1", &TesscarveColumns::naxis1},     {"naxis2", &TesscarveColumns::naxis2},
-      {"cd1_1", &TesscarveColumns::cd1_1},       {"cd1_2", &TesscarveColumns::cd1_2},
-      {"cd2_1", &TesscarveColumns::cd2_1},       {"cd2_2", &TesscarveColumns::cd2_2},
+      {"image_id", &TesscarveColumns::image_id},   {"crval1", &TesscarveColumns::crval1},
+      {"crval2", &TesscarveColumns::crval2},       {"crpix1", &TesscarveColumns::crpix1},
+      {"crpix2", &TesscarveColumns::crpix2},       {"cdelt1", &TesscarveColumns::cdelt1},
+      {"cdelt2", &TesscarveColumns::cdelt2},       {"crota2", &TesscarveColumns::crota2},
+      {"naxis1", &TesscarveColumns::naxis1},       {"naxis2", &TesscarveColumns::naxis2},
+      {"cd1_1", &TesscarveColumns::cd1_1},         {"cd1_2", &TesscarveColumns::cd1_2},
+      {"cd2_1", &TesscarveColumns::cd2_1},         {"cd2_2", &TesscarveColumns::cd2_2},
       {"proj_type", &TesscarveColumns::proj_type},
   };
   for (const Role& r : roles) {
@@ -209,8 +212,8 @@ bool read_rows(int h, int rows, TesscarveColumnList* columns, ModuleStatus* s) {
         s->code = module_code(kTcvFnGrfsRead, kTcvMsgTableRead);
         return false;
       }
-      col.cells[static_cast<std::size_t>(row)] = make_cell(col.type, text, static_cast<int>(k),
-                                                           verbose);
+      col.cells[static_cast<std::size_t>(row)] =
+          make_cell(col.type, text, static_cast<int>(k), verbose);
       if (verbose) {
         std::printf("cntr %d i %d val %s\n", cntr, static_cast<int>(k),
                     col.cells[static_cast<std::size_t>(row)].text.c_str());

@@ -44,8 +44,8 @@ void tesscarve_read_data(std::vector<double>* pixels, TesscarveImage* image,
   }
   skyweave::FitsFile f;
   int st = 0;
-  if (!skyweave::opens_as_plain_file(path) ||
-      fits_open_file(f.out(), path, READONLY, &st) != 0 || !read_axes(f.get(), image)) {
+  if (!skyweave::opens_as_plain_file(path) || fits_open_file(f.out(), path, READONLY, &st) != 0 ||
+      !read_axes(f.get(), image)) {
     std::printf("read_data: Error reading keywords for %s \n", path);
     fail(s, kTcvMsgKeywordRead);
     return;
@@ -64,8 +64,8 @@ void tesscarve_read_data(std::vector<double>* pixels, TesscarveImage* image,
   }
   long first[3] = {1, 1, 1};
   int anynul = 0;
-  if (fits_read_pix(f.get(), TDOUBLE, first, static_cast<LONGLONG>(count), nullptr,
-                    pixels->data(), &anynul, &st) != 0) {
+  if (fits_read_pix(f.get(), TDOUBLE, first, static_cast<LONGLONG>(count), nullptr, pixels->data(),
+                    &anynul, &st) != 0) {
     fail(s, kTcvMsgCouldNotRead);
     return;
   }

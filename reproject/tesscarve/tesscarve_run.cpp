@@ -15,8 +15,8 @@ void tesscarve_init_const(TesscarveFiles* files, TesscarveImage* image, Tesscarv
   module_set_defaults(tesscarve_spec().params, module_records(opts, files, image, status));
 }
 
-void tesscarve_exit(TesscarveOptions* opts, TesscarveKeywords* keys,
-                    TesscarveColumnList* columns, ModuleStatus* status) {
+void tesscarve_exit(TesscarveOptions* opts, TesscarveKeywords* keys, TesscarveColumnList* columns,
+                    ModuleStatus* status) {
   opts->a.clear();
   opts->b.clear();
   opts->ap.clear();

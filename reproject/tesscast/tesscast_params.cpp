@@ -17,6 +17,6 @@ void tesscast_parse_args(int argc, char** argv, TesscastOptions* opts, TwinFiles
   auto complete = [&](const ModuleArgs& args) {
     return twin_command_line_complete(args) && opts->ra_given == opts->dec_given;
   };
-  module_parse_args(tesscast_spec(), module_records(opts, &opts->grid, files, status), argc,
-                    argv, complete, status);
+  module_parse_args(tesscast_spec(), module_records(opts, &opts->grid, files, status), argc, argv,
+                    complete, status);
 }

@@ -106,8 +106,8 @@ bool allocate(int w, int h, std::vector<std::int16_t>* image, ModuleStatus* s) {
 bool project_frame(int i, TesswarpflagOptions* o, TwinFrame* frame, const WorldCoor* grf,
                    RunTexts* t, ModuleStatus* s) {
   TwoPlaneRecord rec{};
-  const int frame_status = tesswarpflag_geom_trans(frame->input, frame->bcd, o, &rec, grf,
-                                                   s->verbose);
+  const int frame_status =
+      tesswarpflag_geom_trans(frame->input, frame->bcd, o, &rec, grf, s->verbose);
   if (frame_status != 0 && (frame_status & 0xFFFF) != kTwfNoOverlap) {
     Release_TwoPlane(&rec);
     s->code = frame_status;

@@ -4,10 +4,10 @@
 #include "reproject/tesswarpflag/tesswarpflag.h"
 #include "support/module/module_steps.h"
 
-void tesswarpflag_parse_namelist(int argc, char** argv, TesswarpflagOptions* opts,
-                                 TwinFiles* files, ModuleStatus* status) {
-  module_read_namelist(tesswarpflag_spec(), module_records(opts, &opts->grid, files, status),
-                       argc, argv, status);
+void tesswarpflag_parse_namelist(int argc, char** argv, TesswarpflagOptions* opts, TwinFiles* files,
+                                 ModuleStatus* status) {
+  module_read_namelist(tesswarpflag_spec(), module_records(opts, &opts->grid, files, status), argc,
+                       argv, status);
 }
 
 void tesswarpflag_parse_args(int argc, char** argv, TesswarpflagOptions* opts, TwinFiles* files,

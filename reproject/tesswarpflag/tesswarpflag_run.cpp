@@ -12,8 +12,7 @@ void tesswarpflag_init_const(TwinFiles* files, TwinLists* lists, TwinFrame* fram
   *frame = TwinFrame{};
   *opts = TesswarpflagOptions{};
   *status = ModuleStatus{0, 0};
-  module_set_defaults(tesswarpflag_spec().params,
-                      module_records(opts, &opts->grid, files, status));
+  module_set_defaults(tesswarpflag_spec().params, module_records(opts, &opts->grid, files, status));
 }
 
 void tesswarpflag_get_flist(TesswarpflagOptions* opts, TwinFiles* files, TwinLists* lists,

@@ -47,8 +47,10 @@ bool read_size_key(pixcore::TableInputList& map, const char* key, int* size) {
 void ReadMapImageSize(PRF_ARRAY& table, pixcore::TableInputList& map) {
   int image_x = 0, image_y = 0;
   if (!read_size_key(map, "ImageX", &image_x) || !read_size_key(map, "ImageY", &image_y)) {
-    pixcore::object::Stat.PrintErrorMessage(&table, "ImageX and ImageY of the PRF map should be "
-                                            "from 1 to 2147483647", prf_code::kPrfNumber);
+    pixcore::object::Stat.PrintErrorMessage(&table,
+                                            "ImageX and ImageY of the PRF map should be "
+                                            "from 1 to 2147483647",
+                                            prf_code::kPrfNumber);
     return;
   }
   table.setImageSize(image_x, image_y);

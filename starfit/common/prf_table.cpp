@@ -17,7 +17,10 @@ using pixcore::object;
 
 PRF_ARRAY::PRF_ARRAY(char const** resample_x, char const** resample_y, char const** radius,
                      short level)
-    : object(level), resample_x_cell(resample_x), resample_y_cell(resample_y), radius_cell(radius) {}
+    : object(level),
+      resample_x_cell(resample_x),
+      resample_y_cell(resample_y),
+      radius_cell(radius) {}
 
 PRF_ARRAY::~PRF_ARRAY() {
   if (boxes == nullptr) return;
@@ -94,7 +97,8 @@ void PRF_ARRAY::CreateArray(int n) {
                 [&] { boxes = std::make_unique<pixcore::box[]>(static_cast<size_t>(count_)); })) {
     return;
   }
-  if (!Allocate("allocate failed for NoisePixels", [&] { noise_pixels.assign(count_, -1.0); })) return;
+  if (!Allocate("allocate failed for NoisePixels", [&] { noise_pixels.assign(count_, -1.0); }))
+    return;
   if (!Allocate("allocate failed for NoiseBoxX", [&] { noise_box_x.assign(count_, -1); })) return;
   Allocate("allocate failed for NoiseBoxY", [&] { noise_box_y.assign(count_, -1); });
 }
@@ -102,7 +106,8 @@ void PRF_ARRAY::CreateArray(int n) {
 void PRF_ARRAY::CreateSigmaArray(int n) {
   have_variance_ = 1;
   if (n != count_) {
-    Stat.PrintErrorMessage(this, "number of PRF variance should be equal to the number of PRF images",
+    Stat.PrintErrorMessage(this,
+                           "number of PRF variance should be equal to the number of PRF images",
                            prf_code::kVarianceCount);
     return;
   }

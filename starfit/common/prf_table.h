@@ -147,9 +147,9 @@ class PRF_ARRAY : public pixcore::object {
   int count_ = 1;
   bool created_ = false;
   int have_variance_ = 0;
-  std::unique_ptr<pixcore::box[]> boxes;           // one chain head per PRF
-  std::vector<std::vector<double>> arrays;         // sx*sy samples per PRF
-  std::vector<std::vector<double>> sigma_arrays;   // the same, with variance PRFs
+  std::unique_ptr<pixcore::box[]> boxes;          // one chain head per PRF
+  std::vector<std::vector<double>> arrays;        // sx*sy samples per PRF
+  std::vector<std::vector<double>> sigma_arrays;  // the same, with variance PRFs
   std::vector<double> noise_pixels;
   std::vector<int> noise_box_x;
   std::vector<int> noise_box_y;

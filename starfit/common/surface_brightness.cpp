@@ -1,7 +1,7 @@
 // The BUNIT forms and the pixel area of the frames' surface-brightness
 // conversion.
-#include "pixcore/error_codes.h"
 #include "starfit/common/surface_brightness.h"
+#include "pixcore/error_codes.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +20,7 @@ struct SurfaceBrightnessUnit {
   float microjansky_per_square_degree;
 };
 
-constexpr float kPerMegaJanskyPerSr = 304617408.0f;  // 1e12 (pi/180)^2
+constexpr float kPerMegaJanskyPerSr = 304617408.0f;       // 1e12 (pi/180)^2
 constexpr float kPerMicroJanskyPerArcsec2 = 12960000.0f;  // 3600^2
 
 constexpr SurfaceBrightnessUnit kUnits[] = {

@@ -47,16 +47,16 @@ TEST(DecimalText, RandomValuesOfEveryMagnitudeMatchPrintf) {
 TEST(DecimalText, TiesSignsAndValuesLeftToTheLibrary) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<std::pair<double, int>> cases = {
-      {0.125, 2},  {0.375, 2},   {2.5, 0},      {-0.0001, 3}, {-0.0, 3},      {0.0, 7},
-      {999.9995, 3}, {0.0005, 3}, {1e15, 3},    {-3e20, 2},   {inf, 3},       {-inf, 1},
+      {0.125, 2},        {0.375, 2},        {2.5, 0},    {-0.0001, 3},  {-0.0, 3},  {0.0, 7},
+      {999.9995, 3},     {0.0005, 3},       {1e15, 3},   {-3e20, 2},    {inf, 3},   {-inf, 1},
       {std::nan(""), 2}, {359.99999995, 7}, {1e-300, 3}, {123456.5, 0}, {5e-324, 9}};
   for (const auto& [value, precision] : cases) {
     SCOPED_TRACE(value);
     EXPECT_EQ(fixed(value, precision), printf_text("f", precision, value));
   }
   const std::vector<std::pair<double, int>> scientific_cases = {
-      {1.125, 2}, {12.5, 1}, {0.5, 0}, {99.95, 2}, {9.9995, 3}, {-12345.6, 2}, {0.0, 2},
-      {-0.0, 3},  {inf, 2},  {std::nan(""), 3}, {1e-300, 1}, {123456789.0, 3}};
+      {1.125, 2}, {12.5, 1}, {0.5, 0}, {99.95, 2},        {9.9995, 3}, {-12345.6, 2},
+      {0.0, 2},   {-0.0, 3}, {inf, 2}, {std::nan(""), 3}, {1e-300, 1}, {123456789.0, 3}};
   for (const auto& [value, precision] : scientific_cases) {
     SCOPED_TRACE(value);
     EXPECT_EQ(scientific(value, precision), printf_text("e", precision, value));

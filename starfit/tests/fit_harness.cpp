@@ -35,7 +35,9 @@ int lower_sample(double p, int n, double* a) {
 
 }  // namespace
 
-std::string Scene::grf_path(const skyweave::synth::TempDir& dir) { return dir.file("harness_grf.fits"); }
+std::string Scene::grf_path(const skyweave::synth::TempDir& dir) {
+  return dir.file("harness_grf.fits");
+}
 
 Scene::Scene(const skyweave::synth::TempDir& dir, const SceneSpec& spec) : spec_(spec) {
   skyweave::synth::write_frame(grf_path(dir), grf_description());
@@ -75,11 +77,12 @@ double Scene::sample(const PRF_ARRAY& prf, const TwoDPoint& f, int X, int Y) {
   const double* p = const_cast<PRF_ARRAY&>(prf).getArray(f.x, f.y);
   if (!p) return 0.0;
   const size_t k = static_cast<size_t>(j0) * sx + i0;
-  return a * b * p[k] + (1 - a) * b * p[k + 1] + a * (1 - b) * p[k + sx] + (1 - a) * (1 - b) * p[k + sx + 1];
+  return a * b * p[k] + (1 - a) * b * p[k + 1] + a * (1 - b) * p[k + sx] +
+         (1 - a) * (1 - b) * p[k + sx + 1];
 }
 
-FramePixels Scene::render(const PRF_ARRAY& prf, const std::vector<TrueSource>& sources, double sigma,
-                          skyweave::synth::SeededRandom& random) {
+FramePixels Scene::render(const PRF_ARRAY& prf, const std::vector<TrueSource>& sources,
+                          double sigma, skyweave::synth::SeededRandom& random) {
   FramePixels out;
   const size_t n = static_cast<size_t>(spec_.nx) * spec_.ny;
   for (int k = 0; k < spec_.depth; ++k) {
@@ -87,11 +90,13 @@ FramePixels Scene::render(const PRF_ARRAY& prf, const std::vector<TrueSource>& s
     for (const TrueSource& s : sources) {
       const TwoDPoint f = to_frame(s.x, s.y, k);
       for (int Y = 0; Y < spec_.ny; ++Y) {
-        for (int X = 0; X < spec_.nx; ++X) model[static_cast<size_t>(Y) * spec_.nx + X] += s.flux * sample(prf, f, X, Y);
+        for (int X = 0; X < spec_.nx; ++X)
+          model[static_cast<size_t>(Y) * spec_.nx + X] += s.flux * sample(prf, f, X, Y);
       }
     }
     std::vector<float> image(n), noise(n, static_cast<float>(sigma));
-    for (size_t p = 0; p < n; ++p) image[p] = static_cast<float>(model[p] + sigma * random.gaussian());
+    for (size_t p = 0; p < n; ++p)
+      image[p] = static_cast<float>(model[p] + sigma * random.gaussian());
     out.image.push_back(std::move(image));
     out.sigma.push_back(std::move(noise));
   }
@@ -175,10 +180,11 @@ Bound cramer_rao(Scene& scene, const PRF_ARRAY& prf, const TrueSource& s, const 
     for (int Y = oy; Y < oy + FIT_Y; ++Y) {
       for (int X = ox; X < ox + FIT_X; ++X) {
         if (X < 0 || Y < 0 || X >= scene.spec().nx || Y >= scene.spec().ny) continue;
-        const double d[4] = {Scene::sample(prf, f0, X, Y),
-                             s.flux * (Scene::sample(prf, fxp, X, Y) - Scene::sample(prf, fxm, X, Y)) / (2 * h),
-                             s.flux * (Scene::sample(prf, fyp, X, Y) - Scene::sample(prf, fym, X, Y)) / (2 * h),
-                             1.0};
+        const double d[4] = {
+            Scene::sample(prf, f0, X, Y),
+            s.flux * (Scene::sample(prf, fxp, X, Y) - Scene::sample(prf, fxm, X, Y)) / (2 * h),
+            s.flux * (Scene::sample(prf, fyp, X, Y) - Scene::sample(prf, fym, X, Y)) / (2 * h),
+            1.0};
         for (size_t r = 0; r < n; ++r) {
           for (size_t c = 0; c < n; ++c) a[r][c] += d[r] * d[c] / (sigma * sigma);
         }

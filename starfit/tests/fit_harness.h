@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/tests/model_fixtures.h"
+#include "starfit/twoplane_transformation.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
 

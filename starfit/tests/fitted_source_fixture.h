@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/tests/model_fixtures.h"
 #include "starfit/tests/starfit_test_support.h"
+#include "starfit/twoplane_transformation.h"
 #include "synth/fits_frames.h"
 
 namespace starfit_test {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/fit_harness_test.h"
+#include "starfit/twoplane_transformation.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ struct Row {
 struct Specified {
   double x, y, xy;
 };
-Specified specified_uncertainties(const PointSource& s, const Fitting& fit, TwoPlane_Transformation& g) {
+Specified specified_uncertainties(const PointSource& s, const Fitting& fit,
+                                  TwoPlane_Transformation& g) {
   const double rx2 = g.PixelRatioX() * g.PixelRatioX(), ry2 = g.PixelRatioY() * g.PixelRatioY();
   double xx = 0, yy = 0, xy = 0, ff = 0, xf = 0, yf = 0;
   for (int i = 0; i < N_Images; ++i) {
@@ -57,13 +58,15 @@ Specified specified_uncertainties(const PointSource& s, const Fitting& fit, TwoP
       const double dx = s.PSImageXDerivative[base + p], dy = s.PSImageYDerivative[base + p];
       const double I = dx * c * rx2 + dy * sn * ry2, J = -dx * sn * rx2 + dy * c * ry2;
       const double M = s.PSImage[base + p], v = fit.slots[i].var[j];
-      xx += I * I / v, yy += J * J / v, xy += I * J / v, ff += M * M / v, xf += I * M / v, yf += J * M / v;
+      xx += I * I / v, yy += J * J / v, xy += I * J / v, ff += M * M / v, xf += I * M / v,
+          yf += J * M / v;
     }
   }
   const double F = s.flux;
   xx *= F * F, yy *= F * F, xy *= F * F, ff /= F * F;
   const double D = xx * yy * ff - xx * yf * yf - ff * xy * xy + 2 * xy * xf * yf - yy * xf * xf;
-  return {std::sqrt((yy * ff - yf * yf) / D), std::sqrt((xx * ff - xf * xf) / D), (xy * ff - xf * yf) / D};
+  return {std::sqrt((yy * ff - yf * yf) / D), std::sqrt((xx * ff - xf * xf) / D),
+          (xy * ff - xf * yf) / D};
 }
 
 // Sums of one row's realisations.
@@ -96,16 +99,19 @@ struct Tally {
 class Photometry : public starfit_test::HarnessTest {
  protected:
   Tally run_row(const Row& row) {
-    const std::vector<double> samples = row.elongated ? starfit_test::gaussian_prf(81, 5, 2.0, 0.5, -30.0)
-                                                      : starfit_test::gaussian_prf(81, 5, 2.0);
+    const std::vector<double> samples = row.elongated
+                                            ? starfit_test::gaussian_prf(81, 5, 2.0, 0.5, -30.0)
+                                            : starfit_test::gaussian_prf(81, 5, 2.0);
     set_up({}, {}, row.spec, row.fit_x, samples);
     skyweave::synth::SeededRandom random(1234);
     const double r = row.spec.pixel_ratio;
     Tally tally;
     for (int k = 0; k < row.realisations; ++k) {
-      TrueSource t{kCentre + random.uniform(-0.5, 0.5) * r, kCentre + random.uniform(-0.5, 0.5) * r, 1.0};
+      TrueSource t{kCentre + random.uniform(-0.5, 0.5) * r, kCentre + random.uniform(-0.5, 0.5) * r,
+                   1.0};
       t.flux = flux_for(row.snr, t);
-      const TwoDPoint start{t.x + random.uniform(-0.3, 0.3) * r, t.y + random.uniform(-0.3, 0.3) * r};
+      const TwoDPoint start{t.x + random.uniform(-0.3, 0.3) * r,
+                            t.y + random.uniform(-0.3, 0.3) * r};
       const Bound bound = starfit_test::cramer_rao(*scene, *prf, t, start, 1.0, false);
       const starfit_test::FramePixels pixels = scene->render(*prf, {t}, 1.0, random);
       PointSource* head = nullptr;
@@ -128,11 +134,12 @@ class Photometry : public starfit_test::HarnessTest {
     const double bf = std::sqrt(t.bf2 / n), bx = std::sqrt(t.bx2 / n), by = std::sqrt(t.by2 / n);
     const double sf = Tally::spread(t.ef, t.ef2, n), sx = Tally::spread(t.ex, t.ex2, n);
     const double sy = Tally::spread(t.ey, t.ey2, n);
-    std::printf("%-28s converged %5.1f%%  scatter/bound F %.3f x %.3f y %.3f  bias/bound F %+.3f x %+.3f "
-                "y %+.3f  pulls F %.3f x %.3f y %.3f  evaluations %.0f\n",
-                row.name.c_str(), 100.0 * t.good / row.realisations, sf / bf, sx / bx, sy / by,
-                t.ef / n / bf, t.ex / n / bx, t.ey / n / by, std::sqrt(t.pf2 / n), std::sqrt(t.px2 / n),
-                std::sqrt(t.py2 / n), t.evaluations / row.realisations);
+    std::printf(
+        "%-28s converged %5.1f%%  scatter/bound F %.3f x %.3f y %.3f  bias/bound F %+.3f x %+.3f "
+        "y %+.3f  pulls F %.3f x %.3f y %.3f  evaluations %.0f\n",
+        row.name.c_str(), 100.0 * t.good / row.realisations, sf / bf, sx / bx, sy / by,
+        t.ef / n / bf, t.ex / n / bx, t.ey / n / by, std::sqrt(t.pf2 / n), std::sqrt(t.px2 / n),
+        std::sqrt(t.py2 / n), t.evaluations / row.realisations);
     EXPECT_GE(t.good, 0.98 * row.realisations);
     EXPECT_NEAR(sf / bf, 1.0, 0.1);
     EXPECT_NEAR(sx / bx, 1.0, 0.1);
@@ -149,10 +156,11 @@ class Photometry : public starfit_test::HarnessTest {
     EXPECT_GT(std::fmax(std::fabs(old_px - 1.0), std::fabs(old_py - 1.0)), 0.1);
     if (row.elongated) {
       const double cov = t.bxy / n;
-      std::printf("%-28s replaced formula: covariance/bound %.3f\n", row.name.c_str(), t.sxy / n / cov);
+      std::printf("%-28s replaced formula: covariance/bound %.3f\n", row.name.c_str(),
+                  t.sxy / n / cov);
       EXPECT_LT(t.sxy / n / cov, 0.0);
-      std::printf("%-28s covariance/bound measured %.3f reported %.3f, correlation %.3f\n", row.name.c_str(),
-                  t.exy / n / cov, t.rxy / n / cov, cov / (bx * by));
+      std::printf("%-28s covariance/bound measured %.3f reported %.3f, correlation %.3f\n",
+                  row.name.c_str(), t.exy / n / cov, t.rxy / n / cov, cov / (bx * by));
       EXPECT_NEAR(t.exy / n / cov, 1.0, 0.2);
       EXPECT_NEAR(t.rxy / n / cov, 1.0, 0.2);
     }

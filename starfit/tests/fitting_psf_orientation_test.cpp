@@ -39,7 +39,8 @@ std::vector<double> block_integrated(const std::vector<double>& psf, int* side) 
     for (int l = 0; l < s; ++l) {
       double sum = 0;
       for (int v = first + i; v < first + i + kFactor; ++v) {
-        for (int u = first + l; u < first + l + kFactor; ++u) sum += psf[static_cast<size_t>(v) * kSide + u];
+        for (int u = first + l; u < first + l + kFactor; ++u)
+          sum += psf[static_cast<size_t>(v) * kSide + u];
       }
       prf[static_cast<size_t>(i) * s + l] = sum;
     }
@@ -76,7 +77,8 @@ class PsfOrientation : public starfit_test::HarnessTest {
 };
 
 TEST_F(PsfOrientation, PsfModeAndABlockIntegratedPrfFitTheSamePositions) {
-  const std::vector<double> psf = starfit_test::gaussian_prf(kSide, kFactor, 2.0, 1.0, 0.0, 0.4, 0.5);
+  const std::vector<double> psf =
+      starfit_test::gaussian_prf(kSide, kFactor, 2.0, 1.0, 0.0, 0.4, 0.5);
   int side = 0;
   const std::vector<double> prf_samples = block_integrated(psf, &side);
   const std::string psf_map = map("psfmap.tbl", "PSF", image("psf.fits", kSide, kSide, psf));
@@ -98,7 +100,8 @@ TEST_F(PsfOrientation, PsfModeAndABlockIntegratedPrfFitTheSamePositions) {
     d.truth = {kCentre + random.uniform(-0.5, 0.5), kCentre + random.uniform(-0.5, 0.5), 1.0};
     d.truth.flux = flux_for(100, d.truth);
     d.start = {d.truth.x + random.uniform(-0.3, 0.3), d.truth.y + random.uniform(-0.3, 0.3)};
-    const starfit_test::Bound b = starfit_test::cramer_rao(*scene, *prf, d.truth, d.start, 1.0, false);
+    const starfit_test::Bound b =
+        starfit_test::cramer_rao(*scene, *prf, d.truth, d.start, 1.0, false);
     d.bound_x = b.x;
     d.bound_y = b.y;
     d.pixels = scene->render(*prf, {d.truth}, 1.0, random);
@@ -119,7 +122,8 @@ TEST_F(PsfOrientation, PsfModeAndABlockIntegratedPrfFitTheSamePositions) {
   for (const Draw& d : draws) {
     PointSource* head = nullptr;
     run_on(d.pixels, {d.start}, &head);
-    largest = std::fmax(largest, std::fmax(std::fabs(head->position.x - d.x), std::fabs(head->position.y - d.y)));
+    largest = std::fmax(
+        largest, std::fmax(std::fabs(head->position.x - d.x), std::fabs(head->position.y - d.y)));
     bias_x += head->position.x - d.truth.x;
     bias_y += head->position.y - d.truth.y;
     head->DeleteAll();

@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/fitted_source_fixture.h"
 #include "starfit/tests/starfit_test_support.h"
+#include "starfit/twoplane_transformation.h"
 #include "synth/fits_frames.h"
 
 namespace {
@@ -78,7 +78,8 @@ TEST_F(Uncertainties, AChainShorterThanTheFitEndsTheRun) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(1),
-      starfit_test::fatal_pattern("not all of the point sources are passed for error estimation", 1));
+      starfit_test::fatal_pattern("not all of the point sources are passed for error estimation",
+                                  1));
 }
 
 }  // namespace

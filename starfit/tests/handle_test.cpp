@@ -44,14 +44,15 @@ class StarfitHandle : public starfit_test::StarfitTest {
                                      "1,1,3,1,2,3\n2,1,3,2,3,4\n3,2,1,5\n4,2,2,1,2\n5,2,3,3,3,2\n");
     skyweave::synth::write_text_file(dir.file("tile.map"),
                                      "Tile#,#Images,Image_indices\n1,2,1,2\n2,3,2,3,6\n");
-    run_with({"TilelinkFilename = " + dir.file("det.map"),
-              "TileMapFilename = " + dir.file("tile.map")});
-    image_list = std::make_unique<pixcore::File>(dir.file("images.lst").c_str(), pixcore::kRequired);
+    run_with(
+        {"TilelinkFilename = " + dir.file("det.map"), "TileMapFilename = " + dir.file("tile.map")});
+    image_list =
+        std::make_unique<pixcore::File>(dir.file("images.lst").c_str(), pixcore::kRequired);
     ASSERT_EQ(image_list->Open("r"), 0);
     detection_map = OpenMap(starfit::TilelinkLabel);
     tile_map = OpenMap(starfit::TileMapLabel);
-    masks = std::make_unique<starfit::NumberedMasks>(starfit::MaskListLabel, starfit::MaskValueLabel,
-                                                      starfit::NMasksLabel);
+    masks = std::make_unique<starfit::NumberedMasks>(starfit::MaskListLabel,
+                                                     starfit::MaskValueLabel, starfit::NMasksLabel);
   }
 
   std::unique_ptr<MapFile> OpenMap(char const** descriptor) {
@@ -75,10 +76,10 @@ class StarfitHandle : public starfit_test::StarfitTest {
 TEST_F(StarfitHandle, SetUpdatesKeepSharedFramesInPlace) {
   struct Step {
     const char* name;
-    int line, count;                 // detection-map lines (count > 1: a blend)
-    std::vector<int> frames;         // the set, 0-based, in entry order
-    std::vector<int> positions;      // their cache positions
-    long long opened;                // frames opened by the step
+    int line, count;             // detection-map lines (count > 1: a blend)
+    std::vector<int> frames;     // the set, 0-based, in entry order
+    std::vector<int> positions;  // their cache positions
+    long long opened;            // frames opened by the step
   };
   const std::vector<Step> steps = {
       {"first detection reads all its frames", 0, 1, {0, 1, 2}, {0, 1, 2}, 3},

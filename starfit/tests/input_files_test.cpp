@@ -31,15 +31,15 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 // The objects of a run that Read_Input works with, parsed and read as the
 // run does before the fitting.
 struct RunInputs {
-  MyTableOutputList table{OutExtractLabel, OutputRaDecLabel, RhoMaxLabel, pixcore::kRequired,
-                          kOutColumns, OUT_COLUMN_LABEL, OUT_COLUMN_DATATYPE};
+  MyTableOutputList table{OutExtractLabel, OutputRaDecLabel, RhoMaxLabel,        pixcore::kRequired,
+                          kOutColumns,     OUT_COLUMN_LABEL, OUT_COLUMN_DATATYPE};
   pixcore::File image_list{ImageListLabel, pixcore::kRequired};
   pixcore::File sigma_list{SigmaListLabel, pixcore::kOptionalQuiet};
   MapFile tile_map{TileMapLabel, pixcore::kOptionalQuiet};
   MapFile detection_map{TilelinkLabel, pixcore::kOptionalQuiet};
   pixcore::InputMask pmask{PMaskLabel, PMaskValueLabel, pixcore::kOptionalQuiet};
-  std::unique_ptr<FitsInputImage> gain =
-      std::make_unique<FitsInputImage>(GainCorrectionLabel, pixcore::kPixelFloat, pixcore::kOptionalQuiet);
+  std::unique_ptr<FitsInputImage> gain = std::make_unique<FitsInputImage>(
+      GainCorrectionLabel, pixcore::kPixelFloat, pixcore::kOptionalQuiet);
 
   RunInputs() {
     Gain_Correction_Image = gain.get();
@@ -127,12 +127,16 @@ TEST_F(FrameReading, ImagesOfAnotherSizeEndTheRun) {
     std::string message;
   };
   const std::vector<Fatal> cases = {
-      {"PMask", {"PMaskFileName = " + wide_mask, "PMask_Value = 1"},
+      {"PMask",
+       {"PMaskFileName = " + wide_mask, "PMask_Value = 1"},
        "ERROR: STARFIT: input image and PMask are of different sizes  in " + frame + "\n"},
-      {"uncertainty image", {"SigmaFilenameList = " + list("sigma.lst", {wide})},
+      {"uncertainty image",
+       {"SigmaFilenameList = " + list("sigma.lst", {wide})},
        "ERROR: STARFIT: input image and Sigma are of different sizes  in " + wide + "\n"},
-      {"gain correction image", {"GainCorrectionImage = " + wide},
-       "ERROR: STARFIT: input image and gain correction image are of different sizes  in " + frame + "\n"},
+      {"gain correction image",
+       {"GainCorrectionImage = " + wide},
+       "ERROR: STARFIT: input image and gain correction image are of different sizes  in " + frame +
+           "\n"},
   };
   for (const Fatal& f : cases) {
     SCOPED_TRACE(f.name);
@@ -163,7 +167,8 @@ class InstrumentDefault : public starfit_test::StarfitTest {
     frame.nx = frame.ny = 8;
     frame.extra_cards = cards;
     skyweave::synth::write_frame(dir.file("first.fits"), frame);
-    skyweave::synth::write_list_file(dir.file("images.lst"), {dir.file("first.fits"), "second.fits"});
+    skyweave::synth::write_list_file(dir.file("images.lst"),
+                                     {dir.file("first.fits"), "second.fits"});
     return dir.file("images.lst");
   }
   // The grouping distance a run ends up with.

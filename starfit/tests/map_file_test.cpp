@@ -78,8 +78,8 @@ TEST_F(MapHeader, AMapWithoutHeaderIsReported) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0x59),
-      starfit_test::fatal_pattern("ERROR: STARFIT: unknown format of the map file  in " + path + "\n",
-                                  0x200059));
+      starfit_test::fatal_pattern(
+          "ERROR: STARFIT: unknown format of the map file  in " + path + "\n", 0x200059));
 }
 
 // The data lines: leading numbers, frame numbers (0-based, each once),
@@ -104,8 +104,8 @@ TEST_F(MapLines, NumbersOfEveryKindOfLine) {
     const char* name;
     bool detections;
     std::string line;
-    int status;                // of GetImageNumbers
-    std::vector<int> frames;   // 0-based, when the line is good
+    int status;               // of GetImageNumbers
+    std::vector<int> frames;  // 0-based, when the line is good
   };
   const std::vector<Case> cases = {
       {"detection line", true, "17,3,2,5,2", 0, {4, 1}},
@@ -120,10 +120,16 @@ TEST_F(MapLines, NumbersOfEveryKindOfLine) {
       {"too few leading numbers", true, "1,1", starfit::code::kMapLine, {}},
       {"blanks around the numbers and a plus sign", true, " 1, +1,\t2,  3 , 2", 0, {2, 1}},
       {"a negative frame", true, "1,1,1,-3", starfit::code::kMapLine, {}},
-      {"a frame beyond the range of long", true, "1,1,1,99999999999999999999",
-       starfit::code::kMapLine, {}},
-      {"a line longer than the map reader takes", false,
-       "1,1,1" + std::string(MapFile::kMaxMapLine, ' '), starfit::code::kMapLine, {}},
+      {"a frame beyond the range of long",
+       true,
+       "1,1,1,99999999999999999999",
+       starfit::code::kMapLine,
+       {}},
+      {"a line longer than the map reader takes",
+       false,
+       "1,1,1" + std::string(MapFile::kMaxMapLine, ' '),
+       starfit::code::kMapLine,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +162,8 @@ TEST_F(MapLines, LeadingNumbersCountsAndUnionOfLines) {
   int filled = 0;
   ASSERT_EQ(file.GetImageNumbers(0, frames.data(), 2, &filled), 0);
   ASSERT_EQ(file.GetImageNumbers(1, frames.data(), 3, &filled), 0);
-  EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + filled), (std::vector<int>{0, 2, 3, 4}));
+  EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + filled),
+            (std::vector<int>{0, 2, 3, 4}));
   EXPECT_EQ(file.GetNumbers(3, nullptr, nullptr, &count), starfit::code::kMapLine);  // no such line
   EXPECT_EQ(file.GetImageNumbers(2, frames.data(), 0), 0);
 }
@@ -275,8 +282,8 @@ TEST_F(MapLines, AMapOfUnknownKindOrABadFrameEndsARequiredMap) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0x5E),
-      starfit_test::fatal_pattern("ERROR: STARFIT: frame number out of range in the map  in " + path + "\n",
-                                  0x20005E));
+      starfit_test::fatal_pattern(
+          "ERROR: STARFIT: frame number out of range in the map  in " + path + "\n", 0x20005E));
 }
 
 }  // namespace

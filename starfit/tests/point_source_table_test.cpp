@@ -60,9 +60,10 @@ class PointSourceTable : public starfit_test::TableTest {
     table->RecordResult(
         chain({{101, 120.25, 80.5, 0.05, 0.04, 0.01, 6172.8, 50.0, 1.1, 1, 7, 9, "N"}}), fit, 0);
     set_fit({2, 2, 1234, 300, 0.87, -0.25, 0.5, 1});
-    table->RecordResult(chain({{202, 60.125, 61.75, 0.2, 0.1, -0.05, -6172.8, 80.0, 0.9, 0, 7, 9, "AO"},
-                               {203, 62.5, 63.0, 0.11, 0.12, 0.02, 250.0, 7.5, 1.05, 2, 7, 9, "AO"}}),
-                        fit, 0);
+    table->RecordResult(
+        chain({{202, 60.125, 61.75, 0.2, 0.1, -0.05, -6172.8, 80.0, 0.9, 0, 7, 9, "AO"},
+               {203, 62.5, 63.0, 0.11, 0.12, 0.02, 250.0, 7.5, 1.05, 2, 7, 9, "AO"}}),
+        fit, 0);
     set_fit({1, -1, 77, 12, 3e7, 0.0, 0.0, 1});
     table->RecordResult(chain({{404, 10.5, 20.5, 0, 0, 0, 0, 0, 0, 0, 5, 5, "N"}}), fit);
     set_fit({1, 1, 99, 40, 0.5, 0.0, 1.0, 1});
@@ -130,10 +131,10 @@ TEST_F(PointSourceTable, EveryCellReadsBackFromItsColumn) {
   write();
   const skyweave::testing::TarnCells t = skyweave::testing::read_tarn_cells(path);
   const std::vector<std::string> names = {
-      "srcid", "detid", "N_PS", "RA", "delta_RA", "Dec", "delta_Dec", "delta_RAD", "x",
-      "delta_x", "y", "delta_y", "delta_xy", "flux", "delta_flux", "bckgrnd", "chi2/dof",
-      "ps_chi2/dof", "status", "SNR", "nfunk", "N_dof", "PRFPortion", "FitX", "FitY", "depth",
-      "badim", "deblend"};
+      "srcid",      "detid",      "N_PS",     "RA",          "delta_RA", "Dec",      "delta_Dec",
+      "delta_RAD",  "x",          "delta_x",  "y",           "delta_y",  "delta_xy", "flux",
+      "delta_flux", "bckgrnd",    "chi2/dof", "ps_chi2/dof", "status",   "SNR",      "nfunk",
+      "N_dof",      "PRFPortion", "FitX",     "FitY",        "depth",    "badim",    "deblend"};
   ASSERT_EQ(t.names, names);
   EXPECT_EQ(t.types[0], "i");
   EXPECT_EQ(t.types[3], "d");
@@ -149,16 +150,31 @@ TEST_F(PointSourceTable, EveryCellReadsBackFromItsColumn) {
     return std::string("?");
   };
   struct Expected {
-    const char* srcid; const char* detid; const char* nps; const char* x; const char* flux;
-    const char* dflux; const char* status; const char* snr; const char* nfunk; const char* ndof;
-    const char* badim; const char* deblend; const char* dx;
+    const char* srcid;
+    const char* detid;
+    const char* nps;
+    const char* x;
+    const char* flux;
+    const char* dflux;
+    const char* status;
+    const char* snr;
+    const char* nfunk;
+    const char* ndof;
+    const char* badim;
+    const char* deblend;
+    const char* dx;
   };
   const Expected rows[] = {
-      {"1", "101", "1", "120.250", "1.235e+04", "1.00e+02", "1", "1.5e+03", "321", "150", "1", "N", "5.00e-02"},
-      {"2", "202", "2", "60.125", "-1.23e+04", "1.60e+02", "2", "-10.0", "1234", "300", "0", "AO", "2.00e-01"},
-      {"3", "203", "2", "62.500", "5.000e+02", "1.50e+01", "2", "42.0", "1234", "300", "2", "AO", "1.10e-01"},
-      {"4", "404", "1", "10.500", "-9.99e+00", "-9.99e+00", "-1", "0.0", "0", "0", "3", "N", "-9.99e+00"},
-      {"5", "505", "1", "150.000", "0.000e+00", "0.00e+00", "1", "7.2", "99", "40", "0", "N", "0.00e+00"},
+      {"1", "101", "1", "120.250", "1.235e+04", "1.00e+02", "1", "1.5e+03", "321", "150", "1", "N",
+       "5.00e-02"},
+      {"2", "202", "2", "60.125", "-1.23e+04", "1.60e+02", "2", "-10.0", "1234", "300", "0", "AO",
+       "2.00e-01"},
+      {"3", "203", "2", "62.500", "5.000e+02", "1.50e+01", "2", "42.0", "1234", "300", "2", "AO",
+       "1.10e-01"},
+      {"4", "404", "1", "10.500", "-9.99e+00", "-9.99e+00", "-1", "0.0", "0", "0", "3", "N",
+       "-9.99e+00"},
+      {"5", "505", "1", "150.000", "0.000e+00", "0.00e+00", "1", "7.2", "99", "40", "0", "N",
+       "0.00e+00"},
   };
   for (int r = 0; r < 5; ++r) {
     SCOPED_TRACE(r);
@@ -214,10 +230,13 @@ TEST_F(PointSourceTable, ValuesWiderThanTheirCellsWidenTheirColumns) {
   // srcid, detid and x take one more character in all three rows; the
   // SNR, longer than its format's usual text, still fits its cell.
   const auto pad = [](int n) { return std::string(static_cast<size_t>(n), ' '); };
-  EXPECT_NE(text.find("|srcid" + pad(2) + "|detid" + pad(2) + "|N_PS" + pad(2) + "|x" + pad(10) + "|"),
-            std::string::npos) << text;
+  EXPECT_NE(
+      text.find("|srcid" + pad(2) + "|detid" + pad(2) + "|N_PS" + pad(2) + "|x" + pad(10) + "|"),
+      std::string::npos)
+      << text;
   EXPECT_NE(text.find("|i" + pad(6) + "|i" + pad(6) + "|i" + pad(5) + "|r" + pad(10) + "|"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("|SNR" + pad(6) + "|"), std::string::npos) << text;
   EXPECT_NE(text.find("   -1234.5"), std::string::npos) << text;
   EXPECT_NE(text.find("\n 1234567 1234567      1 1234567.500"), std::string::npos) << text;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "pixcore/tests/test_support.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/point_source.h"
 #include "starfit/run_state.h"
 #include "starfit/tests/model_fixtures.h"
 #include "starfit/tests/starfit_test_support.h"
+#include "starfit/twoplane_transformation.h"
 #include "synth/fits_frames.h"
 
 namespace {
@@ -248,7 +248,8 @@ TEST_F(SourceChain, ADitheredCopyWithNoCommonRegionFails) {
   srand48(1);
   PointSource copy;
   int result = -1;
-  const std::string out = pixcore_test::captured_stdout([&] { result = copy.DitherInitialize(*s, 0); });
+  const std::string out =
+      pixcore_test::captured_stdout([&] { result = copy.DitherInitialize(*s, 0); });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(out, "number of attempts in DitherInitialize reached the limit\n");
 }
@@ -288,9 +289,10 @@ TEST_F(SourceChain, MoveAndFluxFormulas) {
     double x, y;
   };
   const std::vector<Case> cases = {
-      {"b position + a P", [](PointSource& p) { return p.ChangePosition(TwoDPoint(4.0, 2.0), 0.5, 1.0); },
-       34.5, 31.5},
-      {"f position + P", [](PointSource& p) { return p.Change(TwoDPoint(-1.0, 3.0), 1.0); }, 31.5, 33.5},
+      {"b position + a P",
+       [](PointSource& p) { return p.ChangePosition(TwoDPoint(4.0, 2.0), 0.5, 1.0); }, 34.5, 31.5},
+      {"f position + P", [](PointSource& p) { return p.Change(TwoDPoint(-1.0, 3.0), 1.0); }, 31.5,
+       33.5},
       {"c position + (x0, y0)", [](PointSource& p) { return p.ChangePosition(3.25, 3.05, 0.9); },
        32.5 * 0.9 + 3.25, 30.5 * 0.9 + 3.05},
       {"perpendicular, side +1",

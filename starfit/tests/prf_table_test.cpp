@@ -22,9 +22,9 @@
 namespace {
 
 using pixcore_test::captured_stdout;
+using skyweave::synth::write_prf_map;
 using starfit::PRF_ARRAY;
 using starfit_test::gaussian;
-using skyweave::synth::write_prf_map;
 
 class PrfTable : public starfit_test::StarfitTest {
  protected:
@@ -32,8 +32,9 @@ class PrfTable : public starfit_test::StarfitTest {
   // items and loaded from the map by the mode's reader.
   std::unique_ptr<PRF_ARRAY> load(const std::vector<std::string>& items, bool psf = false) {
     run_with(items);
-    auto table = std::make_unique<PRF_ARRAY>(starfit::PRFResampleXLabel, starfit::PRFResampleYLabel,
-                                             starfit::NormalizationRadiusLabel, pixcore::kOptionalFatal);
+    auto table =
+        std::make_unique<PRF_ARRAY>(starfit::PRFResampleXLabel, starfit::PRFResampleYLabel,
+                                    starfit::NormalizationRadiusLabel, pixcore::kOptionalFatal);
     table->Parse();
     if (psf) {
       starfit::Read_PSF(*table);
@@ -61,7 +62,8 @@ class PrfTable : public starfit_test::StarfitTest {
   }
 };
 
-std::vector<std::string> with(std::vector<std::string> items, const std::vector<std::string>& more) {
+std::vector<std::string> with(std::vector<std::string> items,
+                              const std::vector<std::string>& more) {
   items.insert(items.end(), more.begin(), more.end());
   return items;
 }
@@ -69,7 +71,8 @@ std::vector<std::string> with(std::vector<std::string> items, const std::vector<
 // The PSF integrated over the detector pixel centred (du, dv) samples from
 // the PSF centre, written out for odd resample factors: the samples whose
 // offsets from the centre lie within r/2 of (du, dv).
-double pixel_integral(const std::vector<double>& psf, int nx, int ny, int du, int dv, int rx, int ry) {
+double pixel_integral(const std::vector<double>& psf, int nx, int ny, int du, int dv, int rx,
+                      int ry) {
   double sum = 0.0;
   for (int v = 0; v < ny; ++v) {
     for (int u = 0; u < nx; ++u) {
@@ -94,8 +97,9 @@ TEST_F(PrfTable, PsfModeIntegratesInTheFramesOrientation) {
     double total = 0.0;
     for (double v : psf) total += v;
     const std::string file = image("psf.fits", c.nx, c.ny, psf);
-    const std::string map = write_prf_map(dir, "psfmap.tbl", map_keys("Number_PSF", "PSF_Filename_", {file}, 64, 64),
-                                          {{1, 64, 64, 1, 1}});
+    const std::string map =
+        write_prf_map(dir, "psfmap.tbl", map_keys("Number_PSF", "PSF_Filename_", {file}, 64, 64),
+                      {{1, 64, 64, 1, 1}});
     auto table = load(with({"PSF_Map = " + map}, factors(rx, ry)), true);
     const int sx = 2 * (c.nx / 2 - rx / 2) + 1;
     const int sy = 2 * (c.ny / 2 - ry / 2) + 1;
@@ -106,7 +110,8 @@ TEST_F(PrfTable, PsfModeIntegratesInTheFramesOrientation) {
     double moment_x = 0.0, moment_y = 0.0, sum = 0.0;
     for (int i = 0; i < sy; ++i) {
       for (int l = 0; l < sx; ++l) {
-        const double expected = pixel_integral(psf, c.nx, c.ny, l - sx / 2, i - sy / 2, rx, ry) / total;
+        const double expected =
+            pixel_integral(psf, c.nx, c.ny, l - sx / 2, i - sy / 2, rx, ry) / total;
         const double got = prf[static_cast<size_t>(i) * sx + l];
         ASSERT_NEAR(got, expected, 1e-6) << "sample " << l << "," << i;
         moment_x += (l - sx / 2) * got;
@@ -128,10 +133,11 @@ TEST_F(PrfTable, NormalizeMakesTheCentreGridWithinTheRadiusSumToOne) {
   std::vector<double> negative = raw;
   for (double& v : negative) v = -v;
   negative[1] = 0.5;  // one positive sample off the centre grid: loaded, grid sum negative
-  const std::string map = write_prf_map(
-      dir, "map.tbl",
-      map_keys("Number_PRF", "PRF_Filename_", {image("a.fits", n, n, raw), image("b.fits", n, n, negative)}, 64, 64),
-      {{1, 32, 64, 1, 1}, {2, 32, 64, 33, 1}});
+  const std::string map =
+      write_prf_map(dir, "map.tbl",
+                    map_keys("Number_PRF", "PRF_Filename_",
+                             {image("a.fits", n, n, raw), image("b.fits", n, n, negative)}, 64, 64),
+                    {{1, 32, 64, 1, 1}, {2, 32, 64, 33, 1}});
   // Radius 10 samples: the grid samples 10 away on an axis lie exactly on it.
   for (const double radius : {-1.0, 10.0}) {
     SCOPED_TRACE(radius);
@@ -171,8 +177,9 @@ TEST_F(PrfTable, LookupsClampAndTakeTheFirstPrfOfTheirRegion) {
   }
   // Detector 256 x 128: PRF 1 on columns 1-128, PRF 2 on 129-256, PRF 3 on
   // columns 100-149 of rows 1-64, overlapping both.
-  const std::string map = write_prf_map(dir, "map.tbl", map_keys("Number_PRF", "PRF_Filename_", files, 256, 128),
-                                        {{3, 50, 64, 100, 1}, {1, 128, 128, 1, 1}, {2, 128, 128, 129, 1}});
+  const std::string map =
+      write_prf_map(dir, "map.tbl", map_keys("Number_PRF", "PRF_Filename_", files, 256, 128),
+                    {{3, 50, 64, 100, 1}, {1, 128, 128, 1, 1}, {2, 128, 128, 129, 1}});
   auto table = load(with({"PRF_Map = " + map, "Normalization_Radius = 0.1"}, factors(1, 1)));
   struct Lookup {
     double x, y;
@@ -185,16 +192,15 @@ TEST_F(PrfTable, LookupsClampAndTakeTheFirstPrfOfTheirRegion) {
                          Lookup{300.0, 10.0, 2},    // clamped to 0.999 * 255
                          Lookup{120.0, 10.0, 1},    // PRF 1 before PRF 3 where both apply
                          Lookup{140.0, 10.0, 2},    // PRF 2 before PRF 3
-                         Lookup{140.0, 100.0, 2},
-                         Lookup{10.0, 0.0, 1},      // first row
-                         Lookup{10.0, 127.5, 1},    // last row
-                         Lookup{10.0, -1.0, 1},
-                         Lookup{10.0, 500.0, 1}}) {
+                         Lookup{140.0, 100.0, 2}, Lookup{10.0, 0.0, 1},  // first row
+                         Lookup{10.0, 127.5, 1},                         // last row
+                         Lookup{10.0, -1.0, 1}, Lookup{10.0, 500.0, 1}}) {
     EXPECT_EQ(prf_number(table->getArray(l.x, l.y), n), l.prf) << l.x << "," << l.y;
   }
 
   // A map without rows: no PRF anywhere, and the noise getters give 1.
-  const std::string empty = write_prf_map(dir, "empty.tbl", map_keys("Number_PRF", "PRF_Filename_", {files[0]}, 256, 128), {});
+  const std::string empty = write_prf_map(
+      dir, "empty.tbl", map_keys("Number_PRF", "PRF_Filename_", {files[0]}, 256, 128), {});
   auto none = load(with({"PRF_Map = " + empty}, factors(1, 1)));
   for (const Lookup l : {Lookup{0.0, 0.0, 0}, Lookup{100.0, 50.0, 0}, Lookup{255.0, 127.0, 0}}) {
     EXPECT_EQ(none->getArray(l.x, l.y), nullptr);
@@ -234,7 +240,9 @@ TEST_F(PrfTable, NoiseFiguresOfAGaussianPrf) {
   EXPECT_NEAR(stored, grid, 1e-7 * grid);  // the image holds floats
   double shown_rms = 0.0, shown_stored = 0.0;
   int k = -1;
-  ASSERT_EQ(std::sscanf(printed.c_str(), "Noise Pixels # %d = %lf or %lf\n", &k, &shown_rms, &shown_stored), 3)
+  ASSERT_EQ(std::sscanf(printed.c_str(), "Noise Pixels # %d = %lf or %lf\n", &k, &shown_rms,
+                        &shown_stored),
+            3)
       << printed;
   EXPECT_EQ(k, 0);
   EXPECT_NEAR(shown_rms, grid / std::sqrt(squares), 1e-5 * shown_rms);
@@ -266,7 +274,8 @@ TEST_F(PrfTable, NoiseBoxesOfAnEvenPrfStayWithinItsSamples) {
   std::vector<double> samples(12, 5.0);
   samples[6] = 10.0;
   const std::string map = write_prf_map(
-      dir, "map.tbl", map_keys("Number_PRF", "PRF_Filename_", {image("e.fits", 3, 4, samples)}, 64, 64),
+      dir, "map.tbl",
+      map_keys("Number_PRF", "PRF_Filename_", {image("e.fits", 3, 4, samples)}, 64, 64),
       {{1, 64, 64, 1, 1}});
   auto table = load(with({"PRF_Map = " + map, "Normalization_Radius = 0.1"}, factors(1, 1)));
   // No sample within reach is at a tenth of the peak, except past the top.
@@ -285,11 +294,13 @@ TEST_F(PrfTable, VarianceImagesAreCentredAndPaddedWithZero) {
     for (int v = 0; v < c.b; ++v) {
       for (int u = 0; u < c.a; ++u) uncertainty[static_cast<size_t>(v) * c.a + u] = 1 + u + 10 * v;
     }
-    std::vector<std::string> keys = map_keys("Number_PRF", "PRF_Filename_",
-                                             {image("p.fits", n, n, std::vector<double>(n * n, 1.0))}, 64, 64);
+    std::vector<std::string> keys =
+        map_keys("Number_PRF", "PRF_Filename_",
+                 {image("p.fits", n, n, std::vector<double>(n * n, 1.0))}, 64, 64);
     keys.push_back("\\int HaveSigma = 0");  // present: its value does not matter
     keys.push_back("\\char PRFSigma_Filename_1 = " + image("s.fits", c.a, c.b, uncertainty));
-    auto table = load(with({"PRF_Map = " + write_prf_map(dir, "map.tbl", keys, {{1, 64, 64, 1, 1}})}, factors(1, 1)));
+    auto table = load(with(
+        {"PRF_Map = " + write_prf_map(dir, "map.tbl", keys, {{1, 64, 64, 1, 1}})}, factors(1, 1)));
     ASSERT_TRUE(table->HaveVariance());
     const double* variance = table->getSigmaArray(5, 5);
     ASSERT_NE(variance, nullptr);
@@ -321,8 +332,9 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
   const std::string sigma_map = prf_map("sigma.tbl", {p5}, 1, {"\\int HaveSigma = 1"});
   const std::string psf_map = write_prf_map(
       dir, "psf.tbl", map_keys("Number_PSF", "PSF_Filename_", {dark}, 64, 64), {{1, 64, 64, 1, 1}});
-  const std::string tiny_map = write_prf_map(
-      dir, "tiny.tbl", map_keys("Number_PSF", "PSF_Filename_", {tiny}, 64, 64), {{1, 64, 64, 1, 1}});
+  const std::string tiny_map =
+      write_prf_map(dir, "tiny.tbl", map_keys("Number_PSF", "PSF_Filename_", {tiny}, 64, 64),
+                    {{1, 64, 64, 1, 1}});
   struct Fatal {
     const char* name;
     std::vector<std::string> items;
@@ -331,25 +343,33 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
     int code;
   };
   const std::vector<Fatal> cases = {
-      {"unequal sizes", with({"PRF_Map = " + prf_map("sizes.tbl", {p5, p7}, 1)}, factors(1, 1)), false,
-       "ERROR: STARFIT: input PRF's of different sizes are not supported yet \n", 0xE0048},
+      {"unequal sizes", with({"PRF_Map = " + prf_map("sizes.tbl", {p5, p7}, 1)}, factors(1, 1)),
+       false, "ERROR: STARFIT: input PRF's of different sizes are not supported yet \n", 0xE0048},
       {"PRFNum 0", with({"PRF_Map = " + prf_map("zero.tbl", {p5}, 0)}, factors(1, 1)), false,
        "ERROR: STARFIT: prf number exceeds the max of 1\n", 0xE0049},
       {"PRFNum N + 1", with({"PRF_Map = " + prf_map("over.tbl", {p5}, 2)}, factors(1, 1)), false,
        "ERROR: STARFIT: prf number exceeds the max of 1\n", 0xE0049},
       {"HaveSigma without its file", with({"PRF_Map = " + sigma_map}, factors(1, 1)), false,
        "ERROR: STARFIT: couldn't read  PRFSigma_Filename_1 in " + sigma_map + "\n", 0x480047},
-      {"resample factor 0", {"PRF_Map = " + prf_map("f.tbl", {p5}, 1), "PRF_ResampleX_Factor = 1", "PRF_ResampleY_Factor = 0"},
-       false, "ERROR: STARFIT: PRF_ResampleY_Factor should be positive \n", 0x250049},
-      {"resample factor 2147483647", {"PRF_Map = " + prf_map("g.tbl", {p5}, 1),
-       "PRF_ResampleX_Factor = 2147483647", "PRF_ResampleY_Factor = 1"},
-       false, "ERROR: STARFIT: PRF_ResampleX_Factor should be at most 65536 \n", 0x250049},
-      {"PRF of NaN only", with({"PRF_Map = " + prf_map("nan.tbl", {nan}, 1)}, factors(1, 1)),
-       false, "ERROR: STARFIT: input PRF has no finite positive sample " + nan + "\n", 0xE005E},
+      {"resample factor 0",
+       {"PRF_Map = " + prf_map("f.tbl", {p5}, 1), "PRF_ResampleX_Factor = 1",
+        "PRF_ResampleY_Factor = 0"},
+       false,
+       "ERROR: STARFIT: PRF_ResampleY_Factor should be positive \n",
+       0x250049},
+      {"resample factor 2147483647",
+       {"PRF_Map = " + prf_map("g.tbl", {p5}, 1), "PRF_ResampleX_Factor = 2147483647",
+        "PRF_ResampleY_Factor = 1"},
+       false,
+       "ERROR: STARFIT: PRF_ResampleX_Factor should be at most 65536 \n",
+       0x250049},
+      {"PRF of NaN only", with({"PRF_Map = " + prf_map("nan.tbl", {nan}, 1)}, factors(1, 1)), false,
+       "ERROR: STARFIT: input PRF has no finite positive sample " + nan + "\n", 0xE005E},
       {"PRF of Inf only", with({"PRF_Map = " + prf_map("inf.tbl", {p5, inf}, 1)}, factors(1, 1)),
        false, "ERROR: STARFIT: input PRF has no finite positive sample " + inf + "\n", 0xE005E},
       {"PSF that sums to 0", with({"PSF_Map = " + psf_map}, factors(3, 3)), true,
-       "ERROR: STARFIT: the pixels of the PSF sum to 0 or to no finite value: " + dark + "\n", 0xE005E},
+       "ERROR: STARFIT: the pixels of the PSF sum to 0 or to no finite value: " + dark + "\n",
+       0xE005E},
       // 3 samples at 5 per pixel would give a PRF of -1 samples.
       {"PSF narrower than a pixel", with({"PSF_Map = " + tiny_map}, factors(5, 1)), true,
        "ERROR: STARFIT: the PSF is smaller than one detector pixel: " + tiny + "\n", 0xE005E},

@@ -14,7 +14,6 @@
 #include "pixcore/status.h"
 #include "pixcore/tests/fits_image_fixtures.h"
 #include "starfit/common/prf_table.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/prf_readers.h"
 #include "starfit/process.h"
@@ -22,6 +21,7 @@
 #include "starfit/signal_to_noise.h"
 #include "starfit/snr_box.h"
 #include "starfit/tests/table_fixture.h"
+#include "starfit/twoplane_transformation.h"
 #include "synth/fits_frames.h"
 #include "synth/prf_maps.h"
 #include "synth/text_files.h"
@@ -72,8 +72,8 @@ int box_start(double x, int w) {
 // w x h GRF pixels; np the PRF's noise pixels; for tiles the box noise is
 // divided by ratio^2 unless conv is 1, and model 3 counts w h / ratio^2
 // pixels.
-double expected_snr(const Inputs& in, const Grid& noise, const Grid* coverage, double x,
-                    double y, double flux, int w, int h, double np, bool tiles) {
+double expected_snr(const Inputs& in, const Grid& noise, const Grid* coverage, double x, double y,
+                    double flux, int w, int h, double np, bool tiles) {
   const int x0 = box_start(x, w), y0 = box_start(y, h);
   double squares = 0.0, cov_sum = 0.0;
   int n = 0, cov_n = 0;
@@ -131,7 +131,8 @@ class Snr : public starfit_test::TableTest {
   void make(int rows, const std::vector<std::string>& items) {
     make_table({}, rows, 1);
     table->conversion_factor = in.conv;
-    const std::string prf_image = image("prf.fits", 51, 51, starfit_test::gaussian(51, 51, 25, 25, 4, 4));
+    const std::string prf_image =
+        image("prf.fits", 51, 51, starfit_test::gaussian(51, 51, 25, 25, 4, 4));
     const std::string map = skyweave::synth::write_prf_map(
         dir, "prfmap.tbl",
         {"\\int Number_PRF = 1", "\\int ImageX = 64", "\\int ImageY = 64",
@@ -180,7 +181,8 @@ class Snr : public starfit_test::TableTest {
   // A tile list: "k name" a line.
   std::string tile_list(const std::string& name, const std::vector<std::string>& tiles) {
     std::string text;
-    for (size_t k = 0; k < tiles.size(); ++k) text += std::to_string(k + 1) + "  " + tiles[k] + "\n";
+    for (size_t k = 0; k < tiles.size(); ++k)
+      text += std::to_string(k + 1) + "  " + tiles[k] + "\n";
     skyweave::synth::write_text_file(dir.file(name), text);
     return dir.file(name);
   }
@@ -196,11 +198,11 @@ class Snr : public starfit_test::TableTest {
   void tiled(bool with_coverage) {
     table->SetPixelRatios(in.ratio, -in.ratio);  // a mirrored axis counts as its size
     if (with_coverage) {
-      table->ComputeSNR(NoiseListLabel, *prf, nullptr, TileCovListLabel, nullptr, in.model,
-                        in.gain, in.read_noise, in.background, 0, 0, 32, 32);
-    } else {
-      table->ComputeSNR(NoiseListLabel, *prf, nullptr, nullptr, in.model, in.gain,
+      table->ComputeSNR(NoiseListLabel, *prf, nullptr, TileCovListLabel, nullptr, in.model, in.gain,
                         in.read_noise, in.background, 0, 0, 32, 32);
+    } else {
+      table->ComputeSNR(NoiseListLabel, *prf, nullptr, nullptr, in.model, in.gain, in.read_noise,
+                        in.background, 0, 0, 32, 32);
     }
   }
 
@@ -218,8 +220,8 @@ TEST(SnrBox, NearestPixelAndEvenBoxRule) {
     int half_even4;  // box of 4
     int half_odd5;
   } cases[] = {
-      {10.3f, 10, 1, 2}, {10.5f, 10, 1, 2}, {10.7f, 11, 2, 2}, {11.0f, 11, 1, 2},
-      {-0.3f, 0, 1, 2},  {-0.7f, -1, 1, 2},
+      {10.3f, 10, 1, 2}, {10.5f, 10, 1, 2}, {10.7f, 11, 2, 2},
+      {11.0f, 11, 1, 2}, {-0.3f, 0, 1, 2},  {-0.7f, -1, 1, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(nearest_pixel(c.x), c.nearest) << c.x;
@@ -245,8 +247,7 @@ TEST_F(Snr, ModelsOnOneNoiseImage) {
       {29.0, 19.0, 300.0, 1},  // the zero pixel inside the box
       {15.0, 15.0, -50.0, 1},  // negative flux
       {12.0, 8.0, 300.0, 0},   // failed fits are estimated from one image
-      {12.0, 28.0, 300.0, -4},
-      {-3.0, 10.0, 300.0, 1},  // outside the image
+      {12.0, 28.0, 300.0, -4}, {-3.0, 10.0, 300.0, 1},  // outside the image
   };
   for (int model = 0; model <= 3; ++model) {
     for (bool with_coverage : {false, true}) {
@@ -261,10 +262,10 @@ TEST_F(Snr, ModelsOnOneNoiseImage) {
       for (size_t k = 0; k < rows.size(); ++k) {
         const Row& r = rows[k];
         const int w = model == 0 ? 1 : 5;
-        const double want = r.x < 0 ? kBad
-                                    : expected_snr(in, noise, with_coverage ? &coverage : nullptr,
-                                                   r.x, r.y, r.flux, w, w, model == 0 ? np : 1.0,
-                                                   false);
+        const double want = r.x < 0
+                                ? kBad
+                                : expected_snr(in, noise, with_coverage ? &coverage : nullptr, r.x,
+                                               r.y, r.flux, w, w, model == 0 ? np : 1.0, false);
         EXPECT_NEAR(snr(static_cast<int>(k)), want, 2e-5 * std::fabs(want)) << "row " << k;
       }
       // The cases the table is about, stated outright.
@@ -318,8 +319,7 @@ TEST_F(Snr, CoverageImageOfAnotherSizeIsNotUsed) {
   const std::string out = captured_stdout([&] { EXPECT_FALSE(single(true)); });
   EXPECT_NE(out.find("coverage map " + dir.file("cov.fits") + " is not used"), std::string::npos)
       << out;
-  EXPECT_NEAR(snr(0), expected_snr(in, noise, nullptr, 20.3, 15.7, 500, 5, 5, 1, false),
-              1e-4);
+  EXPECT_NEAR(snr(0), expected_snr(in, noise, nullptr, 20.3, 15.7, 500, 5, 5, 1, false), 1e-4);
 }
 
 // The same noise as tesssum-shaped tiles: a row of two, and below it an
@@ -329,14 +329,13 @@ TEST_F(Snr, CoverageImageOfAnotherSizeIsNotUsed) {
 TEST_F(Snr, TilesGiveTheWholeImagesSnr) {
   const std::vector<std::pair<double, double>> positions = {
       {20.3, 15.7}, {24.5, 18.4}, {22.0, 18.4}, {26.0, 25.0}, {27.0, 17.0},
-      {35.0, 30.0}, {2.2, 17.0}, {46.9, 34.8}, {29.0, 19.0}, {10.0, 33.0}};
+      {35.0, 30.0}, {2.2, 17.0},  {46.9, 34.8}, {29.0, 19.0}, {10.0, 33.0}};
   for (int model = 0; model <= 3; ++model) {
     SCOPED_TRACE("model " + std::to_string(model));
     in.model = model;
-    std::vector<std::string> tiles = {tile("t1.fits", noise, 0, 0, 24, 18),
-                                      tile("t2.fits", noise, 24, 0, 24, 18),
-                                      tile("t3.fits", noise, 0, 18, 30, 18),
-                                      tile("t4.fits", noise, 25, 18, 23, 18)};
+    std::vector<std::string> tiles = {
+        tile("t1.fits", noise, 0, 0, 24, 18), tile("t2.fits", noise, 24, 0, 24, 18),
+        tile("t3.fits", noise, 0, 18, 30, 18), tile("t4.fits", noise, 25, 18, 23, 18)};
     make(static_cast<int>(positions.size()),
          {"NoiseFilename = " + whole("noise.fits", noise),
           "NoiseFilenameList = " + tile_list("tiles.lst", tiles)});
@@ -377,7 +376,8 @@ TEST_F(Snr, TilesScaleTheBoxByThePixelRatio) {
         in.model = model;
         in.conv = conv;
         std::vector<std::string> items = {
-            "NoiseFilenameList = " + tile_list("tiles.lst", {tile("t.fits", noise, 0, 0, kNx, kNy)})};
+            "NoiseFilenameList = " +
+            tile_list("tiles.lst", {tile("t.fits", noise, 0, 0, kNx, kNy)})};
         if (with_coverage) {
           items.push_back("TileCovList_Filename = " +
                           tile_list("cov.lst", {tile("c.fits", coverage, 0, 0, kNx, kNy)}));
@@ -421,8 +421,7 @@ TEST_F(Snr, TilesWithoutOffsetsAreNotUsed) {
   EXPECT_EQ(snr(0), kBad);
   EXPECT_NEAR(snr(1), expected_snr(in, noise, nullptr, 27.0, 10.0, 300, 5, 5, 1, true), 1e-4);
 
-  make(1, {"NoiseFilenameList = " +
-           tile_list("bad.lst", {tiles[1], dir.file("missing.fits")})});
+  make(1, {"NoiseFilenameList = " + tile_list("bad.lst", {tiles[1], dir.file("missing.fits")})});
   add_row(10.0, 10.0, 300);
   tiled(false);
   EXPECT_EQ(table->snr_switch, 0);
@@ -444,7 +443,9 @@ TEST_F(Snr, MismatchedCoverageListIsNotUsed) {
   } cases[] = {
       {"one line short", {c1}, "it lists 1 tiles, the noise tile list 2"},
       {"size", {c1, tile("c2.fits", coverage, 24, 0, 23, kNy)}, "its tile 2 differs in size"},
-      {"offsets", {c1, tile("c3.fits", coverage, 0, 0, 24, kNy)}, "its tile 2 differs in its offsets"},
+      {"offsets",
+       {c1, tile("c3.fits", coverage, 0, 0, 24, kNy)},
+       "its tile 2 differs in its offsets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -510,8 +511,8 @@ TEST_F(Snr, EstimateAfterTheLoopChoosesTheNoiseInput) {
     in.ratio = c.tiles ? 2.0 : 1.0;
     const int w = c.tiles ? 10 : 5;
     EXPECT_NEAR(snr(0),
-                expected_snr(in, noise, c.coverage ? &coverage : nullptr, 20.3, 15.7, 500, w, w,
-                             1, c.tiles),
+                expected_snr(in, noise, c.coverage ? &coverage : nullptr, 20.3, 15.7, 500, w, w, 1,
+                             c.tiles),
                 1e-4);
     TearDown();
     SetUp();

@@ -8,18 +8,18 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "starfit/tests/starfit_road.h"
-#include "tests/support/run_program.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_readback.h"
 #include "synth/starfit_field.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ using skyweave::testing::ProgramResult;
 const std::string kAncillary = SKYWEAVE_ANCILLARY_DIR;
 
 // Point-source table rows by column name, read as the road test reads them.
-using starfit_road::Row;
 using starfit_road::read_rows;
+using starfit_road::Row;
 
 // Replaces the value of `key`.
 void set_item(NamelistItems& items, const std::string& key, const std::string& value) {
@@ -48,12 +48,18 @@ class StarfitField : public ::testing::Test {
   }
 
   NamelistItems items(const std::string& detections, const std::string& out) const {
-    return {{"ImageListName", field.image_list},   {"SigmaFilenameList", field.sigma_list},
-            {"InDetectList", detections},          {"OutExtractList", out},
-            {"InputType", "image_list"},           {"PRF_Map", field.prf_map},
-            {"PRF_ResampleX_Factor", "10"},        {"PRF_ResampleY_Factor", "10"},
-            {"Ancillary_File_Path", kAncillary},   {"GRF_Filename", field.grf_path},
-            {"Fitting_Area_X", "7"},               {"Fitting_Area_Y", "7"}};
+    return {{"ImageListName", field.image_list},
+            {"SigmaFilenameList", field.sigma_list},
+            {"InDetectList", detections},
+            {"OutExtractList", out},
+            {"InputType", "image_list"},
+            {"PRF_Map", field.prf_map},
+            {"PRF_ResampleX_Factor", "10"},
+            {"PRF_ResampleY_Factor", "10"},
+            {"Ancillary_File_Path", kAncillary},
+            {"GRF_Filename", field.grf_path},
+            {"Fitting_Area_X", "7"},
+            {"Fitting_Area_Y", "7"}};
   }
 
   ProgramResult run(const NamelistItems& namelist, const std::vector<std::string>& words = {}) {
@@ -70,8 +76,8 @@ class StarfitField : public ::testing::Test {
 };
 
 TEST_F(StarfitField, ImageListFitsEveryStar) {
-  const std::string detections =
-      skyweave::synth::write_detection_table(dir, "det.tbl", skyweave::synth::field_detections(field));
+  const std::string detections = skyweave::synth::write_detection_table(
+      dir, "det.tbl", skyweave::synth::field_detections(field));
   const ProgramResult r = run(items(detections, dir.file("out.tbl")));
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const std::vector<Row> rows = read_rows(dir.file("out.tbl"));
@@ -96,7 +102,6 @@ TEST_F(StarfitField, ImageListFitsEveryStar) {
   EXPECT_LT(std::fabs(mean_dx), 0.01);
   EXPECT_LT(std::fabs(mean_dy), 0.01);
 }
-
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -140,10 +145,12 @@ TEST_F(StarfitField, BlendOffFrameDetectionAndTheOutputDetectionMap) {
   EXPECT_EQ(off.i("srcid"), static_cast<int>(field.stars.size()) + 1);
   EXPECT_EQ(off.i("status"), 0);
   EXPECT_NEAR(off.d("flux"), -9.99, 1e-6);
-  EXPECT_TRUE(contains(r.output, "WARNING: there are no images left to fit for detection # 41\n"
-                                 "with the pixel coordinates: 5.000000 5.000000\n"))
+  EXPECT_TRUE(contains(r.output,
+                       "WARNING: there are no images left to fit for detection # 41\n"
+                       "with the pixel coordinates: 5.000000 5.000000\n"))
       << r.output;
-  EXPECT_TRUE(contains(r.output, "Number of detections with no images left to fit = 1")) << r.output;
+  EXPECT_TRUE(contains(r.output, "Number of detections with no images left to fit = 1"))
+      << r.output;
 
   // The output detection map: the echo, the header line, one line per
   // fitted member (the blend's two with BlendSize 2), none for the last.
@@ -167,7 +174,8 @@ TEST_F(StarfitField, UserModeFitsEveryHeadWithItsNeighbour) {
   double ra2 = 0.0, dec2 = 0.0;
   skyweave::synth::field_grf_to_sky(field, s.grf_x + 1.0, s.grf_y, &ra2, &dec2);
   skyweave::synth::TarnTableSpec list;
-  list.columns = {{"ra", 14, "double"}, {"dec", 14, "double"}, {"x", 10, "real"}, {"y", 10, "real"}};
+  list.columns = {
+      {"ra", 14, "double"}, {"dec", 14, "double"}, {"x", 10, "real"}, {"y", 10, "real"}};
   char cells[4][32];
   auto row = [&](double ra, double dec, double x, double y) {
     std::snprintf(cells[0], 32, "%.8f", ra);
@@ -202,15 +210,15 @@ TEST_F(StarfitField, UserModeFitsEveryHeadWithItsNeighbour) {
             skyweave::testing::read_tarn_cells(dir.file("out.tbl")).rows);
 }
 
-
 // The detection map of the field's detections: title lines, the column
 // line, and per detection the frames (1-based, ascending) whose pixel
 // holding it lies N_Edge inside, computed through libwcs.
 std::string write_detection_map(const skyweave::synth::TempDir& dir,
                                 const skyweave::synth::StarfitField& field,
                                 const std::vector<DetectionRow>& rows, int edge) {
-  std::string text = "a detection map written by the test\n2026-12-27\n"
-                     "Detection#,Tile#,#Images,Image_indices\n";
+  std::string text =
+      "a detection map written by the test\n2026-12-27\n"
+      "Detection#,Tile#,#Images,Image_indices\n";
   for (const DetectionRow& r : rows) {
     const std::vector<int> frames = skyweave::synth::field_frames_containing(field, r.x, r.y, edge);
     text += std::to_string(r.srcid) + "," + std::to_string(r.tile >= 0 ? r.tile : 1) + "," +
@@ -260,10 +268,10 @@ TEST_F(StarfitField, DetectionMapAndTileMapModesGiveTheSameRows) {
   const std::vector<std::string> first =
       skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("plain.tbl")));
   table_of(plain, {}, "plain.tbl");
-  EXPECT_EQ(skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("plain.tbl"))),
-            first);
+  EXPECT_EQ(
+      skyweave::synth::masked_date_lines(skyweave::synth::read_text_file(dir.file("plain.tbl"))),
+      first);
 }
-
 
 // The marked pixels of a mask file, as (column, row) pairs.
 std::vector<std::pair<int, int>> marked(const std::string& path, long nx) {
@@ -305,8 +313,8 @@ class StarfitBadFrames : public StarfitField {
 };
 
 TEST_F(StarfitBadFrames, OutlierFramesAreMappedAndMasked) {
-  const std::string detections =
-      skyweave::synth::write_detection_table(dir, "det.tbl", skyweave::synth::field_detections(field));
+  const std::string detections = skyweave::synth::write_detection_table(
+      dir, "det.tbl", skyweave::synth::field_detections(field));
   std::vector<std::string> masks;
   for (int k = 1; k <= 4; ++k) masks.push_back(dir.file("bad" + std::to_string(k) + ".fits"));
   skyweave::synth::write_list_file(dir.file("bad.lst"), masks);
@@ -331,7 +339,6 @@ TEST_F(StarfitBadFrames, OutlierFramesAreMappedAndMasked) {
   EXPECT_NEAR(rows[10].d("chi2/dof"), -9.99, 1e-6);  // recorded as failed
   EXPECT_EQ(rows[5].i("badim"), 1);
 }
-
 
 TEST_F(StarfitField, ATileLinkRunOfManyDetectionsThatNoFrameAccepts) {
   // 5 x 10^4 detections outside every frame, each with its map line
@@ -358,9 +365,9 @@ TEST_F(StarfitField, ATileLinkRunOfManyDetectionsThatNoFrameAccepts) {
       skyweave::testing::read_tarn_keywords(dir.file("out.tbl"));
   EXPECT_EQ(keywords.at("Total_PS_Number"), "50000");
   const size_t at = r.output.find("Processing time:");
-  if (at != std::string::npos) std::printf("%s", r.output.substr(at, r.output.find('\n', at) - at + 1).c_str());
+  if (at != std::string::npos)
+    std::printf("%s", r.output.substr(at, r.output.find('\n', at) - at + 1).c_str());
 }
-
 
 TEST_F(StarfitField, AnOptionalDetectionMapWithABadFrameNumberIsDropped) {
   const std::vector<DetectionRow> rows = skyweave::synth::field_detections(field);
@@ -375,23 +382,24 @@ TEST_F(StarfitField, AnOptionalDetectionMapWithABadFrameNumberIsDropped) {
   with_map.push_back({"TilelinkFilename", map});
   const ProgramResult r = run(with_map, {"-v"});
   ASSERT_EQ(r.exit_status, 0) << r.output.substr(0, 3000);
-  EXPECT_TRUE(contains(r.output, "frame number out of range in the map")) << r.output.substr(0, 3000);
+  EXPECT_TRUE(contains(r.output, "frame number out of range in the map"))
+      << r.output.substr(0, 3000);
   // The run went on as without the map.
   EXPECT_EQ(skyweave::testing::read_tarn_cells(dir.file("mapped.tbl")).rows,
             skyweave::testing::read_tarn_cells(dir.file("plain.tbl")).rows);
 }
 
-
 TEST_F(StarfitField, ADetectionUsesAtMostMaxNImagesFrames) {
   // A negative margin leaves room for two of the four frames.
-  const std::string detections =
-      skyweave::synth::write_detection_table(dir, "det.tbl", skyweave::synth::field_detections(field));
+  const std::string detections = skyweave::synth::write_detection_table(
+      dir, "det.tbl", skyweave::synth::field_detections(field));
   NamelistItems namelist = items(detections, dir.file("out.tbl"));
   namelist.push_back({"Marginal_Images_Number", "-2"});
   const ProgramResult r = run(namelist);
   ASSERT_EQ(r.exit_status, 0) << r.output.substr(0, 3000);
-  EXPECT_TRUE(contains(r.output, "maximum number of images 2 has been increased by 2 images\n"
-                                 "Increase margin if you want to use all the images\n"));
+  EXPECT_TRUE(contains(r.output,
+                       "maximum number of images 2 has been increased by 2 images\n"
+                       "Increase margin if you want to use all the images\n"));
   for (const Row& row : read_rows(dir.file("out.tbl"))) EXPECT_EQ(row.i("depth"), 2);
 }
 

@@ -14,10 +14,10 @@
 
 #include "pixcore/file.h"
 #include "starfit/starfit_run.h"
-#include "tests/support/tables/tarn_readback.h"
-#include "tests/support/warp_outputs.h"
 #include "synth/detection_list.h"
 #include "synth/synthsky.h"
+#include "tests/support/tables/tarn_readback.h"
+#include "tests/support/warp_outputs.h"
 
 namespace starfit_road {
 
@@ -155,13 +155,14 @@ void warp(Road& road) {
   }
   skyweave::synth::write_list_file(dir.file("frames.lst"), frames);
   skyweave::synth::write_list_file(dir.file("uncs.lst"), uncs);
-  skyweave::synth::write_text_file(dir.file("frames.tbl"), synth_multi_frame_table(road.field.frames));
-  expect_run(skyweave::testing::run_program("refgrid", {"-i", "frames.tbl", "-o", "grf.tbl"},
-                                            dir.path()),
-             "refgrid");
-  expect_run(skyweave::testing::run_tesswarp(dir, {"-id", "frames.lst", "-iu", "uncs.lst", "-fi",
-                                                   "grf.tbl", "-o", "interp", "-c", "cov", "-g",
-                                                   "geom.tbl"}),
+  skyweave::synth::write_text_file(dir.file("frames.tbl"),
+                                   synth_multi_frame_table(road.field.frames));
+  expect_run(
+      skyweave::testing::run_program("refgrid", {"-i", "frames.tbl", "-o", "grf.tbl"}, dir.path()),
+      "refgrid");
+  expect_run(skyweave::testing::run_tesswarp(
+                 dir, {"-id", "frames.lst", "-iu", "uncs.lst", "-fi", "grf.tbl", "-o", "interp",
+                       "-c", "cov", "-g", "geom.tbl"}),
              "tesswarp");
   std::vector<std::string> images, sigmas, warped_covs, warped_uncs;
   for (const auto& row : skyweave::testing::read_int_rows(dir.file("geom.tbl")).rows) {
@@ -185,12 +186,29 @@ void warp(Road& road) {
 void co_add(Road& road) {
   const auto& dir = road.dir;
   mkdir(dir.file("tiles").c_str(), 0755);
-  expect_run(skyweave::testing::run_program(
-                 "tesssum",
-                 {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "tiles/tiles.tbl", "-ti", "tiles/tiles.map",
-                  "-tx", "100", "-ty", "100", "-c", "covs.lst", "-o", "tiles/sum", "-u",
-                  "warped_uncs.lst", "-uu", "-tu", "tiles/unc_tiles.lst"},
-                 dir.path()),
+  expect_run(skyweave::testing::run_program("tesssum",
+                                            {"-f",
+                                             "grf.tbl",
+                                             "-g",
+                                             "geom.tbl",
+                                             "-to",
+                                             "tiles/tiles.tbl",
+                                             "-ti",
+                                             "tiles/tiles.map",
+                                             "-tx",
+                                             "100",
+                                             "-ty",
+                                             "100",
+                                             "-c",
+                                             "covs.lst",
+                                             "-o",
+                                             "tiles/sum",
+                                             "-u",
+                                             "warped_uncs.lst",
+                                             "-uu",
+                                             "-tu",
+                                             "tiles/unc_tiles.lst"},
+                                            dir.path()),
              "tesssum");
   road.tile_map = dir.file("tiles/tiles.map");
   road.tile_table = dir.file("tiles/tiles.tbl");
@@ -205,13 +223,14 @@ void co_add(Road& road) {
   skyweave::synth::write_text_file(road.coverage_tiles, numbered_list(dir, cov_names));
   road.noise_mosaic = dir.file("noise.fits");
   road.coverage_mosaic = dir.file("coverage.fits");
-  expect_run(skyweave::testing::run_program(
-                 "tessjoin", {"-f", "grf.tbl", "-g", "tiles/unc.lst", "-o", "noise.fits"}, dir.path()),
-             "tessjoin noise");
-  expect_run(skyweave::testing::run_program(
-                 "tessjoin", {"-f", "grf.tbl", "-g", "tiles/cov.lst", "-o", "coverage.fits"},
-                 dir.path()),
-             "tessjoin coverage");
+  expect_run(
+      skyweave::testing::run_program(
+          "tessjoin", {"-f", "grf.tbl", "-g", "tiles/unc.lst", "-o", "noise.fits"}, dir.path()),
+      "tessjoin noise");
+  expect_run(
+      skyweave::testing::run_program(
+          "tessjoin", {"-f", "grf.tbl", "-g", "tiles/cov.lst", "-o", "coverage.fits"}, dir.path()),
+      "tessjoin coverage");
   road.tile_frame_counts = tile_frame_counts(road.tile_map);
 }
 
@@ -277,13 +296,18 @@ Road::Road() : spec(road_spec()) {
 
 skyweave::synth::NamelistItems starfit_items(const Road& road, const std::string& input_type,
                                              const std::string& out) {
-  skyweave::synth::NamelistItems items = {
-      {"ImageListName", road.images},     {"SigmaFilenameList", road.sigmas},
-      {"InDetectList", road.detections},  {"OutExtractList", out},
-      {"InputType", input_type},          {"PRF_Map", road.field.prf_map},
-      {"PRF_ResampleX_Factor", "10"},     {"PRF_ResampleY_Factor", "10"},
-      {"Ancillary_File_Path", kAncillary}, {"GRF_Filename", road.dir.file("grf.tbl")},
-      {"Fitting_Area_X", "7"},            {"Fitting_Area_Y", "7"}};
+  skyweave::synth::NamelistItems items = {{"ImageListName", road.images},
+                                          {"SigmaFilenameList", road.sigmas},
+                                          {"InDetectList", road.detections},
+                                          {"OutExtractList", out},
+                                          {"InputType", input_type},
+                                          {"PRF_Map", road.field.prf_map},
+                                          {"PRF_ResampleX_Factor", "10"},
+                                          {"PRF_ResampleY_Factor", "10"},
+                                          {"Ancillary_File_Path", kAncillary},
+                                          {"GRF_Filename", road.dir.file("grf.tbl")},
+                                          {"Fitting_Area_X", "7"},
+                                          {"Fitting_Area_Y", "7"}};
   if (input_type == "tile_map") items.push_back({"TileMapFilename", road.tile_map});
   if (input_type == "tile_link") items.push_back({"TilelinkFilename", road.detection_map});
   return items;
@@ -291,7 +315,8 @@ skyweave::synth::NamelistItems starfit_items(const Road& road, const std::string
 
 namespace {
 
-std::vector<std::string> starfit_words(const Road& road, const skyweave::synth::NamelistItems& items,
+std::vector<std::string> starfit_words(const Road& road,
+                                       const skyweave::synth::NamelistItems& items,
                                        const std::string& name) {
   const std::string namelist = road.dir.file(name + ".nl");
   skyweave::synth::write_text_file(namelist, skyweave::synth::class_namelist("STARFIT", items));
@@ -301,9 +326,7 @@ std::vector<std::string> starfit_words(const Road& road, const skyweave::synth::
 // Where the child writes its FITS-open count as it ends.
 std::string g_opens_path;
 
-void write_opens() {
-  std::ofstream(g_opens_path) << pixcore::io_counters().fits_opens << "\n";
-}
+void write_opens() { std::ofstream(g_opens_path) << pixcore::io_counters().fits_opens << "\n"; }
 
 // A run that ends through exit() (a failure) records its count and leaves
 // at once: the parent's objects (the road's folder) must outlive the child.

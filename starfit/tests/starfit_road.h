@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/starfit_field.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace starfit_road {
 
@@ -36,12 +36,12 @@ struct Road {
   std::string images, sigmas;           // the frame lists in geometry-table order
   std::string tile_map, tile_table;     // tesssum's
   std::string noise_mosaic, coverage_mosaic, noise_tiles, coverage_tiles;
-  std::string detections;               // with tileid and the blend columns
-  std::string detection_map;            // tilelink's
+  std::string detections;                           // with tileid and the blend columns
+  std::string detection_map;                        // tilelink's
   std::vector<skyweave::synth::DetectionRow> rows;  // the detections, table order
   int off_frame_srcid = 0;
   int blend_srcids[2] = {0, 0};
-  std::vector<int> tile_frame_counts;   // frames on each tile's map line, by tile id - 1
+  std::vector<int> tile_frame_counts;  // frames on each tile's map line, by tile id - 1
 
   Road();
 };

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "starfit/tests/starfit_road.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/text_files.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ class StarfitRoad : public ::testing::Test {
     // image_list and tile_link: SNR from the noise and coverage mosaics;
     // tile_map: from the uncertainty and coverage tiles.
     for (const char* mode : {"image_list", "tile_link"}) {
-      auto items = starfit_road::starfit_items(*road_, mode, road_->dir.file(std::string(mode) + ".tbl"));
+      auto items =
+          starfit_road::starfit_items(*road_, mode, road_->dir.file(std::string(mode) + ".tbl"));
       items.push_back({"NoiseFilename", road_->noise_mosaic});
       items.push_back({"CoverageMap_Filename", road_->coverage_mosaic});
       const auto r = starfit_road::run_starfit(*road_, items, mode);
@@ -121,7 +122,8 @@ std::vector<int> frames_holding(const Road& road, const skyweave::synth::Detecti
     const auto& s = f.stars[static_cast<size_t>(r.srcid - 1)];
     const double px = std::floor(s.x + r.x - truth.grf_x - 0.5);
     const double py = std::floor(s.y + r.y - truth.grf_y - 0.5);
-    if (px >= 0 && px <= f.nx - 1 && py >= 0 && py <= f.ny - 1) inside.push_back(static_cast<int>(k));
+    if (px >= 0 && px <= f.nx - 1 && py >= 0 && py <= f.ny - 1)
+      inside.push_back(static_cast<int>(k));
   }
   return inside;
 }
@@ -306,16 +308,17 @@ Residuals residuals(const Road& road, const std::vector<Row>& rows) {
 
 TEST_F(StarfitRoad, PhotometryAndAstrometryMeetTheirGoals) {
   const auto keywords = skyweave::testing::read_tarn_keywords(road_->dir.file("image_list.tbl"));
-  EXPECT_NEAR(std::stod(keywords.at("Conversion Factor")) / microjansky_per_unit(*road_), 1.0, 1e-6);
+  EXPECT_NEAR(std::stod(keywords.at("Conversion Factor")) / microjansky_per_unit(*road_), 1.0,
+              1e-6);
   const Residuals r = residuals(*road_, rows_);
-  std::printf("fitted %d, failed %d; %zu at SNR > 50: median flux ratio %.5f\n"
-              "flux: rms over bound %.3f, pull width %.3f\n"
-              "x, y: mean over bound %.3f %.3f, pull widths %.3f %.3f (inverse residual %.4f px)\n"
-              "RA, Dec pull widths %.3f %.3f; RA-Dec covariance %.3e, delta_RAD sign sum %.3e\n",
-              r.fitted, r.failed, r.ratio_bright.size(), median(r.ratio_bright),
-              rms(r.flux_over_bound), rms(r.flux_pull), mean(r.x_over_bound),
-              mean(r.y_over_bound), rms(r.x_pull), rms(r.y_pull), inverse_residual(*road_),
-              rms(r.ra_pull), rms(r.dec_pull), r.ra_dec_product, r.delta_rad_sum);
+  std::printf(
+      "fitted %d, failed %d; %zu at SNR > 50: median flux ratio %.5f\n"
+      "flux: rms over bound %.3f, pull width %.3f\n"
+      "x, y: mean over bound %.3f %.3f, pull widths %.3f %.3f (inverse residual %.4f px)\n"
+      "RA, Dec pull widths %.3f %.3f; RA-Dec covariance %.3e, delta_RAD sign sum %.3e\n",
+      r.fitted, r.failed, r.ratio_bright.size(), median(r.ratio_bright), rms(r.flux_over_bound),
+      rms(r.flux_pull), mean(r.x_over_bound), mean(r.y_over_bound), rms(r.x_pull), rms(r.y_pull),
+      inverse_residual(*road_), rms(r.ra_pull), rms(r.dec_pull), r.ra_dec_product, r.delta_rad_sum);
   EXPECT_GE(r.fitted, 140);
   EXPECT_NEAR(median(r.ratio_bright), 1.0, 0.002);
   EXPECT_NEAR(rms(r.flux_over_bound), 1.0, 0.15);

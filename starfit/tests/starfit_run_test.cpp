@@ -12,17 +12,17 @@
 #include "starfit/tests/starfit_test_support.h"
 #include "synth/fits_frames.h"
 #include "synth/prf_maps.h"
-#include "tests/support/run_program.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using skyweave::synth::NamelistItems;
-using skyweave::testing::ProgramResult;
 using skyweave::synth::TempDir;
+using skyweave::testing::ProgramResult;
 
 const std::string kAncillary = SKYWEAVE_ANCILLARY_DIR;
 const std::string kOlderTable = "\\char comment = an older point-source table\n";
@@ -36,9 +36,9 @@ struct BadInput {
   NamelistItems changes;
   std::vector<std::string> words;
   long code;
-  std::string message;                     // a whole line of the output
-  std::vector<std::string> present = {};   // more text that must appear
-  std::vector<std::string> absent = {};    // text that must not
+  std::string message;                    // a whole line of the output
+  std::vector<std::string> present = {};  // more text that must appear
+  std::vector<std::string> absent = {};   // text that must not
 };
 
 // A small run: two frames in "image_list" mode, a detection table, one PRF.
@@ -49,7 +49,8 @@ class StarfitRun : public ::testing::Test {
     frame.nx = frame.ny = 16;
     skyweave::synth::write_frame(dir.file("f1.fits"), frame);
     skyweave::synth::write_frame(dir.file("f2.fits"), frame);
-    skyweave::synth::write_list_file(dir.file("images.lst"), {dir.file("f1.fits"), dir.file("f2.fits")});
+    skyweave::synth::write_list_file(dir.file("images.lst"),
+                                     {dir.file("f1.fits"), dir.file("f2.fits")});
     skyweave::synth::write_list_file(dir.file("short.lst"), {dir.file("f1.fits")});
     skyweave::synth::TarnTableSpec detections;
     detections.columns = {{"srcid", 6, "int"}, {"x", 8, "real"}, {"y", 8, "real"}};
@@ -60,18 +61,24 @@ class StarfitRun : public ::testing::Test {
     prf.nx = prf.ny = 5;
     prf.background = 1.0;
     skyweave::synth::write_frame(dir.file("prf.fits"), prf);
-    skyweave::synth::write_prf_map(dir, "prfmap.tbl",
-                                {"\\int Number_PRF = 1", "\\char PRF_Filename_1 = " + dir.file("prf.fits"),
-                                 "\\int ImageX = 16", "\\int ImageY = 16"},
-                                {{1, 16, 16, 1, 1}});
+    skyweave::synth::write_prf_map(
+        dir, "prfmap.tbl",
+        {"\\int Number_PRF = 1", "\\char PRF_Filename_1 = " + dir.file("prf.fits"),
+         "\\int ImageX = 16", "\\int ImageY = 16"},
+        {{1, 16, 16, 1, 1}});
   }
 
   NamelistItems base_items() const {
-    return {{"ImageListName", dir.file("images.lst")}, {"InDetectList", dir.file("detections.tbl")},
-            {"OutExtractList", table()},               {"InputType", "image_list"},
-            {"PRF_Map", dir.file("prfmap.tbl")},       {"PRF_ResampleX_Factor", "1"},
-            {"PRF_ResampleY_Factor", "1"},             {"Ancillary_File_Path", kAncillary},
-            {"GRF_Filename", dir.file("f1.fits")},     {"Fitting_Area_X", "3"},
+    return {{"ImageListName", dir.file("images.lst")},
+            {"InDetectList", dir.file("detections.tbl")},
+            {"OutExtractList", table()},
+            {"InputType", "image_list"},
+            {"PRF_Map", dir.file("prfmap.tbl")},
+            {"PRF_ResampleX_Factor", "1"},
+            {"PRF_ResampleY_Factor", "1"},
+            {"Ancillary_File_Path", kAncillary},
+            {"GRF_Filename", dir.file("f1.fits")},
+            {"Fitting_Area_X", "3"},
             {"Fitting_Area_Y", "3"}};
   }
 
@@ -79,7 +86,8 @@ class StarfitRun : public ::testing::Test {
   NamelistItems edited(const NamelistItems& changes) const {
     NamelistItems items = base_items();
     for (const auto& [key, value] : changes) {
-      auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.first == key; });
+      auto it =
+          std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.first == key; });
       if (it != items.end()) items.erase(it);
       if (!value.empty()) items.emplace_back(key, value);
     }
@@ -88,7 +96,7 @@ class StarfitRun : public ::testing::Test {
 
   ProgramResult run(const NamelistItems& items, const std::vector<std::string>& words) {
     skyweave::synth::write_text_file(dir.file("starfit.nl"),
-                                       skyweave::synth::class_namelist("STARFIT", items));
+                                     skyweave::synth::class_namelist("STARFIT", items));
     std::vector<std::string> args = {"-n", dir.file("starfit.nl")};
     args.insert(args.end(), words.begin(), words.end());
     return skyweave::testing::run_program("starfit", args, dir.path());
@@ -105,7 +113,8 @@ class StarfitRun : public ::testing::Test {
   ::testing::AssertionResult no_leftovers() const {
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
-      if (name.rfind(".out.tbl", 0) == 0) return ::testing::AssertionFailure() << "left over: " << name;
+      if (name.rfind(".out.tbl", 0) == 0)
+        return ::testing::AssertionFailure() << "left over: " << name;
     }
     return ::testing::AssertionSuccess();
   }
@@ -120,52 +129,119 @@ const char* kEndedAtThePrfTable = "ERROR: STARFIT: PRF_ResampleY_Factor is not g
 std::vector<BadInput> bad_inputs(const TempDir& dir) {
   const std::string missing_sigma = dir.file("no_sigma.lst");
   return {
-      {"InputType missing", {{"InputType", ""}}, {}, 0x260040, "ERROR: STARFIT: input type is not given \n"},
-      {"InputType foo", {{"InputType", "foo"}}, {}, 0x26005F, "ERROR: STARFIT: input type unknown foo\n"},
+      {"InputType missing",
+       {{"InputType", ""}},
+       {},
+       0x260040,
+       "ERROR: STARFIT: input type is not given \n"},
+      {"InputType foo",
+       {{"InputType", "foo"}},
+       {},
+       0x26005F,
+       "ERROR: STARFIT: input type unknown foo\n"},
       {"Mode bar", {{"Mode", "bar"}}, {}, 0x26005F, "ERROR: STARFIT: unknown mode  bar\n"},
-      {"Use_Photerr_for_SNR 2 without Gain_for_SNR", {{"Use_Photerr_for_SNR", "2"}}, {}, 0x260040,
+      {"Use_Photerr_for_SNR 2 without Gain_for_SNR",
+       {{"Use_Photerr_for_SNR", "2"}},
+       {},
+       0x260040,
        "ERROR: STARFIT: Gain_for_SNR required for Use_Photerr_for_SNR = 2 or 3 \n"},
-      {"Use_Photerr_for_SNR 5", {{"Use_Photerr_for_SNR", "5"}}, {}, 0x260049,
+      {"Use_Photerr_for_SNR 5",
+       {{"Use_Photerr_for_SNR", "5"}},
+       {},
+       0x260049,
        "ERROR: STARFIT: Use_Photerr_for_SNR should be 0, 1, 2 or 3 \n"},
-      {"sigma list one line short", {{"SigmaFilenameList", dir.file("short.lst")}}, {}, 0x270048,
+      {"sigma list one line short",
+       {{"SigmaFilenameList", dir.file("short.lst")}},
+       {},
+       0x270048,
        "ERROR: STARFIT: number of sigma-masks is not equal to the number of input images \n"},
-      {"sigma list named but missing", {{"SigmaFilenameList", missing_sigma}}, {}, 0xB0046,
-       "ERROR: STARFIT: couldn't open input file  " + missing_sigma + " in " + missing_sigma + "\n"},
+      {"sigma list named but missing",
+       {{"SigmaFilenameList", missing_sigma}},
+       {},
+       0xB0046,
+       "ERROR: STARFIT: couldn't open input file  " + missing_sigma + " in " + missing_sigma +
+           "\n"},
       {"mask list one line short",
-       {{"N_Masks", "1"}, {"Mask_Filename_List_1", dir.file("short.lst")}, {"Mask_Value_1", "1"}}, {}, 0x270048,
+       {{"N_Masks", "1"}, {"Mask_Filename_List_1", dir.file("short.lst")}, {"Mask_Value_1", "1"}},
+       {},
+       0x270048,
        "ERROR: STARFIT: number of masks is not equal to the number of input images \n"},
-      {"tile_map without a tile map", {{"InputType", "tile_map"}}, {}, 0x10040, "ERROR: STARFIT: need tile map!! \n"},
-      {"image_list without a detection map, -v", {kEndsAtThePrfTable}, {"-v"}, 0x250040, kEndedAtThePrfTable,
+      {"tile_map without a tile map",
+       {{"InputType", "tile_map"}},
+       {},
+       0x10040,
+       "ERROR: STARFIT: need tile map!! \n"},
+      {"image_list without a detection map, -v",
+       {kEndsAtThePrfTable},
+       {"-v"},
+       0x250040,
+       kEndedAtThePrfTable,
        {"STARFIT: need detection map!!  in TilelinkFilename\n"}},
-      {"image_list without a detection map", {kEndsAtThePrfTable}, {}, 0x250040, kEndedAtThePrfTable, {},
+      {"image_list without a detection map",
+       {kEndsAtThePrfTable},
+       {},
+       0x250040,
+       kEndedAtThePrfTable,
+       {},
        {"need detection map"}},
-      {"user mode with tile_map", {{"InputType", "tile_map"}}, {"-ui"}, 0x26005F,
+      {"user mode with tile_map",
+       {{"InputType", "tile_map"}},
+       {"-ui"},
+       0x26005F,
        "ERROR: STARFIT: user mode needs input type tile_link or image_list \n"},
-      {"User_Input -1", {{"User_Input", "-1"}}, {}, 0x260049, "ERROR: STARFIT: User_Input should not be negative \n"},
+      {"User_Input -1",
+       {{"User_Input", "-1"}},
+       {},
+       0x260049,
+       "ERROR: STARFIT: User_Input should not be negative \n"},
       // Every cell is parsed for the run, so a value that does not read ends it.
-      {"N_Masks abc", {{"N_Masks", "abc"}}, {}, 0x260049,
+      {"N_Masks abc",
+       {{"N_Masks", "abc"}},
+       {},
+       0x260049,
        "ERROR: STARFIT: couldn't read an int from the value of N_Masks 'abc'\n"},
-      {"Marginal_Images_Number 99999999999", {{"Marginal_Images_Number", "99999999999"}}, {}, 0x260049,
-       "ERROR: STARFIT: the value of Marginal_Images_Number lies outside the range of an int '99999999999'\n"},
-      {"PRF_ResampleX_Factor 0", {{"PRF_ResampleX_Factor", "0"}}, {}, 0x250049,
+      {"Marginal_Images_Number 99999999999",
+       {{"Marginal_Images_Number", "99999999999"}},
+       {},
+       0x260049,
+       "ERROR: STARFIT: the value of Marginal_Images_Number lies outside the range of an int "
+       "'99999999999'\n"},
+      {"PRF_ResampleX_Factor 0",
+       {{"PRF_ResampleX_Factor", "0"}},
+       {},
+       0x250049,
        "ERROR: STARFIT: PRF_ResampleX_Factor should be positive \n"},
       {"options starfit reads are known",
        {kEndsAtThePrfTable},
-       {"-maxsx", "2.5", "-maxsy", "2.5", "-ang", "3", "-rhomax", "0.8", "-chi2_impr", "2", "-usephoterr", "1",
-        "-gainsnr", "2", "-avgbkgsnr", "1", "-readnsnr", "1"},
-       0x250040, kEndedAtThePrfTable, {}, {"is not known"}},
-      {"no GRF", {{"GRF_Filename", ""}}, {}, 0x450040, "ERROR: STARFIT: missing wcs_filename for radec \n"},
-      {"GRF extension in capitals", {{"GRF_Filename", dir.file("grf.FITS")}}, {}, 0x450047,
+       {"-maxsx", "2.5", "-maxsy", "2.5", "-ang", "3", "-rhomax", "0.8", "-chi2_impr", "2",
+        "-usephoterr", "1", "-gainsnr", "2", "-avgbkgsnr", "1", "-readnsnr", "1"},
+       0x250040,
+       kEndedAtThePrfTable,
+       {},
+       {"is not known"}},
+      {"no GRF",
+       {{"GRF_Filename", ""}},
+       {},
+       0x450040,
+       "ERROR: STARFIT: missing wcs_filename for radec \n"},
+      {"GRF extension in capitals",
+       {{"GRF_Filename", dir.file("grf.FITS")}},
+       {},
+       0x450047,
        "ERROR: STARFIT: unrecognized file type for GRF file " + dir.file("grf.FITS") + "\n"},
-      {"an unknown option", {kEndsAtThePrfTable}, {"-bogus", "1"}, 0x250040, kEndedAtThePrfTable,
+      {"an unknown option",
+       {kEndsAtThePrfTable},
+       {"-bogus", "1"},
+       0x250040,
+       kEndedAtThePrfTable,
        {"argument on the command line \"-bogus\" is not known\n"}},
   };
 }
 
 TEST_F(StarfitRun, WithoutArgumentsPrintsTheUsage) {
   fs::copy_file(kAncillary + "/errorcodes.h", dir.file("errorcodes.h"));
-  const std::string usage =
-      skyweave::synth::read_text_file(skyweave::testing::source_dir() + "/starfit/tests/data/usage.txt");
+  const std::string usage = skyweave::synth::read_text_file(skyweave::testing::source_dir() +
+                                                            "/starfit/tests/data/usage.txt");
   for (const bool older : {false, true}) {
     if (older) skyweave::synth::write_text_file(table(), kOlderTable);
     const ProgramResult r = skyweave::testing::run_program("starfit", {}, dir.path());
@@ -236,14 +312,17 @@ TEST_F(StarfitRun, ASuccessfulRunWritesTheTableHeader) {
   // The columns of a run without -radec, -back, -d, fitting-area columns,
   // blends, outlier frames or signal-to-noise: names padded to the width of
   // their data cells.
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      "\\int Total_PS_Number = 1",
-                      "|srcid |detid |N_PS  |x         |delta_x  |y         |delta_y  |delta_xy |flux     "
-                      "|delta_flux |chi2/dof   |status |N_dof |PRFPortion|depth |deblend|",
-                      "|i     |i     |i     |r         |r        |r         |r        |r        |r        "
-                      "|r          |r          |i      |i     |r         |i     |c      |"}));
+  EXPECT_EQ(
+      tail,
+      (std::vector<std::string>{
+          "\\int Total_PS_Number = 1",
+          "|srcid |detid |N_PS  |x         |delta_x  |y         |delta_y  |delta_xy |flux     "
+          "|delta_flux |chi2/dof   |status |N_dof |PRFPortion|depth |deblend|",
+          "|i     |i     |i     |r         |r        |r         |r        |r        |r        "
+          "|r          |r          |i      |i     |r         |i     |c      |"}));
   EXPECT_TRUE(std::find(lines.begin(), lines.end(), "\\char Mode = prf_mode") != lines.end());
-  EXPECT_TRUE(std::find(lines.begin(), lines.end(), "\\float DitherFluxFraction = 0.800000") != lines.end());
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(), "\\float DitherFluxFraction = 0.800000") !=
+              lines.end());
   EXPECT_TRUE(no_leftovers());
 }
 

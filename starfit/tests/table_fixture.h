@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "pixcore/output_list.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/fitting.h"
 #include "starfit/point_source.h"
 #include "starfit/point_source_table.h"
 #include "starfit/tests/starfit_test_support.h"
+#include "starfit/twoplane_transformation.h"
 #include "synth/fits_frames.h"
 
 namespace starfit_test {

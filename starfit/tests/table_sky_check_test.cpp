@@ -43,9 +43,9 @@ class TableSkyCheck : public starfit_test::FittedSourceTest {
   std::array<double, 3> table_sky_errors() {
     run_with({"GRF_Filename = " + dir.file("grf.fits"), "OutExtractList = " + dir.file("out.tbl")},
              {"-radec"});
-    table = std::make_unique<Table>(OutExtractLabel, OutputRaDecLabel, RhoMaxLabel,
-                                    pixcore::kRequired, kOutColumns, OUT_COLUMN_LABEL,
-                                    OUT_COLUMN_DATATYPE);
+    table =
+        std::make_unique<Table>(OutExtractLabel, OutputRaDecLabel, RhoMaxLabel, pixcore::kRequired,
+                                kOutColumns, OUT_COLUMN_LABEL, OUT_COLUMN_DATATYPE);
     table->Parse();
     pixcore::ListElement<int> max_cell(MaxNumberPSLabel);
     max_cell.set_value(1);

@@ -15,9 +15,9 @@
 
 #include "pixcore/file.h"
 #include "starfit/border.h"
-#include "starfit/twoplane_transformation.h"
 #include "starfit/descriptors.h"
 #include "starfit/tests/starfit_test_support.h"
+#include "starfit/twoplane_transformation.h"
 #include "synth/fits_frames.h"
 #include "synth/tarn_tables.h"
 #include "synth/text_files.h"
@@ -64,10 +64,11 @@ class FrameGeometry : public starfit_test::StarfitTest {
 
   std::string grf_table(const std::string& name, bool ctypes) {
     skyweave::synth::TarnTableSpec spec;
-    spec.keyword_lines = {"\\char PROJTYPE = TAN", "\\real CRVAL1 = 150.0", "\\real CRVAL2 = 2.0",
-                          "\\real CRPIX1 = 200.5", "\\real CRPIX2 = 200.5", "\\real CDELT1 = -0.0002",
-                          "\\real CDELT2 = 0.0002",  "\\real CROTA2 = 0.0",  "\\int NAXIS1 = 400",
-                          "\\int NAXIS2 = 400"};
+    spec.keyword_lines = {"\\char PROJTYPE = TAN",  "\\real CRVAL1 = 150.0",
+                          "\\real CRVAL2 = 2.0",    "\\real CRPIX1 = 200.5",
+                          "\\real CRPIX2 = 200.5",  "\\real CDELT1 = -0.0002",
+                          "\\real CDELT2 = 0.0002", "\\real CROTA2 = 0.0",
+                          "\\int NAXIS1 = 400",     "\\int NAXIS2 = 400"};
     if (ctypes) {
       spec.keyword_lines.push_back("\\char CTYPE1 = RA---TAN");
       spec.keyword_lines.push_back("\\char CTYPE2 = DEC--TAN");
@@ -94,10 +95,9 @@ class FrameGeometry : public starfit_test::StarfitTest {
 };
 
 TEST_F(FrameGeometry, TransformsEqualLibwcsThroughTheSky) {
-  const std::vector<FrameDescription> frames = {frame(FrameProjection::kTan, 0.0),
-                                                frame(FrameProjection::kTan, 33.0),
-                                                frame(FrameProjection::kSin, -70.0),
-                                                frame(FrameProjection::kTan, 10.0, true)};
+  const std::vector<FrameDescription> frames = {
+      frame(FrameProjection::kTan, 0.0), frame(FrameProjection::kTan, 33.0),
+      frame(FrameProjection::kSin, -70.0), frame(FrameProjection::kTan, 10.0, true)};
   auto t = geometry(dir.file("grf.fits"), frames);
   const skyweave::WcsPtr grf = skyweave::synth::frame_wcs(grf_frame());
   for (size_t k = 0; k < frames.size(); ++k) {
@@ -243,10 +243,10 @@ TEST_F(FrameGeometry, BadFramesEndTheRun) {
   // frame would carry them past the int range.
   FrameDescription far = frame(FrameProjection::kTan, 0.0);
   far.crpix1 = 1e300;
-  expect_failure([&] { geometry(dir.file("grf.fits"), {far}); },
-                 "ERROR: STARFIT: CRPIX1 or CRPIX2 lies outside -1e9 to 1e9 " +
-                     dir.file("frame0.fits") + "\n",
-                 0x450049);
+  expect_failure(
+      [&] { geometry(dir.file("grf.fits"), {far}); },
+      "ERROR: STARFIT: CRPIX1 or CRPIX2 lies outside -1e9 to 1e9 " + dir.file("frame0.fits") + "\n",
+      0x450049);
 }
 
 // Positions beyond the int range, and NaN, fall outside every frame.

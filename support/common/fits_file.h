@@ -33,7 +33,10 @@ class FitsFile {
   }
 
   fitsfile* get() const { return f_; }
-  fitsfile** out() { close(); return &f_; }   // for fits_open_file / fits_create_file
+  fitsfile** out() {
+    close();
+    return &f_;
+  }  // for fits_open_file / fits_create_file
   explicit operator bool() const { return f_ != nullptr; }
 
   // Closes now and returns CFITSIO's status of the close (0 when nothing was open).

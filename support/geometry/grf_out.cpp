@@ -1,6 +1,6 @@
 // Writing the grid a module used as a GRF table of keyword lines.
-#include "support/common/local_date.h"
 #include "support/geometry/grf_out.h"
+#include "support/common/local_date.h"
 
 #include <cstdarg>
 #include <cstdio>

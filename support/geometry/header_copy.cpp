@@ -44,8 +44,8 @@ void delete_sip(fitsfile* out, const char* prefix) {
   delete_if_present(out, order_key.c_str());
   for (int i = 0; i <= order; ++i) {
     for (int j = 0; j <= order; ++j) {
-      const std::string key = std::string(prefix) + "_" + std::to_string(i) + "_" +
-                              std::to_string(j);
+      const std::string key =
+          std::string(prefix) + "_" + std::to_string(i) + "_" + std::to_string(j);
       delete_if_present(out, key.c_str());
     }
   }
@@ -66,9 +66,9 @@ int copy_header_filtered(fitsfile* in, fitsfile* out, const char* const* own, st
 }
 
 int delete_keywords(fitsfile* out, int* status) {
-  static const char* const kMatrix[] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1",
-                                        "PC1_2", "PC2_1", "PC2_2", "PC001001", "PC001002",
-                                        "PC002001", "PC002002", "CROTA1", "A_DMAX", "B_DMAX"};
+  static const char* const kMatrix[] = {"CD1_1",    "CD1_2",    "CD2_1",  "CD2_2",    "PC1_1",
+                                        "PC1_2",    "PC2_1",    "PC2_2",  "PC001001", "PC001002",
+                                        "PC002001", "PC002002", "CROTA1", "A_DMAX",   "B_DMAX"};
   for (const char* key : kMatrix) delete_if_present(out, key);
   for (const char* prefix : {"A", "B", "AP", "BP"}) delete_sip(out, prefix);
   *status = 0;

@@ -43,9 +43,9 @@ struct OptionRule {
   OptionMatch match;
   OptionValue value;
   void* field = nullptr;
-  std::size_t size = 0;        // bytes of a string field
-  void* field2 = nullptr;      // second field of kIntPair
-  int* given = nullptr;        // set to 1 when the option took effect
+  std::size_t size = 0;    // bytes of a string field
+  void* field2 = nullptr;  // second field of kIntPair
+  int* given = nullptr;    // set to 1 when the option took effect
 };
 
 // What the scan found beyond the fields it wrote.

@@ -52,8 +52,8 @@ bool has_leading_number(const char* value) {
 int module_apply_item(const std::vector<NamelistKey>& keys, const char* name, const char* value) {
   for (const NamelistKey& k : keys) {
     if (std::strcmp(k.key, name) != 0) continue;
-    const bool number = k.conversion != KeyConversion::kString &&
-                        k.conversion != KeyConversion::kIgnore;
+    const bool number =
+        k.conversion != KeyConversion::kString && k.conversion != KeyConversion::kIgnore;
     if (number && !has_leading_number(value)) return 2;
     switch (k.conversion) {
       case KeyConversion::kString:
@@ -139,7 +139,8 @@ void module_parse_namelist(const ModuleSpec& spec, int argc, char** argv,
   }
   module_namelist_name(spec, argc, argv, name, size);
   if (name[0] == '\0') {
-    std::printf("%s_parse_namelist: Information only: %s\n", spec.prefix, "Namelist not specified.");
+    std::printf("%s_parse_namelist: Information only: %s\n", spec.prefix,
+                "Namelist not specified.");
     return;
   }
   std::string text;
@@ -157,8 +158,8 @@ void module_parse_namelist(const ModuleSpec& spec, int argc, char** argv,
   }
   long start = module_find_section(spec, marker != nullptr ? marker : spec.section, text.c_str(),
                                    text.size());
-  if (start < 0 || apply_section(text.substr(static_cast<std::size_t>(start)), keys,
-                                 spec.prefix) != 0) {
+  if (start < 0 ||
+      apply_section(text.substr(static_cast<std::size_t>(start)), keys, spec.prefix) != 0) {
     status->code = module_code(spec.namelist_function, kMsgCouldNotRead);
     return;
   }

@@ -9,13 +9,13 @@
 #include "support/module/module_kit.h"
 
 enum class KeyConversion {
-  kString,     // copied whole into a char field of `size` bytes
-  kInt,        // like atoi: the leading integer (into int)
-  kDouble,     // like atof: the leading number (into double)
-  kFloat,      // like atof, stored in single precision (into float)
-  kTruncInt,   // like atof, truncated toward zero (into int)
-               // (a number key whose value has no leading number is refused)
-  kIgnore,     // accepted and ignored ("Comment")
+  kString,    // copied whole into a char field of `size` bytes
+  kInt,       // like atoi: the leading integer (into int)
+  kDouble,    // like atof: the leading number (into double)
+  kFloat,     // like atof, stored in single precision (into float)
+  kTruncInt,  // like atof, truncated toward zero (into int)
+              // (a number key whose value has no leading number is refused)
+  kIgnore,    // accepted and ignored ("Comment")
 };
 
 // One namelist key: exact, case-sensitive name, its conversion, the field

@@ -47,7 +47,7 @@ struct ParamField {
   const void* record = nullptr;             // tag of the record's type
   void* (*locate)(void* record) = nullptr;  // the member inside a record
   FieldType type = FieldType::kNone;
-  std::size_t size = 0;                     // bytes of the field
+  std::size_t size = 0;  // bytes of the field
 
   constexpr bool empty() const { return locate == nullptr; }
 };

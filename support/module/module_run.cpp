@@ -1,5 +1,5 @@
-#include "support/common/local_date.h"
 #include "support/module/module_run.h"
+#include "support/common/local_date.h"
 
 #include <cstdio>
 #include <cstring>

@@ -47,7 +47,6 @@ void module_decode(const CodeTable& table, int code, char* text, std::size_t siz
 int module_message_part(const ModuleSpec& spec, int code);
 int module_function_part(int code);
 
-
 // module_error_handler: for a non-zero code prints
 //   "<prefix> Error Message      0x%04x: %s.\n"
 //   "<prefix> Error in Function  0x%04x: %s.\n"

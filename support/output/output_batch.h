@@ -72,8 +72,8 @@ class OutputBatch {
     std::string target;
     std::string temp;
     int slot;
-    bool update;   // flushed before the renames
-    int failure;   // errno of a failed flush or rename, 0 when none
+    bool update;  // flushed before the renames
+    int failure;  // errno of a failed flush or rename, 0 when none
   };
   bool flush_updates(std::string* error);
   void rename_all();

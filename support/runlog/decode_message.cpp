@@ -11,8 +11,8 @@ DecodedNames decode_message(unsigned message, unsigned function, const std::stri
                             const RunLogTexts& texts, int* status_code, bool verbose) {
   DecodedNames names;
   std::string path;
-  const CodeFilePtr file = open_code_file(ancillary, texts.code_file,
-                                          suite_ancillary_folders(running_program()), &path);
+  const CodeFilePtr file =
+      open_code_file(ancillary, texts.code_file, suite_ancillary_folders(running_program()), &path);
   if (verbose) std::printf(texts.code_file_echo, path.c_str());
   if (!file) {
     std::fputs(texts.open_failed, stdout);

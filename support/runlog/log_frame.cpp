@@ -1,5 +1,5 @@
-#include "support/common/local_date.h"
 #include "support/runlog/log_frame.h"
+#include "support/common/local_date.h"
 
 #include <fitsio.h>
 

@@ -53,18 +53,18 @@ enum TblValueType {
   TBL_TYPE_TEXT = 3,    // "c" columns; char keywords
 };
 
-constexpr int kTblMaxTables = 10;      // handles 0..9
-constexpr int kTblKindTarn = 3;        // TblFileInfo::kind of every table
-constexpr int kTblPathSize = 4096;     // path texts hold at most 4095 characters
-constexpr int kTblColTextSize = 800;   // column texts hold at most 799 characters
-constexpr int kTblKeyTextSize = 256;   // keyword names and values: at most 255
-constexpr int kTblKeyCommentSize = 72; // keyword comments: at most 71
+constexpr int kTblMaxTables = 10;       // handles 0..9
+constexpr int kTblKindTarn = 3;         // TblFileInfo::kind of every table
+constexpr int kTblPathSize = 4096;      // path texts hold at most 4095 characters
+constexpr int kTblColTextSize = 800;    // column texts hold at most 799 characters
+constexpr int kTblKeyTextSize = 256;    // keyword names and values: at most 255
+constexpr int kTblKeyCommentSize = 72;  // keyword comments: at most 71
 
 // The handle record of one open table. Programs read ncols, nkeys and rows.
 struct TblFileInfo {
   char path[kTblPathSize];  // path given to open
   int stream;               // stream index, equal to the handle
-  FILE *fp;                 // null: the slot is free
+  FILE* fp;                 // null: the slot is free
   int kind;                 // 3: TARN table
   int linked;               // writer: handle of the linked table, -1 for none
   int rows;                 // rows of a fixed-length table, 0 otherwise
@@ -74,7 +74,7 @@ struct TblFileInfo {
 
 // One keyword line.
 struct TblKeyword {
-  int type;                          // TblValueType code, 0 for none
+  int type;  // TblValueType code, 0 for none
   char name[kTblKeyTextSize];
   char value[kTblKeyTextSize];
   char comment[kTblKeyCommentSize];
@@ -102,7 +102,7 @@ struct TblColInfo {
 //             it is a fixed-length table without a names row (no record
 //             length: prints the same text), or all ten handles are in use;
 //             -2 memory exhausted.
-int tbl_open(const char *path, TblFileInfo **info);
+int tbl_open(const char* path, TblFileInfo** info);
 
 // tbl_close: closes the table (reader or writer) and frees its handle.
 //   Result: 0; -1 for a handle outside 0..9 or one that is not open.
@@ -114,7 +114,7 @@ int tbl_close(int h);
 //             success), -5 on a read error (*n rows read before it);
 //             fixed-length form 0 with the rows computed at open;
 //             -6 handle not open.
-int tbl_numcheck(int h, int *n);
+int tbl_numcheck(int h, int* n);
 
 // tbl_colval: value of the cell at (row, col) with the column's scale and
 // zero applied (raw x scale + zero, in the arithmetic of the type).
@@ -125,7 +125,7 @@ int tbl_numcheck(int h, int *n);
 //             table); -10 conversion failure (out set to 0); -11 scale 0;
 //             -4 no such row; -5 read error; -6 handle not open;
 //             -12 the cell's row has a value across one of the cell's bars.
-int tbl_colval(int h, int row, int col, int type, void *out);
+int tbl_colval(int h, int row, int col, int type, void* out);
 
 // tbl_colstr: the cell text, trimmed of blanks, in the shared value buffer.
 //   Returned: *status 0; -4 no such row or -5 read error (text "TBL_EOF");
@@ -137,43 +137,43 @@ int tbl_colval(int h, int row, int col, int type, void *out);
 //             read cut into two cells. Prints "Error in reading input file
 //             %s: a value crosses a column bar in data row %d\n" with the
 //             path and the row counted from 1.
-const char *tbl_colstr(int h, int row, int col, int *status);
+const char* tbl_colstr(int h, int row, int col, int* status);
 
 // tbl_column: 0-based index of the first column named exactly name
 // (case-sensitive); -1 when there is none or the handle is not open.
-int tbl_column(int h, const char *name);
+int tbl_column(int h, const char* name);
 
 // tbl_colinfo: copies width, end position and the name, type, unit, null,
 // scale and zero texts of column col into *info (bounded copies).
 //   Result: 0; -7 no such column; -6 handle not open.
-int tbl_colinfo(int h, int col, TblColInfo *info);
+int tbl_colinfo(int h, int col, TblColInfo* info);
 
 // tbl_keyval: value of the first keyword named name (leading blanks of name
 // skipped, then an exact, case-sensitive match).
 //   Returned: value (room for 256 characters) the value text, *k its 1-based
 //             number; not found: value " " (one blank), *k = -1.
 //   Result:   0 found; -1 not found; -6 handle not open; -9 not a TARN table.
-int tbl_keyval(int h, const char *name, char *value, int *k);
+int tbl_keyval(int h, const char* name, char* value, int* k);
 
 // tbl_keyinfo: copies name and value (room for 256 characters each) of
 // keyword k (0-based) when 0 <= k < nkeys; otherwise leaves both untouched.
 //   Result: 0; -6 handle not open.
-int tbl_keyinfo(int h, int k, char *name, char *value);
+int tbl_keyinfo(int h, int k, char* name, char* value);
 
 // tbl_keystruc: copies keyword k (type code, name, value, comment) into *rec.
 //   Result: 0; -1 when k is not below nkeys (or negative); -6 handle not open.
-int tbl_keystruc(int h, int k, TblKeyword *rec);
+int tbl_keystruc(int h, int k, TblKeyword* rec);
 
 // tbl_fileinfo: *info = the handle record.
 //   Result: 0; -6 when h is outside 0..9 or the handle is not open.
-int tbl_fileinfo(int h, TblFileInfo **info);
+int tbl_fileinfo(int h, TblFileInfo** info);
 
 // tbl_scale, tbl_zero: the column's scale (zero) text as type 1 (double at
 // out) or 2 (int at out); an empty text gives 1 (0).
 //   Result: 0; -10 conversion failure; -7 no such column; -9 other type;
 //           -6 handle not open.
-int tbl_scale(int h, int col, int type, void *out);
-int tbl_zero(int h, int col, int type, void *out);
+int tbl_scale(int h, int col, int type, void* out);
+int tbl_zero(int h, int col, int type, void* out);
 
 // tbl_type: the column's type code from the first letter of its type text:
 // "c" 3, "d", "f" or "r" 1, "i" 2; -9 any other; -7 no such column;
@@ -198,7 +198,7 @@ int tbl_type(int h, int col);
 //           file recorded as an input of the run (support/output; prints
 //           "Error in opening output file \n" and a line "<path>: <reason>"),
 //           or all handles are in use; -2 memory exhausted.
-int tbl_openw(const char *path);
+int tbl_openw(const char* path);
 
 // tbl_link: links input table in to output out both ways; the input's
 // keyword lines, columns and rows are copied by tbl_write.
@@ -223,8 +223,8 @@ int tbl_delrow(int out, int row);
 //   Returned: *col the 0-based index among the own columns.
 //   Result:   0; -1 unknown type ("Unknown data type\n") or a name that a
 //             names row cannot hold (bar, backslash, blank, line end).
-int tbl_setcol(int h, const char *name, const char *type, const char *unit, const char *null,
-               double scale, double zero, int width, int prec, int *col);
+int tbl_setcol(int h, const char* name, const char* type, const char* unit, const char* null,
+               double scale, double zero, int width, int prec, int* col);
 
 // tbl_setcolval_f: n floating-point values of own column col: type "d" n
 // doubles, "f" or "r" n floats at values (stored as doubles).
@@ -232,16 +232,16 @@ int tbl_setcol(int h, const char *name, const char *type, const char *unit, cons
 //           elements for output columns\n") or the type letter is not the
 //           column's ("data type is not the column data type\n"); -9 type
 //           letter "c" or "i"; -7 no such column; -2 memory.
-int tbl_setcolval_f(int h, int col, const char *type, int n, const void *values);
+int tbl_setcolval_f(int h, int col, const char* type, int n, const void* values);
 
 // tbl_setcolval_i: n ints of own int column col; checks and results as
 // tbl_setcolval_f (-9 for any letter but "i").
-int tbl_setcolval_i(int h, int col, const char *type, int n, const int *values);
+int tbl_setcolval_i(int h, int col, const char* type, int n, const int* values);
 
 // tbl_setcolval_s: n texts of own text ("c") column col (a null pointer is
 // an empty text); checks and results as tbl_setcolval_f (-9 for any letter
 // but "c"); -1 for a text holding a line end, which no cell can hold.
-int tbl_setcolval_s(int h, int col, const char *type, int n, const char *const *values);
+int tbl_setcolval_s(int h, int col, const char* type, int n, const char* const* values);
 
 // tbl_setkey: appends an own keyword line.
 //   Given: type letter (first character after blanks and tabs, either
@@ -253,9 +253,9 @@ int tbl_setcolval_s(int h, int col, const char *type, int n, const char *const *
 //   Result: 0; -1 unknown type letter ("Unknown data type\n"), or a keyword
 //           that would not read back as given (too long, quotes, "=" in the
 //           name); nothing is added then.
-int tbl_setkey(int h, const char *name, const char *type, const char *value);
-int tbl_setkey(int h, const char *name, const char *type, int value);
-int tbl_setkey(int h, const char *name, const char *type, double value);
+int tbl_setkey(int h, const char* name, const char* type, const char* value);
+int tbl_setkey(int h, const char* name, const char* type, int value);
+int tbl_setkey(int h, const char* name, const char* type, double value);
 
 // tbl_setlinkedkey: the copy of the linked input's keyword `name` (its
 // first keyword line of that name) carries `value` instead of the input's:
@@ -264,7 +264,7 @@ int tbl_setkey(int h, const char *name, const char *type, double value);
 // when rows are dropped.
 //   Result: 0; -1 out is no linked output, the input has no such keyword
 //           line with "=", or the line would not read back with value.
-int tbl_setlinkedkey(int out, const char *name, const char *value);
+int tbl_setlinkedkey(int out, const char* name, const char* value);
 
 // tbl_writhdr: writes the header (linked input's keyword lines, own
 // keywords, names, type and the needed units, nulls, scale and zero rows).

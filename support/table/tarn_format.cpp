@@ -16,21 +16,21 @@ constexpr size_t kKeyLineChars = 256;  // characters 0..255 of a keyword line
 constexpr size_t kNameMax = kTblColTextSize - 1;
 constexpr size_t kHeaderTextMax = 79;
 
-bool starts_with(const std::string &s, const char *prefix) {
+bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-void copy_bounded(char *dst, size_t size, const std::string &src) {
+void copy_bounded(char* dst, size_t size, const std::string& src) {
   size_t n = src.size() < size - 1 ? src.size() : size - 1;
   std::memcpy(dst, src.data(), n);
   dst[n] = '\0';
 }
 
-void trim_right_blanks(std::string *s) {
+void trim_right_blanks(std::string* s) {
   while (!s->empty() && s->back() == ' ') s->pop_back();
 }
 
-void trim_left_blanks_tabs(std::string *s) {
+void trim_left_blanks_tabs(std::string* s) {
   size_t i = 0;
   while (i < s->size() && ((*s)[i] == ' ' || (*s)[i] == '\t')) ++i;
   s->erase(0, i);
@@ -38,7 +38,7 @@ void trim_left_blanks_tabs(std::string *s) {
 
 // Recognises the type word at the start of the name part once; returns the
 // type code and sets *cut to the number of characters it takes.
-int keyword_type_word(const std::string &part, size_t *cut) {
+int keyword_type_word(const std::string& part, size_t* cut) {
   if (starts_with(part, "char") || starts_with(part, "CHAR")) {
     *cut = (starts_with(part, "character") || starts_with(part, "CHARACTER")) ? 10 : 5;
     return TBL_TYPE_TEXT;
@@ -61,7 +61,7 @@ int keyword_type_word(const std::string &part, size_t *cut) {
 
 // The value after "=" at position eq: blanks, one opening quote, text up to
 // the next quote or the end; *after is the position after a closing quote.
-std::string keyword_value(const char *line, size_t n, size_t eq, size_t *after) {
+std::string keyword_value(const char* line, size_t n, size_t eq, size_t* after) {
   size_t i = eq + 1;
   while (i < n && line[i] == ' ') ++i;
   if (i < n && (line[i] == '\'' || line[i] == '"')) ++i;
@@ -75,8 +75,8 @@ std::string keyword_value(const char *line, size_t n, size_t eq, size_t *after) 
 }
 
 // Comments by type (the name and value may change for comment/history).
-void keyword_comment(int type, const char *line, size_t n, size_t after, std::string *name,
-                     std::string *value, std::string *comment) {
+void keyword_comment(int type, const char* line, size_t n, size_t after, std::string* name,
+                     std::string* value, std::string* comment) {
   if (type == TBL_TYPE_DOUBLE || type == TBL_TYPE_INT) {
     size_t slash = value->rfind('/');
     if (slash != std::string::npos) {
@@ -95,15 +95,15 @@ void keyword_comment(int type, const char *line, size_t n, size_t after, std::st
 
 }  // namespace
 
-int tarn_parse_keyword(const char *line, size_t len, TblKeyword *rec) {
+int tarn_parse_keyword(const char* line, size_t len, TblKeyword* rec) {
   if (len <= 1 || line[1] == ' ') return TBL_COMMENT;
   size_t n = len < kKeyLineChars ? len : kKeyLineChars;
-  const void *eqp = std::memchr(line + 1, '=', n - 1);
+  const void* eqp = std::memchr(line + 1, '=', n - 1);
   std::string part;
   size_t after = n;
   std::string value;
   if (eqp != nullptr) {
-    size_t eq = static_cast<const char *>(eqp) - line;
+    size_t eq = static_cast<const char*>(eqp) - line;
     for (size_t i = 1; i < eq; ++i)
       if (line[i] != '"') part.push_back(line[i]);
     trim_right_blanks(&part);
@@ -124,8 +124,8 @@ int tarn_parse_keyword(const char *line, size_t len, TblKeyword *rec) {
   return TBL_OK;
 }
 
-void tarn_names_layout(const char *line, size_t len, std::vector<int> *ends,
-                       std::vector<std::string> *names, bool *bar_form) {
+void tarn_names_layout(const char* line, size_t len, std::vector<int>* ends,
+                       std::vector<std::string>* names, bool* bar_form) {
   ends->clear();
   names->clear();
   *bar_form = std::memchr(line, '|', len) != nullptr;
@@ -156,19 +156,19 @@ void tarn_names_layout(const char *line, size_t len, std::vector<int> *ends,
     if ((*names)[k].empty()) (*names)[k] = "field." + std::to_string(k);
 }
 
-void tarn_cell_span(const std::vector<int> &ends, int k, long *from, long *to) {
+void tarn_cell_span(const std::vector<int>& ends, int k, long* from, long* to) {
   int last = static_cast<int>(ends.size()) - 1;
   *from = (k == 0) ? 0 : ends[k - 1];
   *to = (k == last) ? ends[k] + 1L : ends[k];
 }
 
-bool tarn_span_crossed(const char *line, long len, long from, long to) {
+bool tarn_span_crossed(const char* line, long len, long from, long to) {
   auto filled = [&](long i) { return i >= 0 && i < len && line[i] != ' '; };
   const bool left = from > 0 && filled(from - 1) && filled(from);
   return left || (filled(to - 1) && filled(to));
 }
 
-std::string tarn_header_text(const char *line, size_t len, long from, long to) {
+std::string tarn_header_text(const char* line, size_t len, long from, long to) {
   std::string text;
   for (long i = from; i <= to && i < static_cast<long>(len); ++i)
     if (line[i] != '|') text.push_back(line[i]);
@@ -181,17 +181,17 @@ std::string tarn_header_text(const char *line, size_t len, long from, long to) {
   return text;
 }
 
-void tarn_trim(const char **begin, const char **end) {
+void tarn_trim(const char** begin, const char** end) {
   while (*end > *begin && (*end)[-1] == ' ') --*end;
   while (*begin < *end && **begin == ' ') ++*begin;
 }
 
-int tarn_to_int(const char *text, int *out) {
+int tarn_to_int(const char* text, int* out) {
   *out = 0;
-  const char *p = text;
+  const char* p = text;
   if (*p == '+' || *p == '-') ++p;
   if (*p == '\0') return TBL_CONVERT;
-  for (const char *q = p; *q != '\0'; ++q)
+  for (const char* q = p; *q != '\0'; ++q)
     if (!std::isdigit(static_cast<unsigned char>(*q))) return TBL_CONVERT;
   errno = 0;
   long long v = std::strtoll(text, nullptr, 10);
@@ -203,11 +203,11 @@ int tarn_to_int(const char *text, int *out) {
 namespace {
 
 // One whole-text decimal read (no leading white space, no hex forms).
-bool whole_double(const char *text, double *out) {
+bool whole_double(const char* text, double* out) {
   if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
-  const char *p = (*text == '+' || *text == '-') ? text + 1 : text;
+  const char* p = (*text == '+' || *text == '-') ? text + 1 : text;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
-  char *end = nullptr;
+  char* end = nullptr;
   double v = std::strtod(text, &end);
   if (end == text || *end != '\0') return false;
   *out = v;
@@ -216,7 +216,7 @@ bool whole_double(const char *text, double *out) {
 
 }  // namespace
 
-int tarn_to_double(const char *text, double *out) {
+int tarn_to_double(const char* text, double* out) {
   *out = 0.0;
   if (whole_double(text, out)) return TBL_OK;
   std::string retry(text);
@@ -230,7 +230,7 @@ int tarn_to_double(const char *text, double *out) {
 
 namespace {
 
-bool reads_back(const char *text, double v) {
+bool reads_back(const char* text, double v) {
   double back = std::strtod(text, nullptr);
   if (std::isnan(v)) return std::isnan(back);
   return back == v && std::signbit(back) == std::signbit(v);
@@ -255,32 +255,37 @@ std::string tarn_number_text(double v) {
   return tarn_shortest_text(v);
 }
 
-char tarn_type_letter(const char *text) {
+char tarn_type_letter(const char* text) {
   if (text == nullptr) return 0;
   while (*text == ' ' || *text == '\t') ++text;
   return static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
 
-std::string tarn_type_word(const std::string &type) {
+std::string tarn_type_word(const std::string& type) {
   switch (tarn_type_letter(type.c_str())) {
-    case 'r': return "real";
-    case 'i': return "int";
-    case 'f': return "float";
-    case 'd': return "double";
-    case 'c': return "char";
-    default: break;
+    case 'r':
+      return "real";
+    case 'i':
+      return "int";
+    case 'f':
+      return "float";
+    case 'd':
+      return "double";
+    case 'c':
+      return "char";
+    default:
+      break;
   }
   std::string t = type;
   trim_left_blanks_tabs(&t);
   return t;
 }
 
-bool tarn_is_comment_name(const char *name) {
-  static const char *const kWords[] = {"comment", "history"};
-  for (const char *w : kWords) {
+bool tarn_is_comment_name(const char* name) {
+  static const char* const kWords[] = {"comment", "history"};
+  for (const char* w : kWords) {
     size_t i = 0;
-    while (i < 7 && name[i] != '\0' &&
-           std::tolower(static_cast<unsigned char>(name[i])) == w[i])
+    while (i < 7 && name[i] != '\0' && std::tolower(static_cast<unsigned char>(name[i])) == w[i])
       ++i;
     if (i == 7) return true;
   }

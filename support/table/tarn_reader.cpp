@@ -15,7 +15,7 @@
 
 namespace {
 
-void copy_text(char *dst, size_t size, const std::string &src) {
+void copy_text(char* dst, size_t size, const std::string& src) {
   size_t n = src.size() < size - 1 ? src.size() : size - 1;
   std::memcpy(dst, src.data(), n);
   dst[n] = '\0';
@@ -23,17 +23,17 @@ void copy_text(char *dst, size_t size, const std::string &src) {
 
 bool readable(int h) { return tbl_handle_open(h) && !tbl_stream_record(h)->write_mode; }
 
-bool fixed_form(const TblStream &t) { return t.fix == 'T'; }
+bool fixed_form(const TblStream& t) { return t.fix == 'T'; }
 
 // Loads data row `row` of a fixed-length table into the line buffer.
-int fixed_row(TblStream *t, int row) {
+int fixed_row(TblStream* t, int row) {
   if (row < 0) return TBL_EOF;
   long long off = t->key_bytes + static_cast<long long>(row) * t->rec_bytes;
   if (off >= t->buffer_size) return TBL_EOF;
   if (off == t->vesk_add && t->line_valid) return TBL_OK;
   size_t want = static_cast<size_t>(t->rec_bytes) + 1;
   if (t->linesize < want) {
-    char *grown = static_cast<char *>(std::realloc(t->line, want));
+    char* grown = static_cast<char*>(std::realloc(t->line, want));
     if (grown == nullptr) return TBL_NOMEM;
     t->line = grown;
     t->linesize = want;
@@ -42,8 +42,8 @@ int fixed_row(TblStream *t, int row) {
   if (std::fseek(t->fp, static_cast<long>(off), SEEK_SET) != 0) return TBL_READERR;
   size_t got = std::fread(t->line, 1, static_cast<size_t>(t->rec_bytes), t->fp);
   if (got < static_cast<size_t>(t->rec_bytes) && std::ferror(t->fp)) return TBL_READERR;
-  const void *lf = std::memchr(t->line, '\n', got);
-  long len = lf ? static_cast<const char *>(lf) - t->line : static_cast<long>(got);
+  const void* lf = std::memchr(t->line, '\n', got);
+  long len = lf ? static_cast<const char*>(lf) - t->line : static_cast<long>(got);
   if (len > 0 && t->line[len - 1] == '\r') --len;
   t->line[len] = '\0';
   t->linelen = len;
@@ -54,12 +54,12 @@ int fixed_row(TblStream *t, int row) {
 
 // Positions the table on data row `row` (either form).
 int position_row(int h, int row) {
-  TblStream *t = tbl_stream_record(h);
+  TblStream* t = tbl_stream_record(h);
   return fixed_form(*t) ? fixed_row(t, row) : vesk_read(h, row);
 }
 
-const TblColumn *column_of(int h, int col) {
-  const TblStream *t = tbl_stream_record(h);
+const TblColumn* column_of(int h, int col) {
+  const TblStream* t = tbl_stream_record(h);
   return (col >= 0 && col < t->ncols) ? &t->cols[col] : nullptr;
 }
 
@@ -71,19 +71,19 @@ int number_check(int h, int col, int type) {
 }
 
 // Scale or zero text as a number of the requested type; `fallback` when empty.
-int header_number(const std::string &text, int type, int fallback, void *out) {
+int header_number(const std::string& text, int type, int fallback, void* out) {
   if (type == TBL_TYPE_INT) {
-    if (text.empty()) return *static_cast<int *>(out) = fallback, TBL_OK;
-    return tarn_to_int(text.c_str(), static_cast<int *>(out));
+    if (text.empty()) return *static_cast<int*>(out) = fallback, TBL_OK;
+    return tarn_to_int(text.c_str(), static_cast<int*>(out));
   }
-  if (text.empty()) return *static_cast<double *>(out) = fallback, TBL_OK;
-  return tarn_to_double(text.c_str(), static_cast<double *>(out));
+  if (text.empty()) return *static_cast<double*>(out) = fallback, TBL_OK;
+  return tarn_to_double(text.c_str(), static_cast<double*>(out));
 }
 
 // Converts a non-null cell text and applies the column's scale and zero.
-int scaled_value(const TblColumn &c, int type, char *text, void *out) {
+int scaled_value(const TblColumn& c, int type, char* text, void* out) {
   if (type == TBL_TYPE_DOUBLE) {
-    double *o = static_cast<double *>(out);
+    double* o = static_cast<double*>(out);
     *o = 0.0;
     if (c.scale_d_status != 0 || c.zero_d_status != 0) return TBL_CONVERT;
     double raw = 0.0;
@@ -91,7 +91,7 @@ int scaled_value(const TblColumn &c, int type, char *text, void *out) {
     if (rc != 0) return rc;
     return vesk_scaling(type, &c.scale_d, &c.zero_d, &raw, out);
   }
-  int *o = static_cast<int *>(out);
+  int* o = static_cast<int*>(out);
   *o = 0;
   if (c.scale_i_status != 0 || c.zero_i_status != 0) return TBL_CONVERT;
   int raw = 0;
@@ -104,7 +104,7 @@ int scaled_value(const TblColumn &c, int type, char *text, void *out) {
 // the names row, so a table without one (record length 0) has no row
 // layout at all, and a row count beyond int cannot be addressed: both
 // refuse the table.
-bool fixed_row_count(TblStream *t, long long *rows) {
+bool fixed_row_count(TblStream* t, long long* rows) {
   if (t->rec_bytes <= 0) {
     tbl_set_error("Fixed-length table without a names row.");
     return false;
@@ -123,7 +123,7 @@ bool fixed_row_count(TblStream *t, long long *rows) {
 // A value across a bar that bounds the cell would be read cut in two, as
 // a shifted cell: the row is refused instead, with its number.
 bool crosses_a_bar(int h, int row, int col) {
-  const TblStream *t = tbl_stream_record(h);
+  const TblStream* t = tbl_stream_record(h);
   if (!t->bar_form) return false;
   const long from = (col == 0) ? 0 : t->cols[col - 1].end;
   const long to = (col == t->ncols - 1) ? t->cols[col].end + 1L : t->cols[col].end;
@@ -136,21 +136,21 @@ bool crosses_a_bar(int h, int row, int col) {
 
 }  // namespace
 
-int tbl_open(const char *path, TblFileInfo **info) {
+int tbl_open(const char* path, TblFileInfo** info) {
   // A pipe or device would block the open or never end.
   if (path == nullptr || !skyweave::opens_as_plain_file(path)) return TBL_FAIL;
   vesk_set_mode(VESK_READ);
   int ncols = 0;
   int s = vesk_open(path, &ncols);
   if (s < 0) return s == TBL_NOMEM ? TBL_NOMEM : TBL_FAIL;
-  TblStream *t = tbl_stream_record(s);
+  TblStream* t = tbl_stream_record(s);
   long long rows = 0;
   if (fixed_form(*t) && !fixed_row_count(t, &rows)) {
     vesk_close(s);
     std::fputs("Error in opening input file \n", stdout);
     return TBL_FAIL;
   }
-  TblFileInfo *f = tbl_handle_record(s);
+  TblFileInfo* f = tbl_handle_record(s);
   std::memset(f, 0, sizeof *f);
   copy_text(f->path, sizeof f->path, path);
   f->stream = s;
@@ -176,7 +176,7 @@ int tbl_close(int h) {
   // Break links both ways so a later table in a freed slot is never taken
   // for the linked one.
   for (int o = 0; o < kTblMaxTables; ++o) {
-    TblFileInfo *fo = tbl_handle_record(o);
+    TblFileInfo* fo = tbl_handle_record(o);
     if (o == h || fo->fp == nullptr || fo->linked != h) continue;
     if (tbl_stream_record(o)->write_mode) tbl_stream_record(o)->link_broken = true;
     fo->linked = -1;
@@ -187,7 +187,7 @@ int tbl_close(int h) {
   return rc;
 }
 
-int tbl_numcheck(int h, int *n) {
+int tbl_numcheck(int h, int* n) {
   *n = 0;
   if (!readable(h)) return TBL_NOTOPEN;
   if (fixed_form(*tbl_stream_record(h))) {
@@ -201,7 +201,7 @@ int tbl_numcheck(int h, int *n) {
   }
 }
 
-const char *tbl_colstr(int h, int row, int col, int *status) {
+const char* tbl_colstr(int h, int row, int col, int* status) {
   if (h < 0 || h >= kTblMaxTables) {
     *status = TBL_NOSTREAM;
     return tbl_value_set("NO such file", 12);
@@ -226,37 +226,37 @@ const char *tbl_colstr(int h, int row, int col, int *status) {
   return vesk_colstr(h, col, status);
 }
 
-int tbl_colval(int h, int row, int col, int type, void *out) {
+int tbl_colval(int h, int row, int col, int type, void* out) {
   if (!readable(h)) return TBL_NOTOPEN;
   if (tbl_handle_record(h)->kind != kTblKindTarn) return TBL_BADTYPE;
-  const TblColumn *c = column_of(h, col);
+  const TblColumn* c = column_of(h, col);
   if (c == nullptr) return TBL_NOCOL;
   if (type != TBL_TYPE_DOUBLE && type != TBL_TYPE_INT && type != TBL_TYPE_TEXT) return TBL_BADTYPE;
   int status = 0;
-  const char *text = tbl_colstr(h, row, col, &status);
+  const char* text = tbl_colstr(h, row, col, &status);
   if (status != TBL_OK) return status;
   if (c->null == text) {
-    if (type == TBL_TYPE_DOUBLE) *static_cast<double *>(out) = 0.0;
-    if (type == TBL_TYPE_INT) *static_cast<int *>(out) = 0;
-    if (type == TBL_TYPE_TEXT) *static_cast<const char **>(out) = tbl_value_set("", 0);
+    if (type == TBL_TYPE_DOUBLE) *static_cast<double*>(out) = 0.0;
+    if (type == TBL_TYPE_INT) *static_cast<int*>(out) = 0;
+    if (type == TBL_TYPE_TEXT) *static_cast<const char**>(out) = tbl_value_set("", 0);
     return TBL_OK;
   }
   if (type == TBL_TYPE_TEXT) {
-    *static_cast<const char **>(out) = text;
+    *static_cast<const char**>(out) = text;
     return TBL_OK;
   }
   return scaled_value(*c, type, tbl_value_data(), out);
 }
 
-int tbl_column(int h, const char *name) {
+int tbl_column(int h, const char* name) {
   if (!tbl_handle_open(h) || name == nullptr) return TBL_FAIL;
   int k = vesk_column(h, name);
   return k < 0 ? TBL_FAIL : k;
 }
 
-int tbl_colinfo(int h, int col, TblColInfo *info) {
+int tbl_colinfo(int h, int col, TblColInfo* info) {
   if (!tbl_handle_open(h)) return TBL_NOTOPEN;
-  const TblColumn *c = column_of(h, col);
+  const TblColumn* c = column_of(h, col);
   if (c == nullptr) return TBL_NOCOL;
   info->width = c->width;
   info->end = c->end;
@@ -269,14 +269,14 @@ int tbl_colinfo(int h, int col, TblColInfo *info) {
   return TBL_OK;
 }
 
-int tbl_keyval(int h, const char *name, char *value, int *k) {
+int tbl_keyval(int h, const char* name, char* value, int* k) {
   if (value != nullptr) std::strcpy(value, " ");
   if (k != nullptr) *k = -1;
   if (!tbl_handle_open(h)) return TBL_NOTOPEN;
   if (tbl_handle_record(h)->kind != kTblKindTarn) return TBL_BADTYPE;
   if (name == nullptr) return TBL_FAIL;
   while (*name == ' ') ++name;
-  const TblStream *t = tbl_stream_record(h);
+  const TblStream* t = tbl_stream_record(h);
   for (size_t i = 0; i < t->keys.size(); ++i) {
     if (std::strcmp(t->keys[i].name, name) != 0) continue;
     if (value != nullptr) std::strcpy(value, t->keys[i].value);
@@ -287,7 +287,7 @@ int tbl_keyval(int h, const char *name, char *value, int *k) {
   return TBL_FAIL;
 }
 
-int tbl_keyinfo(int h, int k, char *name, char *value) {
+int tbl_keyinfo(int h, int k, char* name, char* value) {
   if (!tbl_handle_open(h)) return TBL_NOTOPEN;
   int nkeys = 0;
   char n[kTblKeyTextSize], v[kTblKeyTextSize];
@@ -298,27 +298,27 @@ int tbl_keyinfo(int h, int k, char *name, char *value) {
   return TBL_OK;
 }
 
-int tbl_keystruc(int h, int k, TblKeyword *rec) {
+int tbl_keystruc(int h, int k, TblKeyword* rec) {
   if (!tbl_handle_open(h)) return TBL_NOTOPEN;
-  const TblStream *t = tbl_stream_record(h);
+  const TblStream* t = tbl_stream_record(h);
   if (k < 0 || k >= static_cast<int>(t->keys.size())) return TBL_FAIL;
   *rec = t->keys[k];
   return TBL_OK;
 }
 
-int tbl_fileinfo(int h, TblFileInfo **info) {
+int tbl_fileinfo(int h, TblFileInfo** info) {
   if (!tbl_handle_open(h)) return TBL_NOTOPEN;
   *info = tbl_handle_record(h);
   return TBL_OK;
 }
 
-int tbl_scale(int h, int col, int type, void *out) {
+int tbl_scale(int h, int col, int type, void* out) {
   int rc = number_check(h, col, type);
   if (rc != TBL_OK) return rc;
   return header_number(column_of(h, col)->scale, type, 1, out);
 }
 
-int tbl_zero(int h, int col, int type, void *out) {
+int tbl_zero(int h, int col, int type, void* out) {
   int rc = number_check(h, col, type);
   if (rc != TBL_OK) return rc;
   return header_number(column_of(h, col)->zero, type, 0, out);

@@ -23,19 +23,19 @@ constexpr size_t kKeyBlock = 1000;   // keyword records grow in blocks
 
 TblFileInfo g_finfo[kTblMaxTables];
 TblStream g_streams[kTblMaxTables];
-std::string g_value;       // the shared value buffer
-char g_error[256] = "";    // last error text
+std::string g_value;     // the shared value buffer
+char g_error[256] = "";  // last error text
 VeskMode g_mode = VESK_READ;
 
-bool is_data_line(const TblStream &t) {
+bool is_data_line(const TblStream& t) {
   return t.linelen == 0 || (t.line[0] != '\\' && t.line[0] != '|' && t.line[0] != '-');
 }
 
-bool is_bar_line(const TblStream &t) {
+bool is_bar_line(const TblStream& t) {
   return t.linelen > 0 && (t.line[0] == '|' || t.line[0] == '-');
 }
 
-void reset_stream(TblStream *t) {
+void reset_stream(TblStream* t) {
   std::free(t->line);
   std::free(t->scratch);
   *t = TblStream();
@@ -43,7 +43,7 @@ void reset_stream(TblStream *t) {
 
 // Reads the next data line (skipping backslash and bar lines).
 int next_data_line(int s) {
-  TblStream &t = g_streams[s];
+  TblStream& t = g_streams[s];
   for (;;) {
     long rc = vesk_gets(s);
     if (rc < 0) return static_cast<int>(rc);
@@ -52,20 +52,20 @@ int next_data_line(int s) {
 }
 
 // Copies header row `row` (1 type .. 5 zero) of the line buffer into the columns.
-void apply_header_row(TblStream *t, int row) {
+void apply_header_row(TblStream* t, int row) {
   std::vector<int> ends(t->cols.size());
   for (size_t k = 0; k < t->cols.size(); ++k) ends[k] = t->cols[k].end;
   for (size_t k = 0; k < t->cols.size(); ++k) {
     long from = (k == 0) ? 0 : ends[k - 1];
     std::string text = tarn_header_text(t->line, t->linelen, from, ends[k]);
-    TblColumn &c = t->cols[k];
-    std::string *dst[] = {nullptr, &c.type, &c.unit, &c.null, &c.scale, &c.zero};
+    TblColumn& c = t->cols[k];
+    std::string* dst[] = {nullptr, &c.type, &c.unit, &c.null, &c.scale, &c.zero};
     *dst[row] = text;
   }
 }
 
 // Scale and zero as numbers of both types, parsed once.
-void parse_scale_zero(TblColumn *c) {
+void parse_scale_zero(TblColumn* c) {
   c->scale_d = 1.0, c->scale_i = 1, c->zero_d = 0.0, c->zero_i = 0;
   c->scale_d_status = c->scale_i_status = c->zero_d_status = c->zero_i_status = 0;
   if (!c->scale.empty()) {
@@ -78,7 +78,7 @@ void parse_scale_zero(TblColumn *c) {
   }
 }
 
-int stream_check(int s, const char *bad_ref) {
+int stream_check(int s, const char* bad_ref) {
   if (s < 0 || s >= kTblMaxTables) {
     tbl_set_error(bad_ref);
     return TBL_FAIL;
@@ -92,11 +92,11 @@ int stream_check(int s, const char *bad_ref) {
 
 }  // namespace
 
-TblFileInfo *tbl_handle_record(int h) {
+TblFileInfo* tbl_handle_record(int h) {
   return (h >= 0 && h < kTblMaxTables) ? &g_finfo[h] : nullptr;
 }
 
-TblStream *tbl_stream_record(int h) {
+TblStream* tbl_stream_record(int h) {
   return (h >= 0 && h < kTblMaxTables) ? &g_streams[h] : nullptr;
 }
 
@@ -104,29 +104,29 @@ bool tbl_handle_open(int h) {
   return h >= 0 && h < kTblMaxTables && g_finfo[h].fp != nullptr && g_streams[h].fp != nullptr;
 }
 
-void tbl_set_error(const char *text) {
+void tbl_set_error(const char* text) {
   std::strncpy(g_error, text, sizeof g_error - 1);
   g_error[sizeof g_error - 1] = '\0';
 }
 
-const char *tbl_last_error() { return g_error; }
+const char* tbl_last_error() { return g_error; }
 
-const char *tbl_value_set(const char *text, size_t len) {
+const char* tbl_value_set(const char* text, size_t len) {
   g_value.assign(text, len);
   return g_value.c_str();
 }
 
-char *tbl_value_data() { return &g_value[0]; }
+char* tbl_value_data() { return &g_value[0]; }
 
 void vesk_set_mode(VeskMode mode) { g_mode = mode; }
 
-int vesk_mallc(int *s) {
+int vesk_mallc(int* s) {
   for (int i = 0; i < kTblMaxTables; ++i) {
     if (g_streams[i].fp != nullptr || g_finfo[i].fp != nullptr) continue;
-    TblStream &t = g_streams[i];
+    TblStream& t = g_streams[i];
     reset_stream(&t);
-    t.line = static_cast<char *>(std::calloc(kLineStart, 1));
-    t.scratch = static_cast<char *>(std::calloc(kLineStart, 1));
+    t.line = static_cast<char*>(std::calloc(kLineStart, 1));
+    t.scratch = static_cast<char*>(std::calloc(kLineStart, 1));
     if (t.line == nullptr || t.scratch == nullptr || vesk_colmallc(i) != 0) {
       reset_stream(&t);
       tbl_set_error("cannot malloc() enough memory.");
@@ -144,7 +144,7 @@ int vesk_colmallc(int s) {
   try {
     g_streams[s].cols.reserve(kColBlock);
     g_streams[s].colvals.reserve(kColBlock);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("Cannot malloc () enough memory.");
     return TBL_NOMEM;
   }
@@ -152,11 +152,11 @@ int vesk_colmallc(int s) {
 }
 
 int vesk_colrallc(int s) {
-  TblStream &t = g_streams[s];
+  TblStream& t = g_streams[s];
   try {
     t.cols.reserve(t.cols.capacity() + kColBlock);
     t.colvals.reserve(t.colvals.capacity() + kColBlock);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("cannot malloc() enough memory.");
     return TBL_NOMEM;
   }
@@ -167,7 +167,7 @@ int vesk_keymallc(int s) {
   try {
     g_streams[s].keys.clear();
     g_streams[s].keys.reserve(kKeyBlock);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("cannot malloc() enough memory.");
     return TBL_NOMEM;
   }
@@ -175,10 +175,10 @@ int vesk_keymallc(int s) {
 }
 
 int vesk_submallc(int s, int ncols) {
-  TblStream &t = g_streams[s];
+  TblStream& t = g_streams[s];
   try {
     if (static_cast<int>(t.cols.size()) < ncols) t.cols.resize(ncols);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("Cannot malloc() enough memory. ");
     return TBL_NOMEM;
   }
@@ -190,7 +190,7 @@ int vesk_valmallc(int s) {
   try {
     size_t want = g_streams[s].linesize > kLineStart ? g_streams[s].linesize : kLineStart;
     if (g_value.capacity() < want) g_value.reserve(want);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("Cannot malloc() enough memory. ");
     return TBL_NOMEM;
   }
@@ -199,7 +199,7 @@ int vesk_valmallc(int s) {
 
 long vesk_gets(int s) {
   if (stream_check(s, "NO such file reference.") != 0) return TBL_FAIL;
-  TblStream &t = g_streams[s];
+  TblStream& t = g_streams[s];
   if (t.at_eof) return TBL_EOF;
   ssize_t n = getline(&t.scratch, &t.scratchsize, t.fp);
   if (n < 0) {
@@ -228,26 +228,26 @@ long vesk_gets(int s) {
 }
 
 int vesk_keyword(int s) {
-  TblStream &t = g_streams[s];
+  TblStream& t = g_streams[s];
   TblKeyword rec{};
   if (tarn_parse_keyword(t.line, t.linelen, &rec) == TBL_COMMENT) return TBL_COMMENT;
   try {
     if (t.keys.size() == t.keys.capacity()) t.keys.reserve(t.keys.size() + kKeyBlock);
     t.keys.push_back(rec);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("cannot malloc() enough memory.");
     return TBL_NOMEM;
   }
   if (t.fix == 0 && std::strcmp(rec.name, "fixlen") == 0) {
-    const char *v = rec.value;
+    const char* v = rec.value;
     while (*v == ' ') ++v;
     t.fix = *v != '\0' ? *v : ' ';
   }
   return TBL_OK;
 }
 
-int vesk_barparse(int s, int col, int pos, int *n) {
-  TblColumn &c = g_streams[s].cols[col];
+int vesk_barparse(int s, int col, int pos, int* n) {
+  TblColumn& c = g_streams[s].cols[col];
   if (*n < c.namesize - 1) {
     c.name.push_back(g_streams[s].line[pos]);
     ++*n;
@@ -255,8 +255,8 @@ int vesk_barparse(int s, int col, int pos, int *n) {
   return TBL_OK;
 }
 
-int vesk_header(int s, int *ncols) {
-  TblStream &t = g_streams[s];
+int vesk_header(int s, int* ncols) {
+  TblStream& t = g_streams[s];
   *ncols = 0;
   for (;;) {
     long rc = vesk_gets(s);
@@ -269,7 +269,7 @@ int vesk_header(int s, int *ncols) {
     if (t.line[0] != '\\') break;
     try {
       t.keylines.emplace_back(t.line, t.linelen);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
       return TBL_NOMEM;
     }
     int krc = vesk_keyword(s);
@@ -281,7 +281,7 @@ int vesk_header(int s, int *ncols) {
   tarn_names_layout(t.line, t.linelen, &ends, &names, &t.bar_form);
   if (vesk_submallc(s, static_cast<int>(ends.size())) != 0) return TBL_NOMEM;
   for (size_t k = 0; k < ends.size(); ++k) {
-    TblColumn &c = t.cols[k];
+    TblColumn& c = t.cols[k];
     c.end = ends[k];
     c.width = (k == 0) ? ends[0] + 1 : ends[k] - ends[k - 1];
     c.name = std::move(names[k]);
@@ -291,7 +291,7 @@ int vesk_header(int s, int *ncols) {
 }
 
 int vesk_subtit(int s) {
-  TblStream &t = g_streams[s];
+  TblStream& t = g_streams[s];
   t.srow = 0;
   if (!t.line_valid) return TBL_OK;  // no names row
   if (!is_bar_line(t)) {             // the names row is also data row 0
@@ -315,15 +315,15 @@ int vesk_subtit(int s) {
   }
   if (t.data_start < 0) t.data_start = t.file_pos;
   t.key_bytes = t.data_start;
-  for (TblColumn &c : t.cols) parse_scale_zero(&c);
+  for (TblColumn& c : t.cols) parse_scale_zero(&c);
   return TBL_OK;
 }
 
-int vesk_open(const char *path, int *ncols) {
+int vesk_open(const char* path, int* ncols) {
   int s = -1;
   int rc = vesk_mallc(&s);
   if (rc != 0) return rc;
-  TblStream &t = g_streams[s];
+  TblStream& t = g_streams[s];
   *ncols = 0;
   if (g_mode == VESK_WRITE) {
     t.write_mode = true;
@@ -368,7 +368,7 @@ int vesk_close(int h) {
     tbl_set_error("NO such file reference. ");
     return TBL_FAIL;
   }
-  TblStream &t = g_streams[h];
+  TblStream& t = g_streams[h];
   if (t.fp == nullptr) {
     tbl_set_error("File not open.");
     return TBL_FAIL;
@@ -380,7 +380,7 @@ int vesk_close(int h) {
 }
 
 int vesk_read(int h, int row) {
-  TblStream &t = g_streams[h];
+  TblStream& t = g_streams[h];
   if (row < 0) return TBL_EOF;
   if (t.srow > 0 && row < t.srow - 1) {
     long rc = vesk_rewind(h);
@@ -404,7 +404,7 @@ int vesk_read(int h, int row) {
 
 long vesk_rewind(int h) {
   if (stream_check(h, "No such file reference.") != 0) return TBL_FAIL;
-  TblStream &t = g_streams[h];
+  TblStream& t = g_streams[h];
   std::clearerr(t.fp);
   t.srow = 0;
   t.line_valid = false;
@@ -419,30 +419,30 @@ long vesk_rewind(int h) {
   return t.linelen;
 }
 
-const char *vesk_colstr(int h, int col, int *status) {
-  TblStream &t = g_streams[h];
+const char* vesk_colstr(int h, int col, int* status) {
+  TblStream& t = g_streams[h];
   // The span of the column (the last one takes in its closing bar).
   long from = (col == 0) ? 0 : t.cols[col - 1].end;
   long to = (col == t.ncols - 1) ? t.cols[col].end + 1L : t.cols[col].end;
   if (to > t.linelen) to = t.linelen;
   if (from > to) from = to;
-  const char *b = t.line + from;
-  const char *e = t.line + to;
+  const char* b = t.line + from;
+  const char* e = t.line + to;
   tarn_trim(&b, &e);
   *status = TBL_OK;
   return tbl_value_set(b, e - b);
 }
 
-int vesk_column(int h, const char *name) {
-  const TblStream &t = g_streams[h];
+int vesk_column(int h, const char* name) {
+  const TblStream& t = g_streams[h];
   for (int k = 0; k < t.ncols; ++k)
     if (t.cols[k].name == name) return k;
   tbl_set_error("No such column. ");
   return TBL_NOCOL;
 }
 
-int vesk_keyinfo(int h, int k, int *nkeys, char *name, char *value) {
-  const TblStream &t = g_streams[h];
+int vesk_keyinfo(int h, int k, int* nkeys, char* name, char* value) {
+  const TblStream& t = g_streams[h];
   *nkeys = static_cast<int>(t.keys.size());
   if (k < 0 || k >= *nkeys) return TBL_FAIL;
   std::memcpy(name, t.keys[k].name, sizeof t.keys[k].name);
@@ -451,46 +451,52 @@ int vesk_keyinfo(int h, int k, int *nkeys, char *name, char *value) {
 }
 
 int vesk_type(int h, int col) {
-  const TblStream &t = g_streams[h];
+  const TblStream& t = g_streams[h];
   if (col < 0 || col >= t.ncols) return TBL_NOCOL;
   switch (tarn_type_letter(t.cols[col].type.c_str())) {
-    case 'c': return TBL_TYPE_TEXT;
-    case 'd': case 'f': case 'r': return TBL_TYPE_DOUBLE;
-    case 'i': return TBL_TYPE_INT;
-    default: return TBL_BADTYPE;
+    case 'c':
+      return TBL_TYPE_TEXT;
+    case 'd':
+    case 'f':
+    case 'r':
+      return TBL_TYPE_DOUBLE;
+    case 'i':
+      return TBL_TYPE_INT;
+    default:
+      return TBL_BADTYPE;
   }
 }
 
-int vesk_convert(char *text, int type, void *out) {
+int vesk_convert(char* text, int type, void* out) {
   if (type == TBL_TYPE_TEXT) return TBL_OK;
-  if (type == TBL_TYPE_INT) return tarn_to_int(text, static_cast<int *>(out));
+  if (type == TBL_TYPE_INT) return tarn_to_int(text, static_cast<int*>(out));
   if (type != TBL_TYPE_DOUBLE) return TBL_BADTYPE;
-  return tarn_to_double(text, static_cast<double *>(out));
+  return tarn_to_double(text, static_cast<double*>(out));
 }
 
-int vesk_scaling(int type, const void *scale, const void *zero, const void *raw, void *out) {
+int vesk_scaling(int type, const void* scale, const void* zero, const void* raw, void* out) {
   if (type == TBL_TYPE_DOUBLE) {
-    double s = *static_cast<const double *>(scale);
-    double *o = static_cast<double *>(out);
+    double s = *static_cast<const double*>(scale);
+    double* o = static_cast<double*>(out);
     if (s == 0.0) {
       *o = 0.0;
       return TBL_ZEROSCALE;
     }
-    *o = *static_cast<const double *>(raw) * s + *static_cast<const double *>(zero);
+    *o = *static_cast<const double*>(raw) * s + *static_cast<const double*>(zero);
     return TBL_OK;
   }
   if (type == TBL_TYPE_INT) {
-    long long s = *static_cast<const int *>(scale);
-    int *o = static_cast<int *>(out);
+    long long s = *static_cast<const int*>(scale);
+    int* o = static_cast<int*>(out);
     *o = 0;
     if (s == 0) return TBL_ZEROSCALE;
-    long long v = *static_cast<const int *>(raw) * s + *static_cast<const int *>(zero);
+    long long v = *static_cast<const int*>(raw) * s + *static_cast<const int*>(zero);
     if (v < INT_MIN || v > INT_MAX) return TBL_CONVERT;  // no silent wrap-around
     *o = static_cast<int>(v);
     return TBL_OK;
   }
   if (type == TBL_TYPE_TEXT) {
-    *static_cast<const void **>(out) = raw;
+    *static_cast<const void**>(out) = raw;
     return TBL_COMMENT;
   }
   return TBL_FAIL;

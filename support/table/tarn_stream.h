@@ -27,7 +27,7 @@ struct TblColValues {
 // One column: the reader's parsed header cells or the writer's own column.
 struct TblColumn {
   int namesize = kTblColTextSize;
-  int end = 0;      // end position in the names row
+  int end = 0;  // end position in the names row
   int width = 0;
   int prec = 0;     // writer: decimals
   int deleted = 0;  // writer: column of a linked input that is not copied
@@ -41,20 +41,20 @@ struct TblColumn {
 };
 
 struct TblStream {
-  FILE *fp = nullptr;
+  FILE* fp = nullptr;
   bool write_mode = false;
   std::string path;
 
   // Line buffer: the current line, NUL-terminated, without its line end.
-  char *line = nullptr;
-  size_t linesize = 0;   // capacity of line
-  long linelen = 0;      // length of the current line
+  char* line = nullptr;
+  size_t linesize = 0;  // capacity of line
+  long linelen = 0;     // length of the current line
   bool line_valid = false;
-  char *scratch = nullptr;  // next line being read; swapped in on success
+  char* scratch = nullptr;  // next line being read; swapped in on success
   size_t scratchsize = 0;
   bool at_eof = false;
-  long long file_pos = 0;     // byte offset after the current line
-  long long line_start = 0;   // byte offset where the current line begins
+  long long file_pos = 0;    // byte offset after the current line
+  long long line_start = 0;  // byte offset where the current line begins
 
   int ncols = 0;
   bool bar_form = false;  // the names row places the columns by its bars
@@ -79,9 +79,9 @@ struct TblStream {
   bool tmp_output = false;
   bool header_written = false;
   bool written = false;
-  bool link_broken = false;  // the linked input was closed
+  bool link_broken = false;           // the linked input was closed
   std::shared_ptr<TblLayout> layout;  // set when the header is written
-  FILE *sink = nullptr;     // where the table goes (fp, or a file beside the input)
+  FILE* sink = nullptr;               // where the table goes (fp, or a file beside the input)
   // The temporary of a named output (fp writes it) or of the file that
   // replaces a linked input (sink writes it): renamed over its target when
   // the table is written, removed when the table is closed unwritten.
@@ -89,37 +89,37 @@ struct TblStream {
 };
 
 // Library-wide records, indexed by handle (= stream index).
-TblFileInfo *tbl_handle_record(int h);   // null when h is outside 0..9
-TblStream *tbl_stream_record(int h);     // null when h is outside 0..9
-bool tbl_handle_open(int h);             // 0 <= h < 10 and its file is open
-void tbl_set_error(const char *text);    // the last error text (tblerror)
-const char *tbl_last_error();
+TblFileInfo* tbl_handle_record(int h);  // null when h is outside 0..9
+TblStream* tbl_stream_record(int h);    // null when h is outside 0..9
+bool tbl_handle_open(int h);            // 0 <= h < 10 and its file is open
+void tbl_set_error(const char* text);   // the last error text (tblerror)
+const char* tbl_last_error();
 // The shared value buffer; every cell text is returned in it.
-const char *tbl_value_set(const char *text, size_t len);
-char *tbl_value_data();
+const char* tbl_value_set(const char* text, size_t len);
+char* tbl_value_data();
 
 // The keyword line the writer writes for one of its own keywords.
-std::string tbl_own_key_line(const TblKeyword &rec);
+std::string tbl_own_key_line(const TblKeyword& rec);
 
 // Stream layer (each takes a stream index s or a handle h; both are the same).
 enum VeskMode { VESK_READ = 0, VESK_WRITE = 1 };
 void vesk_set_mode(VeskMode mode);
-int vesk_open(const char *path, int *ncols);
+int vesk_open(const char* path, int* ncols);
 int vesk_close(int h);
 long vesk_gets(int s);
-int vesk_header(int s, int *ncols);
+int vesk_header(int s, int* ncols);
 int vesk_keyword(int s);
 int vesk_subtit(int s);
-int vesk_barparse(int s, int col, int pos, int *n);
+int vesk_barparse(int s, int col, int pos, int* n);
 int vesk_read(int h, int row);
 long vesk_rewind(int h);
-const char *vesk_colstr(int h, int col, int *status);
-int vesk_column(int h, const char *name);
-int vesk_keyinfo(int h, int k, int *nkeys, char *name, char *value);
-int vesk_convert(char *text, int type, void *out);
-int vesk_scaling(int type, const void *scale, const void *zero, const void *raw, void *out);
+const char* vesk_colstr(int h, int col, int* status);
+int vesk_column(int h, const char* name);
+int vesk_keyinfo(int h, int k, int* nkeys, char* name, char* value);
+int vesk_convert(char* text, int type, void* out);
+int vesk_scaling(int type, const void* scale, const void* zero, const void* raw, void* out);
 int vesk_type(int h, int col);
-int vesk_mallc(int *s);
+int vesk_mallc(int* s);
 int vesk_colmallc(int s);
 int vesk_colrallc(int s);
 int vesk_keymallc(int s);

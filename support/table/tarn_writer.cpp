@@ -22,7 +22,7 @@ bool is_writer(int h) { return tbl_handle_open(h) && tbl_stream_record(h)->write
 
 bool is_reader(int h) { return tbl_handle_open(h) && !tbl_stream_record(h)->write_mode; }
 
-std::string strip(const char *text) {
+std::string strip(const char* text) {
   std::string s = text ? text : "";
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return "";
@@ -31,7 +31,7 @@ std::string strip(const char *text) {
 }
 
 // A name, unit or null of 800 or more characters is cut with a warning.
-std::string column_text(const char *text, const char *what) {
+std::string column_text(const char* text, const char* what) {
   std::string s = text ? text : "";
   if (s.size() >= kTblColTextSize) {
     std::printf("Warning: input %s [%s]\n is greater than the max allowable length. Truncating..\n",
@@ -41,7 +41,7 @@ std::string column_text(const char *text, const char *what) {
   return strip(s.c_str());
 }
 
-bool has_any(const std::string &s, const char *chars) {
+bool has_any(const std::string& s, const char* chars) {
   return s.find_first_of(chars) != std::string::npos;
 }
 
@@ -53,12 +53,12 @@ int linked_input(int out) {
 }
 
 // Checks shared by tbl_setcolval_f/_i/_s; returns the type letter given.
-int value_checks(int h, int col, const char *type, int n, const void *values, char *letter) {
+int value_checks(int h, int col, const char* type, int n, const void* values, char* letter) {
   if (!is_writer(h)) return TBL_FAIL;
-  TblStream *t = tbl_stream_record(h);
+  TblStream* t = tbl_stream_record(h);
   if (col < 0 || col >= t->ncols) return TBL_NOCOL;
   if (n < 0 || (n > 0 && values == nullptr)) return TBL_FAIL;
-  const TblColValues &v = t->colvals[col];
+  const TblColValues& v = t->colvals[col];
   if (v.count != 0 && n != v.count) {
     std::fputs("Inconsistent no of elements for output columns\n", stdout);
     return TBL_FAIL;
@@ -72,24 +72,26 @@ int value_checks(int h, int col, const char *type, int n, const void *values, ch
 }
 
 // Composes the keyword line of an own keyword.
-std::string key_line(int type, const std::string &name, const std::string &value, bool bare) {
-  const char *word = type == TBL_TYPE_INT ? "\\int " : type == TBL_TYPE_DOUBLE ? "\\float " : "\\char ";
+std::string key_line(int type, const std::string& name, const std::string& value, bool bare) {
+  const char* word = type == TBL_TYPE_INT      ? "\\int "
+                     : type == TBL_TYPE_DOUBLE ? "\\float "
+                                               : "\\char ";
   return std::string(word) + name + (bare ? " " : " = ") + value;
 }
 
-bool is_comment_keyword(const std::string &name) {
+bool is_comment_keyword(const std::string& name) {
   return name.size() == 7 && tarn_is_comment_name(name.c_str());
 }
 
 // Whether `line` reads back as the keyword (type, name, value).
-bool reads_back(const std::string &line, int type, const std::string &name,
-                const std::string &value) {
+bool reads_back(const std::string& line, int type, const std::string& name,
+                const std::string& value) {
   TblKeyword rec{};
   if (tarn_parse_keyword(line.c_str(), line.size(), &rec) != TBL_OK) return false;
   return rec.type == type && name == rec.name && value == rec.value;
 }
 
-int add_keyword(int h, const char *name_in, const char *type, const std::string &value_in) {
+int add_keyword(int h, const char* name_in, const char* type, const std::string& value_in) {
   if (!is_writer(h)) return TBL_FAIL;
   char letter = tarn_type_letter(type);
   if (std::strchr("cidfr", letter) == nullptr || letter == 0) {
@@ -113,7 +115,7 @@ int add_keyword(int h, const char *name_in, const char *type, const std::string 
   std::snprintf(rec.value, sizeof rec.value, "%s", bare ? value_in.c_str() : value.c_str());
   try {
     tbl_stream_record(h)->keys.push_back(rec);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("cannot malloc() enough memory.");
     return TBL_NOMEM;
   }
@@ -123,21 +125,21 @@ int add_keyword(int h, const char *name_in, const char *type, const std::string 
 
 }  // namespace
 
-std::string tbl_own_key_line(const TblKeyword &rec) {
+std::string tbl_own_key_line(const TblKeyword& rec) {
   std::string name = rec.name, value = rec.value;
   bool bare = rec.type == TBL_TYPE_TEXT && is_comment_keyword(name) &&
               reads_back(key_line(rec.type, name, value, true), rec.type, name, " " + value);
   return key_line(rec.type, name, value, bare);
 }
 
-int tbl_openw(const char *path) {
+int tbl_openw(const char* path) {
   vesk_set_mode(VESK_WRITE);
   int ncols = 0;
   int s = vesk_open(path ? path : "", &ncols);
   vesk_set_mode(VESK_READ);
   if (s < 0) return s == TBL_NOMEM ? TBL_NOMEM : TBL_FAIL;
-  TblStream *t = tbl_stream_record(s);
-  TblFileInfo *f = tbl_handle_record(s);
+  TblStream* t = tbl_stream_record(s);
+  TblFileInfo* f = tbl_handle_record(s);
   std::memset(f, 0, sizeof *f);
   std::snprintf(f->path, sizeof f->path, "%s", path ? path : "");
   f->stream = s;
@@ -156,14 +158,14 @@ int tbl_link(int in, int out) {
   int n = 0;
   int rc = tbl_numcheck(in, &n);
   if (rc != TBL_OK && rc != TBL_EOF) return rc;
-  TblStream *t = tbl_stream_record(in);
+  TblStream* t = tbl_stream_record(in);
   try {
     t->rowdel.assign(static_cast<size_t>(n), 0);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("Cannot malloc() enough memory. ");
     return TBL_NOMEM;
   }
-  for (TblColumn &c : t->cols) c.deleted = 0;
+  for (TblColumn& c : t->cols) c.deleted = 0;
   tbl_handle_record(in)->linked = out;
   tbl_handle_record(out)->linked = in;
   tbl_stream_record(out)->link_broken = false;
@@ -173,7 +175,7 @@ int tbl_link(int in, int out) {
 int tbl_delcol(int out, int col) {
   int in = linked_input(out);
   if (in < 0) return TBL_FAIL;
-  TblStream *t = tbl_stream_record(in);
+  TblStream* t = tbl_stream_record(in);
   if (col < 0 || col >= t->ncols) return TBL_NOCOL;
   t->cols[col].deleted = 1;
   return TBL_OK;
@@ -182,14 +184,14 @@ int tbl_delcol(int out, int col) {
 int tbl_delrow(int out, int row) {
   int in = linked_input(out);
   if (in < 0) return TBL_FAIL;
-  TblStream *t = tbl_stream_record(in);
+  TblStream* t = tbl_stream_record(in);
   if (row < 0 || row >= static_cast<int>(t->rowdel.size())) return TBL_EOF;
   t->rowdel[row] = 1;
   return TBL_OK;
 }
 
-int tbl_setcol(int h, const char *name, const char *type, const char *unit, const char *null,
-               double scale, double zero, int width, int prec, int *col) {
+int tbl_setcol(int h, const char* name, const char* type, const char* unit, const char* null,
+               double scale, double zero, int width, int prec, int* col) {
   if (!is_writer(h)) return TBL_FAIL;
   char letter = tarn_type_letter(type);
   if (letter == 0 || std::strchr("cdfri", letter) == nullptr) {
@@ -212,17 +214,17 @@ int tbl_setcol(int h, const char *name, const char *type, const char *unit, cons
   c.scale = tarn_number_text(c.scale_value);
   c.zero = tarn_number_text(zero);
   int w = width;
-  for (const std::string *s : {&c.name, &c.unit, &c.null})
+  for (const std::string* s : {&c.name, &c.unit, &c.null})
     if (static_cast<int>(s->size()) > w) w = static_cast<int>(s->size());
   c.width = w < 1 ? 1 : (w > kWidthMax ? kWidthMax : w);
   c.prec = prec < 0 ? 0 : (prec > kPrecMax ? kPrecMax : prec);
   c.end = c.width + 1;
-  TblStream *t = tbl_stream_record(h);
+  TblStream* t = tbl_stream_record(h);
   try {
     if (t->cols.size() == t->cols.capacity() && vesk_colrallc(h) != 0) return TBL_NOMEM;
     t->cols.push_back(std::move(c));
     t->colvals.emplace_back();
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     return TBL_NOMEM;
   }
   t->ncols = static_cast<int>(t->cols.size());
@@ -231,34 +233,34 @@ int tbl_setcol(int h, const char *name, const char *type, const char *unit, cons
   return TBL_OK;
 }
 
-int tbl_setcolval_f(int h, int col, const char *type, int n, const void *values) {
+int tbl_setcolval_f(int h, int col, const char* type, int n, const void* values) {
   char letter = 0;
   int rc = value_checks(h, col, type, n, values, &letter);
   if (rc != TBL_OK) return rc;
   if (letter == 'c' || letter == 'i') return TBL_BADTYPE;
-  TblColValues &v = tbl_stream_record(h)->colvals[col];
+  TblColValues& v = tbl_stream_record(h)->colvals[col];
   try {
     v.dvals.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("Cannot malloc () enough memory.");
     return TBL_NOMEM;
   }
   for (int i = 0; i < n; ++i)
-    v.dvals[i] = letter == 'd' ? static_cast<const double *>(values)[i]
-                               : static_cast<const float *>(values)[i];
+    v.dvals[i] = letter == 'd' ? static_cast<const double*>(values)[i]
+                               : static_cast<const float*>(values)[i];
   v.count = n;
   return TBL_OK;
 }
 
-int tbl_setcolval_i(int h, int col, const char *type, int n, const int *values) {
+int tbl_setcolval_i(int h, int col, const char* type, int n, const int* values) {
   char letter = 0;
   int rc = value_checks(h, col, type, n, values, &letter);
   if (rc != TBL_OK) return rc;
   if (letter != 'i') return TBL_BADTYPE;
-  TblColValues &v = tbl_stream_record(h)->colvals[col];
+  TblColValues& v = tbl_stream_record(h)->colvals[col];
   try {
     v.ivals.assign(values, values + n);
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("Cannot malloc () enough memory.");
     return TBL_NOMEM;
   }
@@ -266,7 +268,7 @@ int tbl_setcolval_i(int h, int col, const char *type, int n, const int *values) 
   return TBL_OK;
 }
 
-int tbl_setcolval_s(int h, int col, const char *type, int n, const char *const *values) {
+int tbl_setcolval_s(int h, int col, const char* type, int n, const char* const* values) {
   char letter = 0;
   int rc = value_checks(h, col, type, n, values, &letter);
   if (rc != TBL_OK) return rc;
@@ -277,12 +279,12 @@ int tbl_setcolval_s(int h, int col, const char *type, int n, const char *const *
       return TBL_FAIL;
     }
   }
-  TblColValues &v = tbl_stream_record(h)->colvals[col];
+  TblColValues& v = tbl_stream_record(h)->colvals[col];
   try {
     v.svals.assign(static_cast<size_t>(n), std::string());
     for (int i = 0; i < n; ++i)
       if (values[i] != nullptr) v.svals[i] = values[i];
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     tbl_set_error("Cannot malloc () enough memory.");
     return TBL_NOMEM;
   }
@@ -290,17 +292,17 @@ int tbl_setcolval_s(int h, int col, const char *type, int n, const char *const *
   return TBL_OK;
 }
 
-int tbl_setkey(int h, const char *name, const char *type, const char *value) {
+int tbl_setkey(int h, const char* name, const char* type, const char* value) {
   return add_keyword(h, name, type, value ? value : "");
 }
 
-int tbl_setkey(int h, const char *name, const char *type, int value) {
+int tbl_setkey(int h, const char* name, const char* type, int value) {
   char letter = tarn_type_letter(type);
   if (letter == 'c' || letter == 'i') return add_keyword(h, name, type, std::to_string(value));
   return add_keyword(h, name, type, tarn_number_text(value));
 }
 
-int tbl_setkey(int h, const char *name, const char *type, double value) {
+int tbl_setkey(int h, const char* name, const char* type, double value) {
   char letter = tarn_type_letter(type);
   if (letter == 'i') {
     if (!(std::floor(value) == value && std::fabs(value) <= 2147483647.0)) {
@@ -313,10 +315,10 @@ int tbl_setkey(int h, const char *name, const char *type, double value) {
   return add_keyword(h, name, type, tarn_number_text(value));
 }
 
-int tbl_setlinkedkey(int out, const char *name, const char *value) {
+int tbl_setlinkedkey(int out, const char* name, const char* value) {
   const int in = linked_input(out);
   if (in < 0 || name == nullptr || value == nullptr) return TBL_FAIL;
-  const std::vector<std::string> &lines = tbl_stream_record(in)->keylines;
+  const std::vector<std::string>& lines = tbl_stream_record(in)->keylines;
   for (size_t i = 0; i < lines.size(); ++i) {
     TblKeyword rec{};
     if (tarn_parse_keyword(lines[i].data(), lines[i].size(), &rec) != TBL_OK) continue;
@@ -325,8 +327,8 @@ int tbl_setlinkedkey(int out, const char *name, const char *value) {
     if (eq == std::string::npos || eq >= kTblKeyTextSize) return TBL_FAIL;
     const std::string line = lines[i].substr(0, eq + 1) + " " + value;
     if (!reads_back(line, rec.type, name, value)) return TBL_FAIL;
-    auto &edits = tbl_stream_record(out)->keyline_edits;
-    for (auto &e : edits) {
+    auto& edits = tbl_stream_record(out)->keyline_edits;
+    for (auto& e : edits) {
       if (e.first != i) continue;
       e.second = line;
       return TBL_OK;

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/support/pixels_near.h"
 #include "synth/fits_readback.h"
 #include "synth/temp_dir.h"
+#include "tests/support/pixels_near.h"
 
 using namespace skyweave::synth;
-using skyweave::testing::pixels_near;
 using skyweave::WcsPtr;
+using skyweave::testing::pixels_near;
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "support/common/fits_file.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_frames.h"
-#include "synth/temp_dir.h"
 #include "synth/synthsky.h"
 #include "synth/synthsky_photometry.h"
+#include "synth/temp_dir.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ TEST(SynthskyPrf, TruthListHoldsTheSkyStarsInImageUnitsAndMicrojansky) {
     EXPECT_NEAR(std::stod(t.rows[k][1]), stars[k].dec, 1e-12);
     EXPECT_NEAR(std::stod(t.rows[k][2]), stars[k].flux, 1e-8 * stars[k].flux);
     EXPECT_EQ(std::stoi(t.rows[k][3]), static_cast<int>(k + 1));
-    EXPECT_NEAR(std::stod(t.rows[k][4]), stars[k].flux * sr * 1e12, 1e-9 * stars[k].flux * sr * 1e12);
+    EXPECT_NEAR(std::stod(t.rows[k][4]), stars[k].flux * sr * 1e12,
+                1e-9 * stars[k].flux * sr * 1e12);
     EXPECT_EQ(stars[k].sigma, 1.6);  // one width
   }
 }
@@ -89,7 +90,8 @@ TEST(SynthskyPrf, PrfFilesAndBunit) {
   const SynthSpec spec = small_spec();
   skyweave::synth::TempDir dir;
   synth_write_prf(spec, dir.path());
-  const skyweave::testing::TarnIntRows map = skyweave::testing::read_int_rows(dir.file("prfmap.tbl"));
+  const skyweave::testing::TarnIntRows map =
+      skyweave::testing::read_int_rows(dir.file("prfmap.tbl"));
   EXPECT_EQ(map.keywords.at("Number_PRF"), "1");
   EXPECT_EQ(map.keywords.at("ImageX"), "64");
   EXPECT_EQ(map.keywords.at("ImageY"), "64");

@@ -19,7 +19,8 @@ double closest_pair_px(const std::vector<SynthStar>& stars, double pixel_arcsec)
     for (size_t j = i + 1; j < stars.size(); ++j) {
       const double sd = std::sin(0.5 * (stars[j].dec - stars[i].dec) * deg);
       const double sr = std::sin(0.5 * (stars[j].ra - stars[i].ra) * deg);
-      const double h = sd * sd + std::cos(stars[i].dec * deg) * std::cos(stars[j].dec * deg) * sr * sr;
+      const double h =
+          sd * sd + std::cos(stars[i].dec * deg) * std::cos(stars[j].dec * deg) * sr * sr;
       closest = std::min(closest, 2.0 * std::asin(std::sqrt(h)) / deg * 3600.0 / pixel_arcsec);
     }
   }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "synth/text_files.h"
 #include "tests/bad_input/refusal_fixture.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/run_program.h"
-#include "synth/text_files.h"
 
 namespace {
 
@@ -39,10 +39,9 @@ std::vector<Row> geometry_rows(const std::string& input) {
     return a;
   };
   auto decoded = [&](const char* prefix) {
-    return std::vector<std::string>{refusal, std::string(prefix) +
-                                                 " Error Message      0x0012: COULDNOTREAD.",
-                                    std::string(prefix) +
-                                        " Error in Function  0x0005: READ_GEOM."};
+    return std::vector<std::string>{
+        refusal, std::string(prefix) + " Error Message      0x0012: COULDNOTREAD.",
+        std::string(prefix) + " Error in Function  0x0005: READ_GEOM."};
   };
   return {
       {"tesssum", args({"-to", "tiles.tbl", "-ti", "tiles.map", "-o", "sum"}), 64,
@@ -58,17 +57,21 @@ std::vector<Row> geometry_rows(const std::string& input) {
 std::string ancillary() { return std::string(std::getenv("SKYWEAVE_BIN_DIR")) + "/../ancillary"; }
 
 std::vector<Row> list_rows() {
-  const std::vector<std::string> tilelink = {"-a", ancillary(), "-id", "src.tbl", "-grf",
-                                             "grf.tbl", "-odetmap", "out.map", "-i"};
+  const std::vector<std::string> tilelink = {"-a",      ancillary(), "-id",     "src.tbl", "-grf",
+                                             "grf.tbl", "-odetmap",  "out.map", "-i"};
   auto with = [](std::vector<std::string> a, const std::string& last) {
     a.push_back(last);
     return a;
   };
   return {
-      {"tilelink", with(tilelink, "empty.lst"), 71,
+      {"tilelink",
+       with(tilelink, "empty.lst"),
+       71,
        {"ERROR: TILELINK: no frame named in input file  in empty.lst",
         "READ_FAILED from Function 0x000b: FILE_ACCESS"}},
-      {"tilelink", with(tilelink, "folder"), 70,
+      {"tilelink",
+       with(tilelink, "folder"),
+       70,
        {"couldn't open input file  folder", "OPEN_FAILED from Function 0x000b: FILE_ACCESS"}},
       {"tessveto",
        {"-id", "frames.lst", "-io", "frames.lst", "-t", "0.5", "-cm", "empty.lst", "-o", "rmask"},
@@ -99,10 +102,9 @@ void write_inputs(const TempDir& dir) {
   bad_input::write_pixel_table(dir);
   skyweave::synth::write_text_file(dir.file("empty.lst"), "");
   skyweave::synth::write_text_file(dir.file("empty.tbl"), "");
-  skyweave::synth::write_text_file(
-      dir.file("header_only.tbl"),
-      "|image_id|ImageX|ImageY|OffsetX|OffsetY|filename|\n"
-      "|int     |int   |int   |int    |int    |char    |\n");
+  skyweave::synth::write_text_file(dir.file("header_only.tbl"),
+                                   "|image_id|ImageX|ImageY|OffsetX|OffsetY|filename|\n"
+                                   "|int     |int   |int   |int    |int    |char    |\n");
   std::filesystem::create_directory(dir.file("folder"));
 }
 

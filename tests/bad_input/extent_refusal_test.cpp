@@ -29,8 +29,10 @@ TEST(BadInputFrames, ImagesTooLargeToHoldAreRefusedAtTheirHeader) {
   const std::vector<Row> rows = {
       {"tesscast", {"-i", "frames.lst", "-fi", "grf.tbl"}, 64, refused},
       {"tesswarpflag", {"-i", "frame.fits", "-fi", "grf.tbl"}, 64, refused},
-      {"noisegauge", {"-a", bad_input::ancillary_dir(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"},
-       0x4F, "noisegauge_read_image: Error - " + refused},
+      {"noisegauge",
+       {"-a", bad_input::ancillary_dir(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"},
+       0x4F,
+       "noisegauge_read_image: Error - " + refused},
   };
   for (const char* value : {"2147483647", "4294967296"}) {
     for (const Row& row : rows) {

@@ -26,7 +26,8 @@ TEST(BadInputFiles, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun) {
       {"tesswarp", {"-id", "frame.fits", "-fi", "grf.tbl"}},
       {"tesscast", {"-i", "frames.lst", "-fi", "grf.tbl"}},
       {"tesswarpflag", {"-i", "frame.fits", "-fi", "grf.tbl"}},
-      {"noisegauge", {"-a", bad_input::ancillary_dir(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"}},
+      {"noisegauge",
+       {"-a", bad_input::ancillary_dir(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
@@ -36,7 +37,8 @@ TEST(BadInputFiles, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun) {
     skyweave::testing::ProgramLimits limits;
     limits.file_size = 2880;  // one header block: the first data block fails
     limits.default_sigxfsz = true;
-    const auto r = skyweave::testing::run_program_limited(row.program, row.args, dir.path(), limits);
+    const auto r =
+        skyweave::testing::run_program_limited(row.program, row.args, dir.path(), limits);
     EXPECT_EQ(r.term_signal, 0) << r.output;
     EXPECT_NE(r.exit_status, 0) << r.output;
     skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
@@ -62,8 +64,8 @@ TEST(BadInputFiles, AFullDiskNamesTheOutputAndTheReason) {
     const auto before = skyweave::testing::folder_files(dir.path());
     skyweave::testing::ProgramLimits limits;
     limits.file_size = 2880;
-    const auto r =
-        skyweave::testing::run_program_limited(named.row.program, named.row.args, dir.path(), limits);
+    const auto r = skyweave::testing::run_program_limited(named.row.program, named.row.args,
+                                                          dir.path(), limits);
     EXPECT_NE(r.exit_status, 0) << r.output;
     EXPECT_NE(r.output.find(std::string(named.target) + ": "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;

@@ -27,13 +27,16 @@ TEST(BadInputOutputs, TwoOutputsOfOneNameAreRefused) {
   const std::vector<Row> rows = {
       {"noisegauge",
        {"-a", ancillary, "-i", "frame.fits", "-o", "same.fits", "-on", "same.fits", "-den", "1"},
-       "same.fits", false},
+       "same.fits",
+       false},
       {"tesswarpflag",
        {"-i", "frame.fits", "-fi", "grf.tbl", "-fo", "same.tbl", "-g", "same.tbl"},
-       "same.tbl", true},
+       "same.tbl",
+       true},
       {"tesswarpflag",
        {"-i", "frame.fits", "-fi", "grf.tbl", "-fo", "./same.tbl", "-g", "same.tbl"},
-       "same.tbl", true},
+       "same.tbl",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.program) + " " + row.args[row.args.size() - 1]);
@@ -41,7 +44,8 @@ TEST(BadInputOutputs, TwoOutputsOfOneNameAreRefused) {
     bad_input::write_frame_inputs(dir, bad_input::small_frame());
     const auto before = skyweave::testing::folder_files(dir.path());
     skyweave::testing::ProgramLimits limits;
-    const auto r = skyweave::testing::run_program_limited(row.program, row.args, dir.path(), limits);
+    const auto r =
+        skyweave::testing::run_program_limited(row.program, row.args, dir.path(), limits);
     EXPECT_EQ(r.term_signal, 0) << r.output;
     EXPECT_NE(r.exit_status, 0) << r.output;
     EXPECT_NE(r.output.find(std::string(row.clash) + ": names another output of this run"),

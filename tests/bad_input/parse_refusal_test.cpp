@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "synth/text_files.h"
 #include "tests/bad_input/refusal_fixture.h"
 #include "tests/support/run_program.h"
-#include "synth/text_files.h"
 
 namespace {
 
@@ -38,44 +38,73 @@ std::vector<Refusal> rows() {
     b.insert(b.end(), more.begin(), more.end());
     return b;
   };
-  const std::vector<std::string> link = {"-i", "frames.lst", "-id", "src.tbl", "-grf", "grf.tbl",
-                                         "-odetmap", "out.map", "-a", a};
-  const std::vector<std::string> blank = {"-i", "frames.lst", "-tr", "NoTransform", "-opr",
-                                          "out_", "-psr", "1", "-x", "3", "-y", "3", "-a", a};
+  const std::vector<std::string> link = {"-i",      "frames.lst", "-id",     "src.tbl", "-grf",
+                                         "grf.tbl", "-odetmap",   "out.map", "-a",      a};
+  const std::vector<std::string> blank = {
+      "-i", "frames.lst", "-tr", "NoTransform", "-opr", "out_", "-psr",
+      "1",  "-x",         "3",   "-y",          "3",    "-a",   a};
   return {
-      {"tessveto -br abc", "tessveto", with(veto, {"-br", "abc", "-o", "out"}),
+      {"tessveto -br abc",
+       "tessveto",
+       with(veto, {"-br", "abc", "-o", "out"}),
        {"tessveto_parse_args: value of -br is not a number: abc\n", syntax,
         error_message_line("tessveto", 0x200018)},
        {"out_frame_rmask.fits"}},
-      {"tessveto -bo 16", "tessveto", with(veto, {"-bo", "16", "-o", "out"}),
+      {"tessveto -bo 16",
+       "tessveto",
+       with(veto, {"-bo", "16", "-o", "out"}),
        {"Bit numbers must lie between 0 and 15.\n", error_message_line("tessveto", 0x200018)},
        {"out_frame_rmask.fits"}},
-      {"tessveto -br -1", "tessveto", with(veto, {"-br", "-1", "-o", "out"}),
-       {"Bit numbers must lie between 0 and 15.\n"}, {"out_frame_rmask.fits"}},
-      {"tessveto -t -1", "tessveto", {"-id", "frames.lst", "-io", "frames.lst", "-t", "-1"},
+      {"tessveto -br -1",
+       "tessveto",
+       with(veto, {"-br", "-1", "-o", "out"}),
+       {"Bit numbers must lie between 0 and 15.\n"},
+       {"out_frame_rmask.fits"}},
+      {"tessveto -t -1",
+       "tessveto",
+       {"-id", "frames.lst", "-io", "frames.lst", "-t", "-1"},
        {"RM Threshold must lie between 0 and 1.\n", error_message_line("tessveto", 0x200018)},
        {}},
-      {"tessveto -t 16", "tessveto", {"-id", "frames.lst", "-io", "frames.lst", "-t", "16"},
-       {"RM Threshold must lie between 0 and 1.\n"}, {}},
-      {"seamlevel -w -1", "seamlevel", {"-i", "frames.lst", "-d", "frames.lst", "-w", "-1", "-t",
-                                        "off.tbl"},
+      {"tessveto -t 16",
+       "tessveto",
+       {"-id", "frames.lst", "-io", "frames.lst", "-t", "16"},
+       {"RM Threshold must lie between 0 and 1.\n"},
+       {}},
+      {"seamlevel -w -1",
+       "seamlevel",
+       {"-i", "frames.lst", "-d", "frames.lst", "-w", "-1", "-t", "off.tbl"},
        {"WEIGHT = -1 must be a finite number of 0 or more.\n", syntax,
         error_message_line("seamlvl", 0x200018)},
        {"off.tbl"}},
-      {"seamlevel -sb abc", "seamlevel", {"-i", "frames.lst", "-d", "frames.lst", "-sb", "abc",
-                                          "-t", "off.tbl"},
-       {"seamlvl_parse_args: value of -sb is not a number: abc\n", syntax}, {"off.tbl"}},
-      {"tilelink -edge 1e308", "tilelink", with(link, {"-edge", "1e308"}),
+      {"seamlevel -sb abc",
+       "seamlevel",
+       {"-i", "frames.lst", "-d", "frames.lst", "-sb", "abc", "-t", "off.tbl"},
+       {"seamlvl_parse_args: value of -sb is not a number: abc\n", syntax},
+       {"off.tbl"}},
+      {"tilelink -edge 1e308",
+       "tilelink",
+       with(link, {"-edge", "1e308"}),
        {"the value of N_Edge lies outside the range of an int '1e308'", status_line(0x260049)},
-       {"out.map"}, 0x49},
-      {"tilelink -edge abc", "tilelink", with(link, {"-edge", "abc"}),
-       {"couldn't read an int from the value of N_Edge 'abc'", status_line(0x260049)}, {"out.map"},
+       {"out.map"},
        0x49},
-      {"starblank -bit 1e308", "starblank", with(blank, {"-bit", "1e308"}),
+      {"tilelink -edge abc",
+       "tilelink",
+       with(link, {"-edge", "abc"}),
+       {"couldn't read an int from the value of N_Edge 'abc'", status_line(0x260049)},
+       {"out.map"},
+       0x49},
+      {"starblank -bit 1e308",
+       "starblank",
+       with(blank, {"-bit", "1e308"}),
        {"the value of Mask_Bit lies outside the range of a short '1e308'", status_line(0x260049)},
-       {"out_frame.fits"}, 0x49},
-      {"starblank -bit 16", "starblank", with(blank, {"-bit", "16"}),
-       {"Mask_Bit should be from 0 to 15", status_line(0x250049)}, {"out_frame.fits"}, 0x49},
+       {"out_frame.fits"},
+       0x49},
+      {"starblank -bit 16",
+       "starblank",
+       with(blank, {"-bit", "16"}),
+       {"Mask_Bit should be from 0 to 15", status_line(0x250049)},
+       {"out_frame.fits"},
+       0x49},
   };
 }
 

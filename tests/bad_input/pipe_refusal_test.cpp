@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "synth/text_files.h"
 #include "tests/bad_input/refusal_fixture.h"
 #include "tests/support/run_program.h"
-#include "synth/text_files.h"
 
 namespace {
 
@@ -23,30 +23,48 @@ std::vector<Row> rows() {
   const std::string tarn = "couldn't open an tarn table  in ";
   return {
       {"starfit", {"-n", "pipe"}, 70, "NameList: XXXXX Error opening file  in pipe"},
-      {"tilelink", {"-i", "pipe", "-id", "src.tbl", "-grf", "grf.tbl", "-odetmap", "out.map"}, 70,
-       "couldn't open input file  pipe"},
-      {"tilelink", {"-i", "frames.lst", "-id", "pipe", "-grf", "grf.tbl", "-odetmap", "out.map"},
-       70, tarn + "pipe"},
       {"tilelink",
-       {"-i", "frames.lst", "-id", "/dev/zero", "-grf", "grf.tbl", "-odetmap", "out.map"}, 70,
-       tarn + "/dev/zero"},
-      {"starpaint", {"-i", "pipe", "-ie", "src.tbl", "-prfi", "prf.lst", "-op", "model"}, 70,
+       {"-i", "pipe", "-id", "src.tbl", "-grf", "grf.tbl", "-odetmap", "out.map"},
+       70,
        "couldn't open input file  pipe"},
-      {"starpaint", {"-i", "frames.lst", "-ie", "pipe", "-prfi", "prf.lst", "-op", "model"}, 70,
+      {"tilelink",
+       {"-i", "frames.lst", "-id", "pipe", "-grf", "grf.tbl", "-odetmap", "out.map"},
+       70,
+       tarn + "pipe"},
+      {"tilelink",
+       {"-i", "frames.lst", "-id", "/dev/zero", "-grf", "grf.tbl", "-odetmap", "out.map"},
+       70,
+       tarn + "/dev/zero"},
+      {"starpaint",
+       {"-i", "pipe", "-ie", "src.tbl", "-prfi", "prf.lst", "-op", "model"},
+       70,
+       "couldn't open input file  pipe"},
+      {"starpaint",
+       {"-i", "frames.lst", "-ie", "pipe", "-prfi", "prf.lst", "-op", "model"},
+       70,
        tarn + "pipe"},
       // CFITSIO's FILE_NOT_OPENED (104) in the read step's code.
-      {"noisegauge", {"-a", a, "-i", "pipe", "-o", "snr.fits", "-den", "1"}, 104,
+      {"noisegauge",
+       {"-a", a, "-i", "pipe", "-o", "snr.fits", "-den", "1"},
+       104,
        "Input FITS Image = pipe"},
-      {"noisegauge", {"-a", a, "-n", "pipe", "-i", "frame.fits", "-o", "snr.fits", "-den", "1"},
-       70, "noisegauge_parse_namelist: Error opening file pipe"},
+      {"noisegauge",
+       {"-a", a, "-n", "pipe", "-i", "frame.fits", "-o", "snr.fits", "-den", "1"},
+       70,
+       "noisegauge_parse_namelist: Error opening file pipe"},
       {"aimtune",
-       {"-a", a, "-f1", "frames.lst", "-f2", "frames.lst", "-f3", "grf.tbl", "-f4", "pipe"}, 70,
+       {"-a", a, "-f1", "frames.lst", "-f2", "frames.lst", "-f3", "grf.tbl", "-f4", "pipe"},
+       70,
        "Absolute source list file could not be opened."},
-      {"aimtune", {"-a", a, "-f1", "/dev/zero", "-f2", "frames.lst"}, 70,
+      {"aimtune",
+       {"-a", a, "-f1", "/dev/zero", "-f2", "frames.lst"},
+       70,
        "Image-data list file could not be opened."},
       {"tesscarve", {"-f", "pipe"}, 64, "read_grf_input table error: open ifile = pipe"},
       {"tesscarve", {"-f", "/dev/zero"}, 64, "read_grf_input table error: open ifile = /dev/zero"},
-      {"tesswarp", {"-id", "pipe.fits", "-fi", "grf.tbl"}, 64,
+      {"tesswarp",
+       {"-id", "pipe.fits", "-fi", "grf.tbl"},
+       64,
        "geom_trans:Error in opening FITS File for pipe.fits"},
   };
 }

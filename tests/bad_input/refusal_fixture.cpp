@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/support/run_program.h"
+#include "synth/synthsky.h"
 #include "synth/tarn_tables.h"
 #include "synth/text_files.h"
-#include "synth/synthsky.h"
+#include "tests/support/run_program.h"
 
 namespace bad_input {
 

@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "tests/bad_input/refusal_fixture.h"
 #include "synth/text_files.h"
+#include "tests/bad_input/refusal_fixture.h"
 
 namespace {
 
 using bad_input::expect_refused;
-using bad_input::TempDir;
 using bad_input::Refusal;
+using bad_input::TempDir;
 
 TEST(BadInputTables, FixedLengthTableWithoutNamesRowIsAnOpenError) {
   TempDir dir;
@@ -22,27 +22,41 @@ TEST(BadInputTables, FixedLengthTableWithoutNamesRowIsAnOpenError) {
   skyweave::synth::write_text_file(dir.file("fix.tbl"), "\\fixlen = T\n");
   const std::string not_opened = "Error in opening input file \n";
   const std::vector<Refusal> cases = {
-      {"refgrid multi-frame table", "refgrid", {"-i", "fix.tbl", "-o", "out.tbl"},
-       {not_opened, "* * * E R R O R:  Can't open file fix.tbl"}, {"out.tbl"}},
-      {"tesswarp grid table", "tesswarp", {"-id", "frame.fits", "-fi", "fix.tbl"},
+      {"refgrid multi-frame table",
+       "refgrid",
+       {"-i", "fix.tbl", "-o", "out.tbl"},
+       {not_opened, "* * * E R R O R:  Can't open file fix.tbl"},
+       {"out.tbl"}},
+      {"tesswarp grid table",
+       "tesswarp",
+       {"-id", "frame.fits", "-fi", "fix.tbl"},
        {not_opened, " read_grf_input table error: open ifile = fix.tbl\n"},
        {"interp_frame.fits"}},
-      {"tesswarp free-form table", "tesswarp",
+      {"tesswarp free-form table",
+       "tesswarp",
        {"-id", "frame.fits", "-fi", "grf.tbl", "-in", "5", "-ff", "fix.tbl"},
        {not_opened, " read_ff_input table error: open ifile = fix.tbl\n"},
        {"interp_frame.fits"}},
-      {"tessshape grid table", "tessshape", {"-i", "frames.lst", "-f", "fix.tbl"},
+      {"tessshape grid table",
+       "tessshape",
+       {"-i", "frames.lst", "-f", "fix.tbl"},
        {not_opened, " read_grf_input table error: open ifile = fix.tbl\n"},
        {"geom_grf.tbl", "geom_Tile.tbl", "geom_Int_Img.tbl"}},
-      {"planetosky reference frame", "planetosky",
+      {"planetosky reference frame",
+       "planetosky",
        {"-r", "fix.tbl", "-i", "src.tbl", "-o", "out.tbl"},
-       {not_opened, " read_rf_input table error: open ifile = fix.tbl\n"}, {"out.tbl"}},
-      {"planetosky source table", "planetosky",
+       {not_opened, " read_rf_input table error: open ifile = fix.tbl\n"},
+       {"out.tbl"}},
+      {"planetosky source table",
+       "planetosky",
        {"-r", "grf.tbl", "-i", "fix.tbl", "-o", "out.tbl"},
-       {not_opened, " read_tbl_input table error: open ifile = fix.tbl\n"}, {"out.tbl"}},
-      {"skyflatten reference frame", "skyflatten",
+       {not_opened, " read_tbl_input table error: open ifile = fix.tbl\n"},
+       {"out.tbl"}},
+      {"skyflatten reference frame",
+       "skyflatten",
        {"-r", "fix.tbl", "-i", "src.tbl", "-o", "out.tbl"},
-       {not_opened, " read_rf_input table error: open ifile = fix.tbl\n"}, {"out.tbl"}},
+       {not_opened, " read_rf_input table error: open ifile = fix.tbl\n"},
+       {"out.tbl"}},
   };
   for (const Refusal& c : cases) expect_refused(dir, c);
 }
@@ -57,17 +71,26 @@ TEST(BadInputTables, PipeNamedAsATableIsRefusedWithoutWaiting) {
   }
   const std::string grf_refused = " read_grf_input table error: open ifile = pipe.tbl\n";
   const std::vector<Refusal> cases = {
-      {"tesswarp grid table", "tesswarp", {"-id", "frame.fits", "-fi", "pipe.tbl"},
-       {grf_refused}, {"interp_frame.fits"}},
-      {"tesssum grid table", "tesssum",
+      {"tesswarp grid table",
+       "tesswarp",
+       {"-id", "frame.fits", "-fi", "pipe.tbl"},
+       {grf_refused},
+       {"interp_frame.fits"}},
+      {"tesssum grid table",
+       "tesssum",
        {"-f", "pipe.tbl", "-g", "frames.lst", "-to", "tiles.tbl", "-ti", "tiles.lst"},
-       {grf_refused}, {"tiles.tbl", "tiles.lst"}},
-      {"tesssum geometry table", "tesssum",
+       {grf_refused},
+       {"tiles.tbl", "tiles.lst"}},
+      {"tesssum geometry table",
+       "tesssum",
        {"-f", "grf.tbl", "-g", "pipe.tbl", "-to", "tiles.tbl", "-ti", "tiles.lst"},
-       {" read_geom_input table error: open ifile = pipe.tbl\n"}, {"tiles.tbl", "tiles.lst"}},
-      {"tesssum geometry list", "tesssum",
+       {" read_geom_input table error: open ifile = pipe.tbl\n"},
+       {"tiles.tbl", "tiles.lst"}},
+      {"tesssum geometry list",
+       "tesssum",
        {"-f", "grf.tbl", "-g", "pipe.lst", "-to", "tiles.tbl", "-ti", "tiles.lst"},
-       {"Error Message      0x0012"}, {"tiles.tbl", "tiles.lst"}},
+       {"Error Message      0x0012"},
+       {"tiles.tbl", "tiles.lst"}},
   };
   for (const Refusal& c : cases) expect_refused(dir, c);
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "synth/fits_readback.h"
 #include "tests/coadd/coadd_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "synth/fits_readback.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ std::vector<double> direct_count(const Road& road) {
 TEST(CoaddDepth, JoinedDepthMosaicEqualsAnIndependentCount) {
   const Road road;
   ASSERT_EQ(road.rows.size(), 8u);
-  ProgramResult r = run_program("tessdepth",
-                                {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "depth.tbl", "-tx",
-                                 "8", "-ty", "8", "-o", "covg"},
-                                road.dir.path());
+  ProgramResult r = run_program(
+      "tessdepth",
+      {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "depth.tbl", "-tx", "8", "-ty", "8", "-o", "covg"},
+      road.dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.output;
   r = run_program("tessjoin", {"-f", "grf.tbl", "-g", "depth.tbl", "-o", "depth.fits"},
                   road.dir.path());
@@ -72,7 +72,7 @@ TEST(CoaddDepth, JoinedDepthMosaicEqualsAnIndependentCount) {
   }
   EXPECT_EQ(differ, 0);
   EXPECT_GT(unwritten, 0) << road.nx << " x " << road.ny;  // corner tiles without a valid pixel
-  EXPECT_GE(deepest, 4);    // the frames overlap
+  EXPECT_GE(deepest, 4);                                   // the frames overlap
 
   // MINCOV, MAXCOV and MEDCOV of the mosaic, from its nonzero values.
   std::sort(nonzero.begin(), nonzero.end());

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
+#include "synth/fits_frames.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 #include "tests/coadd/coadd_road.h"
 #include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "synth/fits_frames.h"
-#include "synth/fits_readback.h"
-#include "synth/text_files.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ using skyweave::testing::header_wcs;
 using skyweave::testing::Mosaics;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::Road;
+using skyweave::testing::run_program;
 using skyweave::testing::sky;
 using skyweave::testing::tiled_road;
-using skyweave::testing::run_program;
 using skyweave::testing::Weights;
 
 // MINCOV, MAXCOV, MEDCOV of a coverage mosaic, by a full sort.
@@ -89,7 +89,8 @@ TEST_F(CoaddMosaic, MosaicsAgreeWithAnIndependentCoAdd) {
       const double cov = m.cov.pixels[at];
       // Where no frame gives a sample the coverage is 0, or NaN in a tile
       // that got no file.
-      const bool cov_ok = e[1] == 0.0 ? (cov == 0.0 || std::isnan(cov)) : skyweave::testing::agrees(cov, e[1]);
+      const bool cov_ok =
+          e[1] == 0.0 ? (cov == 0.0 || std::isnan(cov)) : skyweave::testing::agrees(cov, e[1]);
       empty += e[1] == 0.0;
       const bool ok = skyweave::testing::agrees(m.image.pixels[at], e[0]) && cov_ok &&
                       skyweave::testing::agrees(m.unc.pixels[at], e[2]);
@@ -165,9 +166,11 @@ TEST_F(CoaddMosaic, HeaderAndSkyPositions) {
   ASSERT_TRUE(frame);
   std::vector<std::array<double, 2>> pixels;
   for (double fx : {0.1, 0.5, 0.9}) {
-    for (double fy : {0.1, 0.5, 0.9}) pixels.push_back({ox + 1 + fx * (fw - 1), oy + 1 + fy * (fh - 1)});
+    for (double fy : {0.1, 0.5, 0.9})
+      pixels.push_back({ox + 1 + fx * (fw - 1), oy + 1 + fy * (fh - 1)});
   }
-  std::vector<std::string> args = {road.dir.file("tiled/image.fits"), std::to_string(pixels.size())};
+  std::vector<std::string> args = {road.dir.file("tiled/image.fits"),
+                                   std::to_string(pixels.size())};
   for (const auto& [x, y] : pixels) {
     const std::array<double, 2> expected = sky(grf.get(), x, y);
     EXPECT_LT(angle_deg(sky(mosaic.get(), x, y), expected), 1e-10) << x << "," << y;

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "synth/text_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
 #include "tests/support/warp_outputs.h"
-#include "synth/text_files.h"
 
 namespace skyweave::testing {
 
@@ -28,9 +28,9 @@ Road::Road(const SynthSpec& spec) {
   synth_write_dataset(spec, dir.file("data"));
   ProgramResult r = run_program("refgrid", {"-i", "data/frames.tbl", "-o", "grf.tbl"}, dir.path());
   EXPECT_EQ(r.exit_status, 0) << r.output;
-  r = skyweave::testing::run_tesswarp(dir, {"-id", "data/frames.lst", "-iu", "data/uncs.lst",
-                                            "-fi", "grf.tbl", "-o", "interp", "-c", "cov", "-g",
-                                            "geom.tbl"});
+  r = skyweave::testing::run_tesswarp(
+      dir, {"-id", "data/frames.lst", "-iu", "data/uncs.lst", "-fi", "grf.tbl", "-o", "interp",
+            "-c", "cov", "-g", "geom.tbl"});
   EXPECT_EQ(r.exit_status, 0) << r.output;
   const auto grf = skyweave::testing::read_tarn_keywords(dir.file("grf.tbl"));
   nx = std::stoi(grf.at("NAXIS1"));
@@ -101,9 +101,10 @@ void join(const Road& road, const std::vector<std::string>& args) {
 Mosaics tiled_road(const Road& road, const std::string& name, int tx, int ty, bool uncertainties) {
   mkdir(road.dir.file(name).c_str(), 0755);
   const std::string prefix = name + "/sum";
-  std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", name + "/tiles.tbl",
-                                   "-ti", name + "/tiles.map", "-tx", std::to_string(tx), "-ty",
-                                   std::to_string(ty), "-c", "covs.lst", "-o", prefix};
+  std::vector<std::string> args = {"-f",  "grf.tbl",           "-g",  "geom.tbl",
+                                   "-to", name + "/tiles.tbl", "-ti", name + "/tiles.map",
+                                   "-tx", std::to_string(tx),  "-ty", std::to_string(ty),
+                                   "-c",  "covs.lst",          "-o",  prefix};
   if (uncertainties) {
     args.insert(args.end(), {"-u", "uncs.lst", "-uu", "-tu", name + "/unc_tiles.lst"});
   }
@@ -115,7 +116,8 @@ Mosaics tiled_road(const Road& road, const std::string& name, int tx, int ty, bo
   join(road, {"-g", name + "/tiles.tbl", "-c", name + "/cov.lst", "-o", name + "/image.fits"});
   join(road, {"-g", name + "/cov.lst", "-o", name + "/cov.fits"});
   Mosaics m{synth::read_fits_image(road.dir.file(name + "/image.fits")),
-            synth::read_fits_image(road.dir.file(name + "/cov.fits")), {}};
+            synth::read_fits_image(road.dir.file(name + "/cov.fits")),
+            {}};
   if (uncertainties) {
     skyweave::synth::write_text_file(road.dir.file(name + "/unc.lst"),
                                      renamed_list(tiles, "_Unc.fits"));

@@ -12,8 +12,8 @@
 #include "support/common/wcstools.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
-#include "synth/temp_dir.h"
 #include "synth/synthsky.h"
+#include "synth/temp_dir.h"
 
 namespace skyweave::testing {
 

@@ -11,28 +11,28 @@
 #include <string>
 #include <vector>
 
-#include "tests/coadd/coadd_road.h"
 #include "synth/fits_readback.h"
-#include "tests/support/geometry/regridded_box.h"
-#include "tests/support/run_program.h"
-#include "tests/support/warp_outputs.h"
-#include "tests/support/tables/tarn_readback.h"
+#include "synth/synthsky.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
-#include "synth/synthsky.h"
+#include "tests/coadd/coadd_road.h"
+#include "tests/support/geometry/regridded_box.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tables/tarn_readback.h"
+#include "tests/support/warp_outputs.h"
 
 namespace {
 
+using skyweave::synth::FitsImageData;
+using skyweave::synth::read_fits_image;
+using skyweave::synth::TempDir;
 using skyweave::testing::agrees;
 using skyweave::testing::co_add;
+using skyweave::testing::ProgramResult;
 using skyweave::testing::Road;
 using skyweave::testing::road_spec;
-using skyweave::testing::Weights;
-using skyweave::synth::FitsImageData;
-using skyweave::testing::ProgramResult;
-using skyweave::synth::read_fits_image;
 using skyweave::testing::run_program;
-using skyweave::synth::TempDir;
+using skyweave::testing::Weights;
 
 struct RunCase {
   const char* what;
@@ -45,15 +45,20 @@ TEST(CoaddRoad, TilesAgreeWithAnIndependentCoAdd) {
   Road road;
   ASSERT_EQ(road.rows.size(), 8u);
   const std::vector<RunCase> cases = {
-      {"-u -uu -c", Weights::kInverseVariance,
-       {"-u", "uncs.lst", "-uu", "-c", "covs.lst", "-tu", "unc_tiles.lst"}, true},
+      {"-u -uu -c",
+       Weights::kInverseVariance,
+       {"-u", "uncs.lst", "-uu", "-c", "covs.lst", "-tu", "unc_tiles.lst"},
+       true},
       {"-c", Weights::kCoverage, {"-c", "covs.lst"}, false},
       {"plain mean", Weights::kPlain, {}, false},
   };
   for (const RunCase& c : cases) {
-    std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti",
-                                     "t.map", "-tx", std::to_string(road.nx / 3), "-ty",
-                                     std::to_string(road.ny / 2)};
+    std::vector<std::string> args = {"-f",  "grf.tbl",
+                                     "-g",  "geom.tbl",
+                                     "-to", "t.tbl",
+                                     "-ti", "t.map",
+                                     "-tx", std::to_string(road.nx / 3),
+                                     "-ty", std::to_string(road.ny / 2)};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ProgramResult r = run_program("tesssum", args, road.dir.path());
     ASSERT_EQ(r.exit_status, 0) << c.what << "\n" << r.output;
@@ -74,9 +79,9 @@ TEST(CoaddRoad, TilesAgreeWithAnIndependentCoAdd) {
           const bool ok = agrees(image.pixels[at], e[0]) && agrees(cov.pixels[at], e[1]) &&
                           (!c.uncertainty || agrees(unc.pixels[at], e[2]));
           if (!ok && differ++ < 3) {
-            ADD_FAILURE() << c.what << ": tile " << id << " pixel " << i << "," << j
-                          << " image " << image.pixels[at] << " vs " << e[0] << ", coverage "
-                          << cov.pixels[at] << " vs " << e[1];
+            ADD_FAILURE() << c.what << ": tile " << id << " pixel " << i << "," << j << " image "
+                          << image.pixels[at] << " vs " << e[0] << ", coverage " << cov.pixels[at]
+                          << " vs " << e[1];
           }
           ++checked;
         }

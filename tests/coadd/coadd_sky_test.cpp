@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/coadd/coadd_road.h"
-#include "tests/support/python_check.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/synthsky.h"
+#include "tests/coadd/coadd_road.h"
+#include "tests/support/python_check.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -60,11 +60,11 @@ double shoelace(const std::vector<std::array<double, 2>>& p) {
 // The area in grid pixels of the detector pixel of `frame` centred on (x, y):
 // its corners mapped to the sky with the frame's distortion, then into the
 // grid with the grid's libwcs record.
-double pixel_area_on_grid(const FrameDescription& frame, WorldCoor* wcs, WorldCoor* grid,
-                          double x, double y) {
+double pixel_area_on_grid(const FrameDescription& frame, WorldCoor* wcs, WorldCoor* grid, double x,
+                          double y) {
   std::vector<std::array<double, 2>> corners;
-  for (const auto& [dx, dy] : {std::array<double, 2>{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5},
-                               {-0.5, 0.5}}) {
+  for (const auto& [dx, dy] :
+       {std::array<double, 2>{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}) {
     double ra = 0, dec = 0, gx = 0, gy = 0;
     int off = 0;
     skyweave::synth::frame_pixel_to_sky(frame, wcs, x + dx, y + dy, &ra, &dec);

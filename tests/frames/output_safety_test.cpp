@@ -16,24 +16,24 @@
 
 #include "frames/common/tests/source_fixture.h"
 #include "synth/fits_frames.h"
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
 #include "synth/slit_exposures.h"
+#include "synth/synthsky.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
-#include "synth/synthsky.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 
+using skyweave::synth::read_text_file;
+using skyweave::synth::TempDir;
+using skyweave::synth::write_list_file;
+using skyweave::synth::write_text_file;
 using skyweave::testing::expect_folder_kept;
 using skyweave::testing::folder_files;
 using skyweave::testing::FolderFiles;
 using skyweave::testing::LimitedResult;
 using skyweave::testing::ProgramLimits;
-using skyweave::synth::read_text_file;
 using skyweave::testing::run_program_limited;
-using skyweave::synth::TempDir;
-using skyweave::synth::write_list_file;
-using skyweave::synth::write_text_file;
 
 namespace {
 
@@ -81,9 +81,9 @@ struct FaultRow {
   const char* what;
   const char* program;
   std::vector<std::string> args;
-  std::vector<std::string> shown;  // texts the output holds, in any order
-  std::string message;             // "0x0012: COULDNOTREAD" ("" for refgrid)
-  std::string function;            // "0x0006: GET_FLIST"
+  std::vector<std::string> shown;                         // texts the output holds, in any order
+  std::string message;                                    // "0x0012: COULDNOTREAD" ("" for refgrid)
+  std::string function;                                   // "0x0006: GET_FLIST"
   std::vector<std::string> finished = {};                 // outputs the run may leave
   std::function<void(const TempDir&)> prepare = nullptr;  // further inputs
 };
@@ -103,9 +103,11 @@ void expect_fault(const FaultRow& row) {
   if (!row.message.empty()) {
     const std::string prefix = row.program;
     EXPECT_NE(r.output.find(prefix + " Error Message      " + row.message + ".\n"),
-              std::string::npos) << r.output;
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find(prefix + " Error in Function  " + row.function + ".\n"),
-              std::string::npos) << r.output;
+              std::string::npos)
+        << r.output;
   }
   expect_folder_kept(before, folder_files(dir.path()), row.finished);
 }
@@ -122,25 +124,35 @@ TEST(OutputSafety, DerivedNamesThatDoNotFitAreRefused) {
   const std::string p240 = long_prefix(240), p244 = long_prefix(244), p248 = long_prefix(248);
   const std::string too_long = "output name longer than 255 characters: ";
   const std::vector<FaultRow> rows = {
-      {"tesswarp: the output list's name", "tesswarp",
+      {"tesswarp: the output list's name",
+       "tesswarp",
        {"-id", "frames.lst", "-fi", "grf.tbl", "-g", "geom.tbl", "-o", long_prefix(246)},
-       {"tesswarp: " + too_long + long_prefix(246) + "_frames.lst\n"}, "0x0018: CL_ARGS_INCRT",
+       {"tesswarp: " + too_long + long_prefix(246) + "_frames.lst\n"},
+       "0x0018: CL_ARGS_INCRT",
        "0x0020: PARSE_ARGS"},
-      {"tesswarp: a coverage name, the image's own fits", "tesswarp",
+      {"tesswarp: a coverage name, the image's own fits",
+       "tesswarp",
        {"-id", "frame_01.fits", "-fi", "grf.tbl", "-o", p240, "-c", "cov", "-fo", "out_grf.tbl"},
-       {"tesswarp: " + too_long + p240 + "_frame_01_cov.fits\n"}, "0x0018: CL_ARGS_INCRT",
+       {"tesswarp: " + too_long + p240 + "_frame_01_cov.fits\n"},
+       "0x0018: CL_ARGS_INCRT",
        "0x0020: PARSE_ARGS"},
-      {"tesswarp: an uncertainty image's name", "tesswarp",
+      {"tesswarp: an uncertainty image's name",
+       "tesswarp",
        {"-id", "frames.lst", "-iu", "uncs.lst", "-fi", "grf.tbl", "-o", long_prefix(238)},
        {"tesswarp: " + too_long + long_prefix(238) + "_unc_frame_01_unc.fits\n"},
-       "0x0018: CL_ARGS_INCRT", "0x0020: PARSE_ARGS"},
-      {"tessshape: the placement table, before the grid is written", "tessshape",
-       {"-i", "frames.lst", "-f", "grf.tbl", "-o", p244},
-       {"tessshape: " + too_long + p244 + "_Int_Img.tbl\n"}, "0x0018: CL_ARGS_INCRT",
+       "0x0018: CL_ARGS_INCRT",
        "0x0020: PARSE_ARGS"},
-      {"specgrid: the off-source table", "specgrid",
+      {"tessshape: the placement table, before the grid is written",
+       "tessshape",
+       {"-i", "frames.lst", "-f", "grf.tbl", "-o", p244},
+       {"tessshape: " + too_long + p244 + "_Int_Img.tbl\n"},
+       "0x0018: CL_ARGS_INCRT",
+       "0x0020: PARSE_ARGS"},
+      {"specgrid: the off-source table",
+       "specgrid",
        {"-ion", "on.lis", "-iof", "off.lis", "-o", p248},
-       {"specgrid: " + too_long + p248 + "_off.tbl\n"}, "0x0018: CL_ARGS_INCRT",
+       {"specgrid: " + too_long + p248 + "_off.tbl\n"},
+       "0x0018: CL_ARGS_INCRT",
        "0x0020: PARSE_ARGS"},
   };
   for (const FaultRow& row : rows) expect_fault(row);
@@ -150,15 +162,30 @@ TEST(OutputSafety, DerivedNamesThatDoNotFitAreRefused) {
 TEST(OutputSafety, FolderGivenAsListIsUnreadable) {
   const std::string cannot_read = " get_list : cannot read file: lists.d\n";
   const std::vector<FaultRow> rows = {
-      {"tesswarp image list", "tesswarp", {"-id", "lists.d", "-fi", "grf.tbl", "-g", "geom.tbl"},
-       {cannot_read}, "0x0012: COULDNOTREAD", "0x0006: GET_FLIST"},
-      {"tesswarp uncertainty list", "tesswarp",
-       {"-id", "frames.lst", "-iu", "lists.d", "-fi", "grf.tbl"}, {cannot_read},
-       "0x0012: COULDNOTREAD", "0x0006: GET_FLIST"},
-      {"tessshape image list", "tessshape", {"-i", "lists.d", "-f", "grf.tbl"}, {cannot_read},
-       "0x0012: COULDNOTREAD", "0x0006: GET_FLIST"},
-      {"specgrid exposure list", "specgrid", {"-ion", "on.lis", "-iof", "lists.d"},
-       {cannot_read}, "0x0012: COULDNOTREAD", "0x0006: GET_FLIST"},
+      {"tesswarp image list",
+       "tesswarp",
+       {"-id", "lists.d", "-fi", "grf.tbl", "-g", "geom.tbl"},
+       {cannot_read},
+       "0x0012: COULDNOTREAD",
+       "0x0006: GET_FLIST"},
+      {"tesswarp uncertainty list",
+       "tesswarp",
+       {"-id", "frames.lst", "-iu", "lists.d", "-fi", "grf.tbl"},
+       {cannot_read},
+       "0x0012: COULDNOTREAD",
+       "0x0006: GET_FLIST"},
+      {"tessshape image list",
+       "tessshape",
+       {"-i", "lists.d", "-f", "grf.tbl"},
+       {cannot_read},
+       "0x0012: COULDNOTREAD",
+       "0x0006: GET_FLIST"},
+      {"specgrid exposure list",
+       "specgrid",
+       {"-ion", "on.lis", "-iof", "lists.d"},
+       {cannot_read},
+       "0x0012: COULDNOTREAD",
+       "0x0006: GET_FLIST"},
   };
   for (const FaultRow& row : rows) expect_fault(row);
 }
@@ -175,46 +202,67 @@ TEST(OutputSafety, OutputsNeverReplaceInputs) {
     };
   };
   const std::vector<FaultRow> rows = {
-      {"refgrid -o equal to -i", "refgrid", {"-i", "frames.tbl", "-o", "frames.tbl"},
-       {"\n* * * E R R O R:  Can't open file frames.tbl\nframes.tbl" + input_named,
-        kRefgridFailed},
-       "", ""},
-      {"refgrid -o a link to -i", "refgrid", {"-i", "frames.tbl", "-o", "grid.tbl"},
-       {"Can't open file grid.tbl\ngrid.tbl" + input_named, kRefgridFailed}, "", "", {},
+      {"refgrid -o equal to -i",
+       "refgrid",
+       {"-i", "frames.tbl", "-o", "frames.tbl"},
+       {"\n* * * E R R O R:  Can't open file frames.tbl\nframes.tbl" + input_named, kRefgridFailed},
+       "",
+       ""},
+      {"refgrid -o a link to -i",
+       "refgrid",
+       {"-i", "frames.tbl", "-o", "grid.tbl"},
+       {"Can't open file grid.tbl\ngrid.tbl" + input_named, kRefgridFailed},
+       "",
+       "",
+       {},
        link_to("frames.tbl", "grid.tbl")},
-      {"tesswarp -g equal to the frame list", "tesswarp",
+      {"tesswarp -g equal to the frame list",
+       "tesswarp",
        {"-id", "frames.lst", "-fi", "grf.tbl", "-g", "frames.lst"},
        {"Error in opening Output Geometry Table File frames.lst\nframes.lst" + input_named},
-       "0x0011: FOPEN_FAILED", "0x0011: COMPUTE_RESULTS"},
-      {"tesswarp -fo equal to -fi", "tesswarp", {"-id", "frames.lst", "-fi", "grf.tbl",
-                                                  "-fo", "grf.tbl"},
+       "0x0011: FOPEN_FAILED",
+       "0x0011: COMPUTE_RESULTS"},
+      {"tesswarp -fo equal to -fi",
+       "tesswarp",
+       {"-id", "frames.lst", "-fi", "grf.tbl", "-fo", "grf.tbl"},
        {" read_grf_output table error: open ofile = grf.tbl\ngrf.tbl" + input_named},
-       "0x0011: FOPEN_FAILED", "0x0004: GRF_UPDATE"},
-      {"tesswarp: a frame's output is the next frame", "tesswarp",
+       "0x0011: FOPEN_FAILED",
+       "0x0004: GRF_UPDATE"},
+      {"tesswarp: a frame's output is the next frame",
+       "tesswarp",
        {"-id", "pair.lst", "-fi", "grf.tbl", "-o", "x"},
        {"Output: Error in creating x_frame_01.fits\nx_frame_01.fits" + input_named},
-       "0x0011: FOPEN_FAILED", "0x001f: OUTPUT", {},
+       "0x0011: FOPEN_FAILED",
+       "0x001f: OUTPUT",
+       {},
        [](const TempDir& dir) {
          write_text_file(dir.file("x_frame_01.fits"), read_text_file(dir.file("frame_02.fits")));
          write_list_file(dir.file("pair.lst"), {"frame_01.fits", "x_frame_01.fits"});
        }},
-      {"tessshape: the grid it writes is the grid it reads", "tessshape",
+      {"tessshape: the grid it writes is the grid it reads",
+       "tessshape",
        {"-i", "frames.lst", "-f", "g_grf.tbl", "-o", "g"},
        {" read_grf_output table error: open ofile = g_grf.tbl\ng_grf.tbl" + input_named},
-       "0x0011: FOPEN_FAILED", "0x0004: GRF_UPDATE", {},
+       "0x0011: FOPEN_FAILED",
+       "0x0004: GRF_UPDATE",
+       {},
        [](const TempDir& dir) {
          write_text_file(dir.file("g_grf.tbl"), read_text_file(dir.file("grf.tbl")));
        }},
-      {"planetosky -o equal to -r", "planetosky",
+      {"planetosky -o equal to -r",
+       "planetosky",
        {"-r", "ref.tbl", "-i", "pix.tbl", "-o", "ref.tbl"},
        {"Error in opening output file \nref.tbl" + input_named,
         " output table error: open file = ref.tbl\n"},
-       "0x0011: FOPEN_FAILED", "0x0006: WRITE_TABLE"},
-      {"skyflatten -o equal to a FITS -r", "skyflatten",
+       "0x0011: FOPEN_FAILED",
+       "0x0006: WRITE_TABLE"},
+      {"skyflatten -o equal to a FITS -r",
+       "skyflatten",
        {"-r", "ref.fits", "-i", "sky.tbl", "-o", "ref.fits"},
        {"Error in opening output file \nref.fits" + input_named,
         " output table error: open file = ref.fits\n"},
-       "0x0011: FOPEN_FAILED", "0x0006: WRITE_TABLE"},
+       "0x0011: FOPEN_FAILED",
+       "0x0006: WRITE_TABLE"},
   };
   for (const FaultRow& row : rows) expect_fault(row);
 }
@@ -234,26 +282,40 @@ TEST(OutputSafety, FailedRunLeavesOnlyWhatItFinished) {
       "Output: Error in writing keyword for  interp_frame_01.fits\n"
       "interp_frame_01.fits: bad float to string conversion\n";
   const std::vector<FaultRow> rows = {
-      {"tesswarp method 4, ALPHA NaN", "tesswarp",
+      {"tesswarp method 4, ALPHA NaN",
+       "tesswarp",
        {"-id", "frames.lst", "-iu", "uncs.lst", "-fi", "grf.tbl", "-g", "geom.tbl", "-c", "cov",
         "-int", "4", "-a", "nan"},
-       {nan_keyword}, "0x0007: BAD_KEYWORD_WRITE", "0x001f: OUTPUT", {},
+       {nan_keyword},
+       "0x0007: BAD_KEYWORD_WRITE",
+       "0x001f: OUTPUT",
+       {},
        older({"interp_frame_01.fits", "geom.tbl", "interp_frames.lst"})},
-      {"tesswarp method 2, drizzle factor NaN", "tesswarp",
+      {"tesswarp method 2, drizzle factor NaN",
+       "tesswarp",
        {"-id", "frames.lst", "-fi", "grf.tbl", "-g", "geom.tbl", "-int", "2", "-df", "nan"},
-       {nan_keyword}, "0x0007: BAD_KEYWORD_WRITE", "0x001f: OUTPUT", {},
+       {nan_keyword},
+       "0x0007: BAD_KEYWORD_WRITE",
+       "0x001f: OUTPUT",
+       {},
        older({"interp_frame_01.fits", "geom.tbl"})},
-      {"tessshape: the second frame is missing", "tessshape",
+      {"tessshape: the second frame is missing",
+       "tessshape",
        {"-i", "broken.lst", "-f", "grf.tbl", "-o", "g"},
-       {"geom_trans:Error in opening FITS File for missing.fits\n"}, "0x0011: FOPEN_FAILED",
-       "0x0014: READ_DATA", {"g_grf.tbl", "g_Tile.tbl"},
+       {"geom_trans:Error in opening FITS File for missing.fits\n"},
+       "0x0011: FOPEN_FAILED",
+       "0x0014: READ_DATA",
+       {"g_grf.tbl", "g_Tile.tbl"},
        [](const TempDir& dir) {
          write_list_file(dir.file("broken.lst"), {"frame_01.fits", "missing.fits"});
          write_text_file(dir.file("g_Int_Img.tbl"), "older placements\n");
        }},
-      {"planetosky: a position that is no number", "planetosky",
+      {"planetosky: a position that is no number",
+       "planetosky",
        {"-r", "ref.tbl", "-i", "bad.tbl", "-o", "out.tbl"},
-       {" read_geom_input table error: Read Data\n"}, "0x0004: TABLE_READ", "0x0006: WRITE_TABLE",
+       {" read_geom_input table error: Read Data\n"},
+       "0x0004: TABLE_READ",
+       "0x0006: WRITE_TABLE",
        {},
        [](const TempDir& dir) {
          skyweave::synth::TarnTableSpec bad;

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "tests/support/run_program.h"
-#include "synth/text_files.h"
 #include "synth/synthsky.h"
+#include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace placement {
 
@@ -81,8 +81,10 @@ std::vector<std::array<double, 2>> edge_points_on_grid(const FrameDescription& f
     double x0, y0, dx, dy;
     long n;
   };
-  const Edge edges[4] = {{0.5, 0.5, 1, 0, f.nx}, {0.5, ny + 0.5, 1, 0, f.nx},
-                         {0.5, 0.5, 0, 1, f.ny}, {nx + 0.5, 0.5, 0, 1, f.ny}};
+  const Edge edges[4] = {{0.5, 0.5, 1, 0, f.nx},
+                         {0.5, ny + 0.5, 1, 0, f.nx},
+                         {0.5, 0.5, 0, 1, f.ny},
+                         {nx + 0.5, 0.5, 0, 1, f.ny}};
   for (const Edge& e : edges) {
     for (long k = 0; k <= e.n; ++k) {
       double ra = 0, dec = 0, x = 0, y = 0;

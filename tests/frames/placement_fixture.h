@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_frames.h"
 #include "synth/temp_dir.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace placement {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/frames/placement_fixture.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/text_files.h"
+#include "tests/frames/placement_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -47,14 +47,14 @@ std::vector<FrameDescription> test_frames(const Grid& grid) {
   const double grid_arcsec = std::max(grid.nx, grid.ny);  // the GRF has 1 arcsec pixels
   const double around = 1.6 * grid_arcsec / kFrameY;
   return {
-      frame_on_grid(grid, 0.47 * grid.nx + 0.31, 0.52 * grid.ny + 0.17, kFrameX, kFrameY, 0.8,
-                    20.0, 11),                                                   // inside
+      frame_on_grid(grid, 0.47 * grid.nx + 0.31, 0.52 * grid.ny + 0.17, kFrameX, kFrameY, 0.8, 20.0,
+                    11),                                                                 // inside
       frame_on_grid(grid, 4.23, 0.48 * grid.ny + 0.29, kFrameX, kFrameY, 1.1, 0.0, 12),  // left
       frame_on_grid(grid, grid.nx - 3.61, 0.41 * grid.ny + 0.37, kFrameX, kFrameY, 1.1, 180.0,
-                    13),                                                         // right, 180
+                    13),  // right, 180
       frame_on_grid(grid, 6.0 * grid.nx, 5.0 * grid.ny, kFrameX, kFrameY, 1.0, 0.0, 14),  // off
-      frame_on_grid(grid, 0.5 * grid.nx + 0.23, 0.5 * grid.ny - 0.41, kFrameX, kFrameY, around,
-                    3.0, 15),                                                    // around
+      frame_on_grid(grid, 0.5 * grid.nx + 0.23, 0.5 * grid.ny - 0.41, kFrameX, kFrameY, around, 3.0,
+                    15),  // around
   };
 }
 
@@ -123,12 +123,12 @@ TEST(PlacementTables, TessshapeRowsEqualTesswarpGeometryRows) {
     EXPECT_EQ(placed.keywords.at("NumberImages"), "5");
     EXPECT_EQ(placed.columns,
               (std::vector<std::string>{"Image_id", "ImageX", "ImageY", "OffsetX", "OffsetY"}));
-    EXPECT_EQ(geometry.columns, (std::vector<std::string>{"image_id", "ImageX", "ImageY",
-                                                          "OffsetX", "OffsetY", "filename"}));
+    EXPECT_EQ(geometry.columns, (std::vector<std::string>{"image_id", "ImageX", "ImageY", "OffsetX",
+                                                          "OffsetY", "filename"}));
     EXPECT_EQ(placed.values, geometry.values);
-    EXPECT_EQ(geometry.texts, (std::vector<std::string>{"interp_frame1.fits", "interp_frame2.fits",
-                                                        "interp_frame3.fits",
-                                                        "interp_frame5.fits"}));
+    EXPECT_EQ(geometry.texts,
+              (std::vector<std::string>{"interp_frame1.fits", "interp_frame2.fits",
+                                        "interp_frame3.fits", "interp_frame5.fits"}));
 
     // The rows place the frames as built: frame 4 is off the grid, frame 2
     // starts at the left edge, frame 3 ends at the right edge and frame 5

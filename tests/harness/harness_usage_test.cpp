@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ bool folder_is_empty(const std::string& path) {
   return empty;
 }
 
-const char* const kHarness[] = {"synthsky",   "fluxcheck",   "hitcheck",   "noisecheck",
-                                "levelcheck", "hitresidual", "bitcount",   "cutcheck",
+const char* const kHarness[] = {"synthsky",   "fluxcheck",     "hitcheck",    "noisecheck",
+                                "levelcheck", "hitresidual",   "bitcount",    "cutcheck",
                                 "pointcheck", "detectionlist", "mediancheck", "starcheck"};
 
 TEST(HarnessUsage, HelpAndMissingArgumentsPrintTheUsage) {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/run_program.h"
-#include "synth/temp_dir.h"
 #include "harness/pointcheck.h"
 #include "synth/synthsky.h"
+#include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ TEST(PointcheckTest, AimtuneRefinesTheSetAgainstItsTruth) {
   const skyweave::testing::ProgramResult r = skyweave::testing::run_program(
       "aimtune",
       {"-f1", dir.file("data/frames.lst"), "-f2", dir.file("data/tables.lst"), "-f3",
-       dir.file("data/field_grf.tbl"), "-f4", dir.file("data/abs.lst"), "-a",
-       AIMTUNE_ANCILLARY_DIR, "-sr", "10", "-qa"},
+       dir.file("data/field_grf.tbl"), "-f4", dir.file("data/abs.lst"), "-a", AIMTUNE_ANCILLARY_DIR,
+       "-sr", "10", "-qa"},
       dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const PointingErrors refined = measured(dir);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "synth/fits_frames.h"
-#include "synth/temp_dir.h"
 #include "harness/starcheck.h"
+#include "synth/fits_frames.h"
 #include "synth/synthsky.h"
+#include "synth/temp_dir.h"
 
 namespace {
 
@@ -65,8 +65,10 @@ TEST(StarcheckResidual, BoxesInUnitsOfSigmaAroundTheLevel) {
     add_box_residuals(residual, sigma, nx, ny, c.centres, 1, 5.0, &sum);
     EXPECT_EQ(sum.boxes, c.boxes);
     EXPECT_EQ(sum.pixels, 9 * c.boxes);
-    if (c.boxes > 0) EXPECT_NEAR(sum.rms(), c.rms, 1e-12);
-    else EXPECT_TRUE(std::isnan(sum.rms()));
+    if (c.boxes > 0)
+      EXPECT_NEAR(sum.rms(), c.rms, 1e-12);
+    else
+      EXPECT_TRUE(std::isnan(sum.rms()));
   }
   // A NaN pixel or a zero sigma passes the box over.
   residual[(5 - 1) * nx + (15 - 1)] = std::nanf("");
@@ -88,9 +90,11 @@ TEST(StarcheckInside, StarsAtLeastTheEdgeDistanceInsideSomeFrame) {
     double x, y;
     bool inside;
   };
-  const std::vector<Case> cases = {
-      {5.7, 128.0, true}, {5.3, 128.0, false}, {128.0, 251.2, true}, {128.0, 251.8, false},
-      {-20.0, 128.0, false}};
+  const std::vector<Case> cases = {{5.7, 128.0, true},
+                                   {5.3, 128.0, false},
+                                   {128.0, 251.2, true},
+                                   {128.0, 251.8, false},
+                                   {-20.0, 128.0, false}};
   std::vector<InjectedStar> stars;
   for (const Case& c : cases) {
     InjectedStar s;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "synth/temp_dir.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/astropy_table.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "synth/temp_dir.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<std::string> tables_in(const std::string& folder) {
 TEST(SynthskyTables, EveryColumnIsTypedAndAstropyReadsEveryTable) {
   const skyweave::synth::TempDir dir;
   const auto run = skyweave::testing::run_program(skyweave::testing::harness_path("synthsky"),
-                                                   {"sky", "4"}, dir.path());
+                                                  {"sky", "4"}, dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.output;
   const std::vector<std::string> names = tables_in(dir.file("sky"));
   ASSERT_GE(names.size(), 10u);

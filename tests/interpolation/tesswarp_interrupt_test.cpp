@@ -11,21 +11,21 @@
 #include <vector>
 
 #include "synth/fits_frames.h"
+#include "synth/synthsky.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "synth/temp_dir.h"
-#include "synth/text_files.h"
-#include "synth/synthsky.h"
 
+using skyweave::synth::TempDir;
 using skyweave::testing::expect_folder_kept;
 using skyweave::testing::folder_files;
 using skyweave::testing::FolderFiles;
 using skyweave::testing::LimitedResult;
 using skyweave::testing::ProgramLimits;
 using skyweave::testing::run_program_limited;
-using skyweave::synth::TempDir;
 
 namespace {
 
@@ -66,8 +66,8 @@ void write_run_inputs(const TempDir& dir) {
   }
 }
 
-const std::vector<std::string> kRunArgs = {"-id", "frames.lst", "-iu", "uncs.lst", "-fi",
-                                           "grf.tbl", "-g", "geom.tbl", "-c", "cov"};
+const std::vector<std::string> kRunArgs = {"-id",     "frames.lst", "-iu",      "uncs.lst", "-fi",
+                                           "grf.tbl", "-g",         "geom.tbl", "-c",       "cov"};
 
 bool passes_fitsverify(const std::string& path) {
   return skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", path}).exit_status == 0;
@@ -169,14 +169,20 @@ TEST(TesswarpDiskFull, SizeLimitLeavesNothing) {
     std::string message, function;
   };
   const std::vector<Row> rows = {
-      {"a regridded image", 20000, {},
+      {"a regridded image",
+       20000,
+       {},
        {"Output: Error in writing data for  interp_frame_01.fits\n"
         "interp_frame_01.fits: error writing to FITS file (File too large)\n"},
-       "0x0007: BAD_KEYWORD_WRITE", "0x001f: OUTPUT"},
-      {"the rescaled grid", 200, {"-fo", "out_grf.tbl"},
+       "0x0007: BAD_KEYWORD_WRITE",
+       "0x001f: OUTPUT"},
+      {"the rescaled grid",
+       200,
+       {"-fo", "out_grf.tbl"},
        {" read_grf_output table error: open ofile = out_grf.tbl\n"
         "out_grf.tbl: File too large\n"},
-       "0x0011: FOPEN_FAILED", "0x0004: GRF_UPDATE"},
+       "0x0011: FOPEN_FAILED",
+       "0x0004: GRF_UPDATE"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -194,9 +200,11 @@ TEST(TesswarpDiskFull, SizeLimitLeavesNothing) {
       EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n--- in ---\n" << r.output;
     }
     EXPECT_NE(r.output.find("tesswarp Error Message      " + row.message + ".\n"),
-              std::string::npos) << r.output;
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("tesswarp Error in Function  " + row.function + ".\n"),
-              std::string::npos) << r.output;
+              std::string::npos)
+        << r.output;
     expect_folder_kept(before, folder_files(dir.path()));
   }
 }

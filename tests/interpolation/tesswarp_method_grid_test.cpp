@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "synth/fits_readback.h"
 #include "tests/interpolation/warp_run_fixture.h"
 #include "tests/support/pixels_near.h"
-#include "synth/fits_readback.h"
 
 namespace {
 
@@ -40,30 +40,61 @@ struct MethodRow {
 
 const std::vector<MethodRow>& method_rows() {
   static const std::vector<MethodRow> rows = {
-      {"2, d = 1", 2, {"-in", "2", "-df", "1"}, FrameHeader::kCd, Input::kRampWithStar, false,
-       1.0},
-      {"2, d = 0.6", 2, {"-in", "2", "-df", "0.6"}, FrameHeader::kCd, Input::kRampWithStar,
-       false, 0.6},
-      {"3, g = 1", 3, {"-in", "3", "-gr", "1"}, FrameHeader::kCd, Input::kRampWithStar, false,
-       0.0, 1},
-      {"3, g = 4", 3, {"-in", "3", "-gr", "4"}, FrameHeader::kCd, Input::kRampWithStar, false,
-       0.0, 4},
-      {"5, table of the 4 x 4 grid", 5, {"-in", "5", "-ff", "grid4.tbl"}, FrameHeader::kCd,
-       Input::kRampWithStar, false},
+      {"2, d = 1", 2, {"-in", "2", "-df", "1"}, FrameHeader::kCd, Input::kRampWithStar, false, 1.0},
+      {"2, d = 0.6",
+       2,
+       {"-in", "2", "-df", "0.6"},
+       FrameHeader::kCd,
+       Input::kRampWithStar,
+       false,
+       0.6},
+      {"3, g = 1",
+       3,
+       {"-in", "3", "-gr", "1"},
+       FrameHeader::kCd,
+       Input::kRampWithStar,
+       false,
+       0.0,
+       1},
+      {"3, g = 4",
+       3,
+       {"-in", "3", "-gr", "4"},
+       FrameHeader::kCd,
+       Input::kRampWithStar,
+       false,
+       0.0,
+       4},
+      {"5, table of the 4 x 4 grid",
+       5,
+       {"-in", "5", "-ff", "grid4.tbl"},
+       FrameHeader::kCd,
+       Input::kRampWithStar,
+       false},
       {"4 backward", 4, {"-in", "4"}, FrameHeader::kCd, Input::kQuadratic, false},
-      {"4 forward, zero SIP", 4, {"-in", "4", "-C"}, FrameHeader::kCdZeroSip,
-       Input::kCompactSource, true},
-      {"4 forward, map of ones", 4, {"-in", "4", "-C", "-Pi", "ones.fits"}, FrameHeader::kCd,
-       Input::kCompactSource, true},
+      {"4 forward, zero SIP",
+       4,
+       {"-in", "4", "-C"},
+       FrameHeader::kCdZeroSip,
+       Input::kCompactSource,
+       true},
+      {"4 forward, map of ones",
+       4,
+       {"-in", "4", "-C", "-Pi", "ones.fits"},
+       FrameHeader::kCd,
+       Input::kCompactSource,
+       true},
   };
   return rows;
 }
 
 std::vector<double> input_values(Input kind) {
   switch (kind) {
-    case Input::kRampWithStar: return ramp_with_star(kN);
-    case Input::kQuadratic: return quadratic_ramp(kN);
-    case Input::kCompactSource: return compact_source(kN, 12.3, 11.8, 1.5, 1000.0);
+    case Input::kRampWithStar:
+      return ramp_with_star(kN);
+    case Input::kQuadratic:
+      return quadratic_ramp(kN);
+    case Input::kCompactSource:
+      return compact_source(kN, 12.3, 11.8, 1.5, 1000.0);
   }
   return {};
 }
@@ -74,9 +105,8 @@ void expect_identity(const WarpOutputs& out, const std::vector<double>& input) {
   EXPECT_EQ(out.offset_x, 0);
   EXPECT_EQ(out.offset_y, 0);
   EXPECT_TRUE(skyweave::testing::pixels_near(out.image.pixels, input, kN, kN, 1e-9, 1e-6));
-  EXPECT_TRUE(skyweave::testing::pixels_near(out.cov.pixels,
-                                             std::vector<double>(input.size(), 1.0), kN, kN,
-                                             1e-6));
+  EXPECT_TRUE(skyweave::testing::pixels_near(out.cov.pixels, std::vector<double>(input.size(), 1.0),
+                                             kN, kN, 1e-6));
 }
 
 // Samples at least 2 input pixels from the input edges reproduce the
@@ -167,8 +197,8 @@ void expect_same_result(const WarpOutputs& got, const WarpOutputs& want) {
   const long nx = want.image.nx(), ny = want.image.ny();
   ASSERT_EQ(got.image.nx(), nx);
   ASSERT_EQ(got.image.ny(), ny);
-  EXPECT_TRUE(skyweave::testing::pixels_near(got.image.pixels, want.image.pixels, nx, ny, 1e-9,
-                                             1e-6));
+  EXPECT_TRUE(
+      skyweave::testing::pixels_near(got.image.pixels, want.image.pixels, nx, ny, 1e-9, 1e-6));
   EXPECT_TRUE(skyweave::testing::pixels_near(got.cov.pixels, want.cov.pixels, nx, ny, 1e-6));
 }
 
@@ -187,8 +217,8 @@ TEST(TesswarpMethodGrid, IdentityFluxRampPrefillAndKeywords) {
       write_image(dir.file("u.fits"), frame, std::vector<double>(input.size(), sigma));
       write_image(dir.file("ones.fits"), frame, std::vector<double>(input.size(), 1.0));
       write_grf_table(dir.file("grf.tbl"), grid);
-      std::vector<std::string> args = {"-id", "f.fits", "-iu", "u.fits", "-fi",
-                                       "grf.tbl", "-c", "cov", "-cb", "bad"};
+      std::vector<std::string> args = {"-id",     "f.fits", "-iu", "u.fits", "-fi",
+                                       "grf.tbl", "-c",     "cov", "-cb",    "bad"};
       args.insert(args.end(), row.args.begin(), row.args.end());
       const ProgramResult r = run_tesswarp(dir, args);
       ASSERT_EQ(r.exit_status, 0) << r.output;

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/interpolation/warp_run_fixture.h"
-#include "tests/support/pixels_near.h"
 #include "synth/fits_readback.h"
 #include "synth/tarn_tables.h"
 #include "synth/text_files.h"
+#include "tests/interpolation/warp_run_fixture.h"
+#include "tests/support/pixels_near.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ void write_inputs(const TempDir& dir, const FrameDescription& frame,
 }
 
 std::vector<std::string> with_common(std::vector<std::string> extra) {
-  std::vector<std::string> args = {"-id", "f.fits", "-iu", "u.fits", "-fi", "grf.tbl",
-                                   "-c",  "cov",    "-cb", "bad"};
+  std::vector<std::string> args = {"-id",     "f.fits", "-iu", "u.fits", "-fi",
+                                   "grf.tbl", "-c",     "cov", "-cb",    "bad"};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -84,8 +84,8 @@ TEST(TesswarpMethodOptions, RefusesMethodsAndGridRatiosThatGiveNoImage) {
     }
     const ProgramResult r = run_tesswarp(dir, args);
     EXPECT_EQ(r.exit_status, 64) << r.output;
-    EXPECT_TRUE(contains(r.output,
-                         "Error in command line arguments; required input not complete.\n\n"))
+    EXPECT_TRUE(
+        contains(r.output, "Error in command line arguments; required input not complete.\n\n"))
         << r.output;
     EXPECT_TRUE(contains(r.output, "tesswarp Error Message      0x0014: REQ_ARGS_INCOMP.\n"));
     EXPECT_TRUE(contains(r.output, "tesswarp Error in Function  0x0020: PARSE_ARGS.\n"));
@@ -138,8 +138,8 @@ TEST(TesswarpMethodOptions, BlankSamplesBecomeBadCoverage) {
     const std::vector<double> want =
         c.grid == Grid::kIdentity ? std::vector<double>{1.0}
                                   : std::vector<double>{1 / 16.0, 3 / 16.0, 3 / 16.0, 9 / 16.0};
-    EXPECT_TRUE(skyweave::testing::pixels_near(bad_values, want, static_cast<long>(want.size()), 1,
-                                               1e-6));
+    EXPECT_TRUE(
+        skyweave::testing::pixels_near(bad_values, want, static_cast<long>(want.size()), 1, 1e-6));
     if (c.grid == Grid::kIdentity) {
       EXPECT_EQ(out.bad->pixels[12 * kN + 11], 1.0);
       EXPECT_TRUE(std::isnan(out.image.pixels[12 * kN + 11]));

@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/warp_outputs.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/warp_frames.h"
+#include "tests/support/run_program.h"
+#include "tests/support/warp_outputs.h"
 
 namespace warp_run {
 
 using skyweave::synth::FitsImageData;
 using skyweave::synth::FrameDescription;
-using skyweave::testing::ProgramResult;
 using skyweave::synth::TempDir;
+using skyweave::testing::ProgramResult;
 
 using Grid = skyweave::synth::WarpGrid;
 using GridSpec = skyweave::synth::WarpGridSpec;
@@ -34,9 +34,9 @@ inline const GridSpec& grid_named(Grid kind) { return skyweave::synth::warp_grid
 
 // How the input frame's header describes its world coordinates.
 enum class FrameHeader {
-  kCd,             // CD matrix, plain TAN
-  kCdZeroSip,      // CD matrix, "-SIP" CTYPEs, every A, B, AP, BP coefficient 0
-  kCdeltZeroSip,   // CDELT/CROTA2 and "-SIP" CTYPEs with zero coefficients
+  kCd,            // CD matrix, plain TAN
+  kCdZeroSip,     // CD matrix, "-SIP" CTYPEs, every A, B, AP, BP coefficient 0
+  kCdeltZeroSip,  // CDELT/CROTA2 and "-SIP" CTYPEs with zero coefficients
 };
 
 // An n x n frame of 1 arcsec pixels at (150, 2), BITPIX -64.

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/prf_maps.h"
@@ -25,6 +23,8 @@
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace {
 
@@ -51,10 +51,10 @@ struct RoundTripCase {
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 struct TrueStar {
-  double x, y;      // FITS pixel position in the frame
+  double x, y;          // FITS pixel position in the frame
   double grf_x, grf_y;  // the same in the GRF
-  double ra, dec;   // [deg]
-  double flux;      // [uJy]
+  double ra, dec;       // [deg]
+  double flux;          // [uJy]
 };
 
 // The GRF: 150 x 130 pixels of 1", rotated, surface brightness units.
@@ -105,8 +105,8 @@ std::vector<TrueStar> place_stars(const FrameDescription& frame, const FrameDesc
 
 std::string write_sources(const TempDir& d, const std::vector<TrueStar>& stars) {
   skyweave::synth::TarnTableSpec spec;
-  spec.columns = {{"RA", 22, "double"}, {"Dec", 22, "double"}, {"flux", 16, "real"},
-                  {"bckgrnd", 16, "real"}};
+  spec.columns = {
+      {"RA", 22, "double"}, {"Dec", 22, "double"}, {"flux", 16, "real"}, {"bckgrnd", 16, "real"}};
   char ra[32], dec[32], flux[32];
   for (const TrueStar& s : stars) {
     std::snprintf(ra, sizeof ra, "%.12f", s.ra);
@@ -154,7 +154,8 @@ Box grown(const Box& b, long by) { return {b.x0 - by, b.x1 + by, b.y0 - by, b.y1
 double box_sum(const skyweave::synth::FitsImageData& image, const Box& b) {
   double sum = 0.0;
   for (long y = b.y0; y <= b.y1; ++y) {
-    for (long x = b.x0; x <= b.x1; ++x) sum += image.pixels[static_cast<size_t>(y * image.nx() + x)];
+    for (long x = b.x0; x <= b.x1; ++x)
+      sum += image.pixels[static_cast<size_t>(y * image.nx() + x)];
   }
   return sum;
 }
@@ -171,7 +172,8 @@ double box_max_abs(const skyweave::synth::FitsImageData& image, const Box& b) {
 
 std::map<std::string, std::string> row_cells(const skyweave::testing::TarnCells& t, size_t r) {
   std::map<std::string, std::string> cells;
-  for (size_t c = 0; c < t.names.size() && c < t.rows[r].size(); ++c) cells[t.names[c]] = t.rows[r][c];
+  for (size_t c = 0; c < t.names.size() && c < t.rows[r].size(); ++c)
+    cells[t.names[c]] = t.rows[r][c];
   return cells;
 }
 
@@ -193,17 +195,19 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
     skyweave::synth::write_prf_map(
         d, "map.tbl",
         {"\\int Number_PRF = 1", "\\char PRF_Filename_1 = prf.fits",
-         "\\int ImageX = " + std::to_string(frame.nx), "\\int ImageY = " + std::to_string(frame.ny)},
+         "\\int ImageX = " + std::to_string(frame.nx),
+         "\\int ImageY = " + std::to_string(frame.ny)},
         {{1, static_cast<int>(frame.nx), static_cast<int>(frame.ny), 1, 1}});
   }
 
   // starpaint on sky coordinates with the PRF (and its radius).
   ProgramResult starpaint(std::vector<std::string> args) {
     const RoundTripCase& c = GetParam();
-    skyweave::synth::write_text_file(d.file("starpaint.nl"),
-                                     skyweave::synth::class_namelist("STARPAINT", {{"Input_RA_Dec", "1"}}));
-    std::vector<std::string> all = {"-n", "starpaint.nl", "-prfi", "map.tbl", "-prfXre", "5",
-                                    "-prfYre", "5", "-a", kAncillary};
+    skyweave::synth::write_text_file(
+        d.file("starpaint.nl"),
+        skyweave::synth::class_namelist("STARPAINT", {{"Input_RA_Dec", "1"}}));
+    std::vector<std::string> all = {"-n", "starpaint.nl", "-prfi", "map.tbl", "-prfXre",
+                                    "5",  "-prfYre",      "5",     "-a",      kAncillary};
     if (c.normalization_radius > 0.0) {
       all.insert(all.end(), {"-norm_rad", std::to_string(c.normalization_radius)});
     }
@@ -225,18 +229,25 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
       detections.push_back(r);
     }
     skyweave::synth::write_detection_table(d, "det.tbl", detections);
-    skyweave::synth::NamelistItems items = {
-        {"ImageListName", "added.lst"},   {"SigmaFilenameList", "unc.lst"},
-        {"InDetectList", "det.tbl"},      {"OutExtractList", "fit.tbl"},
-        {"InputType", "image_list"},      {"PRF_Map", "map.tbl"},
-        {"PRF_ResampleX_Factor", "5"},    {"PRF_ResampleY_Factor", "5"},
-        {"Ancillary_File_Path", kAncillary}, {"GRF_Filename", "grf.fits"},
-        {"Fitting_Area_X", "7"},          {"Fitting_Area_Y", "7"},
-        {"Background_Fit", "1"},          {"Output_RA_Dec", "1"}};
+    skyweave::synth::NamelistItems items = {{"ImageListName", "added.lst"},
+                                            {"SigmaFilenameList", "unc.lst"},
+                                            {"InDetectList", "det.tbl"},
+                                            {"OutExtractList", "fit.tbl"},
+                                            {"InputType", "image_list"},
+                                            {"PRF_Map", "map.tbl"},
+                                            {"PRF_ResampleX_Factor", "5"},
+                                            {"PRF_ResampleY_Factor", "5"},
+                                            {"Ancillary_File_Path", kAncillary},
+                                            {"GRF_Filename", "grf.fits"},
+                                            {"Fitting_Area_X", "7"},
+                                            {"Fitting_Area_Y", "7"},
+                                            {"Background_Fit", "1"},
+                                            {"Output_RA_Dec", "1"}};
     if (c.normalization_radius > 0.0) {
       items.push_back({"Normalization_Radius", std::to_string(c.normalization_radius)});
     }
-    skyweave::synth::write_text_file(d.file("starfit.nl"), skyweave::synth::class_namelist("STARFIT", items));
+    skyweave::synth::write_text_file(d.file("starfit.nl"),
+                                     skyweave::synth::class_namelist("STARFIT", items));
     return skyweave::testing::run_program("starfit", {"-n", "starfit.nl"}, d.path(), 30);
   }
 
@@ -284,7 +295,8 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
       for (long y = b.y0; y <= b.y1; ++y) {
         for (long x = b.x0; x <= b.x1; ++x) {
           const size_t i = static_cast<size_t>(y * sky.nx() + x);
-          worst = std::max(worst, std::fabs(pointless.pixels[i] - sky.pixels[i] + fitted_background));
+          worst =
+              std::max(worst, std::fabs(pointless.pixels[i] - sky.pixels[i] + fitted_background));
         }
       }
       EXPECT_LT(worst, 0.01 * box_max_abs(model, b));
@@ -297,7 +309,8 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
 };
 
 TEST_P(RoundTrip, StarfitRecoversWhatStarpaintPaintedAndThePointlessImageIsFlat) {
-  const ProgramResult paint = starpaint({"-i", "sky.lst", "-ie", "sources.tbl", "-op", "m_", "-opad", "a_"});
+  const ProgramResult paint =
+      starpaint({"-i", "sky.lst", "-ie", "sources.tbl", "-op", "m_", "-opad", "a_"});
   ASSERT_EQ(paint.exit_status, 0) << paint.output;
   const auto model = skyweave::synth::read_fits_image(d.file("m_sky.fits"));
   check_painted_flux(model);
@@ -305,7 +318,8 @@ TEST_P(RoundTrip, StarfitRecoversWhatStarpaintPaintedAndThePointlessImageIsFlat)
     // The distortion moves the stars well beyond the goal: a second or a
     // missing application in either program shows.
     double moved = 0.0;
-    for (const TrueStar& s : stars) moved = std::max(moved, std::hypot(s.x - s.grf_x, s.y - s.grf_y));
+    for (const TrueStar& s : stars)
+      moved = std::max(moved, std::hypot(s.x - s.grf_x, s.y - s.grf_y));
     ASSERT_GT(moved, 0.3);
   }
 
@@ -316,7 +330,8 @@ TEST_P(RoundTrip, StarfitRecoversWhatStarpaintPaintedAndThePointlessImageIsFlat)
   check_fitted_rows(table);
 
   // starfit's table painted back, its background with it.
-  const ProgramResult back = starpaint({"-i", "added.lst", "-ie", "fit.tbl", "-opl", "p_", "-back"});
+  const ProgramResult back =
+      starpaint({"-i", "added.lst", "-ie", "fit.tbl", "-opl", "p_", "-back"});
   ASSERT_EQ(back.exit_status, 0) << back.output;
   check_residuals(table, model, skyweave::synth::read_fits_image(d.file("p_a_sky.fits")));
 }
@@ -325,8 +340,11 @@ INSTANTIATE_TEST_SUITE_P(
     Prfs, RoundTrip,
     ::testing::Values(
         RoundTripCase{"square", GaussianPrf{101, 101, kFactor, 1.0, 1.0, 3.7}, 0.0, false},
-        RoundTripCase{"tall_with_radius", GaussianPrf{101, 81, kFactor, 1.0, 1.4, 3.7}, 12.0, false},
+        RoundTripCase{"tall_with_radius", GaussianPrf{101, 81, kFactor, 1.0, 1.4, 3.7}, 12.0,
+                      false},
         RoundTripCase{"square_on_sip", GaussianPrf{101, 101, kFactor, 1.0, 1.0, 3.7}, 0.0, true}),
-    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace

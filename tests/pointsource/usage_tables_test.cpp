@@ -13,8 +13,8 @@
 #include "pointsource/starpaint/starpaint.h"
 #include "pointsource/tilelink/tilelink.h"
 #include "starfit/descriptors.h"
-#include "tests/support/run_program.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 // This program runs no tool: the set-up hooks are never called.
 void USAGE() {}

@@ -14,8 +14,7 @@ namespace skyweave::testing {
 namespace {
 
 [[noreturn]] void exec_limited(const std::string& path, const std::vector<std::string>& args,
-                               const std::string& cwd, const ProgramLimits& limits,
-                               int write_fd) {
+                               const std::string& cwd, const ProgramLimits& limits, int write_fd) {
   int devnull = open("/dev/null", O_RDONLY);
   if (devnull >= 0) dup2(devnull, 0);
   dup2(write_fd, 1);

@@ -39,7 +39,9 @@ std::string harness_path(const std::string& name) {
   return env_or_default("SKYWEAVE_HARNESS_DIR", SKYWEAVE_DEFAULT_HARNESS_DIR) + "/" + name;
 }
 
-std::string source_dir() { return env_or_default("SKYWEAVE_SOURCE_DIR", SKYWEAVE_DEFAULT_SOURCE_DIR); }
+std::string source_dir() {
+  return env_or_default("SKYWEAVE_SOURCE_DIR", SKYWEAVE_DEFAULT_SOURCE_DIR);
+}
 
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args,
                           const std::string& cwd, unsigned time_limit_s) {

@@ -8,9 +8,9 @@
 namespace skyweave::testing {
 
 struct ProgramResult {
-  int exit_status = -1;   // the process exit status (0..255); -1 if it did not exit
-  int term_signal = 0;    // the signal that ended it, 0 if it exited
-  std::string output;     // standard output and standard error, interleaved
+  int exit_status = -1;  // the process exit status (0..255); -1 if it did not exit
+  int term_signal = 0;   // the signal that ended it, 0 if it exited
+  std::string output;    // standard output and standard error, interleaved
 };
 
 // Full path of a built program: $SKYWEAVE_BIN_DIR/<name> (by default the

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "synth/fits_readback.h"
-#include "tests/support/run_program.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace skyweave::testing {
 

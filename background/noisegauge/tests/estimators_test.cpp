@@ -140,7 +140,8 @@ std::vector<double> seeded_plane(double background_tilt, bool hot_pixels, std::u
   std::vector<double> plane(256 * 256);
   for (int y = 0; y < 256; ++y) {
     for (int x = 0; x < 256; ++x) {
-      plane[y * 256 + x] = background_tilt * (100.0 + 0.02 * x + 0.01 * y) + 5.0 * random.gaussian();
+      plane[y * 256 + x] =
+          background_tilt * (100.0 + 0.02 * x + 0.01 * y) + 5.0 * random.gaussian();
     }
   }
   if (hot_pixels) {
@@ -201,9 +202,9 @@ TEST(NoisegaugeEstimators, SignalToNoiseOfPureNoiseHasUnitRms) {
   std::vector<double> plane = seeded_plane(0.0, false, 815);
   std::vector<double> noise(plane.size(), 0.0);
   std::vector<int> bad(64);
-  ASSERT_EQ(FillGrid(plane.data(), 256, 256, noise.data(), 32, 32, bad.data(), calculateSigma, 0,
-                     1.0f),
-            kFillGridDone);
+  ASSERT_EQ(
+      FillGrid(plane.data(), 256, 256, noise.data(), 32, 32, bad.data(), calculateSigma, 0, 1.0f),
+      kFillGridDone);
   BiLinearInterp(noise.data(), 256, 256, 32, 32, 0);
   EdgeExtrapolate(noise.data(), 256, 256, 32, 32, 0);
   ComputeSNR(plane.data(), noise.data(), static_cast<long>(plane.size()));

@@ -90,8 +90,8 @@ TEST(NoisegaugeImages, ALogNamedLikeTheInputLeavesTheInputWhole) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
   const std::string before = bytes();
-  const auto result = run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "snr.fits", "-den", "1",
-                                                  "-l", "in.fits"});
+  const auto result =
+      run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "snr.fits", "-den", "1", "-l", "in.fits"});
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_EQ(bytes(), before);
   EXPECT_NE(result.output.find("Program NOISEGAUGE"), std::string::npos) << result.output;
@@ -101,9 +101,9 @@ TEST(NoisegaugeImages, LastOfThreePlanes) {
   TempDir dir;
   const FrameDescription frame = noise_frame(64, 64, 3);
   skyweave::synth::write_frame(dir.file("cube.fits"), frame);
-  const auto result = run_noisegauge(dir.path(), {"-i", "cube.fits", "-o", "snr.fits", "-on",
-                                                  "noise.fits", "-den", "2", "-sx", "16", "-sy",
-                                                  "16", "-z", "3"});
+  const auto result =
+      run_noisegauge(dir.path(), {"-i", "cube.fits", "-o", "snr.fits", "-on", "noise.fits", "-den",
+                                  "2", "-sx", "16", "-sy", "16", "-z", "3"});
   ASSERT_EQ(result.exit_status, 0) << result.output;
   const FitsImageData snr = read_fits_image(dir.file("snr.fits"));
   const FitsImageData noise = read_fits_image(dir.file("noise.fits"));
@@ -132,8 +132,8 @@ TEST(NoisegaugeImages, ModelNoiseAndReadNoiseImage) {
   };
   const Row rows[] = {{{"-r", "10"}, 0}, {{"-ri", "rn.fits"}, 0}, {{"-ri", "rn2.fits"}, 0x56}};
   for (const Row& row : rows) {
-    std::vector<std::string> args = {"-i", "flat.fits", "-o", "snr.fits", "-on", "noise.fits",
-                                     "-den", "4", "-g", "5", "-c", "20"};
+    std::vector<std::string> args = {"-i",   "flat.fits", "-o", "snr.fits", "-on", "noise.fits",
+                                     "-den", "4",         "-g", "5",        "-c",  "20"};
     args.insert(args.end(), row.extra.begin(), row.extra.end());
     std::remove(dir.file("noise.fits").c_str());
     const auto result = run_noisegauge(dir.path(), args);
@@ -180,9 +180,9 @@ TEST(NoisegaugeImages, TooManyMaskedPixelsWriteNothing) {
     std::vector<skyweave::synth::MaskBits> bits;
     for (int k = 0; k < row.masked; ++k) bits.push_back({k / 5, k % 5, 16384});
     skyweave::synth::write_mask(dir.file("pmask.fits"), frame, bits);
-    const auto result = run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "snr.fits", "-on",
-                                                    "noise.fits", "-den", "1", "-sx", "5", "-sy",
-                                                    "5", "-p", "pmask.fits"});
+    const auto result =
+        run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "snr.fits", "-on", "noise.fits", "-den",
+                                    "1", "-sx", "5", "-sy", "5", "-p", "pmask.fits"});
     EXPECT_EQ(result.exit_status, row.exit_status) << result.output;
     EXPECT_NE(result.output.find(row.status_line), std::string::npos) << result.output;
     EXPECT_FALSE(exists(dir.file("snr.fits")));
@@ -223,9 +223,8 @@ TEST(NoisegaugeImages, IntegerInputAndSecondRun) {
   frame.unsigned16 = true;
   frame.background = 1000.0;
   skyweave::synth::write_frame(dir.file("in.fits"), frame);
-  auto result = run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "snr.fits", "-on",
-                                            "noise.fits", "-den", "1", "-sx", "8", "-sy", "8",
-                                            "-z", "2"});
+  auto result = run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "snr.fits", "-on", "noise.fits",
+                                            "-den", "1", "-sx", "8", "-sy", "8", "-z", "2"});
   ASSERT_EQ(result.exit_status, 0) << result.output;
   const FitsImageData snr = read_fits_image(dir.file("snr.fits"));
   const FitsImageData noise = read_fits_image(dir.file("noise.fits"));
@@ -237,8 +236,8 @@ TEST(NoisegaugeImages, IntegerInputAndSecondRun) {
   }
   expect_snr_is_image_over_noise(skyweave::synth::frame_pixels(frame), snr, noise);
 
-  result = run_noisegauge(dir.path(), {"-i", "snr.fits", "-o", "snr2.fits", "-den", "4", "-z",
-                                       "3"});
+  result =
+      run_noisegauge(dir.path(), {"-i", "snr.fits", "-o", "snr2.fits", "-den", "4", "-z", "3"});
   ASSERT_EQ(result.exit_status, 0) << result.output;
   const std::vector<std::string> cards = skyweave::synth::read_fits_cards(dir.file("snr2.fits"));
   EXPECT_EQ(count_cards(cards, "SNRVERSN"), 1);

@@ -79,10 +79,13 @@ TEST(NoisegaugeParameters, ChecksCodesAndEcho) {
         "Gain2 = 2.500000 \n", "Gain4 = 3.000000 \n",
         "Gain Channel 1 = 3.000000 Channel 2 = 2.500000 Channel 3 = 3.000000 Channel 4 = "
         "3.000000\n"}},
-      {"the model with a gain of 0", {"-i", "in.fits", "-o", "snr.fits", "-den", "4", "-g", "0"},
-       0x250049, {"noisegauge_parse_args: Error -g <gain> must be greater than 0 \n"}},
+      {"the model with a gain of 0",
+       {"-i", "in.fits", "-o", "snr.fits", "-den", "4", "-g", "0"},
+       0x250049,
+       {"noisegauge_parse_args: Error -g <gain> must be greater than 0 \n"}},
       {"the model with one negative channel gain",
-       {"-i", "in.fits", "-o", "snr.fits", "-den", "4", "-g3", "-1"}, 0x250049,
+       {"-i", "in.fits", "-o", "snr.fits", "-den", "4", "-g3", "-1"},
+       0x250049,
        {"noisegauge_parse_args: Error -g <gain> must be greater than 0 \n"}},
       {"flags set, not toggled",
        {"-i", "none.fits", "-o", "snr.fits", "-den", "2", "-v", "-v", "-vv", "-b"},
@@ -93,10 +96,14 @@ TEST(NoisegaugeParameters, ChecksCodesAndEcho) {
        {"-i", "in.fits", "stray", "-o", "snr.fits", "-den", "1"},
        0x250047,
        {"   Previous argument = in.fits\n   Current argument = stray\n"}},
-      {"a missing value", {"-i", "in.fits", "-o", "snr.fits", "-den", "1", "-z"}, 0,
+      {"a missing value",
+       {"-i", "in.fits", "-o", "snr.fits", "-den", "1", "-z"},
+       0,
        {"noisegauge_parse_args: -z <data_plane> missing argument\n"}},
-      {"a missing namelist", {"-n", "absent.nl", "-i", "in.fits", "-o", "snr.fits", "-den", "1"},
-       0x1C0046, {"noisegauge_parse_namelist: Error opening file absent.nl\n"}},
+      {"a missing namelist",
+       {"-n", "absent.nl", "-i", "in.fits", "-o", "snr.fits", "-den", "1"},
+       0x1C0046,
+       {"noisegauge_parse_namelist: Error opening file absent.nl\n"}},
   };
   for (const ParameterRow& row : rows) {
     const auto result = run_noisegauge(dir.path(), row.args);
@@ -136,11 +143,13 @@ TEST(NoisegaugeParameters, NamelistRun) {
   EXPECT_TRUE(contains(result.output, "noisegauge_output_noise: Writing data\n"));
   EXPECT_TRUE(exists(dir.file("noise.fits")));
   const std::string log = skyweave::synth::read_text_file(dir.file("run.log"));
-  EXPECT_TRUE(contains(log, "Namelist File  = run.nl\nInput FITS Image = in.fits\n"
-                            "Noise Image = noise.fits\nDenominator type = DATASCALE\n"
-                            "Sample box length = 8\nSample box height = 8\n"));
-  EXPECT_TRUE(contains(log, "noisegauge Status Message      0x0000\n"
-                            "Normal exit from Function 0x0000: NOISEGAUGE_MAIN\n"));
+  EXPECT_TRUE(contains(log,
+                       "Namelist File  = run.nl\nInput FITS Image = in.fits\n"
+                       "Noise Image = noise.fits\nDenominator type = DATASCALE\n"
+                       "Sample box length = 8\nSample box height = 8\n"));
+  EXPECT_TRUE(contains(log,
+                       "noisegauge Status Message      0x0000\n"
+                       "Normal exit from Function 0x0000: NOISEGAUGE_MAIN\n"));
   EXPECT_TRUE(contains(log, "Program NOISEGAUGE, version 1.5, terminated\n\n"));
 }
 
@@ -152,8 +161,9 @@ TEST(NoisegaugeParameters, CodesNamedFromTheSuiteFolder) {
   const auto result = skyweave::testing::run_program(
       "noisegauge", {"-i", "in.fits", "-o", "snr.fits", "-den", "1"}, dir.path());
   EXPECT_EQ(result.exit_status, 0) << result.output;
-  EXPECT_TRUE(contains(result.output, "noisegauge Status Message      0x0000\n"
-                                      "Normal exit from Function 0x0000: NOISEGAUGE_MAIN\n"))
+  EXPECT_TRUE(contains(result.output,
+                       "noisegauge Status Message      0x0000\n"
+                       "Normal exit from Function 0x0000: NOISEGAUGE_MAIN\n"))
       << result.output;
   EXPECT_TRUE(exists(dir.file("snr.fits")));
 }
@@ -166,9 +176,10 @@ TEST(NoisegaugeParameters, MissingCodeFileAfterAGoodRun) {
       skyweave::testing::copy_program("noisegauge", dir.path()),
       {"-i", "in.fits", "-o", "snr.fits", "-den", "1", "-a", dir.file("none")}, dir.path());
   EXPECT_EQ(result.exit_status, 0xFF) << result.output;
-  EXPECT_TRUE(contains(result.output, "noisegauge_log_writer: Could not open noisegauge_errcodes.h\n"
-                                      "noisegauge Status Message      0xefff\n"
-                                      "ERRCODE_FILE_NOT_FOUND from Function 0x0000: LOG_WRITER\n"))
+  EXPECT_TRUE(contains(result.output,
+                       "noisegauge_log_writer: Could not open noisegauge_errcodes.h\n"
+                       "noisegauge Status Message      0xefff\n"
+                       "ERRCODE_FILE_NOT_FOUND from Function 0x0000: LOG_WRITER\n"))
       << result.output;
   EXPECT_TRUE(exists(dir.file("snr.fits")));
 }
@@ -189,8 +200,8 @@ TEST(NoisegaugeParameters, LongNamesAndUnsetVariables) {
 
   ::unsetenv("NOISEGAUGE_TEST_UNSET");
   ASSERT_EQ(std::system(("mkdir -p " + dir.file("out")).c_str()), 0);
-  result = run_noisegauge(dir.path(), {"-i", "in.fits", "-o", "out/$NOISEGAUGE_TEST_UNSET/snr.fits",
-                                       "-den", "1"});
+  result = run_noisegauge(
+      dir.path(), {"-i", "in.fits", "-o", "out/$NOISEGAUGE_TEST_UNSET/snr.fits", "-den", "1"});
   EXPECT_EQ(result.exit_status, FILE_NOT_CREATED) << result.output;
   EXPECT_TRUE(contains(result.output, "Output Image = out/$NOISEGAUGE_TEST_UNSET/snr.fits\n"));
   EXPECT_TRUE(contains(result.output, "from Function 0x0015: NOISEGAUGE_OUTPUT\n"));

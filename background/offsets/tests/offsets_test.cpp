@@ -14,13 +14,13 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -260,7 +260,8 @@ TEST(OffsetTwins, AnOutputListOverTheOffsetTableIsRefused) {
   EXPECT_NE(r.output.find("Error in opening Output Img list File corr_images.lst\n"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("offsetpeel Error Message      0x0011: FOPEN_FAILED."), std::string::npos);
+  EXPECT_NE(r.output.find("offsetpeel Error Message      0x0011: FOPEN_FAILED."),
+            std::string::npos);
   EXPECT_EQ(skyweave::synth::read_text_file(s.dir + "/corr_images.lst"), table);
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir));
 }
@@ -328,13 +329,15 @@ TEST(OffsetTwins, UnopenableImageAndWriteDataCode) {
 TEST(OffsetTwins, NamelistSectionsAndKeys) {
   for (const auto& [twin, section, other] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"offsetpeel", "OFFSETPEEL", "OFFSETPILE"}, {"offsetpile", "OFFSETPILE", "OFFSETPEEL"}}) {
+           {"offsetpeel", "OFFSETPEEL", "OFFSETPILE"},
+           {"offsetpile", "OFFSETPILE", "OFFSETPEEL"}}) {
     SCOPED_TRACE(twin);
     skyweave::synth::TempDir dir;
     const Set s = write_set(dir.path());
-    const skyweave::synth::NamelistItems items = {
-        {"Comment", "'offsets'"}, {"IMAGE_FNAMES_IN", "'images.lst'"},
-        {"TBL_IN", "'off.tbl'"}, {"PREFIX", "'nl'"}};
+    const skyweave::synth::NamelistItems items = {{"Comment", "'offsets'"},
+                                                  {"IMAGE_FNAMES_IN", "'images.lst'"},
+                                                  {"TBL_IN", "'off.tbl'"},
+                                                  {"PREFIX", "'nl'"}};
     skyweave::synth::write_text_file(s.dir + "/own.nl",
                                      skyweave::synth::pipeline_namelist(section, items));
     skyweave::synth::write_text_file(s.dir + "/other.nl",
@@ -382,8 +385,8 @@ TEST(OffsetTwins, LaterRowFailureKeepsPrefixOutputsAndNoInPlaceUpdate) {
     fs::remove(s.images[1]);  // Image_id 2, the fourth row
     const auto before = skyweave::testing::folder_files(s.dir);
     const auto data_before = skyweave::testing::folder_files(s.dir + "/data");
-    const auto r = run("offsetpeel", s, prefix ? std::vector<std::string>{"-o", "p"}
-                                               : std::vector<std::string>{});
+    const auto r = run("offsetpeel", s,
+                       prefix ? std::vector<std::string>{"-o", "p"} : std::vector<std::string>{});
     EXPECT_EQ(r.exit_status, 64) << r.output;
     if (!prefix) {
       skyweave::testing::expect_folder_kept(data_before,
@@ -401,8 +404,7 @@ TEST(OffsetTwins, LaterRowFailureKeepsPrefixOutputsAndNoInPlaceUpdate) {
     EXPECT_EQ(skyweave::synth::read_text_file(s.dir + "/p_images.lst"),
               "p_f1.fits\np_f3.fits\np_f5.fits\n");
     finished.push_back("p_images.lst");
-    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir),
-                                          finished);
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(s.dir), finished);
     skyweave::testing::expect_folder_kept(data_before,
                                           skyweave::testing::folder_files(s.dir + "/data"));
   }
@@ -418,8 +420,10 @@ TEST(OffsetTwins, ImageReachedTwiceInPlaceIsRefusedBeforeAnyWrite) {
   };
   const Case cases[] = {
       {"the same name twice", nullptr},
-      {"a symbolic link", [](const std::string& f, const std::string& o) { fs::create_symlink(f, o); }},
-      {"a hard link", [](const std::string& f, const std::string& o) { fs::create_hard_link(f, o); }},
+      {"a symbolic link",
+       [](const std::string& f, const std::string& o) { fs::create_symlink(f, o); }},
+      {"a hard link",
+       [](const std::string& f, const std::string& o) { fs::create_hard_link(f, o); }},
   };
   for (const char* twin : {"offsetpeel", "offsetpile"}) {
     for (const Case& c : cases) {

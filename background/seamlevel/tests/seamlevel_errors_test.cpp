@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "background/seamlevel/tests/seamlevel_fixture.h"
-#include "tests/support/folder_files.h"
 #include "synth/fits_frames.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
 
 namespace {
 
@@ -33,21 +33,20 @@ struct ErrorCase {
   const char* name;
   // Prepares the set's folder and returns the arguments.
   std::function<std::vector<std::string>(const SkySet&)> setup;
-  const char* message;   // "0x%04x: NAME"
+  const char* message;  // "0x%04x: NAME"
   const char* function;
-  const char* key;       // a line the failure prints
+  const char* key;  // a line the failure prints
 };
 
 std::vector<std::string> standard(const SkySet& s) {
-  return {"-i", s.regridded_list, "-d", s.frame_list, "-u", s.unc_list, "-t", "off.tbl",
-          "-o", "c"};
+  return {"-i", s.regridded_list, "-d", s.frame_list, "-u", s.unc_list, "-t", "off.tbl", "-o", "c"};
 }
 
 void rewrite_regridded(const SkySet& s, int k, const std::vector<std::string>& omit,
                        const std::vector<float>& values, long nx, long ny) {
   const auto grid = skyweave::synth::grf_grid(40, 40);
-  auto frame = skyweave::synth::regridded_frame(grid, s.placed[static_cast<std::size_t>(k)].x_offset,
-                                                0, nx, ny);
+  auto frame = skyweave::synth::regridded_frame(
+      grid, s.placed[static_cast<std::size_t>(k)].x_offset, 0, nx, ny);
   frame.omit_keywords = omit;
   skyweave::synth::write_float_image(s.regridded[static_cast<std::size_t>(k)], frame, values);
 }
@@ -57,7 +56,9 @@ const std::vector<ErrorCase> kCases = {
      "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS",
      "Error in command line arguments; required input not complete.\n"},
     {"missing namelist",
-     [](const SkySet&) { return std::vector<std::string>{"-n", "none.nl"}; },
+     [](const SkySet&) {
+       return std::vector<std::string>{"-n", "none.nl"};
+     },
      "0x0011: FOPEN_FAILED", "0x001c: NAMELIST",
      "seamlvl_parse_namelist: Error opening file none.nl\n"},
     {"namelist without the section",
@@ -71,9 +72,9 @@ const std::vector<ErrorCase> kCases = {
     {"no frame list to correct",
      [](const SkySet& s) {
        skyweave::synth::write_text_file(
-           s.dir + "/only.nl", skyweave::synth::pipeline_namelist(
-                                   "SEAMLEVELIN", {{"IMAGE_FNAMES_IN", s.regridded_list},
-                                                   {"TABLE_OUT", "off.tbl"}}));
+           s.dir + "/only.nl",
+           skyweave::synth::pipeline_namelist(
+               "SEAMLEVELIN", {{"IMAGE_FNAMES_IN", s.regridded_list}, {"TABLE_OUT", "off.tbl"}}));
        return std::vector<std::string>{"-n", "only.nl", "-o", "c"};
      },
      "0x0011: FOPEN_FAILED", "0x0006: GET_FLIST", " get_list : cannot open file: \n"},

@@ -93,7 +93,8 @@ SkySet write_sky_set(const std::string& dir, const SkySpec& spec) {
   skyweave::synth::SeededRandom rng(spec.seed);
   std::vector<PlacedFrame> placed;
   for (const SkyFrame& f : spec.frames) placed.push_back(place(spec, f, &rng));
-  for (const PixelBlock& b : spec.blocks) apply_block(b, &placed[static_cast<std::size_t>(b.frame)]);
+  for (const PixelBlock& b : spec.blocks)
+    apply_block(b, &placed[static_cast<std::size_t>(b.frame)]);
   const auto grid = skyweave::synth::grf_grid(spec.grid, spec.grid);
   const skyweave::synth::RegriddedSet rs = skyweave::synth::write_placed_frames(dir, grid, placed);
   SkySet set;

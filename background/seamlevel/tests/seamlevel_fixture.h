@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/regridded_frames.h"
+#include "tests/support/run_program.h"
 
 namespace seamtest {
 
 struct SkyFrame {
-  int x = 0, y = 0;          // GRF offset (TWRPOFFX, TWRPOFFY)
+  int x = 0, y = 0;  // GRF offset (TWRPOFFX, TWRPOFFY)
   int nx = 100, ny = 100;
-  double offset = 0.0;       // injected background offset
+  double offset = 0.0;  // injected background offset
 };
 
 // A block of frame pixels set to NaN (nan) or raised by `add`.
@@ -29,14 +29,14 @@ struct PixelBlock {
 
 struct SkySpec {
   std::vector<SkyFrame> frames;
-  long grid = 1000;                   // GRF of grid x grid pixels
+  long grid = 1000;                      // GRF of grid x grid pixels
   double a0 = 20.0, ax = 0.5, ay = 0.3;  // sky a0 + ax X + ay Y on the GRF
-  double sigma = 0.0;                 // Gaussian noise per pixel
+  double sigma = 0.0;                    // Gaussian noise per pixel
   std::uint64_t seed = 7;
-  double unc = 1.0;                   // uncertainty of every pixel; < 0: no images
+  double unc = 1.0;  // uncertainty of every pixel; < 0: no images
   std::vector<PixelBlock> blocks;
-  int zero_bitpix = -64;              // pixel type of the frames to correct
-  long zero_nz = 0;                   // planes of those (0: two axes)
+  int zero_bitpix = -64;  // pixel type of the frames to correct
+  long zero_nz = 0;       // planes of those (0: two axes)
 };
 
 struct SkySet {

@@ -79,7 +79,8 @@ TEST(SeamlevelMeasure, PixelRulesOfTheFormsAndModes) {
       {"dense mean", PairMode::kMean, false, 1, 0.5,
        "img 0 ovlp 1 indxi 1 indxo 1\nimg 5.000000 ovlp 1.000000 unc 0.000000 ovlpu 0.000000\n"},
       {"sparse mean", PairMode::kMean, true, 2, 0.5 + 1.0 / 8.0,
-       "WARNING: Unc's = 0 in overlap area, not an allowed value. \nimg 0 ovlp 1 indxi 1 indxo 1\n"},
+       "WARNING: Unc's = 0 in overlap area, not an allowed value. \nimg 0 ovlp 1 indxi 1 indxo "
+       "1\n"},
       {"dense median", PairMode::kMedian, false, 1, 0.5, ""},
       {"sparse median", PairMode::kMedian, true, 1, 0.5, ""},
   };

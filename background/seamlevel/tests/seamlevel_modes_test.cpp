@@ -48,9 +48,7 @@ struct ModeRun {
   double offset(int k) const { return seamtest::corrected_offset(set, "c", k); }
   // Frame k's offset against the anchor's, the last frame: the solution
   // before the cluster's offsets are centred on zero.
-  double solved(int k) const {
-    return offset(k) - offset(static_cast<int>(set.frames.size()) - 1);
-  }
+  double solved(int k) const { return offset(k) - offset(static_cast<int>(set.frames.size()) - 1); }
 };
 
 ModeRun run(const std::string& dir, const SkySpec& spec, std::vector<std::string> extra) {
@@ -77,8 +75,8 @@ const std::vector<ModeCase> kCases = {
      [](const std::string& dir) {
        const ModeRun r = run(dir, pair_spec(0.0), {});
        ASSERT_EQ(r.result.exit_status, 0) << r.result.output;
-       EXPECT_TRUE(has(r.result.output,
-                       " matrix elems computed for image 0  zvec 5000 diag 2500 \n"))
+       EXPECT_TRUE(
+           has(r.result.output, " matrix elems computed for image 0  zvec 5000 diag 2500 \n"))
            << r.result.output;
        // The pixels are floats: 2 holds to their rounding.
        EXPECT_NEAR(r.solved(0), 2.0, 1e-6);

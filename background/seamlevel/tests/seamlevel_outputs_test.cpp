@@ -10,10 +10,10 @@
 
 #include "background/seamlevel/tests/seamlevel_fixture.h"
 #include "support/table/tarn.h"
-#include "tests/support/folder_files.h"
 #include "synth/fits_readback.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
 
 namespace {
 
@@ -84,11 +84,15 @@ TEST(SeamlevelNames, TablesAndFramesAreNamedFromTheirFileParts) {
     std::vector<std::string> written;  // new files, relative to the set's folder
   };
   const std::vector<Case> cases = {
-      {"offsets.tbl, 3 clusters", 3, {"-t", "offsets.tbl"},
+      {"offsets.tbl, 3 clusters",
+       3,
+       {"-t", "offsets.tbl"},
        {"offsets.tbl", "offsets_1.tbl", "offsets_2.tbl", "offsets_3.tbl"}},
       {"no dot, 2 clusters", 2, {"-t", "offsets"}, {"offsets", "offsets_1", "offsets_2"}},
       {"dot in the folder only", 2, {"-t", "./offsets"}, {"offsets", "offsets_1", "offsets_2"}},
-      {"dotted folder", 2, {"-t", "out.d/offsets"},
+      {"dotted folder",
+       2,
+       {"-t", "out.d/offsets"},
        {"out.d/offsets", "out.d/offsets_1", "out.d/offsets_2"}},
       {"prefix with a folder", 1, {"-o", "out/bg"}, {"out/bg_zero_1.fits", "out/bg_zero_2.fits"}},
       {"empty prefix: tables only", 1, {"-t", "t.tbl"}, {"t.tbl"}},

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -55,17 +55,26 @@ TEST(SeamlevelParams, RequiredInputAndSyntaxRules) {
   const std::vector<Case> cases = {
       {"-i without -d", {"-i", "a.lst"}, kIncomplete},
       {"-d without -i", {"-d", "a.lst"}, kIncomplete},
-      {"bare word", {"-i", "a.lst", "-d", "b.lst", "stray"}, "parse_args: command line syntax error\n"},
-      {"value missing at the end", {"-i", "a.lst", "-d"}, "parse_args: command line syntax error\n"},
-      {"unknown option", {"-i", "none.lst", "-d", "none.lst", "-x"},
+      {"bare word",
+       {"-i", "a.lst", "-d", "b.lst", "stray"},
+       "parse_args: command line syntax error\n"},
+      {"value missing at the end",
+       {"-i", "a.lst", "-d"},
+       "parse_args: command line syntax error\n"},
+      {"unknown option",
+       {"-i", "none.lst", "-d", "none.lst", "-x"},
        "seamlvl_parse_args: unknown argument\n"},
-      {"a weight of -1", {"-i", "a.lst", "-d", "b.lst", "-w", "-1"},
+      {"a weight of -1",
+       {"-i", "a.lst", "-d", "b.lst", "-w", "-1"},
        "WEIGHT = -1 must be a finite number of 0 or more.\n"},
-      {"a weight of inf", {"-i", "a.lst", "-d", "b.lst", "-w", "inf"},
+      {"a weight of inf",
+       {"-i", "a.lst", "-d", "b.lst", "-w", "inf"},
        "WEIGHT = inf must be a finite number of 0 or more.\n"},
-      {"a weight that is no number", {"-i", "a.lst", "-d", "b.lst", "-w", "abc"},
+      {"a weight that is no number",
+       {"-i", "a.lst", "-d", "b.lst", "-w", "abc"},
        "seamlvl_parse_args: value of -w is not a number: abc\n"},
-      {"a count that is no number", {"-i", "a.lst", "-d", "b.lst", "-m", "x4"},
+      {"a count that is no number",
+       {"-i", "a.lst", "-d", "b.lst", "-m", "x4"},
        "seamlvl_parse_args: value of -m is not a number: x4\n"},
   };
   for (const Case& c : cases) {
@@ -82,9 +91,10 @@ TEST(SeamlevelParams, NamelistValuesAndTheVerboseEcho) {
   skyweave::synth::TempDir dir;
   skyweave::synth::write_text_file(
       dir.file("s.nl"),
-      skyweave::synth::pipeline_namelist(
-          "SEAMLEVELIN", {{"IMAGE_FNAMES_IN", "none.lst"}, {"IMAGE_FNAMES_UNC_IN", "u.lst"},
-                          {"verbose", "1"}, {"Comment", "'ignored'"}}));
+      skyweave::synth::pipeline_namelist("SEAMLEVELIN", {{"IMAGE_FNAMES_IN", "none.lst"},
+                                                         {"IMAGE_FNAMES_UNC_IN", "u.lst"},
+                                                         {"verbose", "1"},
+                                                         {"Comment", "'ignored'"}}));
   auto r = run_program("seamlevel", {"-n", "s.nl", "-verbose", "-v"}, dir.path());
   EXPECT_TRUE(has(r.output,
                   "seamlvl_parse_namelist: Namelist File = \ts.nl\n"
@@ -113,11 +123,12 @@ TEST(SeamlevelParams, AnOffsetBeyondTheGrfPixelRangeIsRefused) {
                                      skyweave::synth::regridded_frame(grid, 2147483647, 0, 8, 8),
                                      std::vector<float>(64, 1.0f));
   skyweave::synth::write_list_file(dir.file("r.lst"), {"r1.fits", "r2.fits"});
-  const auto r = run_program("seamlevel", {"-i", "r.lst", "-d", "r.lst", "-t", "off.tbl", "-o",
-                                           "corr"}, dir.path(), 30);
+  const auto r = run_program(
+      "seamlevel", {"-i", "r.lst", "-d", "r.lst", "-t", "off.tbl", "-o", "corr"}, dir.path(), 30);
   EXPECT_EQ(r.exit_status, 64) << r.output;
-  EXPECT_TRUE(has(r.output, "read_geom: TWRPOFFX = 2147483647, TWRPOFFY = 0 place [r2.fits] "
-                            "outside the GRF pixel range\n"))
+  EXPECT_TRUE(has(r.output,
+                  "read_geom: TWRPOFFX = 2147483647, TWRPOFFY = 0 place [r2.fits] "
+                  "outside the GRF pixel range\n"))
       << r.output;
   EXPECT_TRUE(has(r.output, "seamlvl Error Message      0x0016")) << r.output;
   EXPECT_TRUE(has(r.output, "seamlvl Error in Function  0x0005")) << r.output;

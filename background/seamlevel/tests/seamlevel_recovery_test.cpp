@@ -21,8 +21,8 @@ using seamtest::SkySpec;
 // position 3 and two frames far away forming a second cluster.
 SkySpec mosaic_spec(double sigma) {
   SkySpec s;
-  s.frames = {{0, 0, 100, 100, 3.0},     {50, 0, 100, 100, -1.0},  {500, 500, 100, 100, 7.0},
-              {0, 50, 100, 100, 0.5},    {50, 50, 100, 100, -2.5}, {800, 0, 100, 100, 1.5},
+  s.frames = {{0, 0, 100, 100, 3.0},   {50, 0, 100, 100, -1.0},  {500, 500, 100, 100, 7.0},
+              {0, 50, 100, 100, 0.5},  {50, 50, 100, 100, -2.5}, {800, 0, 100, 100, 1.5},
               {850, 0, 100, 100, -0.7}};
   s.sigma = sigma;
   s.blocks = {{0, 60, 60, 5, 5, true, 0.0}};  // in the overlap of all four
@@ -108,11 +108,10 @@ TEST(SeamlevelRecovery, NoiseFreeMosaicGivesTheInjectedDifferences) {
 TEST(SeamlevelClusters, TablesPerClusterAndTheIsolatedFrameCopied) {
   skyweave::synth::TempDir dir;
   const SkySet set = seamtest::write_sky_set(dir.path(), mosaic_spec(1.0));
-  const auto r = skyweave::testing::run_program(
-      "seamlevel",
-      {"-i", set.regridded_list, "-d", set.regridded_list, "-u", set.unc_list, "-t", "off.tbl",
-       "-o", "c"},
-      set.dir, 60);
+  const auto r = skyweave::testing::run_program("seamlevel",
+                                                {"-i", set.regridded_list, "-d", set.regridded_list,
+                                                 "-u", set.unc_list, "-t", "off.tbl", "-o", "c"},
+                                                set.dir, 60);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_NE(r.output.find("Image # 3 {" + set.regridded[2] +
                           "] is a disconnected image. Output = input. \n"),

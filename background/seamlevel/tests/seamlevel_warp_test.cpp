@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/warp_outputs.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
+#include "synth/synthsky.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
-#include "synth/synthsky.h"
+#include "tests/support/run_program.h"
+#include "tests/support/warp_outputs.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST(SeamlevelWarp, RegriddedFramesGiveTheInjectedOffsetsBack) {
   auto r = skyweave::testing::run_program("refgrid", {"-i", "data/frames.tbl", "-o", "grf.tbl"},
                                           dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  r = skyweave::testing::run_tesswarp(dir, {"-id", "data/frames.lst", "-iu", "data/uncs.lst",
-                                            "-fi", "grf.tbl", "-o", "interp", "-c", "cov"});
+  r = skyweave::testing::run_tesswarp(dir, {"-id", "data/frames.lst", "-iu", "data/uncs.lst", "-fi",
+                                            "grf.tbl", "-o", "interp", "-c", "cov"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   // Noise-free frames have zero uncertainties, which no pixel may use: the
   // run goes without them.
@@ -47,18 +47,21 @@ TEST(SeamlevelWarp, RegriddedFramesGiveTheInjectedOffsetsBack) {
     regridded.push_back("interp_" + name);
   }
   skyweave::synth::write_list_file(dir.file("regridded.lst"), regridded);
-  r = skyweave::testing::run_program("seamlevel",
-                                     {"-q", "-i", "regridded.lst", "-d", "regridded.lst", "-o", "level"},
-                                     dir.path(), 60);
+  r = skyweave::testing::run_program(
+      "seamlevel", {"-q", "-i", "regridded.lst", "-d", "regridded.lst", "-o", "level"}, dir.path(),
+      60);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   std::vector<double> solved;
   for (int i = 0; i < spec.frames; ++i) {
-    const auto cards = skyweave::synth::read_fits_cards(dir.file("level_" + regridded[static_cast<std::size_t>(i)]));
+    const auto cards = skyweave::synth::read_fits_cards(
+        dir.file("level_" + regridded[static_cast<std::size_t>(i)]));
     const auto cluster = skyweave::synth::keyword_long(cards, "CLUSTER");
     ASSERT_EQ(cluster, 1L) << "frame " << i;
     // The keyword is a single-precision copy; the frame holds the offset in full.
-    const auto in = skyweave::synth::read_fits_image(dir.file(regridded[static_cast<std::size_t>(i)]));
-    const auto out = skyweave::synth::read_fits_image(dir.file("level_" + regridded[static_cast<std::size_t>(i)]));
+    const auto in =
+        skyweave::synth::read_fits_image(dir.file(regridded[static_cast<std::size_t>(i)]));
+    const auto out = skyweave::synth::read_fits_image(
+        dir.file("level_" + regridded[static_cast<std::size_t>(i)]));
     double offset = 0.0;
     for (std::size_t p = 0; p < in.pixels.size(); ++p) {
       if (in.pixels[p] == in.pixels[p]) {

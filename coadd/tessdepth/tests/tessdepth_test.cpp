@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "coadd/tessdepth/tessdepth.h"
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
-#include "tests/support/run_program.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ std::vector<PlacedFrame> frames() {
 const skyweave::synth::FrameDescription kGrid = skyweave::synth::grf_grid(20, 10);
 
 ProgramResult tessdepth(const TempDir& dir, std::vector<std::string> more) {
-  std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "d.tbl",
-                                   "-tx", "10", "-ty", "10"};
+  std::vector<std::string> args = {"-f",    "grf.tbl", "-g", "geom.tbl", "-to",
+                                   "d.tbl", "-tx",     "10", "-ty",      "10"};
   args.insert(args.end(), more.begin(), more.end());
   ProgramResult r = skyweave::testing::run_program("tessdepth", args, dir.path());
   EXPECT_EQ(r.term_signal, 0) << r.output;
@@ -90,18 +90,18 @@ TEST(Tessdepth, UsageAndEcho) {
   TempDir dir;
   const ProgramResult none = skyweave::testing::run_program("tessdepth", {}, dir.path());
   EXPECT_EQ(none.exit_status, 64);
-  EXPECT_NE(none.output.find(
-                "Error in command line arguments; required input not complete.\n\nUsage:\n\n"
-                "Required arguments:\n-n\tnamelist filename\n"
-                "-f \tfilename defining the GRF input table \n"
-                "-g \tfilename defining the Geometry input table \n"
-                "-to\tOutput table file with tiles info w.r.t GRF  \n"
-                "Optional arguments:\n-tx\ttile size in x-direction  \n"
-                "-ty\ttile size in y-direction  \n"
-                "-o\tprefix used to define the names of output images\n"
-                "-v\tputs the code in verbose mode\n\n"
-                "tessdepth Error Message      0x0014: REQ_ARGS_INCOMP.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      none.output.find("Error in command line arguments; required input not complete.\n\nUsage:\n\n"
+                       "Required arguments:\n-n\tnamelist filename\n"
+                       "-f \tfilename defining the GRF input table \n"
+                       "-g \tfilename defining the Geometry input table \n"
+                       "-to\tOutput table file with tiles info w.r.t GRF  \n"
+                       "Optional arguments:\n-tx\ttile size in x-direction  \n"
+                       "-ty\ttile size in y-direction  \n"
+                       "-o\tprefix used to define the names of output images\n"
+                       "-v\tputs the code in verbose mode\n\n"
+                       "tessdepth Error Message      0x0014: REQ_ARGS_INCOMP.\n"),
+      std::string::npos)
       << none.output;
   skyweave::synth::write_placed_frames(dir.path(), kGrid, frames());
   const ProgramResult v = tessdepth(dir, {"-v"});
@@ -123,18 +123,17 @@ TEST(Tessdepth, OptionsToldByTheirSecondCharacter) {
   TempDir dir;
   skyweave::synth::write_placed_frames(dir.path(), kGrid, frames());
   const std::string e = "tessdepth_parse_args: ";
-  const ProgramResult words = skyweave::testing::run_program(
-      "tessdepth",
-      {"-fgrf", "grf.tbl", "-gx", "geom.tbl", "-tox", "w.tbl", "-txq", "10", "-tyy", "5", "-oo",
-       "words", "-pp", "-vv"},
-      dir.path());
+  const ProgramResult words =
+      skyweave::testing::run_program("tessdepth",
+                                     {"-fgrf", "grf.tbl", "-gx", "geom.tbl", "-tox", "w.tbl",
+                                      "-txq", "10", "-tyy", "5", "-oo", "words", "-pp", "-vv"},
+                                     dir.path());
   ASSERT_EQ(words.exit_status, 0) << words.output;
-  EXPECT_NE(words.output.find(e + "Ouput Image Prefix = \twords\n" + e +
-                              "GRF Input Table File = \tgrf.tbl\n" + e +
-                              "Image Geom Input Table File = \tgeom.tbl\n" + e +
-                              "Input TileMax_X  = 10.000000\n" + e +
-                              "Input TileMax_Y  = 5.000000\n" + e +
-                              "Tile Output Table File = \tw.tbl\n" + e + "I_Verbose = \t\t\t1\n"),
+  EXPECT_NE(words.output.find(
+                e + "Ouput Image Prefix = \twords\n" + e + "GRF Input Table File = \tgrf.tbl\n" +
+                e + "Image Geom Input Table File = \tgeom.tbl\n" + e +
+                "Input TileMax_X  = 10.000000\n" + e + "Input TileMax_Y  = 5.000000\n" + e +
+                "Tile Output Table File = \tw.tbl\n" + e + "I_Verbose = \t\t\t1\n"),
             std::string::npos)
       << words.output;
   EXPECT_TRUE(std::filesystem::exists(dir.file("w.tbl")));
@@ -144,8 +143,8 @@ TEST(Tessdepth, OptionsToldByTheirSecondCharacter) {
     const char* word;
     bool unknown;
   };
-  for (const Case& c : {Case{"-t", false}, Case{"-tq", false}, Case{"-a", true},
-                        Case{"-e", true}, Case{"-w", true}, Case{"-z", true}}) {
+  for (const Case& c : {Case{"-t", false}, Case{"-tq", false}, Case{"-a", true}, Case{"-e", true},
+                        Case{"-w", true}, Case{"-z", true}}) {
     const ProgramResult r = tessdepth(dir, {c.word});
     EXPECT_EQ(r.exit_status, 0) << c.word << r.output;
     EXPECT_EQ(r.output.find(e + "unknown argument\n") != std::string::npos, c.unknown)
@@ -230,8 +229,9 @@ TEST(Tessdepth, EqualsTesssumCoverageTiles) {
   skyweave::synth::write_placed_frames(dir.path(), kGrid, f);
   ASSERT_EQ(tessdepth(dir, {"-tx", "7", "-ty", "6"}).exit_status, 0);
   const ProgramResult sum = skyweave::testing::run_program(
-      "tesssum", {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "s.tbl", "-ti", "s.map", "-u",
-                  "uncs.lst", "-uu", "-tx", "7", "-ty", "6", "-o", "sum"},
+      "tesssum",
+      {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "s.tbl", "-ti", "s.map", "-u", "uncs.lst", "-uu",
+       "-tx", "7", "-ty", "6", "-o", "sum"},
       dir.path());
   ASSERT_EQ(sum.exit_status, 0) << sum.output;
   const auto table = skyweave::testing::read_int_rows(dir.file("d.tbl"), 5);
@@ -304,10 +304,11 @@ TEST(Tessdepth, FailedTileWriteLeavesNoPartialTile) {
   wide.values.assign(1001 * 36, 2.0f);
   wide.uncs.clear();
   skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(1001, 36), {wide});
-  const std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
-                                         "-tx", "500", "-o", "free"};
+  const std::vector<std::string> args = {"-f",    "grf.tbl", "-g",  "geom.tbl", "-to",
+                                         "t.tbl", "-tx",     "500", "-o",       "free"};
   ASSERT_EQ(skyweave::testing::run_program("tessdepth", args, dir.path()).exit_status, 0);
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   ASSERT_EQ(stat(dir.file("free_Tile_001.fits").c_str(), &first), 0);
   ASSERT_EQ(stat(dir.file("free_Tile_002.fits").c_str(), &second), 0);
   ASSERT_GT(second.st_size, first.st_size);

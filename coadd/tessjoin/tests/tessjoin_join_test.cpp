@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
 #include "synth/tile_images.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -54,25 +54,33 @@ std::vector<double> joined(const std::vector<TileImage>& tiles, double fill = kN
 struct JoinCase {
   const char* what;
   std::vector<TileImage> tiles;
-  std::vector<double> expected;  // the mosaic, when the run succeeds
-  int code = 0;                  // the status the error handler reports
+  std::vector<double> expected;   // the mosaic, when the run succeeds
+  int code = 0;                   // the status the error handler reports
   const char* message = nullptr;  // a line the run prints
   int bitpix = -32;               // of the mosaic
   bool table = false;             // a tile table instead of a list of tiles
   int cov_lines = -1;             // coverage list: -1 none, else the lines it has
   bool cov_last_newline = true;
-  bool transposed_cov = false;    // the last tile's coverage tile is ny x nx
+  bool transposed_cov = false;  // the last tile's coverage tile is ny x nx
 };
 
 std::vector<JoinCase> cases() {
   std::vector<JoinCase> c;
   const TileImage left = tile(0, 0, 5, 8, 1.0, 0.5);
   const TileImage right_to_edge = tile(5, 0, 5, 6, 100.0, -1.25);
-  c.push_back({"partition to the last column", {left, right_to_edge},
-               joined({left, right_to_edge})});
-  c.push_back({"the same from a tile table", {left, right_to_edge}, joined({left, right_to_edge}),
-               0, nullptr, -32, true});
-  c.push_back({"one column past the GRF", {left, tile(6, 0, 5, 6, 1.0)}, {}, 0x11001F,
+  c.push_back(
+      {"partition to the last column", {left, right_to_edge}, joined({left, right_to_edge})});
+  c.push_back({"the same from a tile table",
+               {left, right_to_edge},
+               joined({left, right_to_edge}),
+               0,
+               nullptr,
+               -32,
+               true});
+  c.push_back({"one column past the GRF",
+               {left, tile(6, 0, 5, 6, 1.0)},
+               {},
+               0x11001F,
                "size exceeds the GRF size."});
   c.push_back({"one row past the GRF", {tile(0, 3, 4, 6, 1.0)}, {}, 0x11001F});
   c.push_back({"negative offset", {tile(-1, 0, 4, 4, 1.0)}, {}, 0x11001F});
@@ -100,24 +108,50 @@ std::vector<JoinCase> cases() {
   }
   c.push_back({"BITPIX -64 keeps its values", {wide}, kept, 0, nullptr, -64});
   c.push_back({"16-bit sum beyond its range",
-               {tile(0, 0, 2, 2, 20000, 0, 16), tile(0, 0, 2, 2, 20000, 0, 16)}, {}, 0x1F001E,
+               {tile(0, 0, 2, 2, 20000, 0, 16), tile(0, 0, 2, 2, 20000, 0, 16)},
+               {},
+               0x1F001E,
                "Error in writing output image"});
   c.push_back({"no tiles", {}, {}, 0x1F0011, "Output: Error in opening input image []"});
 
   const TileImage a = tile(0, 0, 5, 8, 3.0), b = tile(5, 0, 5, 8, 4.0);
-  c.push_back({"coverage list one line short", {a, b}, {}, 0x60004,
-               "does not match with with number of images", -32, false, 1});
-  c.push_back({"coverage list without a last newline", {a, b}, joined({a, b}), 0, nullptr, -32,
-               false, 2, false});
+  c.push_back({"coverage list one line short",
+               {a, b},
+               {},
+               0x60004,
+               "does not match with with number of images",
+               -32,
+               false,
+               1});
+  c.push_back({"coverage list without a last newline",
+               {a, b},
+               joined({a, b}),
+               0,
+               nullptr,
+               -32,
+               false,
+               2,
+               false});
 
   // Read as a flat array, a transposed tile would be pasted row by row out
   // of place and garble the coverage statistics.
-  c.push_back({"a transposed coverage tile", {a, b}, {}, 0x140012,
-               " is 8 x 5 pixels where its tile is 5 x 8\n", -32, false, 2, true, true});
+  c.push_back({"a transposed coverage tile",
+               {a, b},
+               {},
+               0x140012,
+               " is 8 x 5 pixels where its tile is 5 x 8\n",
+               -32,
+               false,
+               2,
+               true,
+               true});
 
   TileImage no_y = b;
   no_y.offset_y = false;
-  c.push_back({"second tile without OFFSET_Y", {a, no_y}, {}, 0x50006,
+  c.push_back({"second tile without OFFSET_Y",
+               {a, no_y},
+               {},
+               0x50006,
                "Keyword OFFSET_Y not found in image header"});
   return c;
 }

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
 #include "synth/tile_images.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct RunRow {
   std::string message = "";   // "0x0014: REQ_ARGS_INCOMP"
   std::string function = "";  // "0x0020: PARSE_ARGS"
   std::vector<std::string> shown = {};
-  bool statistics = false;    // the mosaic carries MINCOV, MAXCOV, MEDCOV
+  bool statistics = false;  // the mosaic carries MINCOV, MAXCOV, MEDCOV
 };
 
 // A 10 x 8 grid with two image tiles and their coverage tiles, the lists
@@ -59,8 +59,8 @@ void write_fixture(const TempDir& dir) {
   write_text_file(dir.file("covs.lst"), "c1.fits\nc2.fits\n");
   write_text_file(dir.file("short.lst"), "c1.fits\n");
   write_text_file(dir.file("gap.lst"), "t1.fits\nnone.fits\n");
-  std::string table = skyweave::synth::geometry_table_text(
-      "", {{5, 8, 0, 0, "t1.fits"}, {5, 8, 5, 0, "t2.fits"}});
+  std::string table =
+      skyweave::synth::geometry_table_text("", {{5, 8, 0, 0, "t1.fits"}, {5, 8, 5, 0, "t2.fits"}});
   write_text_file(dir.file("no_id.tbl"), table);
   using skyweave::synth::pipeline_namelist;
   write_text_file(dir.file("all.nl"),
@@ -69,11 +69,10 @@ void write_fixture(const TempDir& dir) {
                                                    {"COVG_IN", "'covs.lst'"},
                                                    {"IMAGE_OUT_FITS", "'m.fits'"},
                                                    {"Comment", "'a note'"}}));
-  write_text_file(dir.file("no_out.nl"),
-                  pipeline_namelist("TESSJOININ", {{"GRF_IN", "'grf.tbl'"},
-                                                   {"GEOM_IN", "'tiles.lst'"}}));
-  write_text_file(dir.file("other.nl"),
-                  pipeline_namelist("TESSSUMIN", {{"GRF_IN", "'grf.tbl'"}}));
+  write_text_file(
+      dir.file("no_out.nl"),
+      pipeline_namelist("TESSJOININ", {{"GRF_IN", "'grf.tbl'"}, {"GEOM_IN", "'tiles.lst'"}}));
+  write_text_file(dir.file("other.nl"), pipeline_namelist("TESSSUMIN", {{"GRF_IN", "'grf.tbl'"}}));
 }
 
 TEST(TessjoinRun, Rows) {
@@ -84,43 +83,98 @@ TEST(TessjoinRun, Rows) {
     return a;
   };
   const std::vector<RunRow> rows = {
-      {"no arguments", {}, 64, "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS",
+      {"no arguments",
+       {},
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
        {kMissing + kUsage}},
-      {"-o missing", {"-f", "grf.tbl", "-g", "tiles.lst"}, 64, "0x0014: REQ_ARGS_INCOMP",
-       "0x0020: PARSE_ARGS", {kMissing}},
-      {"a word without '-'", with({"stray"}), 64, "0x0018: CL_ARGS_INCRT", "0x0020: PARSE_ARGS",
+      {"-o missing",
+       {"-f", "grf.tbl", "-g", "tiles.lst"},
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
+       {kMissing}},
+      {"a word without '-'",
+       with({"stray"}),
+       64,
+       "0x0018: CL_ARGS_INCRT",
+       "0x0020: PARSE_ARGS",
        {"parse_args: command line syntax error\n" + kUsage}},
       {"a value option last", with({"-c"}), 64, "0x0018: CL_ARGS_INCRT", "0x0020: PARSE_ARGS"},
-      {"an unknown option is passed over", with({"-z"}), 0, "", "",
+      {"an unknown option is passed over",
+       with({"-z"}),
+       0,
+       "",
+       "",
        {"tessjoin_parse_args: unknown argument\n"}},
       {"image tiles with coverage tiles", with({"-c", "covs.lst"}), 0, "", "", {}, true},
       {"-cov is -c", with({"-cov", "covs.lst"}), 0, "", "", {}, true},
-      {"coverage tiles: the list is not read", {"-f", "grf.tbl", "-g", "covs.lst", "-o", "m.fits",
-                                                "-c", "short.lst"}, 0, "", "", {}, true},
+      {"coverage tiles: the list is not read",
+       {"-f", "grf.tbl", "-g", "covs.lst", "-o", "m.fits", "-c", "short.lst"},
+       0,
+       "",
+       "",
+       {},
+       true},
       {"the namelist gives everything", {"-n", "all.nl"}, 0, "", "", {}, true},
-      {"-n without an output", {"-n", "no_out.nl"}, 64, "0x0011: FOPEN_FAILED",
-       "0x001f: OUTPUT", {"Output: Error in creating output image [!]\n"}},
-      {"namelist not there", {"-n", "none.nl"}, 64, "0x0011: FOPEN_FAILED", "0x001c: NAMELIST",
+      {"-n without an output",
+       {"-n", "no_out.nl"},
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x001f: OUTPUT",
+       {"Output: Error in creating output image [!]\n"}},
+      {"namelist not there",
+       {"-n", "none.nl"},
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x001c: NAMELIST",
        {"tessjoin_parse_namelist: Error opening file none.nl\n"}},
-      {"namelist without the section", {"-n", "other.nl"}, 64, "0x0012: COULDNOTREAD",
+      {"namelist without the section",
+       {"-n", "other.nl"},
+       64,
+       "0x0012: COULDNOTREAD",
        "0x001c: NAMELIST"},
-      {"GRF table not there", {"-f", "none.tbl", "-g", "tiles.lst", "-o", "m.fits"}, 64,
-       "0x0011: FOPEN_FAILED", "0x0004: GRF_READ"},
-      {"tile list not there", {"-f", "grf.tbl", "-g", "none.lst", "-o", "m.fits"}, 64,
-       "0x0011: FOPEN_FAILED", "0x0005: READ_GEOM"},
-      {"tile table without Tile_id", {"-f", "grf.tbl", "-g", "no_id.tbl", "-o", "m.fits"}, 64,
-       "0x0008: MISSING_COLUMN", "0x0005: READ_GEOM",
+      {"GRF table not there",
+       {"-f", "none.tbl", "-g", "tiles.lst", "-o", "m.fits"},
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x0004: GRF_READ"},
+      {"tile list not there",
+       {"-f", "grf.tbl", "-g", "none.lst", "-o", "m.fits"},
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x0005: READ_GEOM"},
+      {"tile table without Tile_id",
+       {"-f", "grf.tbl", "-g", "no_id.tbl", "-o", "m.fits"},
+       64,
+       "0x0008: MISSING_COLUMN",
+       "0x0005: READ_GEOM",
        {"Missing Column  'Tile_id' in  input GEOM file\n"}},
-      {"a tile that is not there", {"-f", "grf.tbl", "-g", "gap.lst", "-o", "m.fits"}, 64,
-       "0x0005: FITSOPEN_FAILED", "0x0005: READ_GEOM",
+      {"a tile that is not there",
+       {"-f", "grf.tbl", "-g", "gap.lst", "-o", "m.fits"},
+       64,
+       "0x0005: FITSOPEN_FAILED",
+       "0x0005: READ_GEOM",
        {"Error in opening Fits file [none.fits] for image 1\n"}},
-      {"the output names a tile", {"-f", "grf.tbl", "-g", "short.lst", "-o", "c1.fits"}, 64,
-       "0x0011: FOPEN_FAILED", "0x001f: OUTPUT", {"Output: Error in creating output image"}},
-      {"a grid too large to hold", {"-f", "huge.tbl", "-g", "tiles.lst", "-o", "m.fits"}, 64,
-       "0x0071: MALLOC_FAILED", "0x0011: COMPUTE_RESULTS",
+      {"the output names a tile",
+       {"-f", "grf.tbl", "-g", "short.lst", "-o", "c1.fits"},
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x001f: OUTPUT",
+       {"Output: Error in creating output image"}},
+      {"a grid too large to hold",
+       {"-f", "huge.tbl", "-g", "tiles.lst", "-o", "m.fits"},
+       64,
+       "0x0071: MALLOC_FAILED",
+       "0x0011: COMPUTE_RESULTS",
        {"Error in allocating memory for Combined Image\n"}},
-      {"coverage list not there", with({"-c", "none.lst"}), 64, "0x0011: FOPEN_FAILED",
-       "0x0006: GET_FLIST", {" get_list : cannot open file: none.lst\n"}},
+      {"coverage list not there",
+       with({"-c", "none.lst"}),
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x0006: GET_FLIST",
+       {" get_list : cannot open file: none.lst\n"}},
   };
   for (const RunRow& row : rows) {
     SCOPED_TRACE(row.what);

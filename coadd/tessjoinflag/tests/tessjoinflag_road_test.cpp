@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_masks.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -74,9 +74,10 @@ void run(const TempDir& dir, const std::string& program, const std::vector<std::
 // One tesssumflag run and the joins of its lists; the joined files are
 // <prefix>.fits (the cube) and <prefix>_sp.fits (the single-plane mask).
 void road(const TempDir& dir, const std::string& prefix, std::vector<std::string> more) {
-  std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", prefix + ".tbl",
-                                   "-ti", prefix + ".map", "-b", "15", "-mp", "-o", prefix,
-                                   "-sp", prefix + "_sp", "-mn", "2", "-mf", "0.3"};
+  std::vector<std::string> args = {
+      "-f", "grf.tbl", "-g",  "geom.tbl", "-to",  prefix + ".tbl", "-ti",          prefix + ".map",
+      "-b", "15",      "-mp", "-o",       prefix, "-sp",           prefix + "_sp", "-mn",
+      "2",  "-mf",     "0.3"};
   args.insert(args.end(), more.begin(), more.end());
   run(dir, "tesssumflag", args);
   for (const std::string& p : {prefix, prefix + "_sp"}) {

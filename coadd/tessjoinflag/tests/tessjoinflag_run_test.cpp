@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
 #include "synth/tile_images.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -63,12 +63,9 @@ ProgramResult join(const TempDir& dir, const std::string& list, bool verbose = f
 void write_fixture(const TempDir& dir) {
   skyweave::synth::write_grf_table(dir.file("grf.tbl"), kGrid);
   const std::vector<std::pair<std::string, TileImage>> tiles = {
-      {"a16.fits", tile_of(0, 0, 5, 8, 0, 16, 3)},
-      {"b16.fits", tile_of(5, 0, 5, 8, 0, 16, 9)},
-      {"a8.fits", tile_of(0, 0, 5, 8, 4, 8, 1)},
-      {"b8.fits", tile_of(5, 0, 5, 8, 3, 8, 1)},
-      {"two16.fits", tile_of(5, 0, 5, 8, 2, 16, 1)},
-      {"float.fits", tile_of(0, 0, 5, 8, 0, -32, 1)},
+      {"a16.fits", tile_of(0, 0, 5, 8, 0, 16, 3)},   {"b16.fits", tile_of(5, 0, 5, 8, 0, 16, 9)},
+      {"a8.fits", tile_of(0, 0, 5, 8, 4, 8, 1)},     {"b8.fits", tile_of(5, 0, 5, 8, 3, 8, 1)},
+      {"two16.fits", tile_of(5, 0, 5, 8, 2, 16, 1)}, {"float.fits", tile_of(0, 0, 5, 8, 0, -32, 1)},
       {"wide.fits", tile_of(6, 0, 5, 8, 0, 16, 1)},
   };
   for (const auto& [name, t] : tiles) skyweave::synth::write_tile_image(dir.file(name), kGrid, t);
@@ -84,8 +81,7 @@ void write_fixture(const TempDir& dir) {
                                                        {"GEOM_IN", "'tiles.lst'"},
                                                        {"IMAGE_OUT_FITS", "'m.fits'"},
                                                        {"Comment", "'a note'"}}));
-  write_text_file(dir.file("join.nl"),
-                  pipeline_namelist("TESSJOININ", {{"GRF_IN", "'grf.tbl'"}}));
+  write_text_file(dir.file("join.nl"), pipeline_namelist("TESSJOININ", {{"GRF_IN", "'grf.tbl'"}}));
 }
 
 struct RunRow {
@@ -105,25 +101,55 @@ TEST(TessjoinflagRun, Rows) {
   with_c.push_back("-c");
   const std::string read = "0x0014: READ_DATA";
   const std::vector<RunRow> rows = {
-      {"no arguments", {}, 64, "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS",
+      {"no arguments",
+       {},
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
        {kMissing + kUsage}},
-      {"-o missing", {"-f", "grf.tbl", "-g", "tiles.lst"}, 64, "0x0014: REQ_ARGS_INCOMP",
-       "0x0020: PARSE_ARGS", {kMissing}},
+      {"-o missing",
+       {"-f", "grf.tbl", "-g", "tiles.lst"},
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
+       {kMissing}},
       {"-c is no option", with_c, 0, "", "", {"tessjoinflag_parse_args: unknown argument\n"}},
-      {"the namelist gives everything", {"-n", "all.nl"}, 0, "", "",
+      {"the namelist gives everything",
+       {"-n", "all.nl"},
+       0,
+       "",
+       "",
        {"fill up combined with image 0\nfill up combined with image 1\n"}},
-      {"tessjoin's section is not read", {"-n", "join.nl"}, 64, "0x0012: COULDNOTREAD",
+      {"tessjoin's section is not read",
+       {"-n", "join.nl"},
+       64,
+       "0x0012: COULDNOTREAD",
        "0x001c: NAMELIST"},
       {"a BITPIX -32 tile", on("float.lst"), 64, "0x001b: BIT_ERROR", read},
-      {"8-bit after 16-bit", on("mixed.lst"), 64, "0x001b: BIT_ERROR", read,
+      {"8-bit after 16-bit",
+       on("mixed.lst"),
+       64,
+       "0x001b: BIT_ERROR",
+       read,
        {"tile a8.fits has BITPIX 8, the first tile 16\n"}},
-      {"plane counts differ", on("planes.lst"), 64, "0x001c: UNMATCHED DIMS IN INPUT FITS FILES",
-       read, {"tile b8.fits has 3 planes, the first tile 4\n"}},
-      {"a 16-bit tile of two planes", on("cube16.lst"), 64,
-       "0x001c: UNMATCHED DIMS IN INPUT FITS FILES", read,
+      {"plane counts differ",
+       on("planes.lst"),
+       64,
+       "0x001c: UNMATCHED DIMS IN INPUT FITS FILES",
+       read,
+       {"tile b8.fits has 3 planes, the first tile 4\n"}},
+      {"a 16-bit tile of two planes",
+       on("cube16.lst"),
+       64,
+       "0x001c: UNMATCHED DIMS IN INPUT FITS FILES",
+       read,
        {"tile two16.fits: a 16-bit mask tile with 2 planes\n"}},
-      {"a tile beyond the GRF", on("wide.lst"), 64, "0x001f: IMAGE_OUT_OF_GRF",
-       "0x0011: COMPUTE_RESULTS", {"image [wide.fits] size exceeds the GRF size.\n "}},
+      {"a tile beyond the GRF",
+       on("wide.lst"),
+       64,
+       "0x001f: IMAGE_OUT_OF_GRF",
+       "0x0011: COMPUTE_RESULTS",
+       {"image [wide.fits] size exceeds the GRF size.\n "}},
       {"tile list not there", on("none.lst"), 64, "0x0011: FOPEN_FAILED", "0x0005: READ_GEOM"},
   };
   for (const RunRow& row : rows) {
@@ -202,8 +228,8 @@ TEST(TessjoinflagJoin, FifteenPlaneCubesAndTheirSky) {
   skyweave::WcsPtr joined(wcsinit(header.c_str()));
   ASSERT_TRUE(joined);
   const skyweave::WcsPtr grid = skyweave::synth::frame_wcs(kGrid);
-  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
-           {1.0, 1.0}, {10.0, 8.0}, {3.5, 6.25}, {7.0, 2.0}}) {
+  for (const auto& [x, y] :
+       std::vector<std::pair<double, double>>{{1.0, 1.0}, {10.0, 8.0}, {3.5, 6.25}, {7.0, 2.0}}) {
     double ra = 0, dec = 0, gra = 0, gdec = 0;
     pix2wcs(joined.get(), x, y, &ra, &dec);
     pix2wcs(grid.get(), x, y, &gra, &gdec);

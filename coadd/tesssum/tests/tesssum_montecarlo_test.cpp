@@ -10,16 +10,16 @@
 
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
-#include "tests/support/run_program.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
 using skyweave::synth::PlacedFrame;
 
-constexpr int kBlock = 16;        // each realisation: 16 x 16 pixels
-constexpr int kAcross = 10;       // 10 x 10 realisations side by side
+constexpr int kBlock = 16;   // each realisation: 16 x 16 pixels
+constexpr int kAcross = 10;  // 10 x 10 realisations side by side
 constexpr int kGrid = kBlock * kAcross;
 
 TEST(TesssumUncertainty, ScatterOverRealisationsMatchesTheUncertaintyTile) {
@@ -39,12 +39,12 @@ TEST(TesssumUncertainty, ScatterOverRealisationsMatchesTheUncertaintyTile) {
       frames.push_back(f);
     }
   }
-  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(kGrid, kGrid),
-                                         frames);
-  const auto r = skyweave::testing::run_program(
-      "tesssum", {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti", "t.map", "-u",
-                  "uncs.lst", "-uu", "-tu", "unc_tiles.lst"},
-      dir.path());
+  skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(kGrid, kGrid), frames);
+  const auto r =
+      skyweave::testing::run_program("tesssum",
+                                     {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti",
+                                      "t.map", "-u", "uncs.lst", "-uu", "-tu", "unc_tiles.lst"},
+                                     dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const auto image = skyweave::synth::read_fits_image(dir.file("coadd_Tile_001_Image.fits"));
   const auto unc = skyweave::synth::read_fits_image(dir.file("coadd_Tile_001_Unc.fits"));
@@ -54,7 +54,8 @@ TEST(TesssumUncertainty, ScatterOverRealisationsMatchesTheUncertaintyTile) {
       double sum = 0.0, squares = 0.0;
       const int n = kAcross * kAcross;
       for (int b = 0; b < n; ++b) {
-        const double v = image.pixels[((b / kAcross) * kBlock + j) * kGrid + (b % kAcross) * kBlock + i];
+        const double v =
+            image.pixels[((b / kAcross) * kBlock + j) * kGrid + (b % kAcross) * kBlock + i];
         sum += v;
         squares += v * v;
       }

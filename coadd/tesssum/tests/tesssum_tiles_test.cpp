@@ -18,25 +18,25 @@
 
 #include "support/common/wcstools.h"
 #include "synth/fits_readback.h"
+#include "synth/regridded_frames.h"
+#include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/python_check.h"
-#include "synth/regridded_frames.h"
 #include "tests/support/run_program.h"
-#include "synth/seeded_random.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "synth/temp_dir.h"
-#include "synth/text_files.h"
 
 namespace {
 
-using skyweave::synth::FitsImageData;
 using skyweave::synth::fits_card;
+using skyweave::synth::FitsImageData;
 using skyweave::synth::PlacedFrame;
-using skyweave::testing::ProgramResult;
 using skyweave::synth::read_fits_image;
 using skyweave::synth::RegriddedSet;
 using skyweave::synth::TempDir;
+using skyweave::testing::ProgramResult;
 
 const char* const kProducts[5] = {"_Image", "_Cov", "_Exp_Cov", "_Unc", "_Std_Unc"};
 
@@ -83,10 +83,26 @@ RegriddedSet write_survey(const TempDir& dir) {
 }
 
 std::vector<std::string> full_run(const std::string& prefix, std::vector<std::string> more) {
-  std::vector<std::string> args = {"-f",  "grf.tbl",  "-g",  "geom.tbl", "-u",     "uncs.lst",
-                                   "-uu", "-c",       "covs.lst", "-int_time", "EXPTIME",
-                                   "-o",  prefix,     "-to", prefix + ".tbl", "-ti",
-                                   prefix + ".map",   "-tu", prefix + "_unc.lst", "-ts",
+  std::vector<std::string> args = {"-f",
+                                   "grf.tbl",
+                                   "-g",
+                                   "geom.tbl",
+                                   "-u",
+                                   "uncs.lst",
+                                   "-uu",
+                                   "-c",
+                                   "covs.lst",
+                                   "-int_time",
+                                   "EXPTIME",
+                                   "-o",
+                                   prefix,
+                                   "-to",
+                                   prefix + ".tbl",
+                                   "-ti",
+                                   prefix + ".map",
+                                   "-tu",
+                                   prefix + "_unc.lst",
+                                   "-ts",
                                    prefix + "_std.lst"};
   args.insert(args.end(), more.begin(), more.end());
   return args;
@@ -124,7 +140,8 @@ TEST(TesssumTiles, TilesEqualTheirPartOfOneTile) {
     std::snprintf(number, sizeof number, "%03d", id);
     EXPECT_EQ(table.texts[r], std::string("cut_Tile_") + number + "_Image.fits");
     for (const char* product : kProducts) {
-      const FitsImageData whole = read_fits_image(dir.file(std::string("one_Tile_001") + product + ".fits"));
+      const FitsImageData whole =
+          read_fits_image(dir.file(std::string("one_Tile_001") + product + ".fits"));
       const FitsImageData tile =
           read_fits_image(dir.file(std::string("cut_Tile_") + number + product + ".fits"));
       ASSERT_EQ(tile.nx(), nx);
@@ -144,7 +161,6 @@ TEST(TesssumTiles, TilesEqualTheirPartOfOneTile) {
   EXPECT_EQ(map[3 + 9], "9,0,0");
   EXPECT_EQ(map[3 + 1], "1,2,1,2");
 }
-
 
 // The header of every product of every tile: placement on the grid, the
 // product's type and unit, the GRF's CD matrix, the coverage statistics.
@@ -177,8 +193,7 @@ TEST(TesssumTiles, HeadersPlaceEveryTileOnTheGrid) {
       EXPECT_NEAR(keyword_double(cards, "CRPIX1").value_or(0), 50.5 - ox, 1e-12) << what;
       EXPECT_NEAR(keyword_double(cards, "CRPIX2").value_or(0), 40.5 - oy, 1e-12) << what;
       EXPECT_EQ(skyweave::synth::keyword_string(cards, "PRODTYPE").value_or("?"), types[p]);
-      EXPECT_EQ(skyweave::synth::keyword_string(cards, "BUNIT").value_or("?"), units[p])
-          << what;
+      EXPECT_EQ(skyweave::synth::keyword_string(cards, "BUNIT").value_or("?"), units[p]) << what;
       for (int e = 0; e < 4; ++e) {
         const char* key[4] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2"};
         // The grid record holds CDELT to 15 decimals: 1e-12 relative.
@@ -190,9 +205,9 @@ TEST(TesssumTiles, HeadersPlaceEveryTileOnTheGrid) {
       EXPECT_EQ(keyword_double(cards, "MINCOV").value_or(0), nonzero.front()) << what;
       EXPECT_EQ(keyword_double(cards, "MAXCOV").value_or(0), nonzero.back()) << what;
       const std::size_t n = nonzero.size();
-      const float median = n % 2 ? nonzero[n / 2]
-                                 : static_cast<float>(0.5 * (double(nonzero[n / 2 - 1]) +
-                                                             nonzero[n / 2]));
+      const float median =
+          n % 2 ? nonzero[n / 2]
+                : static_cast<float>(0.5 * (double(nonzero[n / 2 - 1]) + nonzero[n / 2]));
       EXPECT_EQ(keyword_double(cards, "MEDCOV").value_or(0), median) << what;
       EXPECT_EQ(skyweave::synth::find_card(cards, "PXSCAL1").has_value(), p != 4) << what;
     }
@@ -278,7 +293,8 @@ TEST(TesssumTiles, TileTableLayoutAndOutsideReader) {
   ASSERT_EQ(std::count(grf.begin(), grf.end(), '\n'), 12);
   const std::string text = skyweave::synth::read_text_file(path);
   ASSERT_EQ(text.rfind(grf, 0), 0u);
-  const std::vector<std::string> lines = skyweave::synth::masked_date_lines(text.substr(grf.size()));
+  const std::vector<std::string> lines =
+      skyweave::synth::masked_date_lines(text.substr(grf.size()));
   ASSERT_EQ(lines.size(), 4u + 8u);
   EXPECT_EQ(lines[0], "\\char OUTPUT_DIR = out/");
   EXPECT_EQ(lines[1], "\\int NumTiles = 9");
@@ -371,11 +387,12 @@ TEST(TesssumTiles, FailedTileWrite) {
   TempDir dir;
   PlacedFrame wide = noisy_frame(0, 0, 1001, 36, 1.0, 1, 7);
   skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(1001, 36), {wide});
-  const std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
-                                         "-ti", "t.map", "-tx", "500", "-o", "free"};
+  const std::vector<std::string> args = {"-f",  "grf.tbl", "-g",  "geom.tbl", "-to", "t.tbl",
+                                         "-ti", "t.map",   "-tx", "500",      "-o",  "free"};
   ASSERT_EQ(tesssum(dir, args).exit_status, 0);
   // Tiles of 500 and 501 columns: the second's files are one FITS block longer.
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   ASSERT_EQ(stat(dir.file("free_Tile_001_Image.fits").c_str(), &first), 0);
   ASSERT_EQ(stat(dir.file("free_Tile_002_Image.fits").c_str(), &second), 0);
   ASSERT_GT(second.st_size, first.st_size);

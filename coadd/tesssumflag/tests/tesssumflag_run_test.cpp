@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/folder_files.h"
-#include "tests/support/python_check.h"
-#include "tests/support/run_program.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_masks.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/python_check.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace {
 
@@ -100,13 +100,13 @@ struct RunRow {
   std::string message = "";   // "0x0014: REQ_ARGS_INCOMP"
   std::string function = "";  // "0x0020: PARSE_ARGS"
   std::vector<std::string> shown = {};
-  std::vector<std::string> made = {};     // files the run must leave
-  std::vector<std::string> absent = {};   // text the output must not hold
+  std::vector<std::string> made = {};    // files the run must leave
+  std::vector<std::string> absent = {};  // text the output must not hold
 };
 
 TEST(TesssumflagRun, Rows) {
-  const std::vector<std::string> base = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
-                                         "-ti", "t.map", "-b", "5"};
+  const std::vector<std::string> base = {"-f",    "grf.tbl", "-g",    "geom.tbl", "-to",
+                                         "t.tbl", "-ti",     "t.map", "-b",       "5"};
   auto with = [&](std::vector<std::string> more) {
     std::vector<std::string> a = base;
     a.insert(a.end(), more.begin(), more.end());
@@ -115,47 +115,104 @@ TEST(TesssumflagRun, Rows) {
   const std::string parse = "0x0020: PARSE_ARGS", geom = "0x0005: READ_GEOM";
   const std::vector<RunRow> rows = {
       {"no arguments", {}, 64, "0x0014: REQ_ARGS_INCOMP", parse, {kMissing + kUsage}},
-      {"-n last", {"-n"}, 64, "0x0018: CL_ARGS_INCRT", parse,
+      {"-n last",
+       {"-n"},
+       64,
+       "0x0018: CL_ARGS_INCRT",
+       parse,
        {"tesssumflag_parse_namelist: -n <input_namelist_fname> missing argument\n",
         "Namelist not specified."}},
-      {"-ti missing", {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-b", "1"}, 64,
-       "0x0014: REQ_ARGS_INCOMP", parse, {kMissing}},
-      {"a bit pattern of 0", with({"-b", "0"}), 64, "0x0014: REQ_ARGS_INCOMP", parse,
+      {"-ti missing",
+       {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-b", "1"},
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       parse,
+       {kMissing}},
+      {"a bit pattern of 0",
+       with({"-b", "0"}),
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       parse,
        {kMissing + kNoBit + kUsage}},
-      {"no -b: the default 0", {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti", "t.map"},
-       64, "0x0014: REQ_ARGS_INCOMP", parse, {kNoBit}},
-      {"bit 15 alone selects nothing", with({"-b", "32768"}), 64, "0x0014: REQ_ARGS_INCOMP",
-       parse, {kNoBit}},
-      {"-n without a pattern", {"-n", "nobit.nl"}, 64, "0x0014: REQ_ARGS_INCOMP", parse,
+      {"no -b: the default 0",
+       {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti", "t.map"},
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       parse,
        {kNoBit}},
-      {"-n gives everything, the pattern truncated", {"-n", "all.nl"}, 0, "", "",
-       {"min 1 frac 0.000000\n"}, {"nl_Tile_001_Image.fits", "nl.tbl", "nl.map",
-                                   "nl_Tiles_List"}},
-      {"-n without the GRF table", {"-n", "bits.nl"}, 64, "0x0011: FOPEN_FAILED",
+      {"bit 15 alone selects nothing",
+       with({"-b", "32768"}),
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       parse,
+       {kNoBit}},
+      {"-n without a pattern", {"-n", "nobit.nl"}, 64, "0x0014: REQ_ARGS_INCOMP", parse, {kNoBit}},
+      {"-n gives everything, the pattern truncated",
+       {"-n", "all.nl"},
+       0,
+       "",
+       "",
+       {"min 1 frac 0.000000\n"},
+       {"nl_Tile_001_Image.fits", "nl.tbl", "nl.map", "nl_Tiles_List"}},
+      {"-n without the GRF table",
+       {"-n", "bits.nl"},
+       64,
+       "0x0011: FOPEN_FAILED",
        "0x0004: GRF_READ"},
-      {"-sx is -sp", with({"-sx", "sx"}), 0, "", "", {},
+      {"-sx is -sp",
+       with({"-sx", "sx"}),
+       0,
+       "",
+       "",
+       {},
        {"sx_Tile_001_Image.fits", "sx_Tiles_List"}},
       {"-tz is passed over", with({"-tz"}), 0, "", "", {}, {}, {"unknown argument"}},
-      {"a value after -tz is a stray word", with({"-tz", "5"}), 64, "0x0018: CL_ARGS_INCRT", parse,
+      {"a value after -tz is a stray word",
+       with({"-tz", "5"}),
+       64,
+       "0x0018: CL_ARGS_INCRT",
+       parse,
        {"parse_args: command line syntax error\n" + kUsage}},
       {"-q is unknown", with({"-q"}), 0, "", "", {"tesssumflag_parse_args: unknown argument\n"}},
-      {"neither -mp nor -sp", base, 0, "", "",
+      {"neither -mp nor -sp",
+       base,
+       0,
+       "",
+       "",
        {"Warning: No output type was specified. Setting to multi plane output image\n",
         " Number of keywords = 1\nindx 1 dir ["},
        {"coadd_mask_Tile_001_Image.fits", "coadd_mask_Tiles_List"}},
-      {"-frx is -fr, -fq passed over; -mn -mf", with({"-frx", "-fq", "-mn", "2", "-mf", "0.5",
-                                                      "-mp"}),
-       0, "", "", {"min 2 frac 0.500000\n"}},
-      {"OUTPUT_DIR without its '/'", {"-f", "grf.tbl", "-g", "nodir.tbl", "-to", "t.tbl", "-ti",
-                                      "t.map", "-b", "1"},
-       64, "0x0020: FITSOPEN_FAILED", geom, {"Error in opening Fits file ["}},
-      {"a mask that is not there", with({"-g", "gap.lst"}), 64, "0x0020: FITSOPEN_FAILED", geom,
+      {"-frx is -fr, -fq passed over; -mn -mf",
+       with({"-frx", "-fq", "-mn", "2", "-mf", "0.5", "-mp"}),
+       0,
+       "",
+       "",
+       {"min 2 frac 0.500000\n"}},
+      {"OUTPUT_DIR without its '/'",
+       {"-f", "grf.tbl", "-g", "nodir.tbl", "-to", "t.tbl", "-ti", "t.map", "-b", "1"},
+       64,
+       "0x0020: FITSOPEN_FAILED",
+       geom,
+       {"Error in opening Fits file ["}},
+      {"a mask that is not there",
+       with({"-g", "gap.lst"}),
+       64,
+       "0x0020: FITSOPEN_FAILED",
+       geom,
        {"Error in opening Fits file [none.fits] for image 1\n"}},
       {"a listed mask without TWRPOFFX", with({"-g", "nooff.lst"}), 64, "0x0006: MISSING_KEYWORD",
        geom},
-      {"a table without OffsetY", with({"-g", "no_y.tbl"}), 64, "0x0008: Unknown error", geom,
+      {"a table without OffsetY",
+       with({"-g", "no_y.tbl"}),
+       64,
+       "0x0008: Unknown error",
+       geom,
        {"Missing Column 'OffsetY' in input GEOM file\n"}},
-      {"a negative tile size", with({"-tx", "-5"}), 64, "0x0019: INCRT_PARAMS", "0x0017: TILE_GEOM",
+      {"a negative tile size",
+       with({"-tx", "-5"}),
+       64,
+       "0x0019: INCRT_PARAMS",
+       "0x0017: TILE_GEOM",
        {"Negative input for tile size\n"}},
       {"geometry input not there", with({"-g", "none.tbl"}), 64, "0x0011: FOPEN_FAILED", geom},
   };
@@ -189,8 +246,8 @@ TEST(TesssumflagRun, Rows) {
 TEST(TesssumflagRun, TableLinesAlwaysAndAgainVerbose) {
   TempDir dir;
   write_fixture(dir);
-  const std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
-                                         "-ti", "t.map", "-b", "1"};
+  const std::vector<std::string> args = {"-f",    "grf.tbl", "-g",    "geom.tbl", "-to",
+                                         "t.tbl", "-ti",     "t.map", "-b",       "1"};
   auto count = [](const std::string& text, const std::string& line) {
     int n = 0;
     for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
@@ -217,17 +274,16 @@ TEST(TesssumflagRun, VerboseEcho) {
   write_fixture(dir);
   const std::string p = "tesssumflag_parse_args: ";
   std::string head;
-  for (const char* line : {"Input Namelist File = \t\n",
-                           "Ouput Image Prefix, length = \tcoadd_mask 10\n",
-                           "GRF Input Table File = \tgrf.tbl\n",
-                           "Image Geom Input Table File = \tgeom.tbl\n",
-                           "Tile Output Table File = \tt.tbl\n", "Tile_Img Output File = \tt.map\n",
-                           "Input Use_Bit_Pattern  = -1\n", "Input TileMax_X  = 0.000000\n",
-                           "Input TileMax_Y  = 0.000000\n", "Input Fraction   = 1\n"}) {
+  for (const char* line :
+       {"Input Namelist File = \t\n", "Ouput Image Prefix, length = \tcoadd_mask 10\n",
+        "GRF Input Table File = \tgrf.tbl\n", "Image Geom Input Table File = \tgeom.tbl\n",
+        "Tile Output Table File = \tt.tbl\n", "Tile_Img Output File = \tt.map\n",
+        "Input Use_Bit_Pattern  = -1\n", "Input TileMax_X  = 0.000000\n",
+        "Input TileMax_Y  = 0.000000\n", "Input Fraction   = 1\n"}) {
     head += p + line;
   }
-  const std::vector<std::string> base = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
-                                         "-ti", "t.map", "-b", "65535", "-fr", "-v"};
+  const std::vector<std::string> base = {"-f",  "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl",
+                                         "-ti", "t.map",   "-b", "65535",    "-fr", "-v"};
   ProgramResult r = skyweave::testing::run_program("tesssumflag", base, dir.path(), 20);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_NE(r.output.find(head + p + "I_Verbose = \t\t\t1\n"), std::string::npos) << r.output;
@@ -235,10 +291,10 @@ TEST(TesssumflagRun, VerboseEcho) {
   single.insert(single.end(), {"-sp", "sp", "-mn", "3", "-mf", "0.25"});
   r = skyweave::testing::run_program("tesssumflag", single, dir.path(), 20);
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  EXPECT_NE(r.output.find(head + p + "Input Single Plane Prefix sp\n" + p +
-                          "Input Min_Number = 3\n" + p + "Input Min_Fraction = 0.250000\n" + p +
-                          "I_Verbose = \t\t\t1\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find(head + p + "Input Single Plane Prefix sp\n" + p + "Input Min_Number = 3\n" + p +
+                    "Input Min_Fraction = 0.250000\n" + p + "I_Verbose = \t\t\t1\n"),
+      std::string::npos)
       << r.output;
 }
 

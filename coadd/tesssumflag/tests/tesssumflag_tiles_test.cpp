@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "synth/fits_readback.h"
+#include "synth/regridded_masks.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "synth/fits_readback.h"
-#include "synth/regridded_masks.h"
-#include "synth/temp_dir.h"
-#include "synth/text_files.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ PlacedMask mask_of(int x, int y, long n, std::int16_t value) {
 skyweave::synth::RegriddedSet write_survey(const TempDir& dir) {
   return skyweave::synth::write_placed_masks(
       dir.path(), skyweave::synth::grf_grid(40, 30),
-      {mask_of(0, 0, 10, 1), mask_of(20, 10, 10, 3), mask_of(0, 20, 10, 5),
-       mask_of(10, 0, 10, 7), mask_of(22, 12, 5, 1), mask_of(30, 20, 10, 2),
-       mask_of(10, 20, 10, 0), mask_of(0, 10, 10, 6), mask_of(25, 15, 5, 4)});
+      {mask_of(0, 0, 10, 1), mask_of(20, 10, 10, 3), mask_of(0, 20, 10, 5), mask_of(10, 0, 10, 7),
+       mask_of(22, 12, 5, 1), mask_of(30, 20, 10, 2), mask_of(10, 20, 10, 0), mask_of(0, 10, 10, 6),
+       mask_of(25, 15, 5, 4)});
 }
 
 std::string read_text(const std::string& path) {
@@ -53,8 +53,8 @@ std::string read_text(const std::string& path) {
 }
 
 std::vector<std::string> run_args(std::vector<std::string> more) {
-  std::vector<std::string> a = {"-f", "grf.tbl", "-g", "geom.tbl", "-to", "t.tbl", "-ti", "t.map",
-                                "-tx", "10", "-ty", "10"};
+  std::vector<std::string> a = {"-f",  "grf.tbl", "-g",  "geom.tbl", "-to", "t.tbl",
+                                "-ti", "t.map",   "-tx", "10",       "-ty", "10"};
   a.insert(a.end(), more.begin(), more.end());
   return a;
 }
@@ -90,8 +90,9 @@ TEST(TesssumflagTiles, TableListsAndMap) {
   const std::string map = read_text(dir.file("t.map"));
   EXPECT_EQ(map.rfind("Tesssumflagger Version 2.7\nCreationDateTime = ", 0), 0u) << map;
   const std::string rows = map.substr(map.find("Tile#,#Images,Image_indices\n"));
-  EXPECT_EQ(rows, "Tile#,#Images,Image_indices\n1,1,1\n2,1,4\n3,0,0\n4,0,0\n5,1,8\n6,0,0\n"
-                  "7,3,2,5,9\n8,0,0\n9,1,3\n10,1,7\n11,0,0\n12,1,6\n");
+  EXPECT_EQ(rows,
+            "Tile#,#Images,Image_indices\n1,1,1\n2,1,4\n3,0,0\n4,0,0\n5,1,8\n6,0,0\n"
+            "7,3,2,5,9\n8,0,0\n9,1,3\n10,1,7\n11,0,0\n12,1,6\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("mp_Tile_004_Image.fits")));
 }
 
@@ -106,9 +107,12 @@ TEST(TesssumflagTiles, CubeAndSinglePlaneHeadersVerifyAndRead) {
   const auto c = skyweave::synth::read_fits_image(cube);
   EXPECT_EQ(c.bitpix, 8);
   ASSERT_EQ(c.naxes, (std::vector<long>{10, 10, 3}));  // bits 0, 2 and 12 of 4101
-  for (const auto& [key, value] : std::vector<std::pair<std::string, long>>{
-           {"PLN1BIT", 0}, {"PLN2BIT", 2}, {"PLN3BIT", 12}, {"USEBIT", 4101}, {"OFFSET_X", 20},
-           {"OFFSET_Y", 10}}) {
+  for (const auto& [key, value] : std::vector<std::pair<std::string, long>>{{"PLN1BIT", 0},
+                                                                            {"PLN2BIT", 2},
+                                                                            {"PLN3BIT", 12},
+                                                                            {"USEBIT", 4101},
+                                                                            {"OFFSET_X", 20},
+                                                                            {"OFFSET_Y", 10}}) {
     EXPECT_EQ(skyweave::synth::keyword_long(c.cards, key), value) << key;
   }
   EXPECT_FALSE(skyweave::synth::find_card(c.cards, "CDELT1").has_value());
@@ -178,9 +182,10 @@ TEST(TesssumflagTiles, FailedReadLeavesNoPartialOutput) {
       skyweave::testing::run_program("tesssumflag", run_args({"-b", "1"}), dir.path(), 20);
   EXPECT_EQ(r.exit_status, 64) << r.output;
   EXPECT_NE(r.output.find("tesssumflag Error Message      0x0012: COULDNOTREAD.\n"),
-            std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("tesssumflag Error in Function  0x0014: READ_DATA.\n"),
-            std::string::npos) << r.output;
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("tesssumflag Error in Function  0x0014: READ_DATA.\n"), std::string::npos)
+      << r.output;
   std::vector<std::string> finished;
   for (int t : {1, 2, 5}) {
     char name[40];
@@ -202,8 +207,8 @@ TEST(TesssumflagTiles, FailedWriteLeavesNoPartialCube) {
   const auto before = skyweave::testing::folder_files(dir.path());
   skyweave::testing::ProgramLimits limits;
   limits.file_size = 100000;  // the cube of 4 planes needs 160000 bytes
-  const std::vector<std::string> args = {"-f",  "grf.tbl", "-g", "geom.tbl", "-to",
-                                         "t.tbl", "-ti",   "t.map", "-b", "15"};
+  const std::vector<std::string> args = {"-f",    "grf.tbl", "-g",    "geom.tbl", "-to",
+                                         "t.tbl", "-ti",     "t.map", "-b",       "15"};
   const auto r = skyweave::testing::run_program_limited("tesssumflag", args, dir.path(), limits);
   EXPECT_EQ(r.exit_status, 64) << r.output;
   EXPECT_NE(r.output.find("tesssumflag Error Message      0x001e: WRITE_DATA.\n"

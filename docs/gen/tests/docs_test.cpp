@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -49,8 +47,8 @@ std::string source_dir() { return skyweave::testing::source_dir(); }
 // The generator run as the docs target and the check test run it, with
 // `extra` arguments before the command.
 ProgramResult run_docs(const std::vector<std::string>& extra, const std::string& command) {
-  std::vector<std::string> args = {DOC_SCRIPT, "--manifest", DOC_MANIFEST, "--dumps", DOC_DUMPS,
-                                   "--source", source_dir()};
+  std::vector<std::string> args = {DOC_SCRIPT, "--manifest", DOC_MANIFEST, "--dumps",
+                                   DOC_DUMPS,  "--source",   source_dir()};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(command);
   return run_program(DOC_PYTHON, args);
@@ -118,8 +116,8 @@ TEST(DocsCheck, NamesAPageWithoutItsMarkers) {
   edit(docs.page("tessjoin"), "<!-- END GENERATED status-codes -->", "");
   const ProgramResult result = docs.run("check");
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_TRUE(contains(result.output,
-                       docs.page("tessjoin") + ": the marker pair of the status-codes block is missing"))
+  EXPECT_TRUE(contains(result.output, docs.page("tessjoin") +
+                                          ": the marker pair of the status-codes block is missing"))
       << result.output;
 }
 

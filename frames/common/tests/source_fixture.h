@@ -15,7 +15,7 @@ namespace srcconv_test {
 struct GridValues {
   double crval1 = 150.1, crval2 = 60.0;  // [deg]; a high Dec makes RA cos Dec matter
   double crpix1 = 100.5, crpix2 = 75.5;
-  double crota2 = 30.0;                  // [deg]
+  double crota2 = 30.0;                                  // [deg]
   double cdelt1 = -1.0 / 3600.0, cdelt2 = 1.0 / 3600.0;  // [deg/px]
   int naxis1 = 200, naxis2 = 150;
   std::string projtype = "TAN";
@@ -29,8 +29,7 @@ std::string write_grf_table(const skyweave::synth::TempDir& dir, const std::stri
                             const GridValues& g);
 
 // The same grid as a FITS frame description (small float image).
-skyweave::synth::FrameDescription grid_frame(const GridValues& g,
-                                               skyweave::synth::LinearForm form);
+skyweave::synth::FrameDescription grid_frame(const GridValues& g, skyweave::synth::LinearForm form);
 std::string write_grid_frame(const skyweave::synth::TempDir& dir, const std::string& name,
                              const GridValues& g, skyweave::synth::LinearForm form);
 

@@ -8,13 +8,13 @@
 
 #include "frames/common/tests/source_fixture.h"
 #include "frames/planetosky/planetosky.h"
-#include "tests/support/run_program.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using skyweave::synth::LinearForm;
 using skyweave::synth::read_text_file;
-using skyweave::testing::run_program;
 using skyweave::synth::TempDir;
+using skyweave::testing::run_program;
 using namespace srcconv_test;
 
 namespace {
@@ -46,8 +46,8 @@ TEST(PlanetoskyTable, SameGridAsGrfTableCdeltHeaderAndCdHeaderGivesTheSameText) 
     g.projtype = projection;
     const std::string in = write_pixel_table(dir, "src.tbl", kSources);
     const TableData grf = convert(dir, write_grf_table(dir, "grf.tbl", g), in, "a.tbl");
-    const TableData cdelt = convert(
-        dir, write_grid_frame(dir, "cdelt.fits", g, LinearForm::kCdeltCrota), in, "b.tbl");
+    const TableData cdelt =
+        convert(dir, write_grid_frame(dir, "cdelt.fits", g, LinearForm::kCdeltCrota), in, "b.tbl");
     const TableData cd =
         convert(dir, write_grid_frame(dir, "cd.fits", g, LinearForm::kCd), in, "c.tbl");
     for (const std::string& name : kSkyColumns) {
@@ -70,8 +70,9 @@ TEST(PlanetoskyTable, AddsItsColumnsAfterTheInputsWithTheirPrecision) {
   TempDir dir;
   const std::string frame = write_grf_table(dir, "grf.tbl", GridValues{});
   const TableData t = convert(dir, frame, write_pixel_table(dir, "src.tbl", kSources), "o.tbl");
-  const std::vector<std::string> names = {"srcid", "X", "Y", "Delta_X", "Delta_Y", "Delta_XY",
-                                          "RA", "Delta_RA", "Dec", "Delta_Dec", "Delta_RAD"};
+  const std::vector<std::string> names = {"srcid",   "X",         "Y",        "Delta_X",
+                                          "Delta_Y", "Delta_XY",  "RA",       "Delta_RA",
+                                          "Dec",     "Delta_Dec", "Delta_RAD"};
   EXPECT_EQ(t.names, names);
   ASSERT_EQ(t.rows.size(), kSources.size());
   EXPECT_EQ(t.texts("RA")[0], "1.50100000000e+02");  // the reference pixel: CRVAL1
@@ -149,10 +150,14 @@ TEST(PlanetoskyDecode, TablesAndTheKeptFitsMark) {
     const char* function;
     const char* message;
   } rows[] = {
-      {0x03, "INIT", "TABLE_WRITE"},        {0x04, "GRF_UPDATE", "TABLE_READ"},
-      {0x07, "REF_FRAME_READ", "BAD_KEYWORD_READ"}, {0x08, "COMPUTE_RESULTS", "TABLE_LINK_ERR"},
-      {0x09, "READ_DATA", "FITSOPEN_FAILED"}, {0x10, "WRITE_DATA", "Unknown error"},
-      {0x14, "READ_FITS", "REQ_ARGS_INCOMP"}, {0x19, "Unknown function.", "MISSING_COLUMN in input GRFS "},
+      {0x03, "INIT", "TABLE_WRITE"},
+      {0x04, "GRF_UPDATE", "TABLE_READ"},
+      {0x07, "REF_FRAME_READ", "BAD_KEYWORD_READ"},
+      {0x08, "COMPUTE_RESULTS", "TABLE_LINK_ERR"},
+      {0x09, "READ_DATA", "FITSOPEN_FAILED"},
+      {0x10, "WRITE_DATA", "Unknown error"},
+      {0x14, "READ_FITS", "REQ_ARGS_INCOMP"},
+      {0x19, "Unknown function.", "MISSING_COLUMN in input GRFS "},
       {0x20, "Unknown function.", "Unknown error"},
   };
   for (const auto& r : rows) {

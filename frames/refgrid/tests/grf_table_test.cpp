@@ -5,17 +5,17 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "frames/refgrid/grf_table.h"
-#include "tests/support/tables/grf_readback.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/tables/grf_readback.h"
 
 namespace {
 
@@ -60,29 +60,27 @@ TEST(GrfTable, GoldenNineteenLinesOfTheWorkedExample) {
   const std::string text = skyweave::synth::read_text_file(dir.file("grf.tbl"));
   std::vector<std::string> lines = lines_of(text);
   ASSERT_EQ(lines.size(), 19u) << text;
-  EXPECT_TRUE(is_date_time_line(lines[1]))
-      << lines[1];
+  EXPECT_TRUE(is_date_time_line(lines[1])) << lines[1];
   lines[1] = "\\char Date-Time = <masked>";
-  const std::vector<std::string> golden = {
-      "\\char comment = Output from refgrid, version 1.4",
-      "\\char Date-Time = <masked>",
-      "\\real CRVAL1 = 150.100000",
-      "\\real CRVAL2 = 2.200000",
-      "\\real CRPIX1 = 1024.50",
-      "\\real CRPIX2 = 900.50",
-      "\\real CROTA2 = 12.30000",
-      "\\real CDELT1 = -3.36000E-04",
-      "\\real CDELT2 = 3.36000E-04",
-      "\\int  NAXIS1 = 2048",
-      "\\int  NAXIS2 = 1800",
-      "\\int  EQUINOX = 2000",
-      "\\char PROJTYPE = TAN",
-      "\\char COORDINATE_SYSTEM = J2000",
-      "\\char CTYPE1 = RA---TAN",
-      "\\char CTYPE2 = DEC--TAN",
-      "\\real EXTENT_X = 0.688128",
-      "\\real EXTENT_Y = 0.604800",
-      std::string(30, ' ')};
+  const std::vector<std::string> golden = {"\\char comment = Output from refgrid, version 1.4",
+                                           "\\char Date-Time = <masked>",
+                                           "\\real CRVAL1 = 150.100000",
+                                           "\\real CRVAL2 = 2.200000",
+                                           "\\real CRPIX1 = 1024.50",
+                                           "\\real CRPIX2 = 900.50",
+                                           "\\real CROTA2 = 12.30000",
+                                           "\\real CDELT1 = -3.36000E-04",
+                                           "\\real CDELT2 = 3.36000E-04",
+                                           "\\int  NAXIS1 = 2048",
+                                           "\\int  NAXIS2 = 1800",
+                                           "\\int  EQUINOX = 2000",
+                                           "\\char PROJTYPE = TAN",
+                                           "\\char COORDINATE_SYSTEM = J2000",
+                                           "\\char CTYPE1 = RA---TAN",
+                                           "\\char CTYPE2 = DEC--TAN",
+                                           "\\real EXTENT_X = 0.688128",
+                                           "\\real EXTENT_Y = 0.604800",
+                                           std::string(30, ' ')};
   EXPECT_EQ(lines, golden);
   EXPECT_EQ(text.back(), '\n');
 }
@@ -134,7 +132,8 @@ TEST(GrfTable, FileThatCannotBeCreated) {
   EXPECT_EQ(write_output_file(dir.file("no/such/grf.tbl"), "1.4", worked_example(), 0), 0);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("\n* * * E R R O R:  Can't open file " + dir.file("no/such/grf.tbl") + "\n"),
-            std::string::npos) << out;
+            std::string::npos)
+      << out;
 }
 
 // A write that fails part-way (here: a file-size limit below the table's
@@ -146,7 +145,8 @@ TEST(GrfTable, HalfWrittenTableIsRemoved) {
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   rlimit small = old_limit;
   small.rlim_cur = 200;
-  struct sigaction ignore {}, old_action {};
+  struct sigaction ignore {
+  }, old_action{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old_action), 0);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);

@@ -13,15 +13,15 @@
 #include "frames/refgrid/refgrid_input.h"
 #include "frames/refgrid/tests/multi_frame_fixture.h"
 #include "support/output/output_file.h"
-#include "tests/support/tables/grf_readback.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/tables/grf_readback.h"
 
 namespace {
 
+using skyweave::synth::TempDir;
 using skyweave::testing::frame_at;
 using skyweave::testing::MultiFrameRow;
-using skyweave::synth::TempDir;
 
 constexpr double kDegToRad = M_PI / 180.0;
 // Rounding of the table's printed values (CRVAL to 1e-6 deg, CDELT to six
@@ -117,9 +117,8 @@ Extent map_corners(const Layout& l, WorldCoor* grf) {
   Extent e;
   for (const MultiFrameRow& f : l.frames) {
     const skyweave::WcsPtr w(wcskinit(f.naxis1, f.naxis2, const_cast<char*>("RA---TAN"),
-                                      const_cast<char*>("DEC--TAN"), f.crpix1, f.crpix2,
-                                      f.crval1, f.crval2, nullptr, f.cdelt1, f.cdelt2, f.crota2,
-                                      2000, 0.0));
+                                      const_cast<char*>("DEC--TAN"), f.crpix1, f.crpix2, f.crval1,
+                                      f.crval2, nullptr, f.cdelt1, f.cdelt2, f.crota2, 2000, 0.0));
     EXPECT_NE(w, nullptr);
     if (w == nullptr) continue;
     wcsoutinit(w.get(), grf->radecsys);

@@ -78,13 +78,18 @@ TEST(RefgridNamelist, FirstItemAndCommandLineWinWithWarnings) {
   EXPECT_EQ(p.equinox, 2000);
   EXPECT_NE(r.output.find("\n* * * W A R N I N G:  Input file name specified multiple times in\n"
                           "                      namelist file (ignored).\n"),
-            std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("\n* * * W A R N I N G:  Output file name specified both on command line\n"
-                          "                      and in namelist file (ignored).\n"),
-            std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("\n* * * W A R N I N G:  Edge_Padding value specified multiple times in\n"
-                          "                      namelist file and/or on command line (ignored).\n"),
-            std::string::npos) << r.output;
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(
+      r.output.find("\n* * * W A R N I N G:  Output file name specified both on command line\n"
+                    "                      and in namelist file (ignored).\n"),
+      std::string::npos)
+      << r.output;
+  EXPECT_NE(
+      r.output.find("\n* * * W A R N I N G:  Edge_Padding value specified multiple times in\n"
+                    "                      namelist file and/or on command line (ignored).\n"),
+      std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("Fiducial equinox value specified multiple times\n"), std::string::npos);
 }
 
@@ -98,15 +103,19 @@ TEST(RefgridNamelist, RefusedValuesStayUnsetSoTheDefaultsApply) {
                                {"NL_print", "5"}};
   const NamelistRun r = read_text(dir, pipeline_namelist("REFGRIDIN", items), &p);
   EXPECT_EQ(r.result, -1);
-  EXPECT_NE(r.output.find("\n* * * W A R N I N G:  Unexpected Delta_Theta_Min threshold value "
-                          "specified:\n                      0.000000 (should be > 0.0; ignored).\n"),
-            std::string::npos) << r.output;
+  EXPECT_NE(
+      r.output.find("\n* * * W A R N I N G:  Unexpected Delta_Theta_Min threshold value "
+                    "specified:\n                      0.000000 (should be > 0.0; ignored).\n"),
+      std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("Unexpected Max_Num_Iterations threshold value specified:\n"
                           "                      0 (should be > 0; ignored).\n"),
-            std::string::npos) << r.output;
+            std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("Unexpected Edge_Padding value specified:\n"
                           "                      -3.000000 (should be >= 0.0; ignored).\n"),
-            std::string::npos) << r.output;
+            std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("Undefined NL_print value: 5 (should be 1 or 0; ignored).\n"),
             std::string::npos);
   refgrid_apply_defaults(&p);
@@ -145,8 +154,8 @@ TEST(RefgridNamelist, SectionSearchAndEnd) {
     EXPECT_DOUBLE_EQ(p.edge_padding, 4.0);
     EXPECT_EQ(p.max_iterations, kRefgridUnsetInt);
   }
-  for (const char* text : {"&refgridin\n Edge_Padding = 4,\n&end\n", "no section at all\n",
-                           "&REFGRID"}) {
+  for (const char* text :
+       {"&refgridin\n Edge_Padding = 4,\n&end\n", "no section at all\n", "&REFGRID"}) {
     RefgridParams p;
     const NamelistRun r = read_text(dir, text, &p);
     EXPECT_EQ(r.result, 0) << text;

@@ -9,20 +9,20 @@
 
 #include "frames/common/tests/source_fixture.h"
 #include "frames/skyflatten/skyflatten.h"
-#include "tests/support/run_program.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using skyweave::synth::LinearForm;
+using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::run_program;
-using skyweave::synth::TempDir;
 using namespace srcconv_test;
 
 namespace {
 
 const std::vector<PixelSource> kSources = {
-    {1, 100.5, 75.5, 0.3, 0.08, 0.12},   {2, 3.25, 140.0, 0.2, 0.2, 0.0},
-    {3, 190.75, 12.5, 0.05, 0.4, -0.1},  {4, 57.125, 33.0625, 1.5, 0.7, 0.9},
+    {1, 100.5, 75.5, 0.3, 0.08, 0.12},  {2, 3.25, 140.0, 0.2, 0.2, 0.0},
+    {3, 190.75, 12.5, 0.05, 0.4, -0.1}, {4, 57.125, 33.0625, 1.5, 0.7, 0.9},
     {5, 1.0, 1.0, 0.01, 0.02, -0.012},
 };
 
@@ -58,8 +58,9 @@ void check_round_trip(const TempDir& dir, const std::string& frame, const std::s
 // keyword lines.
 std::string with_row_count(const std::string& path, int rows) {
   const std::string text = skyweave::synth::read_text_file(path);
-  skyweave::synth::write_text_file(path, "\\char comment = from starfit\n\\int Total_PS_Number = " +
-                                             std::to_string(rows) + "\n\\float CDELT1 = -0.000333\n" + text);
+  skyweave::synth::write_text_file(
+      path, "\\char comment = from starfit\n\\int Total_PS_Number = " + std::to_string(rows) +
+                "\n\\float CDELT1 = -0.000333\n" + text);
   return path;
 }
 
@@ -100,8 +101,8 @@ TEST(SkyflattenRoundTrip, PixelColumnsReplaceTheOldOnesAsOneSpan) {
   run("skyflatten", frame, dir.file("sky.tbl"), dir.file("back.tbl"));
   run("skyflatten", frame, dir.file("back.tbl"), dir.file("again.tbl"));
   const std::vector<std::string> names = {
-      "srcid",     "X",         "Y",        "RA",      "Delta_RA", "Dec",     "Delta_Dec",
-      "Delta_RAD", "Global_X",  "Delta_X",  "Global_Y", "Delta_Y", "Delta_XY"};
+      "srcid",     "X",        "Y",       "RA",       "Delta_RA", "Dec",     "Delta_Dec",
+      "Delta_RAD", "Global_X", "Delta_X", "Global_Y", "Delta_Y",  "Delta_XY"};
   for (const char* file : {"back.tbl", "again.tbl"}) {
     const TableData t = read_table(dir.file(file));
     EXPECT_EQ(t.names, names) << file;
@@ -155,8 +156,8 @@ TEST(SkyflattenOffFrame, RowsOffTheFrameAreDroppedInOrder) {
   const std::string frame = write_grf_table(dir, "grf.tbl", g);
   auto wcs = grid_wcs(g);
   // Pixel positions; those outside 0.5 .. NAXIS + 0.5 are off the frame.
-  const std::vector<std::pair<double, double>> at = {
-      {10, 10}, {-5, 20}, {50, 50}, {199, 151}, {0.6, 150.4}, {300, -40}};
+  const std::vector<std::pair<double, double>> at = {{10, 10},   {-5, 20},     {50, 50},
+                                                     {199, 151}, {0.6, 150.4}, {300, -40}};
   std::vector<SkySource> sky;
   for (std::size_t i = 0; i < at.size(); ++i) {
     SkySource s;
@@ -169,8 +170,9 @@ TEST(SkyflattenOffFrame, RowsOffTheFrameAreDroppedInOrder) {
   auto r = run("skyflatten", frame, in, dir.file("p.tbl"));
   EXPECT_EQ(count_of(r.output, "Pixel out of bound for src_id = "), 3) << r.output;
   // The row count tells the rows written, in its place among the lines.
-  EXPECT_EQ(keyword_lines(dir.file("p.tbl")),
-            "\\char comment = from starfit\n\\int Total_PS_Number = 3\n\\float CDELT1 = -0.000333\n");
+  EXPECT_EQ(
+      keyword_lines(dir.file("p.tbl")),
+      "\\char comment = from starfit\n\\int Total_PS_Number = 3\n\\float CDELT1 = -0.000333\n");
   EXPECT_NE(r.output.find("Pixel out of bound for src_id = 101\n"), std::string::npos);
   EXPECT_NE(r.output.find("Pixel out of bound for src_id = 4\n"), std::string::npos);
   EXPECT_NE(r.output.find("Pixel out of bound for src_id = 105\n"), std::string::npos);
@@ -200,7 +202,8 @@ TEST(SkyflattenOffFrame, AllRowsOffGiveAHeaderOnlyTable) {
   auto r = run("skyflatten", frame, with_row_count(write_sky_table(dir, "sky.tbl", sky), 2),
                dir.file("p.tbl"));
   EXPECT_EQ(count_of(r.output, "Pixel out of bound for src_id = "), 2);
-  EXPECT_NE(keyword_lines(dir.file("p.tbl")).find("\\int Total_PS_Number = 0\n"), std::string::npos);
+  EXPECT_NE(keyword_lines(dir.file("p.tbl")).find("\\int Total_PS_Number = 0\n"),
+            std::string::npos);
   const TableData t = read_table(dir.file("p.tbl"));
   EXPECT_TRUE(t.rows.empty());
   EXPECT_EQ(t.names.back(), "Delta_XY");
@@ -211,8 +214,8 @@ TEST(SkyflattenDecode, TablesOfItsOwn) {
   const struct {
     int code;
     const char* message;
-  } rows[] = {{0x03, "NOT_A_NUMBER"},   {0x04, "TABLE_LINK_ERR"}, {0x07, "Unknown error"},
-              {0x08, "FITSOPEN_FAILED"}, {0x09, "DATA_READ_ERR"}, {0x20, "TABLE_READ"},
+  } rows[] = {{0x03, "NOT_A_NUMBER"},    {0x04, "TABLE_LINK_ERR"}, {0x07, "Unknown error"},
+              {0x08, "FITSOPEN_FAILED"}, {0x09, "DATA_READ_ERR"},  {0x20, "TABLE_READ"},
               {0x71, "MALLOC_FAILED"}};
   for (const auto& r : rows) {
     char text[64];

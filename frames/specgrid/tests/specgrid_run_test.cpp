@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/slit_exposures.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using skyweave::synth::FrameDescription;
 using skyweave::synth::pipeline_namelist;
-using skyweave::testing::ProgramResult;
-using skyweave::testing::run_program;
 using skyweave::synth::TempDir;
 using skyweave::synth::write_list_file;
 using skyweave::synth::write_text_file;
+using skyweave::testing::ProgramResult;
+using skyweave::testing::run_program;
 using Exposure = skyweave::synth::SlitExposure;
 using skyweave::synth::slit_exposure_frame;
 using skyweave::synth::write_exposure_set;
@@ -53,38 +53,58 @@ std::vector<FailureRow> failure_rows() {
   {
     auto frames = good_frames();
     frames[1].ny = 9;
-    rows.push_back({"NAXIS2 differs", frames, {}, "0x001c: PROJECTION_FAILS",
-                    "0x0014: READ_DATA", "read_data: Error reading FITS file "});
+    rows.push_back({"NAXIS2 differs",
+                    frames,
+                    {},
+                    "0x001c: PROJECTION_FAILS",
+                    "0x0014: READ_DATA",
+                    "read_data: Error reading FITS file "});
   }
   {
     auto frames = good_frames();
     frames[2].nz = 2;
-    rows.push_back({"a third axis only in one", frames, {}, "0x001c: PROJECTION_FAILS",
-                    "0x0014: READ_DATA", "read_data: Error reading FITS file "});
+    rows.push_back({"a third axis only in one",
+                    frames,
+                    {},
+                    "0x001c: PROJECTION_FAILS",
+                    "0x0014: READ_DATA",
+                    "read_data: Error reading FITS file "});
   }
   {
     auto frames = good_frames();
     frames[2].cdelt1 = std::nextafter(frames[0].cdelt1, 1.0);
-    rows.push_back({"CDELT1 differs in the last digit", frames, {},
-                    "0x001b: UNMATCHED KEYWORD VALUE", "0x0014: READ_DATA", "",
+    rows.push_back({"CDELT1 differs in the last digit",
+                    frames,
+                    {},
+                    "0x001b: UNMATCHED KEYWORD VALUE",
+                    "0x0014: READ_DATA",
+                    "",
                     "read_data: Error"});
   }
   {
     auto frames = good_frames();
     frames[1].crpix2 = 4.0;
-    rows.push_back({"CRPIX2 differs", frames, {}, "0x001b: UNMATCHED KEYWORD VALUE",
-                    "0x0014: READ_DATA", ""});
+    rows.push_back(
+        {"CRPIX2 differs", frames, {}, "0x001b: UNMATCHED KEYWORD VALUE", "0x0014: READ_DATA", ""});
   }
   for (const char* key : {"CROTA2", "PA_SLT", "DEC_SLT"}) {
     auto frames = good_frames();
     frames[1].omit_keywords = {key};
-    rows.push_back({key, frames, {}, "0x0016: BAD_KEYWORD_READ", "0x0014: READ_DATA",
+    rows.push_back({key,
+                    frames,
+                    {},
+                    "0x0016: BAD_KEYWORD_READ",
+                    "0x0014: READ_DATA",
                     "read_data: Error reading keywords for "});
   }
   {
     auto frames = good_frames();
     for (auto& f : frames) f.cdelt1 = 0.0;
-    rows.push_back({"CDELT1 of 0", frames, {}, "0x0019: INCRT_PARAMS", "0x0014: READ_DATA",
+    rows.push_back({"CDELT1 of 0",
+                    frames,
+                    {},
+                    "0x0019: INCRT_PARAMS",
+                    "0x0014: READ_DATA",
                     "is not a usable pixel size"});
   }
   return rows;
@@ -128,31 +148,73 @@ struct SetupRow {
 
 std::vector<SetupRow> setup_rows() {
   return {
-      {"no argument", {}, {}, "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS",
+      {"no argument",
+       {},
+       {},
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
        {kMissing, "Usage:\n\nRequired arguments:\n-n\tnamelist filename\n"}},
-      {"bare word: syntax error, no required check", {"on.lis"}, {}, "0x0018: CL_ARGS_INCRT",
-       "0x0020: PARSE_ARGS", {kSyntax}, {kMissing}},
-      {"-ion without its value", {"-ion"}, {}, "0x0018: CL_ARGS_INCRT", "0x0020: PARSE_ARGS",
+      {"bare word: syntax error, no required check",
+       {"on.lis"},
+       {},
+       "0x0018: CL_ARGS_INCRT",
+       "0x0020: PARSE_ARGS",
+       {kSyntax},
+       {kMissing}},
+      {"-ion without its value",
+       {"-ion"},
+       {},
+       "0x0018: CL_ARGS_INCRT",
+       "0x0020: PARSE_ARGS",
        {kSyntax}},
-      {"only -o and -e", {"-o", "x", "-e", "2"}, {}, "0x0014: REQ_ARGS_INCOMP",
-       "0x0020: PARSE_ARGS", {kMissing}},
-      {"namelist without list names", {"-n", "sg.nl"},
-       {{"sg.nl", pipeline_namelist("SPECGRID", {{"EDGE", "2.0"}})}}, "0x0014: REQ_ARGS_INCOMP",
-       "0x0020: PARSE_ARGS", {kMissing}},
-      {"other -i words pass without a value", {"-ix", "-ion", "nope.lis"}, {},
-       "0x0011: FOPEN_FAILED", "0x0006: GET_FLIST", {" get_list : cannot open file: nope.lis\n"},
+      {"only -o and -e",
+       {"-o", "x", "-e", "2"},
+       {},
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
+       {kMissing}},
+      {"namelist without list names",
+       {"-n", "sg.nl"},
+       {{"sg.nl", pipeline_namelist("SPECGRID", {{"EDGE", "2.0"}})}},
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
+       {kMissing}},
+      {"other -i words pass without a value",
+       {"-ix", "-ion", "nope.lis"},
+       {},
+       "0x0011: FOPEN_FAILED",
+       "0x0006: GET_FLIST",
+       {" get_list : cannot open file: nope.lis\n"},
        {"unknown argument"}},
-      {"unknown letter", {"-q", "-ion", "nope.lis"}, {}, "0x0011: FOPEN_FAILED",
-       "0x0006: GET_FLIST", {"specgrid_parse_args: unknown argument\n"}},
-      {"empty list file", {"-ioff", "off.lis"}, {{"off.lis", ""}}, "0x0010: FILE_READ",
-       "0x0006: GET_FLIST", {"No images found in input list file off.lis\n"}},
-      {"exposure file missing", {"-ion", "on.lis"}, {{"on.lis", "nope.fits\n"}},
-       "0x0011: FOPEN_FAILED", "0x0014: READ_DATA", {"Error in opening file [nope.fits]\n"}},
-      {"namelist section missing", {"-n", "sg.nl", "-ion", "on.lis"},
-       {{"sg.nl", pipeline_namelist("SPECGRD", {{"EDGE", "2.0"}})}}, "0x0012: COULDNOTREAD",
-       "0x001c: NAMELIST", {}},
-      {"output table cannot be created", {"-ion", "on.lis", "-o", "nodir/GRF"}, {},
-       "0x0011: FOPEN_FAILED", "0x0011: COMPUTE_RESULTS",
+      {"unknown letter",
+       {"-q", "-ion", "nope.lis"},
+       {},
+       "0x0011: FOPEN_FAILED",
+       "0x0006: GET_FLIST",
+       {"specgrid_parse_args: unknown argument\n"}},
+      {"empty list file",
+       {"-ioff", "off.lis"},
+       {{"off.lis", ""}},
+       "0x0010: FILE_READ",
+       "0x0006: GET_FLIST",
+       {"No images found in input list file off.lis\n"}},
+      {"exposure file missing",
+       {"-ion", "on.lis"},
+       {{"on.lis", "nope.fits\n"}},
+       "0x0011: FOPEN_FAILED",
+       "0x0014: READ_DATA",
+       {"Error in opening file [nope.fits]\n"}},
+      {"namelist section missing",
+       {"-n", "sg.nl", "-ion", "on.lis"},
+       {{"sg.nl", pipeline_namelist("SPECGRD", {{"EDGE", "2.0"}})}},
+       "0x0012: COULDNOTREAD",
+       "0x001c: NAMELIST",
+       {}},
+      {"output table cannot be created",
+       {"-ion", "on.lis", "-o", "nodir/GRF"},
+       {},
+       "0x0011: FOPEN_FAILED",
+       "0x0011: COMPUTE_RESULTS",
        {"Error in opening Output  Table File nodir/GRF_on.tbl\n"}},
   };
 }
@@ -189,14 +251,13 @@ TEST(SpecgridRun, NamelistRunWithOptionOverride) {
   ProgramResult r = run_program("specgrid", {"-n", "sg.nl", "-o", "cl"}, dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(r.output.rfind("Pipeline Module SPECGRID  Version 1.4\nProcessing time ", 0), 0u);
-  for (const char* line :
-       {"specgrid_parse_namelist: Namelist File = \tsg.nl\n",
-        "specgrid_parse_args: Input list of off-source BCD's = \toff.lis\n",
-        "specgrid_parse_args: Output GRF File Prefix \tcl \n",
-        "specgrid_parse_args: margin edge e \t3.000000 \n", "type 0\n",
-        "i 2 Image image[", "ramore 10.001500 decmore 0.005100\n",
-        "specgrid_error_handler: Exception Handler finished.\n",
-        "specgrid_exit: Memory Deallocated.\n", "exit code 0\n"}) {
+  for (const char* line : {"specgrid_parse_namelist: Namelist File = \tsg.nl\n",
+                           "specgrid_parse_args: Input list of off-source BCD's = \toff.lis\n",
+                           "specgrid_parse_args: Output GRF File Prefix \tcl \n",
+                           "specgrid_parse_args: margin edge e \t3.000000 \n", "type 0\n",
+                           "i 2 Image image[", "ramore 10.001500 decmore 0.005100\n",
+                           "specgrid_error_handler: Exception Handler finished.\n",
+                           "specgrid_exit: Memory Deallocated.\n", "exit code 0\n"}) {
     EXPECT_NE(r.output.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(r.output.find("Error Message"), std::string::npos);

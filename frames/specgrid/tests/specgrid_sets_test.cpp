@@ -114,8 +114,7 @@ const std::vector<std::pair<double, double>> kNorthward = {
 const std::vector<std::pair<double, double>> kEastward = {
     {10.0, 5.0}, {10.0102, 5.003}, {10.0051, 5.0015}};
 
-std::vector<Exposure> exposures(const std::vector<std::pair<double, double>>& centres,
-                                double pa) {
+std::vector<Exposure> exposures(const std::vector<std::pair<double, double>>& centres, double pa) {
   std::vector<Exposure> out;
   for (const auto& c : centres) out.push_back(Exposure{c.first, c.second, pa});
   return out;
@@ -137,16 +136,56 @@ struct Example {
 // (NAXIS1 118 or 119) of the same position angle, so both tables take the
 // on-source set's NAXIS1.
 const std::vector<Example> kExamples = {
-    {"PA 0.05: l the southern end", kNorthward, 0.05, 0.0, 0.010632, -16.3895, "10.001500",
-     "0.005100", {"-0.005316", "0.005316", "0.000000"}, 121},
-    {"PA 0.05, EDGE 3 arcsec", kNorthward, 0.05, 3.0, 0.010632, -16.3895, "10.001500",
-     "0.005100", {"-0.005316", "0.005316", "0.000000"}, 122},
-    {"PA 179.95: l the northern end", kNorthward, 179.95, 0.0, 0.010632, -163.6105, "10.001500",
-     "0.005100", {"0.005316", "-0.005316", "0.000000"}, 121},
-    {"PA -80: l the larger RA", kEastward, -80.0, 0.0, 0.010595, 106.4488, "10.005100",
-     "5.001500", {"0.005297", "-0.005297", "0.000000"}, 121},
-    {"PA 80: l the smaller RA", kEastward, 80.0, 0.0, 0.010595, -73.5512, "10.005100", "5.001500",
-     {"-0.005297", "0.005297", "0.000000"}, 121},
+    {"PA 0.05: l the southern end",
+     kNorthward,
+     0.05,
+     0.0,
+     0.010632,
+     -16.3895,
+     "10.001500",
+     "0.005100",
+     {"-0.005316", "0.005316", "0.000000"},
+     121},
+    {"PA 0.05, EDGE 3 arcsec",
+     kNorthward,
+     0.05,
+     3.0,
+     0.010632,
+     -16.3895,
+     "10.001500",
+     "0.005100",
+     {"-0.005316", "0.005316", "0.000000"},
+     122},
+    {"PA 179.95: l the northern end",
+     kNorthward,
+     179.95,
+     0.0,
+     0.010632,
+     -163.6105,
+     "10.001500",
+     "0.005100",
+     {"0.005316", "-0.005316", "0.000000"},
+     121},
+    {"PA -80: l the larger RA",
+     kEastward,
+     -80.0,
+     0.0,
+     0.010595,
+     106.4488,
+     "10.005100",
+     "5.001500",
+     {"0.005297", "-0.005297", "0.000000"},
+     121},
+    {"PA 80: l the smaller RA",
+     kEastward,
+     80.0,
+     0.0,
+     0.010595,
+     -73.5512,
+     "10.005100",
+     "5.001500",
+     {"-0.005297", "0.005297", "0.000000"},
+     121},
 };
 
 TEST(SpecgridSets, WorkedSlitGeometries) {
@@ -155,9 +194,8 @@ TEST(SpecgridSets, WorkedSlitGeometries) {
     TempDir dir;
     const double dec0 = ex.centres[0].second;
     const std::string on = write_exposure_set(dir, "on", exposures(ex.centres, ex.pa));
-    const std::string off =
-        write_exposure_set(dir, "off", {Exposure{10.0, dec0, ex.pa},
-                                        Exposure{10.0, dec0 + 0.0091, ex.pa}});
+    const std::string off = write_exposure_set(
+        dir, "off", {Exposure{10.0, dec0, ex.pa}, Exposure{10.0, dec0 + 0.0091, ex.pa}});
     const std::string prefix = dir.file("GRF");
     SetsRun run = run_sets(on, off, ex.edge, prefix);
     ASSERT_EQ(run.status.code, 0);
@@ -254,8 +292,8 @@ TEST(SpecgridSets, LongerOffSourceLineSizesBothTables) {
 struct Degenerate {
   const char* what;
   std::vector<Exposure> set;
-  double ra, dec;         // expected centre; RA NaN: any (at a pole)
-  double rot;             // expected ROT_SLT
+  double ra, dec;  // expected centre; RA NaN: any (at a pole)
+  double rot;      // expected ROT_SLT
   int naxis1;
   std::vector<double> offsets;  // expected crval1 [deg]
   bool magnitude_only = false;  // the sign rule has no side to tell
@@ -266,20 +304,38 @@ struct Degenerate {
 const std::vector<Degenerate> kDegenerate = {
     {"one exposure: span 0", {{150.25, -30.5, 12.0}}, 150.25, -30.5, 0.0, 100, {0.0}},
     {"coincident slit centres",
-     {{33.0, 41.0, -80.0}, {33.0, 41.0, -80.0}, {33.0, 41.0, -80.0}}, 33.0, 41.0, 0.0, 100,
+     {{33.0, 41.0, -80.0}, {33.0, 41.0, -80.0}, {33.0, 41.0, -80.0}},
+     33.0,
+     41.0,
+     0.0,
+     100,
      {0.0, 0.0, 0.0}},
     // Both ends lie equally far south of the centre, so the colatitude
     // rule gives both offsets one sign. NAXIS1 is truncated from 119.99999.
-    {"line through the pole", {{0.0, 89.995, 0.05}, {180.0, 89.995, 0.05}}, NAN, 90.0, -90.0,
-     119, {0.005, 0.005}, true},
+    {"line through the pole",
+     {{0.0, 89.995, 0.05}, {180.0, 89.995, 0.05}},
+     NAN,
+     90.0,
+     -90.0,
+     119,
+     {0.005, 0.005},
+     true},
     // The program's degree factor is a little larger than pi/180, so RA
     // 359.99 lies 1e-5 of its degrees beyond -0.01: the line is 0.03999
     // long and its centre at 0.010005.
     {"line across RA 0, PA 80",
-     {{359.99, 0.0, 80.0}, {0.03, 0.0, 80.0}, {0.01, 0.0, 80.0}}, 0.010005, 0.0, -90.0, 179,
+     {{359.99, 0.0, 80.0}, {0.03, 0.0, 80.0}, {0.01, 0.0, 80.0}},
+     0.010005,
+     0.0,
+     -90.0,
+     179,
      {-0.019995, 0.019995, -0.000005}},
     {"line across RA 0, PA -80",
-     {{359.99, 0.0, -80.0}, {0.03, 0.0, -80.0}, {0.01, 0.0, -80.0}}, 0.010005, 0.0, 90.0, 179,
+     {{359.99, 0.0, -80.0}, {0.03, 0.0, -80.0}, {0.01, 0.0, -80.0}},
+     0.010005,
+     0.0,
+     90.0,
+     179,
      {0.019995, -0.019995, 0.000005}},
 };
 

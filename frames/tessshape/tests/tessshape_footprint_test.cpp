@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "frames/tessshape/tests/tessshape_tables.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using namespace skyweave::synth;
 using namespace skyweave::testing;
@@ -34,12 +34,12 @@ WcsPtr grid_wcs() {
   std::string header;
   for (const std::string& card :
        {fits_card("NAXIS", 2L), fits_card("NAXIS1", static_cast<long>(kGridX)),
-        fits_card("NAXIS2", static_cast<long>(kGridY)), fits_card("CTYPE1", std::string("RA---TAN")),
-        fits_card("CTYPE2", std::string("DEC--TAN")), fits_card("CRVAL1", kGridRa),
-        fits_card("CRVAL2", kGridDec), fits_card("CRPIX1", kGridX / 2 + 0.5),
-        fits_card("CRPIX2", kGridY / 2 + 0.5), fits_card("CDELT1", -1.0 / 3600),
-        fits_card("CDELT2", 1.0 / 3600), fits_card("CROTA2", kGridRot),
-        fits_card("EQUINOX", 2000.0)}) {
+        fits_card("NAXIS2", static_cast<long>(kGridY)),
+        fits_card("CTYPE1", std::string("RA---TAN")), fits_card("CTYPE2", std::string("DEC--TAN")),
+        fits_card("CRVAL1", kGridRa), fits_card("CRVAL2", kGridDec),
+        fits_card("CRPIX1", kGridX / 2 + 0.5), fits_card("CRPIX2", kGridY / 2 + 0.5),
+        fits_card("CDELT1", -1.0 / 3600), fits_card("CDELT2", 1.0 / 3600),
+        fits_card("CROTA2", kGridRot), fits_card("EQUINOX", 2000.0)}) {
     header += card;
   }
   header += std::string("END") + std::string(77, ' ');
@@ -83,9 +83,14 @@ bool independent_box(const FrameDescription& f, WorldCoor* grid, std::array<int,
                      bool* low_edge_matters) {
   Extent touch, all;
   const double nx = static_cast<double>(f.nx), ny = static_cast<double>(f.ny);
-  struct Edge { double x0, y0, dx, dy; long n; };
-  const Edge edges[4] = {{0.5, 0.5, 1, 0, f.nx}, {0.5, ny + 0.5, 1, 0, f.nx},
-                         {0.5, 0.5, 0, 1, f.ny}, {nx + 0.5, 0.5, 0, 1, f.ny}};
+  struct Edge {
+    double x0, y0, dx, dy;
+    long n;
+  };
+  const Edge edges[4] = {{0.5, 0.5, 1, 0, f.nx},
+                         {0.5, ny + 0.5, 1, 0, f.nx},
+                         {0.5, 0.5, 0, 1, f.ny},
+                         {nx + 0.5, 0.5, 0, 1, f.ny}};
   for (const Edge& e : edges) {
     int prev = -1;
     double px = 0, py = 0;
@@ -153,11 +158,11 @@ TEST(TessshapeFootprint, PlacementRowsEqualAnIndependentBox) {
   TempDir dir;
   WcsPtr grid = grid_wcs();
   const std::vector<FrameDescription> frames = {
-      frame_at(grid.get(), 55.3, 41.7, 40, 30, 20.0, 11),     // inside
-      frame_at(grid.get(), 4.2, 47.9, 40, 30, 0.0, 12),       // across the left edge
-      frame_at(grid.get(), 117.6, 33.4, 40, 30, 180.0, 13),   // rotated, across the right edge
-      frame_at(grid.get(), 400.0, 300.0, 40, 30, 0.0, 14),    // far outside
-      frame_at(grid.get(), 60.2, 45.3, 200, 160, 3.0, 15),    // around the whole grid
+      frame_at(grid.get(), 55.3, 41.7, 40, 30, 20.0, 11),    // inside
+      frame_at(grid.get(), 4.2, 47.9, 40, 30, 0.0, 12),      // across the left edge
+      frame_at(grid.get(), 117.6, 33.4, 40, 30, 180.0, 13),  // rotated, across the right edge
+      frame_at(grid.get(), 400.0, 300.0, 40, 30, 0.0, 14),   // far outside
+      frame_at(grid.get(), 60.2, 45.3, 200, 160, 3.0, 15),   // around the whole grid
   };
   std::vector<std::string> names, uncs;
   for (std::size_t i = 0; i < frames.size(); ++i) {

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "frames/tessshape/tests/tessshape_tables.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using namespace skyweave::synth;
 using namespace skyweave::testing;
-using tessshape_testing::GrfLines;
 using tessshape_testing::grf_lines;
+using tessshape_testing::GrfLines;
 using tessshape_testing::IntTable;
 using tessshape_testing::read_int_table;
 using tessshape_testing::write_grf_table;
@@ -58,43 +58,115 @@ std::vector<RunRow> run_rows() {
     return a;
   };
   return {
-      {"no argument at all", {}, {}, false, 64, "0x0014: REQ_ARGS_INCOMP", "0x0020: PARSE_ARGS",
+      {"no argument at all",
+       {},
+       {},
+       false,
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
        {kMissing, kUsage}},
-      {"image list without GRF table", {"-i", "images.lst"}, {}, false, 64, "0x0014: REQ_ARGS_INCOMP",
-       "0x0020: PARSE_ARGS", {kMissing}},
-      {"syntax error ends the step at once", with({"stray"}), {}, false, 64, "0x0018: CL_ARGS_INCRT",
-       "0x0020: PARSE_ARGS", {kSyntax, kUsage}, {kMissing}},
-      {"namelist without GRF_IN", {"-n", "ts.nl"},
-       {{"ts.nl", pipeline_namelist("TESSSHAPEIN", {{"IMAGE_FNAMES_IN", "images.lst"}})}}, false, 64,
-       "0x0011: FOPEN_FAILED", "0x0004: GRF_UPDATE",
+      {"image list without GRF table",
+       {"-i", "images.lst"},
+       {},
+       false,
+       64,
+       "0x0014: REQ_ARGS_INCOMP",
+       "0x0020: PARSE_ARGS",
+       {kMissing}},
+      {"syntax error ends the step at once",
+       with({"stray"}),
+       {},
+       false,
+       64,
+       "0x0018: CL_ARGS_INCRT",
+       "0x0020: PARSE_ARGS",
+       {kSyntax, kUsage},
+       {kMissing}},
+      {"namelist without GRF_IN",
+       {"-n", "ts.nl"},
+       {{"ts.nl", pipeline_namelist("TESSSHAPEIN", {{"IMAGE_FNAMES_IN", "images.lst"}})}},
+       false,
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x0004: GRF_UPDATE",
        {" read_grf_input table error: open ifile = \n"}},
-      {"three keywords missing", base, {}, true, 64, "0x0006: MISSING_KEYWORD",
+      {"three keywords missing",
+       base,
+       {},
+       true,
+       64,
+       "0x0006: MISSING_KEYWORD",
        "0x0004: GRF_UPDATE",
        {"Missing Keyword CRPIX1 in input GRF file\nMissing Keyword CDELT2 in input GRF file\n"
         "Missing Keyword NAXIS2 in input GRF file\n"}},
-      {"pixel size of the wrong sign", with({"-ms1", "0.001"}), {}, false, 64,
-       "0x0007: WRONG PIXEL SIZE INPUT", "0x0004: GRF_UPDATE"},
-      {"negative tile size", with({"-ty", "-5"}), {}, false, 64, "0x0019: INCRT_PARAMS",
-       "0x0017: TILE_GEOM", {"Negative input for tile size\n"}},
-      {"list file missing", {"-i", "nope.lst", "-f", "grid.tbl"}, {}, false, 64, "0x0011: FOPEN_FAILED",
-       "0x0006: GET_FLIST", {" get_list : cannot open file: nope.lst\n"}},
-      {"uncertainty list too short", with({"-u", "uncs.lst"}), {{"uncs.lst", "a.fits\n"}}, false, 64,
-       "0x001d: UNMATCHED_LIST", "0x0006: GET_FLIST"},
-      {"frame file missing", base, {{"images.lst", "on.fits\nnope.fits\n"}}, false, 64,
-       "0x0011: FOPEN_FAILED", "0x0014: READ_DATA",
+      {"pixel size of the wrong sign",
+       with({"-ms1", "0.001"}),
+       {},
+       false,
+       64,
+       "0x0007: WRONG PIXEL SIZE INPUT",
+       "0x0004: GRF_UPDATE"},
+      {"negative tile size",
+       with({"-ty", "-5"}),
+       {},
+       false,
+       64,
+       "0x0019: INCRT_PARAMS",
+       "0x0017: TILE_GEOM",
+       {"Negative input for tile size\n"}},
+      {"list file missing",
+       {"-i", "nope.lst", "-f", "grid.tbl"},
+       {},
+       false,
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x0006: GET_FLIST",
+       {" get_list : cannot open file: nope.lst\n"}},
+      {"uncertainty list too short",
+       with({"-u", "uncs.lst"}),
+       {{"uncs.lst", "a.fits\n"}},
+       false,
+       64,
+       "0x001d: UNMATCHED_LIST",
+       "0x0006: GET_FLIST"},
+      {"frame file missing",
+       base,
+       {{"images.lst", "on.fits\nnope.fits\n"}},
+       false,
+       64,
+       "0x0011: FOPEN_FAILED",
+       "0x0014: READ_DATA",
        {"geom_trans:Error in opening FITS File for nope.fits\n"}},
-      {"frame without WCS", base, {{"images.lst", "flat.fits\n"}}, false, 64, "0x0009: WCS_IMG",
+      {"frame without WCS",
+       base,
+       {{"images.lst", "flat.fits\n"}},
+       false,
+       64,
+       "0x0009: WCS_IMG",
        "0x0013: GEOM_TRANS",
        {"geom_trans: Error initializing WCS structure for image flat.fits\n"}},
-      {"verbose run", with({"-v"}), {}, false, 0, "", "",
-       {"tessshape_parse_args: I_Verbose = \t\t\t1\n", " grf_updat_table: GRF input filename = ",
-        "nx ny 60 40 tsizex y 0 0\n", " geo_trans: Transforming image  [on.fits]\n",
-        "2-plane init 1 \n", " Image projected successfully\n",
-        "Projection  to reference frame fails for off.fits\n",
+      {"verbose run",
+       with({"-v"}),
+       {},
+       false,
+       0,
+       "",
+       "",
+       {"tessshape_parse_args: I_Verbose = \t\t\t1\n",
+        " grf_updat_table: GRF input filename = ", "nx ny 60 40 tsizex y 0 0\n",
+        " geo_trans: Transforming image  [on.fits]\n", "2-plane init 1 \n",
+        " Image projected successfully\n", "Projection  to reference frame fails for off.fits\n",
         "tessshape_error_handler: Exception Handler finished.\n",
         "tessshape_exit: Memory Deallocated.\n"}},
       {"-r on frames without refined pointing", with({"-r"}), {}, false, 0, "", ""},
-      {"unknown option and unknown variants", with({"-zz", "-mq", "-tq"}), {}, false, 0, "", "",
+      {"unknown option and unknown variants",
+       with({"-zz", "-mq", "-tq"}),
+       {},
+       false,
+       0,
+       "",
+       "",
        {"tessshape_parse_args: unknown argument\n"}},
   };
 }
@@ -110,8 +182,8 @@ TEST(TessshapeRun, SetUpAndFailureRows) {
     for (const auto& f : row.files) write_text_file(dir.file(f.first), f.second);
     // A FITS image without world coordinates.
     FrameDescription flat;
-    flat.omit_keywords = {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2",
-                          "CD1_1",  "CD1_2",  "CD2_1",  "CD2_2"};
+    flat.omit_keywords = {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1",
+                          "CRPIX2", "CD1_1",  "CD1_2",  "CD2_1",  "CD2_2"};
     write_frame(dir.file("flat.fits"), flat);
     const ProgramResult r = run_program("tessshape", row.args, dir.path());
     EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
@@ -150,12 +222,11 @@ TEST(TessshapeRun, TablesOfARunWithMarginRescalingAndTiles) {
 
   // The grid: 520 x 420 with the same CRPIX, then x halved in pixel size.
   const std::string grf = read_text_file(dir.file("mosaic_grf.tbl"));
-  for (const char* line :
-       {"\\char comment = Output from Tessshape\n", "\\char PROJTYPE = 'TAN'\n",
-        "\\real  CRVAL1 = 150.000000\n", "\\real  CRPIX1 = 500.500000\n",
-        "\\real  CRPIX2 = 200.500000\n", "\\real  CROTA2 = 12.300000\n",
-        "\\int   NAXIS1 = 1040\n", "\\int   NAXIS2 = 420\n", "\\real  CDELT1 = -0.000138889\n",
-        "\\real  CDELT2 =  0.000277778\n"}) {
+  for (const char* line : {"\\char comment = Output from Tessshape\n", "\\char PROJTYPE = 'TAN'\n",
+                           "\\real  CRVAL1 = 150.000000\n", "\\real  CRPIX1 = 500.500000\n",
+                           "\\real  CRPIX2 = 200.500000\n", "\\real  CROTA2 = 12.300000\n",
+                           "\\int   NAXIS1 = 1040\n", "\\int   NAXIS2 = 420\n",
+                           "\\real  CDELT1 = -0.000138889\n", "\\real  CDELT2 =  0.000277778\n"}) {
     EXPECT_NE(grf.find(line), std::string::npos) << line << "\nin\n" << grf;
   }
   EXPECT_EQ(grf.find("CTYPE"), std::string::npos);

@@ -37,8 +37,7 @@ GrfLines grf_lines(double ra, double dec, int nx, int ny, double scale_arcsec, d
 
 std::string write_grf_table(const skyweave::synth::TempDir& dir, const std::string& name,
                             const GrfLines& lines) {
-  return skyweave::synth::write_tarn_table(dir, name,
-                                             skyweave::synth::tarn_keyword_table(lines));
+  return skyweave::synth::write_tarn_table(dir, name, skyweave::synth::tarn_keyword_table(lines));
 }
 
 IntTable read_int_table(const std::string& path) {

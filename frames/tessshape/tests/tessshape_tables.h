@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace tessshape_testing {
 

@@ -27,14 +27,14 @@ const double kNaN = nanvalue_blank_double();
 // Scales that the auxiliary header's "%20.8f" values hold exactly.
 constexpr double kCdelt1 = 0.0005;  // [deg/px] along the slit
 constexpr double kCdelt2 = 0.02;    // wavelength per pixel
-constexpr double kLambda0 = 7.5;        // wavelength at the reference row
+constexpr double kLambda0 = 7.5;    // wavelength at the reference row
 
 using skyweave::WcsPtr;
 
 // The spectral grid of the tests: 64 x 6 pixels, CRVAL1 0 at CRPIX1 32.5.
 WcsPtr spectral_grid(int naxis1 = 64) {
-  return grf_sed_wcs(0.0, kLambda0, kCdelt1, kCdelt2, 0.5 * naxis1 + 0.5, 3.5, naxis1, 6, 0.0,
-                     2000, 2000.0);
+  return grf_sed_wcs(0.0, kLambda0, kCdelt1, kCdelt2, 0.5 * naxis1 + 0.5, 3.5, naxis1, 6, 0.0, 2000,
+                     2000.0);
 }
 
 // A slit-spectrum frame of nx x 6 pixels whose CRVAL1 is its offset along
@@ -102,8 +102,8 @@ void area_overlap(const RegridOptions* o, const ModuleStatus*, const RegridFrame
       if (!ok) continue;
       double S = 0, Su = 0, A = 0, Au = 0;
       if (unc != nullptr)
-        integrate_two_quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], img, unc, &S, &Su,
-                           f->nx, f->ny, &A, &Au);
+        integrate_two_quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], img, unc, &S, &Su, f->nx,
+                           f->ny, &A, &Au);
       else
         S = integrate_quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], img, f->nx, f->ny, &A);
       const std::size_t k = static_cast<std::size_t>(j) * o->image_x + i;
@@ -168,8 +168,8 @@ struct SedRun {
   SedPassSteps steps() {
     SedPassSteps s;
     s.interp_1 = [this](const RegridOptions* o, const ModuleStatus* st, const RegridFrame* f,
-                        const TwoPlaneRecord* r, const double* img,
-                        const double* u, double* ou, double* ouu, double* c) {
+                        const TwoPlaneRecord* r, const double* img, const double* u, double* ou,
+                        double* ouu, double* c) {
       ++pass1_calls;
       pass1_fineres = o->fineres;
       area_overlap(o, st, f, r, img, u, ou, ouu, c);
@@ -354,9 +354,9 @@ TEST(SedWcs, VerboseTrace) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(aux);
   const std::size_t cards = r.header.size() / 80;
-  EXPECT_EQ(out.find("len j " + std::to_string(r.header.size()) + " " + std::to_string(cards) +
-                     "\n"),
-            0u);
+  EXPECT_EQ(
+      out.find("len j " + std::to_string(r.header.size()) + " " + std::to_string(cards) + "\n"),
+      0u);
   EXPECT_NE(out.find("\n" + r.header.substr(0, 80) + "\n"), std::string::npos);
   EXPECT_NE(out.find("img in nx ny 20.000000 6.000000 \n"), std::string::npos);
   const std::string nnx = "nnx 128 nny 6 cdelt1 0.000500 crpix1 64.500000\n";
@@ -416,7 +416,7 @@ TEST(DoInterpSed, RatioTwoDoublesTheSamplingAlongTheSlit) {
   ASSERT_EQ(r.out.size(), 240u);  // larger than pass 1: made anew
   for (int j = 0; j < 6; ++j)
     for (int i = 0; i < 40; ++i) {
-      const double x = 0.5 * i + 0.75;  // auxiliary-frame FITS x of the output centre
+      const double x = 0.5 * i + 0.75;    // auxiliary-frame FITS x of the output centre
       if (x < 2.5 || x > 18.5) continue;  // the slit ends: below
       EXPECT_NEAR(r.out_at(i, j), profile(x, j), 1e-9) << i << ", " << j;
       EXPECT_NEAR(r.covg_at(i, j), 1.0, 1e-12);

@@ -66,8 +66,8 @@ WarpResult run_method(WarpSetup& s, int method, const std::vector<double>& image
                   out_unc, r.covg.data(), r.bad.data());
       break;
     case 5:
-      do_interp_5(&s.opts, &status, &s.plane, &s.sizes, image.data(), in_unc,
-                  r.image.data(), out_unc, r.covg.data(), r.bad.data());
+      do_interp_5(&s.opts, &status, &s.plane, &s.sizes, image.data(), in_unc, r.image.data(),
+                  out_unc, r.covg.data(), r.bad.data());
       break;
     default:
       ADD_FAILURE() << "no method " << method;

@@ -76,8 +76,8 @@ TEST(TesswarpKernel, SharedCornersGiveTheSameResultAsFourTransformsPerPixel) {
         continue;
       }
       double s = 0, su = 0, a = 0, au = 0;
-      integrate_two_quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], image.data(),
-                         unc.data(), &s, &su, 40, 30, &a, &au);
+      integrate_two_quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], image.data(), unc.data(),
+                         &s, &su, 40, 30, &a, &au);
       const double want = (s == 0 && a == 0) || std::isnan(s) ? std::nan("") : s / a;
       ASSERT_TRUE(same_bits(out[k], want) || (std::isnan(out[k]) && std::isnan(want)))
           << i << " " << j;
@@ -99,12 +99,17 @@ const double kNaN = std::nan("");
 
 std::vector<RefineRow> refine_rows() {
   return {
-      {"F 1 keeps every value, a blank stays blank", 3, 2, 1, {1, kNaN, 3, 4, 5, 6},
+      {"F 1 keeps every value, a blank stays blank",
+       3,
+       2,
+       1,
+       {1, kNaN, 3, 4, 5, 6},
        {1, kNaN, 3, 4, 5, 6}},
       // A constant image with one blank: the blank's sub-pixels stay blank and
       // its neighbours keep the constant (no pull toward 0).
-      {"F 2 around a blank", 3, 2, 2, {7, 7, 7, 7, kNaN, 7},
-       {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, kNaN, kNaN, 7, 7, 7, 7, kNaN, kNaN, 7, 7}},
+      {"F 2 around a blank", 3, 2, 2, {7, 7, 7, 7, kNaN, 7}, {7, 7, 7, 7, 7,    7,    7,    7,
+                                                              7, 7, 7, 7, 7,    7,    kNaN, kNaN,
+                                                              7, 7, 7, 7, kNaN, kNaN, 7,    7}},
       // A ramp along x: interior sub-pixels follow it, the borders take only
       // the pixels there are (the first sub-pixel equals its pixel).
       {"F 2 ramp", 3, 1, 2, {0, 4, 8}, {0, 1, 3, 5, 7, 8, 0, 1, 3, 5, 7, 8}},
@@ -133,9 +138,9 @@ TEST(TesswarpRefine, UncertaintyHasItsOwnBlankTest) {
   std::vector<double> out, unc_out;
   tesswarp_refine(2, 2, image.data(), unc.data(), 2, &out, &unc_out, 0);
   ASSERT_EQ(unc_out.size(), 16u);
-  EXPECT_TRUE(std::isnan(unc_out[0]));   // sub-pixels of the blank uncertainty
-  EXPECT_DOUBLE_EQ(unc_out[2], 0.5);     // its neighbour, partner left out
-  EXPECT_FALSE(std::isnan(out[0]));      // the value itself is not blank
+  EXPECT_TRUE(std::isnan(unc_out[0]));  // sub-pixels of the blank uncertainty
+  EXPECT_DOUBLE_EQ(unc_out[2], 0.5);    // its neighbour, partner left out
+  EXPECT_FALSE(std::isnan(out[0]));     // the value itself is not blank
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 
 #include "support/common/wcstools.h"
 #include "support/table/tarn.h"
-#include "tests/support/pixels_near.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
+#include "synth/synthsky.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
-#include "synth/synthsky.h"
+#include "tests/support/pixels_near.h"
+#include "tests/support/run_program.h"
 
 using skyweave::synth::find_card;
 using skyweave::synth::FitsImageData;
@@ -24,8 +24,8 @@ using skyweave::synth::FrameDescription;
 using skyweave::synth::keyword_long;
 using skyweave::synth::keyword_string;
 using skyweave::synth::read_fits_image;
-using skyweave::testing::run_program;
 using skyweave::synth::TempDir;
+using skyweave::testing::run_program;
 
 namespace {
 
@@ -165,7 +165,8 @@ TEST(TesswarpRegrid, FluxIsConservedOnARotatedCoarserGrid) {
     SCOPED_TRACE(names[i]);
     const FitsImageData in = read_fits_image(dir.file(names[i]));
     const FitsImageData out = read_fits_image(dir.file("interp_" + names[i]));
-    const FitsImageData cov = read_fits_image(dir.file("interp_f" + std::to_string(i) + "_cov.fits"));
+    const FitsImageData cov =
+        read_fits_image(dir.file("interp_f" + std::to_string(i) + "_cov.fits"));
     const FitsImageData unc = read_fits_image(dir.file("interp_unc_" + uncs[i]));
     double flux = 0.0;
     for (std::size_t k = 0; k < out.pixels.size(); ++k) {
@@ -259,8 +260,8 @@ class MiddleFrameOff : public ::testing::Test {
     skyweave::synth::write_list_file(dir.file("unc.lst"), uncs);
     skyweave::synth::write_text_file(dir.file("grf.tbl"), grf_table(17.0, 1.2, 120));
     std::system(("mkdir -p " + dir.file("out")).c_str());
-    result = tesswarp(dir, {"-id", "in.lst", "-iu", "unc.lst", "-fi", "grf.tbl", "-o",
-                            "out/tw", "-c", "cov", "-g", "geom.tbl"});
+    result = tesswarp(dir, {"-id", "in.lst", "-iu", "unc.lst", "-fi", "grf.tbl", "-o", "out/tw",
+                            "-c", "cov", "-g", "geom.tbl"});
   }
   TempDir dir;
   std::vector<std::string> uncs;
@@ -301,20 +302,21 @@ TEST_F(MiddleFrameOff, HeadersKeepTheFrameCardsAndDropItsDistortion) {
   for (const char* name : {"out/tw_fr1.fits", "out/tw_fr1_cov.fits", "out/tw_unc_ufr1.fits"}) {
     SCOPED_TRACE(name);
     const std::vector<std::string> cards = skyweave::synth::read_fits_cards(dir.file(name));
-    for (const char* key : {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1", "A_ORDER", "A_2_0",
-                            "A_3_0", "B_ORDER", "B_0_3", "AP_ORDER", "AP_1_0", "BP_ORDER",
-                            "BP_0_2"}) {
+    for (const char* key :
+         {"CD1_1", "CD1_2", "CD2_1", "CD2_2", "PC1_1", "A_ORDER", "A_2_0", "A_3_0", "B_ORDER",
+          "B_0_3", "AP_ORDER", "AP_1_0", "BP_ORDER", "BP_0_2"}) {
       EXPECT_FALSE(find_card(cards, key)) << key;
     }
-    for (const char* key : {"TWRPOFFX", "TWRPOFFY", "INT_MTHD", "REFINED", "CRPIX1", "CDELT1",
-                            "CROTA2"}) {
+    for (const char* key :
+         {"TWRPOFFX", "TWRPOFFY", "INT_MTHD", "REFINED", "CRPIX1", "CDELT1", "CROTA2"}) {
       EXPECT_TRUE(find_card(cards, key)) << key;
     }
     EXPECT_EQ(keyword_string(cards, "CTYPE1"), "RA---TAN");
     EXPECT_EQ(keyword_string(cards, "CTYPE2"), "DEC--TAN");
     EXPECT_EQ(keyword_string(cards, "RADESYS"), "FK5");
   }
-  const std::vector<std::string> cards = skyweave::synth::read_fits_cards(dir.file("out/tw_fr1.fits"));
+  const std::vector<std::string> cards =
+      skyweave::synth::read_fits_cards(dir.file("out/tw_fr1.fits"));
   EXPECT_EQ(keyword_string(cards, "INSTRUME"), "KORU");
   EXPECT_TRUE(find_card(cards, "ZODY_EST"));
   EXPECT_EQ(keyword_long(cards, "INT_MTHD"), 1);
@@ -342,8 +344,9 @@ TEST(TesswarpRegrid, FrameOfAnotherSizeStopsTheRun) {
   skyweave::synth::write_text_file(dir.file("grf.tbl"), grf_table(0.0, 1.0, 80));
   const auto r = tesswarp(dir, {"-id", "in.lst", "-fi", "grf.tbl", "-g", "g.tbl"});
   EXPECT_EQ(r.exit_status, 64) << r.output;
-  EXPECT_NE(r.output.find("read_data: Error - b.fits has 41 x 41 pixels, the first frame 40 x 40\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find("read_data: Error - b.fits has 41 x 41 pixels, the first frame 40 x 40\n"),
+      std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("0x001c: UNMATCHED DIMS IN INPUT FITS FILES.\n"), std::string::npos);
   EXPECT_NE(r.output.find("0x0014: READ_DATA.\n"), std::string::npos);

@@ -4,28 +4,28 @@
 // convolution with the slit axis resampled).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/slit_exposures.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using skyweave::synth::FitsImageData;
 using skyweave::synth::keyword_double;
 using skyweave::synth::keyword_long;
 using skyweave::synth::keyword_string;
 using skyweave::synth::read_fits_image;
-using skyweave::testing::run_program;
 using skyweave::synth::TempDir;
+using skyweave::testing::run_program;
 
 namespace {
 
@@ -97,8 +97,8 @@ class SpectralRun : public ::testing::Test {
 // Every output of a spectral run: the axis types, the frame's own place on
 // the slit, the slit keywords, the wavelength axis untouched, and the world
 // coordinates of the sub-image the geometry table gives.
-void expect_spectral_header(const FitsImageData& img, const GeomRow& row, int k,
-                            double grid_crpix1, double grid_cdelt1) {
+void expect_spectral_header(const FitsImageData& img, const GeomRow& row, int k, double grid_crpix1,
+                            double grid_cdelt1) {
   SCOPED_TRACE("frame " + std::to_string(k));
   const auto& c = img.cards;
   EXPECT_EQ(keyword_string(c, "CTYPE1").value_or(""), "ANGLE");
@@ -153,9 +153,9 @@ TEST_F(SpectralRun, OnePassPlacesEachExposureByItsRow) {
 struct ResampleCase {
   const char* what;
   std::vector<std::string> args;
-  double factor;     // old / new pixel size along the slit
-  int naxis1;        // NAXIS1' of the second pass
-  double crpix1;     // CRPIX1'
+  double factor;  // old / new pixel size along the slit
+  int naxis1;     // NAXIS1' of the second pass
+  double crpix1;  // CRPIX1'
   double cdelt1;
 };
 
@@ -204,8 +204,7 @@ TEST_F(SpectralRun, TwoPassesResampleTheSlitAxisOnly) {
     const std::string crpix1_line = "\\real  CRPIX1 = ";
     const std::size_t at = grf_out.find(crpix1_line);
     ASSERT_NE(at, std::string::npos) << grf_out;
-    EXPECT_NEAR(std::atof(grf_out.c_str() + at + crpix1_line.size()), c.crpix1, 2e-6)
-        << grf_out;
+    EXPECT_NEAR(std::atof(grf_out.c_str() + at + crpix1_line.size()), c.crpix1, 2e-6) << grf_out;
   }
 }
 
@@ -244,19 +243,17 @@ TEST_F(SpectralRun, UncertaintyAndCoverageFollowTheImage) {
 // run before any frame is regridded.
 TEST_F(SpectralRun, FrameCountDifferentFromInputNIsRefused) {
   skyweave::synth::write_list_file(dir_.file("two.lis"),
-                                     {dir_.file("on_0.fits"), dir_.file("on_1.fits")});
-  const auto r = run_program(
-      "tesswarp", {"-id", "two.lis", "-fi", "sg_on.tbl", "-s", "-in", "4", "-mr1", "2"},
-      dir_.path());
+                                   {dir_.file("on_0.fits"), dir_.file("on_1.fits")});
+  const auto r =
+      run_program("tesswarp", {"-id", "two.lis", "-fi", "sg_on.tbl", "-s", "-in", "4", "-mr1", "2"},
+                  dir_.path());
   EXPECT_EQ(r.exit_status, 64) << r.output;
-  EXPECT_NE(r.output.find("Unmatched number of files in input list and GRF\n"),
-            std::string::npos)
+  EXPECT_NE(r.output.find("Unmatched number of files in input list and GRF\n"), std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("tesswarp Error Message      0x0004: UNMATCHED NUMBER OF FILES.\n"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("tesswarp Error in Function  0x0004: GRF_UPDATE.\n"),
-            std::string::npos)
+  EXPECT_NE(r.output.find("tesswarp Error in Function  0x0004: GRF_UPDATE.\n"), std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("Processing image"), std::string::npos) << r.output;
   EXPECT_FALSE(std::ifstream(dir_.file("interp_on_0.fits")).good());

@@ -71,8 +71,8 @@ void write_fits(const std::string& path, const Cards& cards) {
 double coeff_value(int table, int p, int q) { return (table + 1) * 1e-3 + p * 1e-5 + q * 1e-7; }
 
 Cards full_sip(const std::string& ctype1 = "'RA---TAN-SIP'") {
-  Cards c = {card("CTYPE1", ctype1), card("CTYPE2", "'DEC--TAN-SIP'"),
-             card("CRPIX1", "32.5"), card("CRPIX2", "-40.25")};
+  Cards c = {card("CTYPE1", ctype1), card("CTYPE2", "'DEC--TAN-SIP'"), card("CRPIX1", "32.5"),
+             card("CRPIX2", "-40.25")};
   const char* names[4] = {"A", "B", "AP", "BP"};
   const int orders[4] = {3, 3, 2, 2};
   for (int t = 0; t < 4; ++t) {
@@ -173,10 +173,9 @@ std::vector<ReaderCase> reader_cases() {
        "Error reading keyword [CTYPE1]\n"},
       {"no A_ORDER", without(full_sip(), "A_ORDER"), 1, 1, "Error reading keyword [A_ORDER]\n",
        "Error reading keyword [A_ORDER]\n"},
-      {"no B_ORDER", without(full_sip(), "B_ORDER"), 1, 1, "Error reading keyword [B_ORDER]\n",
-       ""},
-      {"no AP_ORDER", without(full_sip(), "AP_ORDER"), 1, 1,
-       "Error reading keyword [AP_ORDER]\n", "Error reading keyword [AP_ORDER]\n"},
+      {"no B_ORDER", without(full_sip(), "B_ORDER"), 1, 1, "Error reading keyword [B_ORDER]\n", ""},
+      {"no AP_ORDER", without(full_sip(), "AP_ORDER"), 1, 1, "Error reading keyword [AP_ORDER]\n",
+       "Error reading keyword [AP_ORDER]\n"},
       {"no CRPIX1", without(full_sip(), "CRPIX1"), -1, -1, "Error reading CRPIX1\n",
        "Error reading CRPIX1\n"},
       {"no CRPIX2", without(full_sip(), "CRPIX2"), -1, -1, "", ""},
@@ -276,10 +275,8 @@ TEST(SipReaders, FortranExponentIsRead) {
 }
 
 TEST(SipReaders, SpectralReaderAcceptsOnlyPaddedAngle) {
-  const std::map<std::string, int> cases = {{"'ANGLE   '", 1},
-                                            {"'ANGLES  '", -1},
-                                            {"'RA---TAN-SIP'", -1},
-                                            {"'ANGLE'", -1}};
+  const std::map<std::string, int> cases = {
+      {"'ANGLE   '", 1}, {"'ANGLES  '", -1}, {"'RA---TAN-SIP'", -1}, {"'ANGLE'", -1}};
   for (const auto& [ctype, want] : cases) {
     SCOPED_TRACE(ctype);
     DistCoeff c = sentinel();
@@ -312,9 +309,9 @@ TEST(SipReaders, OpenAndCloseReportFailures) {
   DistCoeff c = sentinel();
   EXPECT_EQ(initdata_byfile(nullptr, &c), -1);
   std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Error openning file " + missing + "\nError closing file\n" +
-                "Error reading keyword [CTYPE1]\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error openning file " + missing +
+                                                          "\nError closing file\n" +
+                                                          "Error reading keyword [CTYPE1]\n");
   EXPECT_TRUE(untouched(c));
 }
 
@@ -339,17 +336,29 @@ TEST(SipOrderCards, OrdersOutsideZeroToNineRefuseTheHeader) {
       {"9.5 is read as 9", {raw_card("BP_ORDER", "9.5")}, true, ""},
       {"no number", {raw_card("B_ORDER", "'x'")}, true, ""},
       {"quoted in a HISTORY card", {"HISTORY AP_ORDER= 12"}, true, ""},
-      {"AP_ORDER 12", {raw_card("AP_ORDER", "12")}, false,
+      {"AP_ORDER 12",
+       {raw_card("AP_ORDER", "12")},
+       false,
        "Error in keyword [AP_ORDER]: order 12 outside 0 to 9\n"},
-      {"quoted 12", {raw_card("BP_ORDER", "'12'")}, false,
+      {"quoted 12",
+       {raw_card("BP_ORDER", "'12'")},
+       false,
        "Error in keyword [BP_ORDER]: order 12 outside 0 to 9\n"},
-      {"exponent", {raw_card("A_ORDER", "1E9")}, false,
+      {"exponent",
+       {raw_card("A_ORDER", "1E9")},
+       false,
        "Error in keyword [A_ORDER]: order 1000000000 outside 0 to 9\n"},
-      {"negative", {raw_card("B_ORDER", "-1")}, false,
+      {"negative",
+       {raw_card("B_ORDER", "-1")},
+       false,
        "Error in keyword [B_ORDER]: order -1 outside 0 to 9\n"},
-      {"a second card", {raw_card("AP_ORDER", "3"), pad, raw_card("AP_ORDER", "40")}, false,
+      {"a second card",
+       {raw_card("AP_ORDER", "3"), pad, raw_card("AP_ORDER", "40")},
+       false,
        "Error in keyword [AP_ORDER]: order 40 outside 0 to 9\n"},
-      {"a short last card", {pad, "BP_ORDER= 15"}, false,
+      {"a short last card",
+       {pad, "BP_ORDER= 15"},
+       false,
        "Error in keyword [BP_ORDER]: order 15 outside 0 to 9\n"},
   };
   for (const Case& c : cases) {

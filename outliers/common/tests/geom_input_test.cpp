@@ -21,8 +21,8 @@ namespace {
 
 using skyweave::synth::fits_card;
 using skyweave::synth::FrameDescription;
-using skyweave::synth::GeometryRow;
 using skyweave::synth::geometry_table_text;
+using skyweave::synth::GeometryRow;
 using skyweave::synth::TempDir;
 using skyweave::synth::write_float_image;
 using skyweave::synth::write_text_file;
@@ -54,10 +54,10 @@ struct GeomCase {
   const char* what;
   std::function<std::string(const TempDir&)> setup;  // returns GEOM_IN
   std::function<void(GeomReaderSpec*)> variant;
-  int code;                              // 0: reads
-  std::vector<std::string> names;        // relative to the folder
+  int code;                                  // 0: reads
+  std::vector<std::string> names;            // relative to the folder
   std::vector<std::array<int, 4>> geometry;  // nx, ny, x offset, y offset
-  std::string shown;                     // a line the reader prints
+  std::string shown;                         // a line the reader prints
 };
 
 std::string table(const TempDir& dir, const std::string& text, const char* name = "g.tbl") {
@@ -71,75 +71,145 @@ std::vector<GeomCase> cases() {
   auto none = [](GeomReaderSpec*) {};
   auto slash = [](GeomReaderSpec* s) { s->join_with_slash = true; };
   return {
-      {"OUTPUT_DIR joined directly", [](const TempDir& d) {
+      {"OUTPUT_DIR joined directly",
+       [](const TempDir& d) {
          write_frames(d);
          return table(d, geometry_table_text(d.file("d/"), kRows));
-       }, none, 0, {"d/a.fits", "d/b.fits"}, kGeometry, ""},
-      {"OUTPUT_DIR joined with a slash", [](const TempDir& d) {
+       },
+       none,
+       0,
+       {"d/a.fits", "d/b.fits"},
+       kGeometry,
+       ""},
+      {"OUTPUT_DIR joined with a slash",
+       [](const TempDir& d) {
          write_frames(d);
          return table(d, geometry_table_text(d.file("d"), kRows));
-       }, slash, 0, {"d/a.fits", "d/b.fits"}, kGeometry, ""},
-      {"empty OUTPUT_DIR: the names alone", [](const TempDir& d) {
+       },
+       slash,
+       0,
+       {"d/a.fits", "d/b.fits"},
+       kGeometry,
+       ""},
+      {"empty OUTPUT_DIR: the names alone",
+       [](const TempDir& d) {
          write_frames(d);
          std::vector<GeometryRow> rows = kRows;
          for (GeometryRow& r : rows) r.filename = d.file("d/" + r.filename);
          return table(d, "\\char OUTPUT_DIR = \n" + geometry_table_text("", rows));
-       }, slash, 0, {"d/a.fits", "d/b.fits"}, kGeometry, ""},
-      {"columns in another order, one more", [](const TempDir& d) {
+       },
+       slash,
+       0,
+       {"d/a.fits", "d/b.fits"},
+       kGeometry,
+       ""},
+      {"columns in another order, one more",
+       [](const TempDir& d) {
          write_frames(d);
-         return table(d, "\\char OUTPUT_DIR = " + d.file("d/") + "\n"
-                         "|filename|OffsetY|extra|ImageY|OffsetX|ImageX|image_id|\n"
-                         "|c       |i      |c    |i     |i      |i     |i       |\n"
-                         " a.fits   3       x     4      2       6      9\n"
-                         " b.fits   1       y     5      7       5      1\n");
-       }, none, 0, {"d/a.fits", "d/b.fits"}, kGeometry, ""},
-      {"missing columns", [](const TempDir& d) {
-         return table(d, "|image_id|ImageY|OffsetX|OffsetY|\n|i|i|i|i|\n");
-       }, none, 0x50008, {}, {},
-       "Missing Column 'ImageX' in input GEOM file\nMissing Column 'filename' in input GEOM file\n"},
-      {"a tile table without its Tile_id", [](const TempDir& d) {
-         return table(d, geometry_table_text("", kRows));
-       }, [](GeomReaderSpec* s) { s->id_column = "Tile_id"; }, 0x50008, {}, {},
+         return table(d, "\\char OUTPUT_DIR = " + d.file("d/") +
+                             "\n"
+                             "|filename|OffsetY|extra|ImageY|OffsetX|ImageX|image_id|\n"
+                             "|c       |i      |c    |i     |i      |i     |i       |\n"
+                             " a.fits   3       x     4      2       6      9\n"
+                             " b.fits   1       y     5      7       5      1\n");
+       },
+       none,
+       0,
+       {"d/a.fits", "d/b.fits"},
+       kGeometry,
+       ""},
+      {"missing columns",
+       [](const TempDir& d) { return table(d, "|image_id|ImageY|OffsetX|OffsetY|\n|i|i|i|i|\n"); },
+       none,
+       0x50008,
+       {},
+       {},
+       "Missing Column 'ImageX' in input GEOM file\nMissing Column 'filename' in input GEOM "
+       "file\n"},
+      {"a tile table without its Tile_id",
+       [](const TempDir& d) { return table(d, geometry_table_text("", kRows)); },
+       [](GeomReaderSpec* s) { s->id_column = "Tile_id"; },
+       0x50008,
+       {},
+       {},
        "Missing Column  'Tile_id' in  input GEOM file\n"},
-      {"a frame of another width than its row", [](const TempDir& d) {
+      {"a frame of another width than its row",
+       [](const TempDir& d) {
          write_frames(d, {}, 8);
          return table(d, geometry_table_text(d.file("d/"), kRows));
-       }, none, 0x5001C, {}, {},
+       },
+       none,
+       0x5001C,
+       {},
+       {},
        "# 2 File image size does not match with the data in the input geom file\n"},
-      {"a list: sizes and offsets from the frames", [](const TempDir& d) {
+      {"a list: sizes and offsets from the frames",
+       [](const TempDir& d) {
          write_frames(d);
          write_text_file(d.file("f.lst"), d.file("d/a.fits") + "\n" + d.file("d/b.fits"));
          return d.file("f.lst");
-       }, none, 0, {"d/a.fits", "d/b.fits"}, kGeometry, ""},
-      {"a list frame without TWRPOFFY", [](const TempDir& d) {
+       },
+       none,
+       0,
+       {"d/a.fits", "d/b.fits"},
+       kGeometry,
+       ""},
+      {"a list frame without TWRPOFFY",
+       [](const TempDir& d) {
          write_frames(d, {}, 5, {"TWRPOFFY"});
          write_text_file(d.file("f.lst"), d.file("d/a.fits") + "\n" + d.file("d/b.fits") + "\n");
          return d.file("f.lst");
-       }, [](GeomReaderSpec* s) {
+       },
+       [](GeomReaderSpec* s) {
          s->offset_missing_text[1] = "READ_GEOM: Missing Keyword 'TWRPOFFY' in FITS file %s\n";
-       }, 0x50006, {}, {}, "READ_GEOM: Missing Keyword 'TWRPOFFY' in FITS file "},
-      {"a name ending in .TBL is a list", [](const TempDir& d) {
-         return table(d, geometry_table_text("", kRows), "g.TBL");
-       }, [](GeomReaderSpec* s) {
+       },
+       0x50006,
+       {},
+       {},
+       "READ_GEOM: Missing Keyword 'TWRPOFFY' in FITS file "},
+      {"a name ending in .TBL is a list",
+       [](const TempDir& d) { return table(d, geometry_table_text("", kRows), "g.TBL"); },
+       [](GeomReaderSpec* s) {
          s->open_message = 0x20;
          s->report_open_failure = [](const char* name, int index, int) {
            std::printf("cannot open [%s] %d\n", name, index);
          };
-       }, 0x50020, {}, {}, "cannot open [|image_id|ImageX"},
-      {"a list line of 300 characters", [](const TempDir& d) {
+       },
+       0x50020,
+       {},
+       {},
+       "cannot open [|image_id|ImageX"},
+      {"a list line of 300 characters",
+       [](const TempDir& d) {
          write_text_file(d.file("f.lst"), "a.fits\n" + std::string(300, 'x') + "\n");
          return d.file("f.lst");
-       }, none, 0x50012, {}, {}, " is longer than 255 characters\n"},
-      {"no such input", [](const TempDir& d) { return d.file("none.tbl"); }, none, 0x50011, {},
-       {}, " read_geom_input table error: open ifile = "},
-      {"a hook stops the reader", [](const TempDir& d) {
+       },
+       none,
+       0x50012,
+       {},
+       {},
+       " is longer than 255 characters\n"},
+      {"no such input",
+       [](const TempDir& d) { return d.file("none.tbl"); },
+       none,
+       0x50011,
+       {},
+       {},
+       " read_geom_input table error: open ifile = "},
+      {"a hook stops the reader",
+       [](const TempDir& d) {
          write_frames(d);
          return table(d, geometry_table_text(d.file("d/"), kRows));
-       }, [](GeomReaderSpec* s) {
+       },
+       [](GeomReaderSpec* s) {
          s->after_listing = [](int count, ModuleStatus* st) {
            if (count == 2) st->code = 0x50009;
          };
-       }, 0x50009, {}, {}, ""},
+       },
+       0x50009,
+       {},
+       {},
+       ""},
   };
 }
 

@@ -71,16 +71,15 @@ TEST(HeaderGroups, GroupsInsertsAndFilledCd) {
   photometric.then = {double_card("MINCOV", 1.0, "Minimum Covergae for this tile")};
   plan.groups = {standard, time_group(), pointing_group(), photometric,
                  header_group({"INT_MTHD", "REFINED"})};
-  const CopyRun r = run_copy(plan, {fits_card("BUNIT", "MJy/sr", "units"),
-                                    fits_card("INSTRUME", "KORU", "instrument"),
-                                    fits_card("INT_MTHD", 1, "method"),
-                                    "COMMENT frame note"});
+  const CopyRun r = run_copy(
+      plan, {fits_card("BUNIT", "MJy/sr", "units"), fits_card("INSTRUME", "KORU", "instrument"),
+             fits_card("INT_MTHD", 1, "method"), "COMMENT frame note"});
   ASSERT_TRUE(r.copied) << r.out;
   const std::vector<std::string> expected = {
-      "SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "EXTEND", "COMMENT", "COMMENT",
-      "INSTRUME", "PRODTYPE", "CRVAL1", "CRVAL2", "EQUINOX", "CTYPE1", "CTYPE2", "CRPIX1",
-      "CRPIX2", "CD1_1", "CD1_2", "CD2_1", "CD2_2", "BUNIT", "MINCOV", "INT_MTHD", "REFINED",
-      "COMMENT"};
+      "SIMPLE",  "BITPIX",   "NAXIS",    "NAXIS1",  "NAXIS2", "EXTEND",  "COMMENT",
+      "COMMENT", "INSTRUME", "PRODTYPE", "CRVAL1",  "CRVAL2", "EQUINOX", "CTYPE1",
+      "CTYPE2",  "CRPIX1",   "CRPIX2",   "CD1_1",   "CD1_2",  "CD2_1",   "CD2_2",
+      "BUNIT",   "MINCOV",   "INT_MTHD", "REFINED", "COMMENT"};
   EXPECT_EQ(r.keys, expected);
   EXPECT_EQ(skyweave::synth::keyword_double(r.cards, "CD1_2").value_or(0), 1e-5);
   EXPECT_NE(skyweave::synth::find_card(r.cards, "CD2_2")->find("Pointing Recon"),

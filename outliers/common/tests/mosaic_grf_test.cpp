@@ -22,9 +22,9 @@ struct GrfCase {
 
 std::string grf_text(const std::vector<std::string>& changes) {
   std::vector<std::string> lines = {
-      "\\real CRVAL1 = 150.0", "\\real CRVAL2 = 2.0",  "\\real CRPIX1 = 50.5",
+      "\\real CRVAL1 = 150.0", "\\real CRVAL2 = 2.0",     "\\real CRPIX1 = 50.5",
       "\\real CRPIX2 = 40.5",  "\\real CDELT1 = -0.0002", "\\real CDELT2 = 0.0002",
-      "\\real CROTA2 = 30.0",  "\\int NAXIS1 = 100",   "\\int NAXIS2 = 80"};
+      "\\real CROTA2 = 30.0",  "\\int NAXIS1 = 100",      "\\int NAXIS2 = 80"};
   for (const std::string& c : changes) {
     const std::string key = c.substr(0, c.find(" = "));
     bool replaced = false;
@@ -46,8 +46,10 @@ TEST(MosaicGrf, UsableGridsOnly) {
       {"a usable grid", {}, 0, ""},
       {"no pixels along x", {"\\int NAXIS1 = 0"}, 0x040019, "does not define a usable grid"},
       {"no increment along y", {"\\real CDELT2 = 0"}, 0x040019, "does not define a usable grid"},
-      {"an unknown projection", {"\\char CTYPE1 = RA---QQQ", "\\char CTYPE2 = DEC--QQQ"},
-       0x040019, "does not define a usable grid"},
+      {"an unknown projection",
+       {"\\char CTYPE1 = RA---QQQ", "\\char CTYPE2 = DEC--QQQ"},
+       0x040019,
+       "does not define a usable grid"},
   };
   for (const GrfCase& c : cases) {
     skyweave::synth::TempDir dir;

@@ -39,8 +39,8 @@ int median_mad(std::vector<double> v, int bias, double* c, double* s) {
   return GetMedianMAD(v.data(), static_cast<int>(v.size()), bias, c, s);
 }
 
-void pix_stats(int option, bool use_unc, double floor, std::vector<double> v, double* c,
-               double* s, int* code) {
+void pix_stats(int option, bool use_unc, double floor, std::vector<double> v, double* c, double* s,
+               int* code) {
   StackSettings settings;
   settings.thresh_option = option;
   StackContext ctx;
@@ -56,21 +56,34 @@ TEST(StackStats, Cases) {
   const std::vector<double> equal = rounding_below_zero();
   ASSERT_FALSE(equal.empty());
   const std::vector<StatCase> cases = {
-      {"median {3,1,2}", [](double* c, double* s, int* r) { *r = median_mad({3, 1, 2}, 0, c, s); },
+      {"median {3,1,2}",
+       [](double* c, double* s, int* r) {
+         *r = median_mad({3, 1, 2}, 0, c, s);
+       },
        2.0, 1.4826, 0},
       {"median {4,1,3,2}",
-       [](double* c, double* s, int* r) { *r = median_mad({4, 1, 3, 2}, 0, c, s); }, 2.5, 1.4826,
-       0},
+       [](double* c, double* s, int* r) {
+         *r = median_mad({4, 1, 3, 2}, 0, c, s);
+       },
+       2.5, 1.4826, 0},
       {"bias 1 {1,2,3,4,100}",
-       [](double* c, double* s, int* r) { *r = median_mad({1, 2, 3, 4, 100}, 1, c, s); }, 2.5,
-       1.4826, 0},
+       [](double* c, double* s, int* r) {
+         *r = median_mad({1, 2, 3, 4, 100}, 1, c, s);
+       },
+       2.5, 1.4826, 0},
       {"single value", [](double* c, double* s, int* r) { *r = median_mad({7}, 0, c, s); }, 7.0,
        nan, 0},
       {"no value", [](double* c, double* s, int* r) { *r = median_mad({}, 0, c, s); }, 0.0, 0.0, 1},
       {"bias beyond the array {1,2,3}",  // taken as bias 2: m = 1, the lowest value
-       [](double* c, double* s, int* r) { *r = median_mad({3, 2, 1}, 9, c, s); }, 1.0, 0.0, 0},
+       [](double* c, double* s, int* r) {
+         *r = median_mad({3, 2, 1}, 9, c, s);
+       },
+       1.0, 0.0, 0},
       {"negative bias {1,2,3}",
-       [](double* c, double* s, int* r) { *r = median_mad({3, 2, 1}, -4, c, s); }, 2.0, 1.4826, 0},
+       [](double* c, double* s, int* r) {
+         *r = median_mad({3, 2, 1}, -4, c, s);
+       },
+       2.0, 1.4826, 0},
       {"densest {5,5,5}",
        [](double* c, double* s, int* r) {
          const double v[] = {5, 5, 5};
@@ -108,19 +121,29 @@ TEST(StackStats, Cases) {
        },
        3.0, 0.0, 0},
       {"option 4 without the floor",
-       [](double* c, double* s, int* r) { pix_stats(4, false, 0.5, {1, 2, 3}, c, s, r); }, 0.0,
-       0.0, 0},
+       [](double* c, double* s, int* r) {
+         pix_stats(4, false, 0.5, {1, 2, 3}, c, s, r);
+       },
+       0.0, 0.0, 0},
       {"option 4 with the floor",
-       [](double* c, double* s, int* r) { pix_stats(4, true, 0.5, {1, 2, 3}, c, s, r); }, 0.0, 0.5,
-       0},
+       [](double* c, double* s, int* r) {
+         pix_stats(4, true, 0.5, {1, 2, 3}, c, s, r);
+       },
+       0.0, 0.5, 0},
       {"option 1, three values below MIN_PIX_NUM: the floor",
-       [](double* c, double* s, int* r) { pix_stats(1, true, 0.25, {1, 2, 30}, c, s, r); }, 2.0,
-       0.25, 0},
+       [](double* c, double* s, int* r) {
+         pix_stats(1, true, 0.25, {1, 2, 30}, c, s, r);
+       },
+       2.0, 0.25, 0},
       {"option 1, floor below the MAD: the MAD",
-       [](double* c, double* s, int* r) { pix_stats(1, true, 0.25, {1, 2, 3, 4, 5}, c, s, r); },
+       [](double* c, double* s, int* r) {
+         pix_stats(1, true, 0.25, {1, 2, 3, 4, 5}, c, s, r);
+       },
        3.0, 1.4826, 0},
       {"option 2 fails on a stack of NaN",
-       [nan](double* c, double* s, int* r) { pix_stats(2, false, 0, {nan, nan, nan}, c, s, r); },
+       [nan](double* c, double* s, int* r) {
+         pix_stats(2, false, 0, {nan, nan, nan}, c, s, r);
+       },
        0.0, 0.0, 0x110009},
       {"box {1,1,1,9} and stack {1,7}",
        [](double* c, double* s, int* r) {

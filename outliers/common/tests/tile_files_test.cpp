@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "outliers/common/tile_files.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST(TileFiles, GrfLinesCopiedWhole) {
   TempDir dir;
   const std::string long_line = "\\char NOTE = " + std::string(150, 'z');
   skyweave::synth::write_text_file(dir.file("grf.tbl"),
-                                     "\\real CRVAL1 = 150\n" + long_line + "\n|a|\n|i|\n 1\n");
+                                   "\\real CRVAL1 = 150\n" + long_line + "\n|a|\n|i|\n 1\n");
   std::string lines;
   ModuleStatus status;
   ASSERT_TRUE(tile_grf_lines(dir.file("grf.tbl").c_str(), 0x11, &lines, &status));

@@ -80,7 +80,9 @@ TEST(TileOverlap, VerboseNamesTheCases) {
 // rectangles hold, in both frames of reference.
 TEST(TileOverlap, EqualsThePixelsBothHold) {
   skyweave::synth::SeededRandom rng(11);
-  auto draw = [&rng](int lo, int hi) { return lo + static_cast<int>(rng.uniform() * (hi - lo + 1)); };
+  auto draw = [&rng](int lo, int hi) {
+    return lo + static_cast<int>(rng.uniform() * (hi - lo + 1));
+  };
   for (int trial = 0; trial < 2000; ++trial) {
     const int tx = draw(0, 20), ty = draw(0, 20), tw = draw(1, 12), th = draw(1, 12);
     const int ix = draw(-5, 30), iy = draw(-5, 30), iw = draw(1, 15), ih = draw(1, 15);
@@ -103,8 +105,8 @@ TEST(TileOverlap, EqualsThePixelsBothHold) {
       EXPECT_TRUE(same(o, kUntouched));
       continue;
     }
-    ASSERT_TRUE(same(o, bounds(c0 - tx, r0 - ty, c1 - tx, r1 - ty, c0 - ix, r0 - iy, c1 - ix,
-                               r1 - iy)))
+    ASSERT_TRUE(
+        same(o, bounds(c0 - tx, r0 - ty, c1 - tx, r1 - ty, c0 - ix, r0 - iy, c1 - ix, r1 - iy)))
         << trial;
   }
 }

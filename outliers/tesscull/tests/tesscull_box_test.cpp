@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -130,13 +130,17 @@ TEST(TesscullBox, BoxStatisticsAtOnePixel) {
   };
   const Case cases[] = {
       {"box {1, 1, 1, 7, 9}, stack {1, 7}: centre 1, spread 0, not judged",
-       {{1, 1, 1}, {9, 7, nan}}, {NAN, NAN}},
+       {{1, 1, 1}, {9, 7, nan}},
+       {NAN, NAN}},
       {"stack {5, 7} outside the box band [1, 1]: too small, skipped",
-       {{1, 5, 1}, {1, 7, 1}}, {NAN, NAN}},
+       {{1, 5, 1}, {1, 7, 1}},
+       {NAN, NAN}},
       {"stack {5, 7, 9} outside [1, 1]: its median 7 and MAD 2 x 1.4826",
-       {{1, 5, 1}, {1, 7, 1}, {1, 9, 1}}, {-2 / (2 * mad), 0.0, 2 / (2 * mad)}},
+       {{1, 5, 1}, {1, 7, 1}, {1, 9, 1}},
+       {-2 / (2 * mad), 0.0, 2 / (2 * mad)}},
       {"box {1, 2, 3, 4, 3, 6}: median 3, MAD 1.4826, stack {2, 3} inside",
-       {{1, 2, 3}, {4, 3, 6}}, {-1 / mad, 0.0}},
+       {{1, 2, 3}, {4, 3, 6}},
+       {-1 / mad, 0.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

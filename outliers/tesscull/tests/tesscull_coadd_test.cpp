@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace {
 
@@ -80,13 +80,16 @@ TEST(TesscullCoadd, MedianTilesJoinedEqualTheMedianOfTheStack) {
   TempDir dir;
   const std::vector<PlacedFrame> f = frames();
   skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(kNx, kNy), f);
-  const ProgramResult r = run(dir, "tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-mc", "-to",
-                                                "t.tbl", "-ti", "t.map", "-tx", "4", "-ty", "3",
-                                                "-o", "run"});
+  const ProgramResult r = run(dir, "tesscull",
+                              {"-f", "grf.tbl", "-g", "geom.tbl", "-mc", "-to", "t.tbl", "-ti",
+                               "t.map", "-tx", "4", "-ty", "3", "-o", "run"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  ASSERT_EQ(run(dir, "tessjoin", {"-f", "grf.tbl", "-g", "t.tbl", "-o", "med.fits"}).exit_status, 0);
-  ASSERT_EQ(run(dir, "tessjoin", {"-f", "grf.tbl", "-g", "run_run_Tiles_Unc_List", "-o",
-                                  "unc.fits"}).exit_status, 0);
+  ASSERT_EQ(run(dir, "tessjoin", {"-f", "grf.tbl", "-g", "t.tbl", "-o", "med.fits"}).exit_status,
+            0);
+  ASSERT_EQ(
+      run(dir, "tessjoin", {"-f", "grf.tbl", "-g", "run_run_Tiles_Unc_List", "-o", "unc.fits"})
+          .exit_status,
+      0);
   const auto med = read_fits_image(dir.file("med.fits"));
   const auto unc = read_fits_image(dir.file("unc.fits"));
   const auto s = stacks(f);
@@ -120,8 +123,11 @@ TEST(TesscullCoadd, MedianTilesJoinedEqualTheMedianOfTheStack) {
   const ProgramResult v = skyweave::testing::run_program("/usr/bin/fitsverify", verify);
   EXPECT_EQ(v.exit_status, 0) << v.output;
   // One tile gives the same mosaic.
-  ASSERT_EQ(run(dir, "tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-mc", "-to", "one.tbl",
-                                  "-ti", "one.map", "-o", "one"}).exit_status, 0);
+  ASSERT_EQ(run(dir, "tesscull",
+                {"-f", "grf.tbl", "-g", "geom.tbl", "-mc", "-to", "one.tbl", "-ti", "one.map", "-o",
+                 "one"})
+                .exit_status,
+            0);
   ASSERT_EQ(run(dir, "tessjoin", {"-f", "grf.tbl", "-g", "one.tbl", "-o", "one.fits"}).exit_status,
             0);
   EXPECT_EQ(read_fits_image(dir.file("one.fits")).pixels, med.pixels);
@@ -138,8 +144,11 @@ TEST(TesscullCoadd, AbsoluteMinimumKeepsTheFirstSmallest) {
   f[1].values.assign(12, -2.0f);
   f[1].values[5] = 1.5f;
   skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(4, 3), f);
-  ASSERT_EQ(run(dir, "tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-minc", "-u", "uncs.lst",
-                                  "-to", "t.tbl", "-ti", "t.map"}).exit_status, 0);
+  ASSERT_EQ(run(dir, "tesscull",
+                {"-f", "grf.tbl", "-g", "geom.tbl", "-minc", "-u", "uncs.lst", "-to", "t.tbl",
+                 "-ti", "t.map"})
+                .exit_status,
+            0);
   const auto image = read_fits_image(dir.file("abs_min_coadd_Tile_001_Image.fits"));
   const auto unc = read_fits_image(dir.file("abs_min_coadd_Tile_001_Unc.fits"));
   EXPECT_EQ(image.pixels[0], 2.0);
@@ -151,8 +160,10 @@ TEST(TesscullCoadd, AbsoluteMinimumKeepsTheFirstSmallest) {
   EXPECT_EQ(read_text_file(dir.file("abs_min_coadd_Tiles_Img_List")),
             "abs_min_coadd_Tile_001_Image.fits\n");
   std::filesystem::remove(dir.file("abs_min_coadd_Tile_001_Unc.fits"));
-  ASSERT_EQ(run(dir, "tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-minc", "-to", "t.tbl",
-                                  "-ti", "t.map"}).exit_status, 0);
+  ASSERT_EQ(run(dir, "tesscull",
+                {"-f", "grf.tbl", "-g", "geom.tbl", "-minc", "-to", "t.tbl", "-ti", "t.map"})
+                .exit_status,
+            0);
   EXPECT_FALSE(std::filesystem::exists(dir.file("abs_min_coadd_Tile_001_Unc.fits")));
   EXPECT_EQ(read_text_file(dir.file("outlier_Tiles_Unc_List")), "");
   EXPECT_EQ(read_fits_image(dir.file("abs_min_coadd_Tile_001_Image.fits")).pixels[0], 2.0);

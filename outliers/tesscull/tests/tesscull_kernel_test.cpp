@@ -68,8 +68,8 @@ void plain_box_mode(TesscullTile* t, int half_x, int half_y, int bias, std::vect
         if (!std::isnan(value_at(p, x, y))) stack.push_back(value_at(p, x, y));
         for (int yy = std::max(y - half_y, p.tile_row0); yy <= std::min(y + half_y, p.tile_row1);
              ++yy) {
-          for (int xx = std::max(x - half_x, p.tile_col0);
-               xx <= std::min(x + half_x, p.tile_col1); ++xx) {
+          for (int xx = std::max(x - half_x, p.tile_col0); xx <= std::min(x + half_x, p.tile_col1);
+               ++xx) {
             if (!std::isnan(value_at(p, xx, yy))) box.push_back(value_at(p, xx, yy));
           }
         }
@@ -106,8 +106,8 @@ TEST(TesscullKernel, BoxModeEqualsThePlainPathBitForBit) {
     for (bool ties : {false, true}) {
       for (int parts : {4, 10}) {
         SCOPED_TRACE(std::to_string(b.x) + " x " + std::to_string(b.y) + " bias " +
-                     std::to_string(b.bias) + (ties ? ", ties, " : ", ") +
-                     std::to_string(parts) + " parts");
+                     std::to_string(b.bias) + (ties ? ", ties, " : ", ") + std::to_string(parts) +
+                     " parts");
         TesscullTile tile = make_tile(parts, ties, &rng);
         TesscullTile plain = tile;
         TesscullRun run;

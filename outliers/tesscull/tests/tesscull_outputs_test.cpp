@@ -16,28 +16,28 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
 using skyweave::synth::FitsImageData;
 using skyweave::synth::PlacedFrame;
+using skyweave::synth::read_fits_image;
 using skyweave::synth::RegriddedSet;
 using skyweave::synth::TempDir;
-using skyweave::synth::read_fits_image;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::without_run_times;
 
 constexpr long kGridX = 160, kGridY = 120, kSide = 64;
 const int kOffsets[6][2] = {{0, 0}, {30, 10}, {60, 20}, {90, 40}, {20, 50}, {50, 56}};
-constexpr int kSpikeFrame = 1;  // frame 2
+constexpr int kSpikeFrame = 1;              // frame 2
 constexpr long kSpikeX = 32, kSpikeY = 46;  // in frame 2's own pixels: five frames deep
 
 RegriddedSet noisy_set(const TempDir& dir) {
@@ -60,8 +60,8 @@ RegriddedSet noisy_set(const TempDir& dir) {
 }
 
 ProgramResult cull(const TempDir& dir, std::vector<std::string> more) {
-  std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl", "-u", "uncs.lst",
-                                   "-thr", "1", "-sb", "5", "-st", "5"};
+  std::vector<std::string> args = {"-f",   "grf.tbl", "-g",  "geom.tbl", "-u",  "uncs.lst",
+                                   "-thr", "1",       "-sb", "5",        "-st", "5"};
   args.insert(args.end(), more.begin(), more.end());
   return skyweave::testing::run_program("tesscull", args, dir.path(), 30);
 }
@@ -129,8 +129,9 @@ TEST(TesscullOutputs, IndependentRecomputation) {
     long nonzero = 0, mismatches = 0;
     for (std::size_t i = 0; i < img.pixels.size(); ++i) {
       const double got = img.pixels[i], want = predicted[k][i];
-      const bool ok = std::isnan(want) ? std::isnan(got)
-                                       : std::fabs(got - want) <= 1e-6 * std::max(1.0, std::fabs(want));
+      const bool ok = std::isnan(want)
+                          ? std::isnan(got)
+                          : std::fabs(got - want) <= 1e-6 * std::max(1.0, std::fabs(want));
       if (!ok) ++mismatches;
       if (!std::isnan(got)) {
         ++judged;
@@ -170,8 +171,8 @@ TEST(TesscullOutputs, TilingChangesNothing) {
       const FitsImageData b = read_fits_image(deviation_name(dir, k));
       ASSERT_EQ(a.pixels.size(), b.pixels.size());
       for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        const bool same = (std::isnan(a.pixels[i]) && std::isnan(b.pixels[i])) ||
-                          a.pixels[i] == b.pixels[i];
+        const bool same =
+            (std::isnan(a.pixels[i]) && std::isnan(b.pixels[i])) || a.pixels[i] == b.pixels[i];
         ASSERT_TRUE(same) << "frame " << k + 1 << " pixel " << i;
       }
       EXPECT_EQ(skyweave::synth::keyword_long(a.cards, "NOUTLIER"),
@@ -251,7 +252,9 @@ TEST(TesscullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
   const std::vector<RerunRow> rows = {
       {"a list of names", {"-l", "names.lst"}, 0, ""},
       {"a prefix", {"-o", "cull"}, 0, ""},
-      {"a list naming the frames", {"-l", "frames_again.lst"}, 64,
+      {"a list naming the frames",
+       {"-l", "frames_again.lst"},
+       64,
        ": names an input of this run\n"},
   };
   for (const RerunRow& row : rows) {
@@ -362,7 +365,8 @@ TEST(TesscullOutputs, FailedPixelWrite) {
                                        {small, large});
   const std::vector<std::string> args = {"-f", "grf.tbl", "-g", "geom.tbl"};
   ASSERT_EQ(skyweave::testing::run_program("tesscull", args, dir.path(), 20).exit_status, 0);
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   ASSERT_EQ(stat(dir.file("frame_1_outlier.fits").c_str(), &first), 0);
   ASSERT_EQ(stat(dir.file("frame_2_outlier.fits").c_str(), &second), 0);
   ASSERT_GT(second.st_size, first.st_size);
@@ -381,7 +385,6 @@ TEST(TesscullOutputs, FailedPixelWrite) {
   EXPECT_EQ(read_fits_image(dir.file("frame_1_outlier.fits")).pixels.size(), 16u);
   EXPECT_EQ(skyweave::synth::read_text_file(dir.file("frame_2_outlier.fits")), "older");
 }
-
 
 // A run over tiles that fails at its last tile (the one frame there has no
 // pixels to read) puts under its name only the image whose frame no later

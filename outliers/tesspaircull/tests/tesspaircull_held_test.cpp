@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "outliers/tesspaircull/tesspaircull.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -50,12 +50,21 @@ std::vector<HoldCase> hold_cases() {
   return {
       {"all +0.0", 9, 4, {}, true},
       {"-0.0, NaN payloads, infinities, a denormal, detections",
-       9, 4,
-       {{0, 0x80000000u}, {8, 0x7fc00001u}, {9, 0xffc12345u}, {17, 0x7f800000u},
-        {18, 0xff800000u}, {26, 0x00000001u}, {35, bits_of(5.5f)}},
+       9,
+       4,
+       {{0, 0x80000000u},
+        {8, 0x7fc00001u},
+        {9, 0xffc12345u},
+        {17, 0x7f800000u},
+        {18, 0xff800000u},
+        {26, 0x00000001u},
+        {35, bits_of(5.5f)}},
        true},
-      {"a row longer than the reading block", 21, 2, {{7, bits_of(2.0f)}, {8, bits_of(-3.0f)},
-       {20, bits_of(4.0f)}, {37, bits_of(1.0f)}}, true},
+      {"a row longer than the reading block",
+       21,
+       2,
+       {{7, bits_of(2.0f)}, {8, bits_of(-3.0f)}, {20, bits_of(4.0f)}, {37, bits_of(1.0f)}},
+       true},
       {"more than a quarter kept: held whole", 6, 5, dense, false},
   };
 }
@@ -118,10 +127,10 @@ TEST(TesspaircullHeld, MixedSparseAndWholeImagesMatchAnIndependentCount) {
   constexpr int kW = 30, kH = 26;
   const std::vector<PlacedFrame> frames = mixed_frames();
   const double off = std::nan("");
-  for (const Limits& l : {Limits{"-mi 2", {"-mi", "2"}, 2, off},
-                          Limits{"-mf 0.3 in 2x2 tiles", {"-mf", "0.3", "-tx", "15", "-ty", "13"},
-                                 0, 0.3},
-                          Limits{"both", {"-mi", "3", "-mf", "0.5"}, 3, 0.5}}) {
+  for (const Limits& l :
+       {Limits{"-mi 2", {"-mi", "2"}, 2, off},
+        Limits{"-mf 0.3 in 2x2 tiles", {"-mf", "0.3", "-tx", "15", "-ty", "13"}, 0, 0.3},
+        Limits{"both", {"-mi", "3", "-mf", "0.5"}, 3, 0.5}}) {
     SCOPED_TRACE(l.what);
     TempDir dir;
     skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(kW, kH), frames);

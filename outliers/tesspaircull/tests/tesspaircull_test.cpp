@@ -16,25 +16,25 @@
 
 #include "outliers/tesspaircull/tesspaircull.h"
 #include "support/common/wcstools.h"
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
-#include "tests/support/python_check.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
+#include "tests/support/python_check.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
 using skyweave::synth::FitsImageData;
-using skyweave::synth::PlacedFrame;
-using skyweave::synth::RegriddedSet;
-using skyweave::synth::TempDir;
 using skyweave::synth::keyword_double;
 using skyweave::synth::keyword_long;
+using skyweave::synth::PlacedFrame;
 using skyweave::synth::read_fits_image;
+using skyweave::synth::RegriddedSet;
+using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
 using skyweave::testing::run_program;
 
@@ -63,8 +63,8 @@ RegriddedSet write_stack(const TempDir& dir, const float probe[4]) {
         probe[k];
     frames.push_back(f);
   }
-  return skyweave::synth::write_placed_frames(dir.path(),
-                                              skyweave::synth::grf_grid(16, 16), frames);
+  return skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(16, 16),
+                                              frames);
 }
 
 ProgramResult pair_cull(const TempDir& dir, std::vector<std::string> more) {
@@ -83,7 +83,9 @@ struct ThinCase {
 };
 
 const ThinCase kThinCases[] = {
-    {"one detection among zeros, MAX_OUTL_IMAGE 1", {"-mi", "1"}, {5.2f, 0, 0, kNaN},
+    {"one detection among zeros, MAX_OUTL_IMAGE 1",
+     {"-mi", "1"},
+     {5.2f, 0, 0, kNaN},
      {true, false, false, false}},
     {"two detections, MAX_OUTL_IMAGE 1", {"-mi", "1"}, {3, 4, 0, 0}, {false, false, false, false}},
     {"2 of 4 at MAX_OUTL_FRAC 0.5", {"-mf", "0.5"}, {2, 3, 0, 0}, {true, true, false, false}},
@@ -91,7 +93,9 @@ const ThinCase kThinCases[] = {
     {"a negative value has data", {"-mf", "0.5"}, {2, 3, -1, 0}, {true, true, false, false}},
     {"both limits allow", {"-mi", "1", "-mf", "0.5"}, {2, 0, 0, 0}, {true, false, false, false}},
     {"image limit refuses", {"-mi", "1", "-mf", "0.9"}, {2, 3, 0, 0}, {false, false, false, false}},
-    {"fraction limit refuses", {"-mi", "1", "-mf", "0.4"}, {2, 0, kNaN, kNaN},
+    {"fraction limit refuses",
+     {"-mi", "1", "-mf", "0.4"},
+     {2, 0, kNaN, kNaN},
      {false, false, false, false}},
     {"low outliers untouched", {"-mi", "1"}, {-4, 0, 0, 0}, {false, false, false, false}},
 };
@@ -125,8 +129,8 @@ TEST(TesspaircullThinning, CasesWithOneTileAndFourTiles) {
         for (const std::string& a : c.limits) by_fraction = by_fraction || a == "-mf";
         for (std::size_t i = 0; i < in.pixels.size(); ++i) {
           const float v = static_cast<float>(in.pixels[i]);
-          const bool flip = (static_cast<long>(i) == probe && c.negated[k]) ||
-                            (k == 0 && i == 0 && !by_fraction);
+          const bool flip =
+              (static_cast<long>(i) == probe && c.negated[k]) || (k == 0 && i == 0 && !by_fraction);
           const std::uint32_t want = bits_of(v) ^ (flip ? 0x80000000u : 0u);
           bits.push_back(bits_of(static_cast<float>(out.pixels[i])));
           EXPECT_EQ(bits.back(), want) << "image " << k + 1 << " pixel " << i;
@@ -301,15 +305,27 @@ TEST(TesspaircullRun, CommandLine) {
   const char* kRequired = "Error in command line arguments; required input not complete.\n\n";
   const ArgsRow rows[] = {
       {"-mi 2 without a namelist", {"-f", "grf.tbl", "-g", "geom.tbl", "-mi", "2"}, 0, "", ""},
-      {"-mx passes the check but sets no limit", {"-f", "grf.tbl", "-g", "geom.tbl", "-mx"}, 64,
-       "0x0020: PARSE_ARGS", kRequired},
+      {"-mx passes the check but sets no limit",
+       {"-f", "grf.tbl", "-g", "geom.tbl", "-mx"},
+       64,
+       "0x0020: PARSE_ARGS",
+       kRequired},
       {"namelist MAX_OUTL_FRAC without -m", {"-n", "pc.nl"}, 0, "", ""},
-      {"-mi 0 is no limit", {"-f", "grf.tbl", "-g", "geom.tbl", "-mi", "0"}, 64,
-       "0x0020: PARSE_ARGS", kRequired},
-      {"-mi -1 is no limit", {"-f", "grf.tbl", "-g", "geom.tbl", "-mi", "-1"}, 64,
-       "0x0020: PARSE_ARGS", kRequired},
-      {"-mf as the last word", {"-f", "grf.tbl", "-g", "geom.tbl", "-mf"}, 64,
-       "0x0020: PARSE_ARGS", "parse_args: command line syntax error\n"},
+      {"-mi 0 is no limit",
+       {"-f", "grf.tbl", "-g", "geom.tbl", "-mi", "0"},
+       64,
+       "0x0020: PARSE_ARGS",
+       kRequired},
+      {"-mi -1 is no limit",
+       {"-f", "grf.tbl", "-g", "geom.tbl", "-mi", "-1"},
+       64,
+       "0x0020: PARSE_ARGS",
+       kRequired},
+      {"-mf as the last word",
+       {"-f", "grf.tbl", "-g", "geom.tbl", "-mf"},
+       64,
+       "0x0020: PARSE_ARGS",
+       "parse_args: command line syntax error\n"},
       {"no -g", {"-f", "grf.tbl", "-mi", "1"}, 64, "0x0020: PARSE_ARGS", kRequired},
   };
   const float probe[4] = {2, 0, 0, 0};
@@ -319,9 +335,9 @@ TEST(TesspaircullRun, CommandLine) {
     write_stack(dir, probe);
     skyweave::synth::write_text_file(
         dir.file("pc.nl"),
-        skyweave::synth::pipeline_namelist("TESSPAIRCULLIN", {{"GRF_IN", "'grf.tbl'"},
-                                                              {"GEOM_IN", "'geom.tbl'"},
-                                                              {"MAX_OUTL_FRAC", "0.5"}}));
+        skyweave::synth::pipeline_namelist(
+            "TESSPAIRCULLIN",
+            {{"GRF_IN", "'grf.tbl'"}, {"GEOM_IN", "'geom.tbl'"}, {"MAX_OUTL_FRAC", "0.5"}}));
     const ProgramResult r = run_program("tesspaircull", row.args, dir.path(), 20);
     EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
     EXPECT_NE(r.output.find(row.shown), std::string::npos) << r.output;
@@ -490,8 +506,8 @@ TEST(TesspaircullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
   skyweave::synth::write_text_file(dir.file("devs.lst"), "d1.fits\nd2.fits\nd3.fits\nd4.fits\n");
   skyweave::synth::write_text_file(dir.file("pairs.lst"), "p1.fits\np2.fits\np3.fits\np4.fits\n");
   const std::vector<std::string> cull = {"-f", "grf.tbl", "-g", "geom.tbl", "-l", "devs.lst"};
-  const std::vector<std::string> pair = {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l",
-                                         "pairs.lst"};
+  const std::vector<std::string> pair = {"-f",  "grf.tbl", "-g", "devs.lst",
+                                         "-mi", "1",       "-l", "pairs.lst"};
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     const auto before = skyweave::testing::folder_files(dir.path());
@@ -504,13 +520,13 @@ TEST(TesspaircullOutputs, RerunOverItsOwnOutputsWritesTheSameFiles) {
       EXPECT_EQ(skyweave::testing::new_names(before, after).size(), 8u);
     } else {
       skyweave::testing::expect_folder_kept(skyweave::testing::without_run_times(before),
-                                           skyweave::testing::without_run_times(after));
+                                            skyweave::testing::without_run_times(after));
     }
   }
   const auto before = skyweave::testing::folder_files(dir.path());
-  const ProgramResult r = run_program(
-      "tesspaircull", {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l", "devs.lst"},
-      dir.path(), 30);
+  const ProgramResult r =
+      run_program("tesspaircull", {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l", "devs.lst"},
+                  dir.path(), 30);
   EXPECT_EQ(r.exit_status, 64) << r.output;
   EXPECT_NE(r.output.find("d1.fits: names an input of this run"), std::string::npos) << r.output;
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
@@ -540,14 +556,15 @@ TEST(TesspaircullOutputs, MatchesAnIndependentPrediction) {
   skyweave::synth::write_placed_frames(dir.path(), skyweave::synth::grf_grid(48, 40), frames);
   skyweave::synth::write_text_file(dir.file("devs.lst"), devs);
   skyweave::synth::write_text_file(dir.file("pairs.lst"), pairs);
-  ASSERT_EQ(run_program("tesscull", {"-f", "grf.tbl", "-g", "geom.tbl", "-u", "uncs.lst", "-l",
-                                     "devs.lst", "-sb", "5", "-st", "5"},
+  ASSERT_EQ(run_program("tesscull",
+                        {"-f", "grf.tbl", "-g", "geom.tbl", "-u", "uncs.lst", "-l", "devs.lst",
+                         "-sb", "5", "-st", "5"},
                         dir.path(), 30)
                 .exit_status,
             0);
   const ProgramResult r = run_program(
-      "tesspaircull", {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l", "pairs.lst", "-tx",
-                       "20", "-ty", "20"},
+      "tesspaircull",
+      {"-f", "grf.tbl", "-g", "devs.lst", "-mi", "1", "-l", "pairs.lst", "-tx", "20", "-ty", "20"},
       dir.path(), 30);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   std::vector<FitsImageData> dev;
@@ -566,8 +583,8 @@ TEST(TesspaircullOutputs, MatchesAnIndependentPrediction) {
     long negated = 0;
     for (int i = 0; i < kN * kN; ++i) {
       const int g = (i / kN + frames[k].y_offset) * 48 + i % kN + frames[k].x_offset;
-      const float v = static_cast<float>(
-          dev[static_cast<std::size_t>(k)].pixels[static_cast<std::size_t>(i)]);
+      const float v =
+          static_cast<float>(dev[static_cast<std::size_t>(k)].pixels[static_cast<std::size_t>(i)]);
       const bool flip = v > 0 && p[static_cast<std::size_t>(g)] == 1;
       negated += flip ? 1 : 0;
       EXPECT_EQ(bits_of(static_cast<float>(out.pixels[static_cast<std::size_t>(i)])),

@@ -138,9 +138,9 @@ TEST(TessvetoGeometry, PointingFollowsRefinedByValueAndTheRedefineFlag) {
       for (int redefine : {0, 1}) {
         SCOPED_TRACE("REFINED " + std::to_string(refined) + " keywords " +
                      std::to_string(keywords) + " redefine " + std::to_string(redefine));
-        const double x = corner_x(dir.file(keywords ? "refinable.fits" : "plain.fits"),
-                                  dir.file("map" + std::to_string(refined) + ".fits"), redefine,
-                                  &code);
+        const double x =
+            corner_x(dir.file(keywords ? "refinable.fits" : "plain.fits"),
+                     dir.file("map" + std::to_string(refined) + ".fits"), redefine, &code);
         ASSERT_EQ(code, 0);
         const bool uses_refined = keywords && (refined == 1 || redefine == 1);
         EXPECT_NEAR(x, uses_refined ? refined_x : own, 1e-6);
@@ -156,8 +156,7 @@ TEST(TessvetoGeometry, PointingFollowsRefinedByValueAndTheRedefineFlag) {
   mover.extra_cards.push_back(fits_card("REST_RA", 150.0));
   mover.extra_cards.push_back(fits_card("REST_DEC", 2.0));
   write_map(dir.file("mover.fits"), mover);
-  EXPECT_NEAR(corner_x(dir.file("target.fits"), dir.file("mover.fits"), 0, &code), refined_x,
-              1e-6);
+  EXPECT_NEAR(corner_x(dir.file("target.fits"), dir.file("mover.fits"), 0, &code), refined_x, 1e-6);
   EXPECT_EQ(code, 0);
 }
 
@@ -203,8 +202,8 @@ TEST(TessvetoGeometry, HeaderWithoutUsableWcsStopsNamingTheFile) {
   frame.nx = 30;
   frame.ny = 30;
   FrameDescription bare = frame;
-  bare.omit_keywords = {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2",
-                        "CD1_1",  "CD1_2",  "CD2_1",  "CD2_2"};
+  bare.omit_keywords = {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1",
+                        "CRPIX2", "CD1_1",  "CD1_2",  "CD2_1",  "CD2_2"};
   skyweave::synth::write_frame(dir.file("frame.fits"), frame);
   skyweave::synth::write_frame(dir.file("bare.fits"), bare);
   const FrameDescription grid = skyweave::synth::grf_grid(80, 80);
@@ -295,8 +294,7 @@ TEST(TessvetoCoverage, TilesGiveTheCoverageMapsValuesUnderEveryMap) {
         const int x = j + w.map_offset_x, y = i + w.map_offset_y;
         const bool covered = inside(x, y, 0, 0, 35, 30) || inside(x, y, 20, 10, 40, 40);
         const float map_value = from_map.values[static_cast<std::size_t>(y * w.cov_nx + x)];
-        ASSERT_EQ(tiles.values[static_cast<std::size_t>(i * m.nx + j)],
-                  covered ? map_value : 0.0f)
+        ASSERT_EQ(tiles.values[static_cast<std::size_t>(i * m.nx + j)], covered ? map_value : 0.0f)
             << j << " " << i;
       }
     }

@@ -1,27 +1,27 @@
 // tessveto runs with masks alone: the rejection masks against masks the
 // test computes itself, their header (the frame's, with tessveto's cards),
 // the statistics table, the output names, and what a failed write leaves.
-#include <gtest/gtest.h>
 #include <fitsio.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "outliers/tessveto/tessveto.h"
 #include "support/table/tarn.h"
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
-#include "tests/support/python_check.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
+#include "tests/support/python_check.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -117,8 +117,10 @@ std::string card_comment(const std::vector<std::string>& cards, const std::strin
 }
 
 ProgramResult tessveto(const TempDir& dir, std::vector<std::string> more) {
-  std::vector<std::string> args = {"-id", "frames.lst", "-im", "masks.lst", "-bm",
-                                   std::to_string(kMaskRhBit), "-br", std::to_string(kOutRhBit)};
+  std::vector<std::string> args = {"-id", "frames.lst",
+                                   "-im", "masks.lst",
+                                   "-bm", std::to_string(kMaskRhBit),
+                                   "-br", std::to_string(kOutRhBit)};
   args.insert(args.end(), more.begin(), more.end());
   return skyweave::testing::run_program("tessveto", args, dir.path(), 30);
 }
@@ -149,8 +151,10 @@ TEST(TessvetoMasks, RejectionMasksCarryTheRadiationHitBitsOnly) {
             "| bit number | number of pixels|\n"
             "|    int     |     int         |\n"
             "           1                 0\n"
-            "           2                 " + std::to_string(hits) + "\n"
-            "           3                 0\n");
+            "           2                 " +
+                std::to_string(hits) +
+                "\n"
+                "           3                 0\n");
   EXPECT_EQ(hits, 5);
 }
 
@@ -312,7 +316,7 @@ TEST(TessvetoMasks, FailedWriteLeavesNoPartialMaskAndTheOldStatTable) {
             std::string::npos)
       << r.output;
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()),
-                                       {"a_rmask.fits"});
+                                        {"a_rmask.fits"});
 }
 
 // Frames and masks that cannot serve, and a rejection mask that would
@@ -337,17 +341,24 @@ TEST(TessvetoMasks, BadFramesAndMasksStopTheRun) {
   };
   skyweave::synth::write_mask(dir.file("f_rmask.fits"), frame, {{1, 1, 1}});
   const Row rows[] = {
-      {"f.fits", "f_rmask.fits", "Message      0x0011: FOPEN_FAILED.\n"
-       "tessveto Error in Function  0x001f: OUTPUT.\n", "Error opening Rmask file f_rmask.fits\n"},
-      {"f.fits", "m32.fits", "Message      0x001b: BIT_ERROR.\n"
-       "tessveto Error in Function  0x0005: READ_MASK.\n", ""},
-      {"f.fits", "m_other.fits", "Message      0x001c: UNMATCHED DIMS IN INPUT FITS FILES.\n"
+      {"f.fits", "f_rmask.fits",
+       "Message      0x0011: FOPEN_FAILED.\n"
+       "tessveto Error in Function  0x001f: OUTPUT.\n",
+       "Error opening Rmask file f_rmask.fits\n"},
+      {"f.fits", "m32.fits",
+       "Message      0x001b: BIT_ERROR.\n"
+       "tessveto Error in Function  0x0005: READ_MASK.\n",
+       ""},
+      {"f.fits", "m_other.fits",
+       "Message      0x001c: UNMATCHED DIMS IN INPUT FITS FILES.\n"
        "tessveto Error in Function  0x0005: READ_MASK.\n",
        " read_mask: Error - Mask and Image are different sizes\n"},
-      {"f.fits", "none.fits", "Message      0x0011: FOPEN_FAILED.\n"
+      {"f.fits", "none.fits",
+       "Message      0x0011: FOPEN_FAILED.\n"
        "tessveto Error in Function  0x0005: READ_MASK.\n",
        " read_data: Warning there is no none.fits!!\n"},
-      {"none.fits", "m16.fits", "Message      0x0011: FOPEN_FAILED.\n"
+      {"none.fits", "m16.fits",
+       "Message      0x0011: FOPEN_FAILED.\n"
        "tessveto Error in Function  0x0014: READ_DATA.\n",
        "rmask_compute:Error in opening FITS File for none.fits\n"},
   };

@@ -15,11 +15,11 @@
 
 #include "outliers/tessveto/tessveto.h"
 #include "support/common/wcstools.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 #include "tests/coadd/coadd_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/warp_outputs.h"
-#include "synth/fits_readback.h"
-#include "synth/text_files.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -289,7 +289,8 @@ TEST(TessvetoStages, AMapOffsetBeyondTheGrfPixelRangeIsRefused) {
         "tessveto", {"-id", "frame.lst", "-io", "dev.lst", "-t", "0.5", "-tt", "5"}, dir.path(),
         30);
     EXPECT_EQ(r.exit_status, 64) << r.output;
-    EXPECT_NE(r.output.find("TWRPOFFX = " + std::to_string(offset) + ", TWRPOFFY = 10 place "
+    EXPECT_NE(r.output.find("TWRPOFFX = " + std::to_string(offset) +
+                            ", TWRPOFFY = 10 place "
                             "FITS file dev.fits outside the GRF pixel range\n"),
               std::string::npos)
         << r.output;

@@ -43,8 +43,8 @@ struct Correlation {
         match.src_dx.push_back(0.1), match.src_dy.push_back(0.2);
       }
       char c1[] = "RA---TAN", c2[] = "DEC--TAN";
-      solution.wcs.emplace_back(wcskinit(100, 100, c1, c2, 50, 50, 150, 2, nullptr,
-                                         -1 / 3600.0, 1 / 3600.0, 0, 2000, 2000.0));
+      solution.wcs.emplace_back(wcskinit(100, 100, c1, c2, 50, 50, 150, 2, nullptr, -1 / 3600.0,
+                                         1 / 3600.0, 0, 2000, 2000.0));
     }
   }
   void run() {
@@ -84,10 +84,16 @@ TEST(AimtuneCorrelation, MatchesAndPairs) {
   const double r = aimtune_angle_deg(150.0, 2.0, 150.0 + 2 * kArcsec, 2.0) * 3600.0;
   std::vector<Source> near = spread();
   near.push_back({150.0 + 1 * kArcsec, 2.0, 1, 0, 101});  // a second candidate of the first source
-  std::vector<Source> clustered = {{150.0, 2.0, 0, 0, 100}, {150.0, 2.0 + 2 * kArcsec, 0, 2, 120},
+  std::vector<Source> clustered = {{150.0, 2.0, 0, 0, 100},
+                                   {150.0, 2.0 + 2 * kArcsec, 0, 2, 120},
                                    {150.0 + 3 * kArcsec, 2.0, 3, 0, 140}};
   const std::vector<CaseRow> rows = {
-      {"shifted copy matches every source", {spread(), moved(spread(), 1 * kArcsec, 0)}, 2, 5, 1, {4}},
+      {"shifted copy matches every source",
+       {spread(), moved(spread(), 1 * kArcsec, 0)},
+       2,
+       5,
+       1,
+       {4}},
       {"two candidates within R give no match", {spread(), near}, 2, 5, 1, {3}},
       {"flux difference of exactly g fails", {{o}, {{150.0, 2.0, 0, 0, 300}}}, 1, 50, 0, {}},
       {"just inside g passes", {{o}, {{150.0, 2.0, 0, 0, 300}}}, 1, 50.0001, 1, {1}},
@@ -143,8 +149,10 @@ std::vector<std::pair<int, int>> brute_force(const Correlation& c, int l, int m)
     int found = -1, n = 0;
     for (int t = c.table.first_source[m]; t < c.table.first_source[m] + c.table.kept_rows[m]; ++t) {
       if (!(std::fabs(s.src_dec[o] - s.src_dec[t]) * 3600.0 <= r)) continue;
-      if (!(aimtune_angle_deg(s.src_ra[o], s.src_dec[o], s.src_ra[t], s.src_dec[t]) * 3600 < r)) continue;
-      if (!(std::fabs((s.src_flux[o] - s.src_flux[t]) / (s.src_flux[o] + s.src_flux[t])) * 100 < g)) continue;
+      if (!(aimtune_angle_deg(s.src_ra[o], s.src_dec[o], s.src_ra[t], s.src_dec[t]) * 3600 < r))
+        continue;
+      if (!(std::fabs((s.src_flux[o] - s.src_flux[t]) / (s.src_flux[o] + s.src_flux[t])) * 100 < g))
+        continue;
       found = t, ++n;
     }
     if (n == 1) out.emplace_back(o, found);
@@ -157,7 +165,8 @@ TEST(AimtuneCorrelation, FastMatcherEqualsTheBruteForceOne) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<Source> stars;
   for (int k = 0; k < 400; ++k) {
-    stars.push_back({150.0 + unit(random) * 0.02, 2.0 + unit(random) * 0.02, 0, 0, 100 + 900 * unit(random)});
+    stars.push_back(
+        {150.0 + unit(random) * 0.02, 2.0 + unit(random) * 0.02, 0, 0, 100 + 900 * unit(random)});
   }
   std::vector<std::vector<Source>> images(40);
   for (std::size_t i = 0; i < images.size(); ++i) {
@@ -166,8 +175,8 @@ TEST(AimtuneCorrelation, FastMatcherEqualsTheBruteForceOne) {
     for (const Source& s : stars) {
       if (s.ra < ra0 || s.ra > ra0 + 0.006 || s.dec < dec0 || s.dec > dec0 + 0.006) continue;
       const double jitter = (unit(random) - 0.5) * 0.5 * kArcsec;
-      images[i].push_back({s.ra + jitter, s.dec - jitter, (s.ra - ra0) * 3600, (s.dec - dec0) * 3600,
-                           s.flux * (1 + 0.02 * (unit(random) - 0.5))});
+      images[i].push_back({s.ra + jitter, s.dec - jitter, (s.ra - ra0) * 3600,
+                           (s.dec - dec0) * 3600, s.flux * (1 + 0.02 * (unit(random) - 0.5))});
     }
   }
   Correlation c(images);
@@ -186,9 +195,11 @@ TEST(AimtuneCorrelation, FastMatcherEqualsTheBruteForceOne) {
       bool spread_enough = false;
       for (std::size_t i = 0; i < expected.size(); ++i) {
         for (std::size_t j = i + 1; j < expected.size(); ++j) {
-          const auto a = static_cast<std::size_t>(expected[i].first), b = static_cast<std::size_t>(expected[j].first);
-          spread_enough = spread_enough || std::hypot(sorted.match.src_x[a] - sorted.match.src_x[b],
-                                                      sorted.match.src_y[a] - sorted.match.src_y[b]) >= 5.0;
+          const auto a = static_cast<std::size_t>(expected[i].first),
+                     b = static_cast<std::size_t>(expected[j].first);
+          spread_enough =
+              spread_enough || std::hypot(sorted.match.src_x[a] - sorted.match.src_x[b],
+                                          sorted.match.src_y[a] - sorted.match.src_y[b]) >= 5.0;
         }
       }
       if (expected.size() < 2 || !spread_enough) continue;

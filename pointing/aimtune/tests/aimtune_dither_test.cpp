@@ -21,22 +21,22 @@
 #include "pointing/aimtune/tests/aimtune_fixture.h"
 #include "pointing/aimtune/tests/aimtune_lsq.h"
 #include "support/solver/dense_solver.h"
-#include "tests/support/run_program.h"
 #include "synth/pointing_dither.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
+using aimtune_test::dense_solve;
+using aimtune_test::Design;
+using aimtune_test::design;
+using aimtune_test::normal_equations;
+using aimtune_test::Sandwich;
+using aimtune_test::sandwich_covariance;
+using aimtune_test::Solved;
 using skyweave::synth::DitherFrames;
 using skyweave::synth::FrameDescription;
 using skyweave::synth::PointingDither;
-using aimtune_test::Design;
-using aimtune_test::Sandwich;
-using aimtune_test::Solved;
-using aimtune_test::dense_solve;
-using aimtune_test::design;
-using aimtune_test::normal_equations;
-using aimtune_test::sandwich_covariance;
 
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kNoisePx = 0.05;
@@ -51,12 +51,14 @@ std::string file_text(const std::string& path) {
 // The pairs a matcher must accept: stars in both tables whose sky positions
 // by the two headers lie within the search radius (the fixture's stars are
 // too far apart to be confused), in the order of the frame pairs.
-std::string expected_pair_lines(const DitherFrames& d, double radius_arcsec, std::vector<int>* links) {
+std::string expected_pair_lines(const DitherFrames& d, double radius_arcsec,
+                                std::vector<int>* links) {
   const int n = static_cast<int>(d.header.size());
   links->assign(static_cast<std::size_t>(n), 0);
   auto sky = [&](int f, int star) {
     double x = 0, y = 0, ra = 0, dec = 0;
-    skyweave::synth::frame_sky_to_pixel(d.truth[static_cast<std::size_t>(f)], d.stars[static_cast<std::size_t>(star)].first,
+    skyweave::synth::frame_sky_to_pixel(d.truth[static_cast<std::size_t>(f)],
+                                        d.stars[static_cast<std::size_t>(star)].first,
                                         d.stars[static_cast<std::size_t>(star)].second, &x, &y);
     skyweave::synth::frame_pixel_to_sky(d.header[static_cast<std::size_t>(f)], x, y, &ra, &dec);
     return std::pair{ra, dec};
@@ -78,9 +80,10 @@ std::string expected_pair_lines(const DitherFrames& d, double radius_arcsec, std
       if (count < 2) continue;
       ++(*links)[static_cast<std::size_t>(a)], ++(*links)[static_cast<std::size_t>(b)];
       char line[160];
-      std::snprintf(line, sizeof line,
-                    "aimtune_source_correlation: image pair %d: (%d,%d) num. correlated sources=%d\n",
-                    ++pair, a + 1, b + 1, count);
+      std::snprintf(
+          line, sizeof line,
+          "aimtune_source_correlation: image pair %d: (%d,%d) num. correlated sources=%d\n", ++pair,
+          a + 1, b + 1, count);
       lines += line;
     }
   }
@@ -116,10 +119,12 @@ void check_debug_files(const skyweave::synth::TempDir& dir, int u) {
   std::map<std::pair<int, int>, double> stored;
   for (int c = 0; c < w; ++c) {
     int previous = -1;
-    for (int e = std::stoi(pointers[static_cast<std::size_t>(c)]); e < std::stoi(pointers[static_cast<std::size_t>(c) + 1]); ++e) {
+    for (int e = std::stoi(pointers[static_cast<std::size_t>(c)]);
+         e < std::stoi(pointers[static_cast<std::size_t>(c) + 1]); ++e) {
       double value = 0;
       int row = 0;
-      ASSERT_EQ(std::sscanf(entries[static_cast<std::size_t>(e)].c_str(), "%lf %d", &value, &row), 2);
+      ASSERT_EQ(std::sscanf(entries[static_cast<std::size_t>(e)].c_str(), "%lf %d", &value, &row),
+                2);
       EXPECT_GT(row, previous) << "column " << c;
       EXPECT_FALSE(row % 3 != 0 && c % 3 != 0 && row % 3 != c % 3) << row << " " << c;
       EXPECT_NE(value, 0.0);
@@ -139,7 +144,8 @@ void check_debug_files(const skyweave::synth::TempDir& dir, int u) {
   for (std::size_t l = 2; l < covariance.size(); ++l) {
     int j = 0, k = 0;
     double value = 0;
-    ASSERT_EQ(std::sscanf(covariance[l].c_str(), "CovA[%d][%d] = %lf", &j, &k, &value), 3) << covariance[l];
+    ASSERT_EQ(std::sscanf(covariance[l].c_str(), "CovA[%d][%d] = %lf", &j, &k, &value), 3)
+        << covariance[l];
     cov[{j, k}] = value;
   }
   for (const auto& [at, value] : cov) {
@@ -162,7 +168,8 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
   for (const auto& name : d.image_names) before.push_back(file_text(name));
 
   const auto result = skyweave::testing::run_program(
-      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-v", "-d"},
+      "aimtune",
+      {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-v", "-d"},
       dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.output;
   EXPECT_EQ(printed_pair_lines(result.output), expected);
@@ -171,12 +178,14 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
     if (links[i] >= links[static_cast<std::size_t>(ref)]) ref = static_cast<int>(i);
   }
   char line[120];
-  std::snprintf(line, sizeof line, "Reference frame = d%d.fits (number %d in list)\n", ref, ref + 1);
+  std::snprintf(line, sizeof line, "Reference frame = d%d.fits (number %d in list)\n", ref,
+                ref + 1);
   EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
   // The run changes the headers by the refined-pointing keywords alone.
   for (std::size_t i = 0; i < d.image_names.size(); ++i) {
     std::string why;
-    const auto added = aimtune_test::added_header_keys(before[i], file_text(d.image_names[i]), &why);
+    const auto added =
+        aimtune_test::added_header_keys(before[i], file_text(d.image_names[i]), &why);
     EXPECT_EQ(why, "") << d.image_names[i];
     EXPECT_FALSE(added.empty()) << d.image_names[i];
   }
@@ -184,20 +193,25 @@ TEST(AimtuneDither, PairsAndReferenceOfAWholeRunFollowTheStarList) {
 
   // No two detections of the noisy field coincide within 0.0001".
   const auto tiny = skyweave::testing::run_program(
-      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-sr", "0.0001"},
+      "aimtune",
+      {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-sr", "0.0001"},
       dir.path());
   EXPECT_EQ(tiny.exit_status, 36) << tiny.output;
 
   // A frame listed twice would have its header refined twice: the list is
   // refused before any header is touched, also when -fr names that frame.
-  skyweave::synth::write_text_file(dir.file("images.lst"), file_text(dir.file("images.lst")) + "d0.fits\n");
-  skyweave::synth::write_text_file(dir.file("tables.lst"), file_text(dir.file("tables.lst")) + "d0.tbl\n");
+  skyweave::synth::write_text_file(dir.file("images.lst"),
+                                   file_text(dir.file("images.lst")) + "d0.fits\n");
+  skyweave::synth::write_text_file(dir.file("tables.lst"),
+                                   file_text(dir.file("tables.lst")) + "d0.tbl\n");
   const std::string header_before = file_text(dir.file("d0.fits"));
   const auto named = skyweave::testing::run_program(
-      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-fr", "d0.fits"},
+      "aimtune",
+      {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-fr", "d0.fits"},
       dir.path());
   EXPECT_EQ(named.exit_status, 0x55) << named.output;
-  EXPECT_NE(named.output.find("aimtune_read_data: lines 1 and 10 of images.lst name one image (d0.fits)\n"),
+  EXPECT_NE(named.output.find(
+                "aimtune_read_data: lines 1 and 10 of images.lst name one image (d0.fits)\n"),
             std::string::npos)
       << named.output;
   EXPECT_EQ(file_text(dir.file("d0.fits")), header_before);
@@ -214,8 +228,9 @@ TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
   for (std::size_t k = 0; k < every_star.size(); ++k) every_star[k] = static_cast<int>(k);
   aimtune_test::write_absolute_inputs(dir, d, every_star);
   const auto result = skyweave::testing::run_program(
-      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-f3", "grf.tbl", "-f4", "abs.lst",
-                  "-sr", "10", "-a", "codes", "-l", "run.log", "-v"},
+      "aimtune",
+      {"-f1", "images.lst", "-f2", "tables.lst", "-f3", "grf.tbl", "-f4", "abs.lst", "-sr", "10",
+       "-a", "codes", "-l", "run.log", "-v"},
       dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.output;
   for (std::size_t i = 0; i < d.seen.size(); ++i) {
@@ -224,7 +239,6 @@ TEST(AimtuneDither, AbsoluteModeCountsTheStarsInsideEachFrame) {
     EXPECT_NE(result.output.find(line), std::string::npos) << line;
   }
 }
-
 
 PointingDither solve_dither(bool priors) {
   PointingDither d;
@@ -248,7 +262,8 @@ TEST(AimtuneDither, SolutionAndCovarianceEqualTheDenseLeastSquaresWithPriors) {
   // Priors of CRDER1 = CRDER2 = 1", UNCRTPA = 0.1 deg, in reference pixels
   // (1" each) and radians.
   const double scale = std::fabs(aimtune_ref_wcs(s.solution)->xinc) * 3600.0;
-  const std::array<double, 3> weights = {1 / std::pow(0.1 * kDegToRad, 2), scale * scale, scale * scale};
+  const std::array<double, 3> weights = {1 / std::pow(0.1 * kDegToRad, 2), scale * scale,
+                                         scale * scale};
   std::vector<double> n, r;
   normal_equations(s, g, std::vector<std::array<double, 3>>(9, weights), &n, &r);
   const int w = 3 * g.u;
@@ -263,7 +278,8 @@ TEST(AimtuneDither, SolutionAndCovarianceEqualTheDenseLeastSquaresWithPriors) {
       continue;
     }
     const double solved[3] = {s.solution.theta[i], s.solution.x_shift[i], s.solution.y_shift[i]};
-    const double errors[3] = {s.solution.err_theta[i], s.solution.err_x_shift[i], s.solution.err_y_shift[i]};
+    const double errors[3] = {s.solution.err_theta[i], s.solution.err_x_shift[i],
+                              s.solution.err_y_shift[i]};
     for (int e = 0; e < 3; ++e) {
       const double want = x[static_cast<std::size_t>(3 * k + e)];
       EXPECT_NEAR(solved[e], want, 1e-9 * std::fabs(want));
@@ -271,7 +287,8 @@ TEST(AimtuneDither, SolutionAndCovarianceEqualTheDenseLeastSquaresWithPriors) {
       EXPECT_NEAR(errors[e], sigma, 1e-6 * sigma);
     }
     const double cov = inverse(3 * k + 1, 3 * k + 2);
-    EXPECT_NEAR(s.solution.cov_xy[i], cov, 1e-6 * std::sqrt(inverse(3 * k + 1, 3 * k + 1) * inverse(3 * k + 2, 3 * k + 2)));
+    EXPECT_NEAR(s.solution.cov_xy[i], cov,
+                1e-6 * std::sqrt(inverse(3 * k + 1, 3 * k + 1) * inverse(3 * k + 2, 3 * k + 2)));
   }
 }
 
@@ -294,7 +311,8 @@ std::array<double, 3> injected(const DitherFrames& d, const Solved& s, int i) {
     skyweave::synth::frame_sky_to_pixel(d.truth[r], *ra, *dec, &qx, &qy);
     skyweave::synth::frame_pixel_to_sky(d.header[r], qx, qy, ra, dec);
   };
-  const double cx = s.solution.crval_x[static_cast<std::size_t>(i)], cy = s.solution.crval_y[static_cast<std::size_t>(i)];
+  const double cx = s.solution.crval_x[static_cast<std::size_t>(i)],
+               cy = s.solution.crval_y[static_cast<std::size_t>(i)];
   double n[9] = {}, r[3] = {};
   for (double px = 8; px < 256; px += 120) {
     for (double py = 8; py < 256; py += 120) {
@@ -317,7 +335,6 @@ std::array<double, 3> injected(const DitherFrames& d, const Solved& s, int i) {
   dgesld(n, 3, 3, pivots, r);
   return {r[0], r[1], r[2]};
 }
-
 
 // Checks every refined frame's solution without priors against the injected
 // pointing, within 4 sigma. Sigma is the sandwich covariance: each detection
@@ -366,8 +383,10 @@ TEST(AimtuneDither, AbsoluteModeSolvesTheGroupTheAbsoluteListCovers) {
   aimtune_test::write_absolute_inputs(dir, d, covered);
   const Solved s(d, 1, 0, {0, 1, 7, 8}, dir.file("grf.tbl"), dir.file("abs.lst"));
   ASSERT_EQ(s.status.code, 0) << s.printed;
-  EXPECT_NE(s.printed.find("Going back and using frames which only have absolute point sources...\n"),
-            std::string::npos) << s.printed;
+  EXPECT_NE(
+      s.printed.find("Going back and using frames which only have absolute point sources...\n"),
+      std::string::npos)
+      << s.printed;
   ASSERT_EQ(s.solution.ref_index, 4);
   const std::vector<std::string> flags = {"T", "T", "F", "F"};
   for (std::size_t i = 0; i < flags.size(); ++i) {
@@ -391,14 +410,17 @@ TEST(AimtuneDither, DisjointGroupsAreSingularWithoutPriorsAndSolvedWithThem) {
     skyweave::synth::write_text_file(dir.file("codes/aimtune_errcodes.h"), aimtune_test::kCodeFile);
     PointingDither dither = solve_dither(priors);
     const DitherFrames d = skyweave::synth::write_pointing_dither(dir, dither);
-    skyweave::synth::write_text_file(dir.file("images.lst"), "d0.fits\nd1.fits\nd7.fits\nd8.fits\n");
+    skyweave::synth::write_text_file(dir.file("images.lst"),
+                                     "d0.fits\nd1.fits\nd7.fits\nd8.fits\n");
     skyweave::synth::write_text_file(dir.file("tables.lst"), "d0.tbl\nd1.tbl\nd7.tbl\nd8.tbl\n");
     std::vector<std::string> before;
     for (const auto& name : d.image_names) before.push_back(file_text(name));
     const auto result = skyweave::testing::run_program(
-        "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log"}, dir.path());
+        "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log"},
+        dir.path());
     EXPECT_EQ(result.exit_status, priors ? 0 : 38) << result.output;
-    EXPECT_EQ(result.output.find("Matrix is singular.") == std::string::npos, priors) << result.output;
+    EXPECT_EQ(result.output.find("Matrix is singular.") == std::string::npos, priors)
+        << result.output;
     // Solved, the listed frames get the refined-pointing keywords alone.
     for (std::size_t i = 0; i < d.image_names.size(); ++i) {
       const bool listed = i == 0 || i == 1 || i == 7 || i == 8;
@@ -407,7 +429,8 @@ TEST(AimtuneDither, DisjointGroupsAreSingularWithoutPriorsAndSolvedWithThem) {
         continue;
       }
       std::string why;
-      EXPECT_FALSE(aimtune_test::added_header_keys(before[i], file_text(d.image_names[i]), &why).empty());
+      EXPECT_FALSE(
+          aimtune_test::added_header_keys(before[i], file_text(d.image_names[i]), &why).empty());
       EXPECT_EQ(why, "");
     }
   }
@@ -421,7 +444,8 @@ TEST(AimtuneDither, OnlyTranslationsLeaveTheTwistsAtZero) {
   double largest_shift = 0;
   for (int f = 0; f < 9; ++f) {
     EXPECT_LT(std::fabs(s.solution.theta[static_cast<std::size_t>(f)]), 1e-30);
-    largest_shift = std::fmax(largest_shift, std::fabs(s.solution.x_shift[static_cast<std::size_t>(f)]));
+    largest_shift =
+        std::fmax(largest_shift, std::fabs(s.solution.x_shift[static_cast<std::size_t>(f)]));
   }
   EXPECT_GT(largest_shift, 0.1);
 }

@@ -17,10 +17,9 @@ namespace aimtune_test {
 using skyweave::synth::write_text_file;
 
 const std::vector<std::string> kRefinedKeys = {
-    "SOFTWARE", "PTGVERSN", "RFNDFLAG", "RARFND",   "DECRFND",  "CT2RFND",  "PA_RFND",
-    "ERARFND",  "EDECRFND", "EPA_RFND", "CSRDRFND", "NASTROM",  "RARESID",  "DECRESID",
-    "PA_RESID", "XC_RESID", "YC_RESID", "EXCRESID", "EYCRESID", "CSDXCYC",  "CD11RFND",
-    "CD12RFND", "CD21RFND", "CD22RFND"};
+    "SOFTWARE", "PTGVERSN", "RFNDFLAG", "RARFND",  "DECRFND",  "CT2RFND",  "PA_RFND",  "ERARFND",
+    "EDECRFND", "EPA_RFND", "CSRDRFND", "NASTROM", "RARESID",  "DECRESID", "PA_RESID", "XC_RESID",
+    "YC_RESID", "EXCRESID", "EYCRESID", "CSDXCYC", "CD11RFND", "CD12RFND", "CD21RFND", "CD22RFND"};
 
 namespace {
 
@@ -93,8 +92,7 @@ RunDir::RunDir(const std::string& code_file, int frames) {
       double x = 0, y = 0;
       skyweave::synth::frame_sky_to_pixel(place, sky[k].first, sky[k].second, &x, &y);
       table.rows.push_back(skyweave::synth::TarnRow{std::to_string(x), std::to_string(y),
-                                                    std::to_string(100.0 * (k + 1)), "0.1",
-                                                    "0.1"});
+                                                    std::to_string(100.0 * (k + 1)), "0.1", "0.1"});
     }
     skyweave::synth::write_tarn_table(dir_, root + ".tbl", table);
     frames_.push_back(root + ".fits");

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace aimtune_test {
 

@@ -8,10 +8,10 @@
 
 #include "pointing/aimtune/aimtune.h"
 #include "pointing/aimtune/tests/aimtune_fixture.h"
-#include "tests/support/fits_patch.h"
-#include "tests/support/folder_files.h"
 #include "synth/fits_frames.h"
 #include "synth/text_files.h"
+#include "tests/support/fits_patch.h"
+#include "tests/support/folder_files.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ std::string numbered_names(int times) {
 
 struct InputRow {
   const char* what;
-  std::string images;  // images.lst
-  std::string tables;  // tables.lst
+  std::string images;    // images.lst
+  std::string tables;    // tables.lst
   std::string absolute;  // abs.lst; absolute mode when not empty
   int exit_status;
   std::string printed;
@@ -59,7 +59,8 @@ TEST(AimtuneInputs, ListAndHeaderFailuresEndWithTheirCode) {
       {"one image listed twice (headers are updated in place)", "cube.fits\nb.fits\ncube.fits\n",
        "t1 t2 t3\n", "", 0x55,
        "aimtune_read_data: lines 1 and 3 of images.lst name one image (cube.fits)\n"},
-      {"missing image", "a.fits\nmissing.fits\n", "t1 t2\n", "", 104, "Input FITS file: missing.fits"},
+      {"missing image", "a.fits\nmissing.fits\n", "t1 t2\n", "", 104,
+       "Input FITS file: missing.fits"},
       // The library would expand the prefix itself and read through a null
       // entry for a user that does not exist.
       {"an image under an unknown user's home", "a.fits\n~nosuchuser_of_this_machine/b.fits\n",
@@ -151,8 +152,8 @@ TEST(AimtuneInputs, AprioriKeywordsAndTheirDefaults) {
 TEST(AimtuneInputs, AbsoluteListLinesOfAnyLengthAndHeaderLines) {
   skyweave::synth::TempDir dir;
   const std::string wide = "10.5 " + std::string(400, ' ') + "-2.25 0.1 0.2 300 extra words\n";
-  write_text_file(dir.file("abs.lst"), "\\char title = x.y\n| RA | Dec |\n\n" + wide +
-                                           "11\t-3.0\t0.3\t0.4\t5e2");
+  write_text_file(dir.file("abs.lst"),
+                  "\\char title = x.y\n| RA | Dec |\n\n" + wide + "11\t-3.0\t0.3\t0.4\t5e2");
   AimtuneFiles files;
   files.absolute_list = dir.file("abs.lst");
   AimtuneAbsolute absolute;

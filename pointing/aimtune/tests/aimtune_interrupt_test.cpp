@@ -37,9 +37,8 @@ TEST(AimtuneInterrupt, HeaderUpdateOfManyFramesIsAllOrNothing) {
     ASSERT_TRUE(r.signal_sent) << r.output.substr(0, 2000);
     EXPECT_TRUE(r.term_signal == SIGTERM || r.exit_status == 0)
         << r.exit_status << " " << r.term_signal;
-    const bool updated =
-        skyweave::testing::expect_all_old_or_all_new(before, folder_files(dir.path()),
-                                                     dir.frame_names());
+    const bool updated = skyweave::testing::expect_all_old_or_all_new(
+        before, folder_files(dir.path()), dir.frame_names());
     // A run that finished leaves refined frames, which the next row
     // updates again from.
     if (after < kFrames) {

@@ -15,9 +15,9 @@ namespace aimtune_test {
 using skyweave::synth::DitherFrames;
 
 Solved::Solved(const DitherFrames& d, int use_apriori, int only_translations,
-             std::vector<int> subset, const std::string& grf_table,
-             const std::string& absolute_list, const std::string& reference_image)
-  : frames(std::move(subset)) {
+               std::vector<int> subset, const std::string& grf_table,
+               const std::string& absolute_list, const std::string& reference_image)
+    : frames(std::move(subset)) {
   aimtune_init_constants(&params, &files, &status);
   params.use_apriori_unc = use_apriori;
   params.only_refine_xy_translations = only_translations;
@@ -34,8 +34,8 @@ Solved::Solved(const DitherFrames& d, int use_apriori, int only_translations,
   testing::internal::CaptureStdout();
   for (int i = 0; i < images.image_count; ++i) aimtune_read_image(i, files, &images, &status);
   if (aimtune_absolute_mode(files)) aimtune_read_absolute_list(files, &absolute, &status);
-  aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver,
-                          &absolute, &status);
+  aimtune_compute_results(params, &images, &files, &solution, &table, &match, &solver, &absolute,
+                          &status);
   printed = testing::internal::GetCapturedStdout();
 }
 
@@ -44,14 +44,18 @@ Design design(const Solved& s) {
   const int n = s.images.image_count;
   const auto& m = s.match;
   for (int f = 0; f < n; ++f) {
-    const bool refined = f != s.solution.ref_index && m.correlated_flag[static_cast<std::size_t>(f)] == "T";
+    const bool refined =
+        f != s.solution.ref_index && m.correlated_flag[static_cast<std::size_t>(f)] == "T";
     g.slot.push_back(refined ? g.u++ : -1);
   }
-  auto in_system = [&](int f) { return f == s.solution.ref_index || g.slot[static_cast<std::size_t>(f)] >= 0; };
+  auto in_system = [&](int f) {
+    return f == s.solution.ref_index || g.slot[static_cast<std::size_t>(f)] >= 0;
+  };
   for (int p = 0; p < m.npairs; ++p) {
     const int a = m.pair_a[static_cast<std::size_t>(p)], b = m.pair_b[static_cast<std::size_t>(p)];
     if (!in_system(a) || !in_system(b)) continue;
-    for (int h = m.pair_first[static_cast<std::size_t>(p)]; h <= m.pair_last[static_cast<std::size_t>(p)]; ++h) {
+    for (int h = m.pair_first[static_cast<std::size_t>(p)];
+         h <= m.pair_last[static_cast<std::size_t>(p)]; ++h) {
       const auto k = static_cast<std::size_t>(h);
       for (int axis = 0; axis < 2; ++axis) {
         std::vector<double> row(static_cast<std::size_t>(3 * g.u), 0.0);
@@ -76,19 +80,22 @@ Design design(const Solved& s) {
   return g;
 }
 
-void normal_equations(const Solved& s, const Design& g, const std::vector<std::array<double, 3>>& prior,
-                      std::vector<double>* n, std::vector<double>* r) {
+void normal_equations(const Solved& s, const Design& g,
+                      const std::vector<std::array<double, 3>>& prior, std::vector<double>* n,
+                      std::vector<double>* r) {
   const auto w = static_cast<std::size_t>(3 * g.u);
   n->assign(w * w, 0.0);
   r->assign(w, 0.0);
   for (std::size_t q = 0; q < g.rows.size(); ++q) {
     for (std::size_t i = 0; i < w; ++i) {
       (*r)[i] -= g.rows[q][i] * g.residual[q] / g.variance[q];
-      for (std::size_t j = 0; j < w; ++j) (*n)[j * w + i] += g.rows[q][i] * g.rows[q][j] / g.variance[q];
+      for (std::size_t j = 0; j < w; ++j)
+        (*n)[j * w + i] += g.rows[q][i] * g.rows[q][j] / g.variance[q];
     }
   }
   for (int p = 0; p < s.match.npairs; ++p) {
-    for (int f : {s.match.pair_a[static_cast<std::size_t>(p)], s.match.pair_b[static_cast<std::size_t>(p)]}) {
+    for (int f : {s.match.pair_a[static_cast<std::size_t>(p)],
+                  s.match.pair_b[static_cast<std::size_t>(p)]}) {
       const int k = g.slot[static_cast<std::size_t>(f)];
       if (k < 0) continue;
       for (std::size_t e = 0; e < 3; ++e) {
@@ -141,14 +148,18 @@ Sandwich sandwich_covariance(const DitherFrames& d, const Solved& s,
     for (int side = 0; side < 2; ++side) {
       auto& sum = detections[{g.sides[q][side], star, g.sides[q][2]}];
       sum.resize(static_cast<std::size_t>(w), 0.0);
-      for (int i = 0; i < w; ++i) sum[static_cast<std::size_t>(i)] += (side == 0 ? 1 : -1) * g.rows[q][static_cast<std::size_t>(i)] / g.variance[q];
+      for (int i = 0; i < w; ++i)
+        sum[static_cast<std::size_t>(i)] +=
+            (side == 0 ? 1 : -1) * g.rows[q][static_cast<std::size_t>(i)] / g.variance[q];
     }
   }
   std::vector<double> middle(static_cast<std::size_t>(w * w), 0.0);
   for (const auto& [key, sum] : detections) {
     const double noise = noise_px[static_cast<std::size_t>(key[0])];
     for (int i = 0; i < w; ++i) {
-      for (int j = 0; j < w; ++j) middle[static_cast<std::size_t>(j * w + i)] += sum[static_cast<std::size_t>(i)] * sum[static_cast<std::size_t>(j)] * noise * noise;
+      for (int j = 0; j < w; ++j)
+        middle[static_cast<std::size_t>(j * w + i)] +=
+            sum[static_cast<std::size_t>(i)] * sum[static_cast<std::size_t>(j)] * noise * noise;
     }
   }
   out.cov.assign(static_cast<std::size_t>(w * w), 0.0);
@@ -156,7 +167,9 @@ Sandwich sandwich_covariance(const DitherFrames& d, const Solved& s,
     for (int j = 0; j < w; ++j) {
       double v = 0;
       for (int a = 0; a < w; ++a) {
-        for (int b = 0; b < w; ++b) v += n[static_cast<std::size_t>(a * w + i)] * middle[static_cast<std::size_t>(b * w + a)] * n[static_cast<std::size_t>(j * w + b)];
+        for (int b = 0; b < w; ++b)
+          v += n[static_cast<std::size_t>(a * w + i)] *
+               middle[static_cast<std::size_t>(b * w + a)] * n[static_cast<std::size_t>(j * w + b)];
       }
       out.cov[static_cast<std::size_t>(j * w + i)] = v;
     }

@@ -19,12 +19,12 @@
 #include "pointing/aimtune/tests/aimtune_fixture.h"
 #include "pointing/aimtune/tests/aimtune_lsq.h"
 #include "support/table/tarn.h"
+#include "synth/pointing_dither.h"
+#include "synth/text_files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/astropy_table.h"
-#include "synth/pointing_dither.h"
-#include "synth/text_files.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ struct Field {
     skyweave::synth::write_text_file(dir.file("images.lst"), images);
   }
   skyweave::testing::ProgramResult run(std::vector<std::string> extra) const {
-    std::vector<std::string> args = {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes",
-                                     "-l", "run.log"};
+    std::vector<std::string> args = {"-f1", "images.lst", "-f2", "tables.lst",
+                                     "-a",  "codes",      "-l",  "run.log"};
     args.insert(args.end(), extra.begin(), extra.end());
     return skyweave::testing::run_program("aimtune", args, dir.path());
   }
@@ -133,7 +133,8 @@ void expect_aligned(const std::string& table) {
     EXPECT_EQ(here, at) << row;
   }
   for (const auto& row : rows) {
-    for (std::size_t k = 1; k + 1 < at.size(); ++k) EXPECT_EQ(row[at[k]], ' ') << row << " at " << at[k];
+    for (std::size_t k = 1; k + 1 < at.size(); ++k)
+      EXPECT_EQ(row[at[k]], ' ') << row << " at " << at[k];
   }
 }
 
@@ -143,9 +144,12 @@ PointingDither field_dither() {
   PointingDither d;
   d.seed = 7;
   d.extra_cards = {skyweave::synth::fits_card("SCLK_OBS", 823456789.125),
-                   skyweave::synth::fits_card("EXPTIME", 30.0), skyweave::synth::fits_card("DCEID", 12345),
-                   skyweave::synth::fits_card("EXPID", 12), skyweave::synth::fits_card("DCENUM", 3),
-                   skyweave::synth::fits_card("INSTRUME", "HALCAM"), skyweave::synth::fits_card("AORKEY", 4242)};
+                   skyweave::synth::fits_card("EXPTIME", 30.0),
+                   skyweave::synth::fits_card("DCEID", 12345),
+                   skyweave::synth::fits_card("EXPID", 12),
+                   skyweave::synth::fits_card("DCENUM", 3),
+                   skyweave::synth::fits_card("INSTRUME", "HALCAM"),
+                   skyweave::synth::fits_card("AORKEY", 4242)};
   return d;
 }
 
@@ -167,9 +171,9 @@ TEST(AimtuneOutputs, TablesReadBackAndMatchTheHeadersAndTheSolution) {
   EXPECT_EQ(tbl_keyval(table.h, "CHANNEL", value, &k), 0);
   EXPECT_STREQ(value, "-99999999");
   ASSERT_EQ(table.rows(), 9);
-  const char* from_header[] = {"RARFND", "DECRFND", "PA_RFND", "ERARFND", "EDECRFND",
+  const char* from_header[] = {"RARFND",   "DECRFND",  "PA_RFND",  "ERARFND",  "EDECRFND",
                                "EPA_RFND", "CSRDRFND", "CD11RFND", "CD12RFND", "CD21RFND",
-                               "CD22RFND", "RARESID", "DECRESID", "XC_RESID", "YC_RESID",
+                               "CD22RFND", "RARESID",  "DECRESID", "XC_RESID", "YC_RESID",
                                "EXCRESID", "EYCRESID", "CSDXCYC"};
   for (int r = 0; r < 9; ++r) {
     SCOPED_TRACE(r);
@@ -192,12 +196,15 @@ TEST(AimtuneOutputs, TablesReadBackAndMatchTheHeadersAndTheSolution) {
   for (const auto& line : lines_of(result.output)) {
     int i = 0;
     double v[4] = {};
-    if (std::sscanf(line.c_str(), "aimtune_compute_tangentshifts: Image %d: theta=%lf, Xshift=%lf, Yshift=%lf",
+    if (std::sscanf(line.c_str(),
+                    "aimtune_compute_tangentshifts: Image %d: theta=%lf, Xshift=%lf, Yshift=%lf",
                     &i, &v[0], &v[1], &v[2]) == 4) {
       printed[i].insert(printed[i].begin(), v, v + 3);
     }
-    if (std::sscanf(line.c_str(), "aimtune_compute_covariance: Image %d: ERR_theta=%lf, ERR_Xshift=%lf, "
-                    "ERR_Yshift=%lf, Cov(Xshift,Yshift)=%lf", &i, &v[0], &v[1], &v[2], &v[3]) == 5) {
+    if (std::sscanf(line.c_str(),
+                    "aimtune_compute_covariance: Image %d: ERR_theta=%lf, ERR_Xshift=%lf, "
+                    "ERR_Yshift=%lf, Cov(Xshift,Yshift)=%lf",
+                    &i, &v[0], &v[1], &v[2], &v[3]) == 5) {
       printed[i].insert(printed[i].end(), v, v + 4);
     }
   }
@@ -213,9 +220,11 @@ TEST(AimtuneOutputs, TablesReadBackAndMatchTheHeadersAndTheSolution) {
   EXPECT_NE(result.output.find("\nPercentRefinedImages "), std::string::npos);
   const std::string qa = file_text(field.dir.file("QAlogfile.txt"));
   EXPECT_NE(qa.find(" \nFollowing values are in units of arc-seconds.\n \nImage # | Inp-Refnd RA"),
-            std::string::npos) << qa;
+            std::string::npos)
+      << qa;
   EXPECT_NE(qa.find("\nPrcntRefinedImages 100.0 ## Percentage of input images refined (%)\n"),
-            std::string::npos) << qa;
+            std::string::npos)
+      << qa;
 }
 
 TEST(AimtuneOutputs, LongNamesAlignAndCrota2HeadersGetNoRefinedMatrix) {
@@ -251,7 +260,8 @@ TEST(AimtuneOutputs, FillersStayInTheirColumnsForEveryReader) {
   std::vector<int> every_star(field.d.stars.size());
   for (std::size_t k = 0; k < every_star.size(); ++k) every_star[k] = static_cast<int>(k);
   aimtune_test::write_absolute_inputs(field.dir, field.d, every_star);
-  const auto result = field.run({"-f3", "grf.tbl", "-f4", "abs.lst", "-sr", "10", "-o", "refined.tbl"});
+  const auto result =
+      field.run({"-f3", "grf.tbl", "-f4", "abs.lst", "-sr", "10", "-o", "refined.tbl"});
   ASSERT_EQ(result.exit_status, 0) << result.output;
   const std::string path = field.dir.file("refined.tbl");
   expect_aligned(file_text(path));
@@ -292,7 +302,8 @@ TEST(AimtuneOutputs, AFailedHeaderUpdateChangesNothing) {
   const auto result = field.run({"-o", "refined.tbl"});
   EXPECT_EQ(result.exit_status, 112) << result.output;
   EXPECT_NE(result.output.find("aimtune_output_keywords: I_fits_return_status = 112\n"),
-            std::string::npos) << result.output;
+            std::string::npos)
+      << result.output;
   const std::string log = file_text(field.dir.file("run.log"));
   EXPECT_NE(log.find("0x0070"), std::string::npos) << log;
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(field.dir.path()),
@@ -307,9 +318,11 @@ TEST(AimtuneOutputs, ATableThatCannotBeWrittenLeavesNone) {
   const auto before = skyweave::testing::folder_files(field.dir.path());
   skyweave::testing::ProgramLimits limits;
   limits.file_size = 1200;
-  const auto cut = skyweave::testing::run_program_limited(
-      "aimtune", {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log", "-ot", "shifts.tbl"},
-      field.dir.path(), limits);
+  const auto cut =
+      skyweave::testing::run_program_limited("aimtune",
+                                             {"-f1", "images.lst", "-f2", "tables.lst", "-a",
+                                              "codes", "-l", "run.log", "-ot", "shifts.tbl"},
+                                             field.dir.path(), limits);
   EXPECT_EQ(cut.exit_status, 0x46) << cut.output;
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(field.dir.path()),
                                         {"run.log", "QAlogfile.txt"});
@@ -356,7 +369,8 @@ TEST(AimtuneOutputs, AnOutputNamingAnInputListIsRefused) {
       EXPECT_NE(r.output.find("Status Message: 0x0046\n"), std::string::npos) << r.output;
       EXPECT_NE(r.output.find("from Function 0x001e"), std::string::npos) << r.output;
     }
-    for (const auto& [name, text] : inputs) EXPECT_EQ(file_text(field.dir.file(name)), text) << name;
+    for (const auto& [name, text] : inputs)
+      EXPECT_EQ(file_text(field.dir.file(name)), text) << name;
   }
 }
 
@@ -411,9 +425,11 @@ TEST(AimtuneOutputs, ANegativeVarianceGivesZeroAndAWarning) {
   aimtune_output_keywords(s, files, images, &status, match);
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(status.code, 0);
-  EXPECT_NE(printed.find("\naimtune_output_keywords: *** Warning: variance in refined XC is negative; "
-                         "setting EXCRESID explicitly to zero; continuing...\n"),
-            std::string::npos) << printed;
+  EXPECT_NE(
+      printed.find("\naimtune_output_keywords: *** Warning: variance in refined XC is negative; "
+                   "setting EXCRESID explicitly to zero; continuing...\n"),
+      std::string::npos)
+      << printed;
   EXPECT_EQ(header_key(path, "EXCRESID"), 0.0);
   EXPECT_GT(header_key(path, "EYCRESID"), 0.0);
   EXPECT_EQ(printed.find("EYCRESID explicitly"), std::string::npos);

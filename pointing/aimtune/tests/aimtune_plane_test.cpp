@@ -21,7 +21,8 @@ std::vector<FrameDescription> row_of_frames() {
   std::vector<FrameDescription> frames(7);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     frames[i].nx = frames[i].ny = 128;
-    frames[i].ra = 150.0 + static_cast<double>(i) * 100.0 / 3600.0 / std::cos(2.0 * 0.017453292519943295);
+    frames[i].ra =
+        150.0 + static_cast<double>(i) * 100.0 / 3600.0 / std::cos(2.0 * 0.017453292519943295);
     skyweave::synth::set_frame_sip(frames[i], 3, 1.4, 3, 11 + i);
   }
   return frames;
@@ -60,7 +61,8 @@ TEST(AimtunePlane, SipOnceAndTheUndistortedReferencePlane) {
       std::snprintf(cell, sizeof cell, "%.12f", x);
       const std::string xs = cell;
       std::snprintf(cell, sizeof cell, "%.12f", y);
-      table.rows.push_back(skyweave::synth::TarnRow{xs, cell, std::to_string(100 + 10 * s), "0.1", "0.1"});
+      table.rows.push_back(
+          skyweave::synth::TarnRow{xs, cell, std::to_string(100 + 10 * s), "0.1", "0.1"});
     }
     files.image_names.push_back(dir.file(name + ".fits"));
     files.table_names.push_back(skyweave::synth::write_tarn_table(dir, name + ".tbl", table));
@@ -83,7 +85,8 @@ TEST(AimtunePlane, SipOnceAndTheUndistortedReferencePlane) {
             std::string::npos);
 
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    for (const auto& [x, y] : {std::pair{10.0, 20.0}, std::pair{120.0, 100.0}, std::pair{-300.0, 64.0}}) {
+    for (const auto& [x, y] :
+         {std::pair{10.0, 20.0}, std::pair{120.0, 100.0}, std::pair{-300.0, 64.0}}) {
       double ra = 0, dec = 0, want_ra = 0, want_dec = 0;
       aimtune_pixel_to_sky(solution, static_cast<int>(i), x, y, &ra, &dec);
       skyweave::synth::frame_pixel_to_sky(frames[i], x, y, &want_ra, &want_dec);
@@ -141,12 +144,14 @@ TEST(AimtunePlane, DegreeUncertaintiesTakeEachImagesOwnScale) {
     char r[40], d[40];
     std::snprintf(r, sizeof r, "%.10f", ra);
     std::snprintf(d, sizeof d, "%.10f", dec);
-    table.rows.push_back(skyweave::synth::TarnRow{r, d, std::to_string(100 + 10 * k), "0.0001", "0.0001"});
+    table.rows.push_back(
+        skyweave::synth::TarnRow{r, d, std::to_string(100 + 10 * k), "0.0001", "0.0001"});
   }
   for (const auto& [name, frame] : {std::pair{"fine", fine}, std::pair{"coarse", coarse}}) {
     skyweave::synth::write_frame(dir.file(std::string(name) + ".fits"), frame);
     files.image_names.push_back(dir.file(std::string(name) + ".fits"));
-    files.table_names.push_back(skyweave::synth::write_tarn_table(dir, std::string(name) + ".tbl", table));
+    files.table_names.push_back(
+        skyweave::synth::write_tarn_table(dir, std::string(name) + ".tbl", table));
   }
   AimtuneSolution solution;
   AimtuneTable sources;
@@ -162,7 +167,8 @@ TEST(AimtunePlane, DegreeUncertaintiesTakeEachImagesOwnScale) {
   ASSERT_EQ(match.dxa.size(), 5u);
   const double want = unc * 3600.0 / 2.0;  // reference pixels of 2"
   for (std::size_t h = 0; h < match.dxa.size(); ++h) {
-    for (double d : {match.dxa[h], match.dya[h], match.dxb[h], match.dyb[h]}) EXPECT_NEAR(d, want, 1e-3 * want);
+    for (double d : {match.dxa[h], match.dya[h], match.dxb[h], match.dyb[h]})
+      EXPECT_NEAR(d, want, 1e-3 * want);
   }
 }
 

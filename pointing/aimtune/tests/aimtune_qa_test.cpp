@@ -16,9 +16,9 @@
 
 #include "pointing/aimtune/tests/aimtune_fixture.h"
 #include "pointing/aimtune/tests/aimtune_lsq.h"
-#include "tests/support/run_program.h"
 #include "synth/pointing_dither.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ struct QaRun {
     dither.centroid_noise_px = kNoisePx;
     d = skyweave::synth::write_pointing_dither(dir, dither);
     std::vector<std::string> args = {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes",
-                                     "-l", "run.log", "-sr", "10", "-qa"};
+                                     "-l",  "run.log",    "-sr", "10",         "-qa"};
     if (absolute) {
       std::vector<int> every(d.stars.size());
       for (std::size_t k = 0; k < every.size(); ++k) every[k] = static_cast<int>(k);
@@ -154,7 +154,10 @@ TEST(AimtuneQa, BlocksFollowTheModeAndTheAbsolutesFlag) {
     ASSERT_EQ(run.result.exit_status, 0) << run.result.output;
     const std::string block = sepn_block(run.qa);
     ASSERT_EQ(block.rfind(" \nAverage source-match separations (in reference frame pixels) before "
-                          "and after refinement:\n", 0), 0u) << run.qa;
+                          "and after refinement:\n",
+                          0),
+              0u)
+        << run.qa;
     std::vector<std::string> expected;
     for (const auto& b : c.blocks) expected.insert(expected.end(), b.begin(), b.end());
     EXPECT_EQ(keys_of(block), expected) << block;
@@ -164,8 +167,9 @@ TEST(AimtuneQa, BlocksFollowTheModeAndTheAbsolutesFlag) {
       EXPECT_EQ(block.compare(block.find('\n', at), std::string(c.abs_end).size(), c.abs_end), 0)
           << block;
     }
-    EXPECT_NE(block.find("AvgXYSepnBefTot " ), std::string::npos);
-    EXPECT_NE(block.find(" ## Avg sepn betw'n _all_ matches before refinement\n"), std::string::npos);
+    EXPECT_NE(block.find("AvgXYSepnBefTot "), std::string::npos);
+    EXPECT_NE(block.find(" ## Avg sepn betw'n _all_ matches before refinement\n"),
+              std::string::npos);
   }
 }
 
@@ -258,9 +262,13 @@ TEST(AimtuneQa, DebugWritesOneLinePerMatch) {
   const std::string before = file_text(run.dir.file("aimtune_data.dump4"));
   const std::string after = file_text(run.dir.file("aimtune_data.dump5"));
   ASSERT_EQ(before.rfind("\nCorrelated source separations in fixed reference frame _Before "
-                         "Refinement_ (pixels):\nImages A:B, XSepn,YSepn,XYSepn\n", 0), 0u);
+                         "Refinement_ (pixels):\nImages A:B, XSepn,YSepn,XYSepn\n",
+                         0),
+            0u);
   ASSERT_EQ(after.rfind("\nCorrelated source separations in fixed reference frame _After "
-                        "Refinement_ (pixels):\nImages A:B, XSepn,YSepn,XYSepn,Chi2term\n", 0), 0u);
+                        "Refinement_ (pixels):\nImages A:B, XSepn,YSepn,XYSepn,Chi2term\n",
+                        0),
+            0u);
   const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
   EXPECT_EQ(lines(before) - 3, run.frame_pairs());
   EXPECT_EQ(lines(after) - 3, run.frame_pairs());

@@ -65,7 +65,8 @@ double key_value(const std::string& header, const std::string& key) {
 int key_count(const std::string& header, const std::string& key) {
   int n = 0;
   const std::string padded = (key + "        ").substr(0, 8);
-  for (std::size_t at = 0; at + 80 <= header.size(); at += 80) n += header.compare(at, 8, padded) == 0;
+  for (std::size_t at = 0; at + 80 <= header.size(); at += 80)
+    n += header.compare(at, 8, padded) == 0;
   return n;
 }
 
@@ -95,10 +96,12 @@ struct Refined {
       std::vector<int> every(d.stars.size());
       for (std::size_t k = 0; k < every.size(); ++k) every[k] = static_cast<int>(k);
       aimtune_test::write_absolute_inputs(dir, d, every, kPixelArcsec);
-      s = std::make_unique<Solved>(d, 1, 0, std::vector<int>{}, dir.file("grf.tbl"), dir.file("abs.lst"));
+      s = std::make_unique<Solved>(d, 1, 0, std::vector<int>{}, dir.file("grf.tbl"),
+                                   dir.file("abs.lst"));
       noise.push_back(0.0);
     } else {
-      s = std::make_unique<Solved>(d, 1, 0, std::vector<int>{}, "", "", d.image_names[kUnperturbed]);
+      s = std::make_unique<Solved>(d, 1, 0, std::vector<int>{}, "", "",
+                                   d.image_names[kUnperturbed]);
     }
     if (s->status.code != 0) return;
     sandwich = aimtune_test::sandwich_covariance(d, *s, noise);
@@ -152,7 +155,8 @@ GridErrors grid_errors(const Refined& r, int f) {
       if (k >= 0) {
         to_sky(claimed, claimed_wcs.get(), px, py, &tra, &tdec);
         wcs2pix(plane, tra, tdec, &x, &y, &off);
-        const double jx[3] = {-(y - solution.crval_y[i]), 1, 0}, jy[3] = {x - solution.crval_x[i], 0, 1};
+        const double jx[3] = {-(y - solution.crval_y[i]), 1, 0},
+                     jy[3] = {x - solution.crval_x[i], 0, 1};
         for (int a = 0; a < 3; ++a) {
           for (int b = 0; b < 3; ++b) {
             var += (jx[a] * jx[b] + jy[a] * jy[b]) * r.sandwich.at(3 * k + a, 3 * k + b);
@@ -180,7 +184,6 @@ void expect_recovery(const Refined& r) {
   EXPECT_LE(std::sqrt(error2), 1.5 * std::sqrt(sigma2));
   EXPECT_GT(sigma2, 0.0);
 }
-
 
 TEST(AimtuneRefined, WithoutNoiseThePointingIsRecoveredToAFewMilliarcseconds) {
   for (const bool absolute : {false, true}) {
@@ -211,7 +214,8 @@ void expect_consistent_keywords(const Refined& r) {
     const std::string h = header_string(r.d.image_names[i]);
     const double ct2 = key_value(h, "CT2RFND");
     EXPECT_EQ(key_value(h, "PA_RFND"), -ct2);
-    EXPECT_NEAR(wrapped(cd_rotation(key_value(h, "CD12RFND"), key_value(h, "CD22RFND")) - ct2), 0.0, 1e-9);
+    EXPECT_NEAR(wrapped(cd_rotation(key_value(h, "CD12RFND"), key_value(h, "CD22RFND")) - ct2), 0.0,
+                1e-9);
     // The reference pixel's correction through the linear world coordinates.
     skyweave::WcsPtr linear = skyweave::synth::frame_wcs(r.d.header[i]);
     double x = 0, y = 0;
@@ -221,11 +225,15 @@ void expect_consistent_keywords(const Refined& r) {
     EXPECT_NEAR(key_value(h, "YC_RESID"), linear->yrefpix - y, 1e-6);
     // The sky errors from the solved shift errors.
     const double a = plane->xinc, b = plane->yinc, phi = plane->rot * kDegToRad;
-    const double c = std::cos(phi), sn = std::sin(phi), sx = s.err_x_shift[i], sy = s.err_y_shift[i];
+    const double c = std::cos(phi), sn = std::sin(phi), sx = s.err_x_shift[i],
+                 sy = s.err_y_shift[i];
     const double k = s.cov_xy[i];
-    const double var_ra = sx * sx * c * c * a * a + sy * sy * sn * sn * b * b - 2 * sn * c * std::fabs(a * b) * k;
-    const double var_dec = sx * sx * sn * sn * a * a + sy * sy * c * c * b * b + 2 * sn * c * std::fabs(a * b) * k;
-    double cov = sn * c * (sx * sx * a * a - sy * sy * b * b) + std::fabs(a * b) * k * (c * c - sn * sn);
+    const double var_ra =
+        sx * sx * c * c * a * a + sy * sy * sn * sn * b * b - 2 * sn * c * std::fabs(a * b) * k;
+    const double var_dec =
+        sx * sx * sn * sn * a * a + sy * sy * c * c * b * b + 2 * sn * c * std::fabs(a * b) * k;
+    double cov =
+        sn * c * (sx * sx * a * a - sy * sy * b * b) + std::fabs(a * b) * k * (c * c - sn * sn);
     if (a * b < 0) cov = -cov;
     EXPECT_NEAR(key_value(h, "ERARFND"), std::sqrt(var_ra), 1e-12);
     EXPECT_NEAR(key_value(h, "EDECRFND"), std::sqrt(var_dec), 1e-12);
@@ -263,7 +271,8 @@ TEST(AimtuneRefined, TheTrialPointMovesByTheSolvedModel) {
   skyweave::synth::FrameDescription reference, along, across;
   across.crota2 = 45.0;
   AimtuneSolution s;
-  for (const auto* f : {&reference, &along, &across}) s.wcs.push_back(skyweave::synth::frame_wcs(*f));
+  for (const auto* f : {&reference, &along, &across})
+    s.wcs.push_back(skyweave::synth::frame_wcs(*f));
   const double theta = 0.05 * kDegToRad;
   s.theta = {0.0, theta, theta}, s.x_shift = {0.0, 1.0, 1.0}, s.y_shift = {0.0, 0.0, 0.0};
   s.err_theta = s.err_x_shift = s.err_y_shift = s.cov_xy = {0.0, 0.0, 0.0};
@@ -294,13 +303,20 @@ TEST(AimtuneRefined, Crota2ResidualIsTheWrappedSignedDifference) {
   struct Case {
     double o, r, stored_o, stored_r;
   };
-  const Case cases[] = {
-      {-0.0005, 0.0005, -0.0005, 0.0005}, {0.02, -0.01, 0.02, -0.01}, {350, 10, -10, 10},
-      {179.9, -179.9, 179.9, -179.9},
-      // One case for each row of the normalisation table.
-      {200, 100, -160, 100}, {200, 190, 200, 190}, {-10, 20, -10, 20}, {-10, 200, -10, -160},
-      {-10, -20, -10, -20},  {10, -20, 10, -20},   {10, 200, 10, -160}, {10, 20, 10, 20},
-      {400, 10, 400, 10}};
+  const Case cases[] = {{-0.0005, 0.0005, -0.0005, 0.0005},
+                        {0.02, -0.01, 0.02, -0.01},
+                        {350, 10, -10, 10},
+                        {179.9, -179.9, 179.9, -179.9},
+                        // One case for each row of the normalisation table.
+                        {200, 100, -160, 100},
+                        {200, 190, 200, 190},
+                        {-10, 20, -10, 20},
+                        {-10, 200, -10, -160},
+                        {-10, -20, -10, -20},
+                        {10, -20, 10, -20},
+                        {10, 200, 10, -160},
+                        {10, 20, 10, 20},
+                        {400, 10, 400, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.o) + " " + std::to_string(c.r));
     double o = c.o, r = c.r;

@@ -14,8 +14,8 @@ namespace {
 
 using aimtune_test::RunDir;
 
-const std::vector<std::string> kGood = {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes",
-                                        "-l", "run.log"};
+const std::vector<std::string> kGood = {"-f1", "images.lst", "-f2", "tables.lst",
+                                        "-a",  "codes",      "-l",  "run.log"};
 
 std::vector<std::string> good_with(std::vector<std::string> more) {
   std::vector<std::string> args = kGood;
@@ -40,7 +40,11 @@ TEST(AimtuneRun, RunsEndWithTheirCodeMessagesAndLog) {
   unsetenv("NOPE");
   const std::vector<RunRow> rows = {
       {"success",
-       kGood, "", 0, {}, {"PTG_log_writer"},
+       kGood,
+       "",
+       0,
+       {},
+       {"PTG_log_writer"},
        {"Program aimtune, Version 6.7\n", "Input image list file = images.lst\n",
         "Performed RELATIVE pointing refinement computation.\n"
         "Program aimtune: Status Message: 0x0000\nNormal exit from Function 0x0000: T_MAIN\n",
@@ -48,7 +52,9 @@ TEST(AimtuneRun, RunsEndWithTheirCodeMessagesAndLog) {
         "Program aimtune, version 6.7, terminated successfully.\n"},
        false},
       {"range and missing input",
-       {"-f1", "images.lst", "-sr", "4000", "-a", "codes", "-l", "run.log"}, "", 78,
+       {"-f1", "images.lst", "-sr", "4000", "-a", "codes", "-l", "run.log"},
+       "",
+       78,
        {"aimtune_parse_args: Missing input table list filename (-f2 <fname>).\n",
         "aimtune_parse_args: Input Search Radius is not within 0-3600 arcsec (-sr <value>).\n"},
        {},
@@ -56,13 +62,20 @@ TEST(AimtuneRun, RunsEndWithTheirCodeMessagesAndLog) {
         "terminated with errors.\n"},
        true},
       {"GRF table without absolute list",
-       good_with({"-f3", "grf.tbl"}), "", 64,
+       good_with({"-f3", "grf.tbl"}),
+       "",
+       64,
        {"aimtune_parse_args: Missing input absolute RA, DEC source list filename (-f4 <fname>). "
         "Must co-exist with Fiducial_Frame_Table.\n"},
-       {}, {"T_MISSING from Function 0x0025: T_ARGS\n"}, true},
+       {},
+       {"T_MISSING from Function 0x0025: T_ARGS\n"},
+       true},
       {"option over namelist",
        good_with({"-n", "aimtune.nl", "-sr", "2.5"}),
-       "&AIMTUNEIN\n Max_Search_Radius = 3.0,\n Max_Flux_Diff = 7,\n&END\n", 0, {}, {},
+       "&AIMTUNEIN\n Max_Search_Radius = 3.0,\n Max_Flux_Diff = 7,\n&END\n",
+       0,
+       {},
+       {},
        {"Namelist File  = aimtune.nl\n", "Input Search Radius (arcsec) = 2.500000\n",
         "frame-to-frame source matching (percent) = 7.000000\n"},
        false},
@@ -70,63 +83,116 @@ TEST(AimtuneRun, RunsEndWithTheirCodeMessagesAndLog) {
        {"-n", "aimtune.nl", "-a", "codes", "-l", "run.log"},
        "&AIMTUNEIN\n FITS_Image_List_Filename = ximages.lst,\n"
        " Source_Table_List_Filename = 'tables.lst',\n Data_Out_Filename = 'out.tbl',\n&END\n",
-       0, {}, {},
+       0,
+       {},
+       {},
        {"Input image list file = images.lst\n", "Input table list file = tables.lst\n",
         "Output Table file (refined positions) = out.tbl\n"},
        false},
       {"-v twice is off; -vv alone",
-       good_with({"-v", "-v", "-vv"}), "", 0, {}, {"aimtune_parse_args: Program aimtune"},
-       {"Verbose flag = 0\nSuper-verbose flag = 1\n"}, false},
+       good_with({"-v", "-v", "-vv"}),
+       "",
+       0,
+       {},
+       {"aimtune_parse_args: Program aimtune"},
+       {"Verbose flag = 0\nSuper-verbose flag = 1\n"},
+       false},
       {"unknown option and stray word",
-       good_with({"-z", "stray"}), "", 0,
+       good_with({"-z", "stray"}),
+       "",
+       0,
        {"aimtune_parse_args: unknown argument\n",
         "aimtune_parse_args: Command line syntax error:\n   Previous argument = -z\n"
         "   Current argument = stray\n"},
-       {}, {"terminated successfully.\n"}, false},
+       {},
+       {"terminated successfully.\n"},
+       false},
       {"-qa keeps the QA file",
-       good_with({"-qa"}), "", 0, {}, {}, {"QA flag = 1\nQA log file = \"QAlogfile.txt\"\n"},
+       good_with({"-qa"}),
+       "",
+       0,
+       {},
+       {},
+       {"QA flag = 1\nQA log file = \"QAlogfile.txt\"\n"},
        true},
       {"function entries after the message entries",
        {"-f1", "images.lst", "-f2", "tables.lst", "-sr", "-1", "-a", "codes", "-l", "run.log"},
-       "", 78, {"*** PTG_log_writer: Error in decoding error message.\n"}, {},
-       {"Unknown error from Function 0x0025: T_ARGS\n"}, true,
+       "",
+       78,
+       {"*** PTG_log_writer: Error in decoding error message.\n"},
+       {},
+       {"Unknown error from Function 0x0025: T_ARGS\n"},
+       true,
        "#define T_RANGE 0x4E\n#define T_ARGS 0x250000\n"},
       {"unset variable keeps its name",
-       {"-f1", "$NOPE/images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log"}, "", 70,
-       {"aimtune_read_data: Image-data list file could not be opened.\n"}, {},
+       {"-f1", "$NOPE/images.lst", "-f2", "tables.lst", "-a", "codes", "-l", "run.log"},
+       "",
+       70,
+       {"aimtune_read_data: Image-data list file could not be opened.\n"},
+       {},
        {"Input image list file = $NOPE/images.lst\n",
         "T_NOT_OPENED from Function 0x0014: T_READ\n"},
        true},
       {"expanded path too long",
-       good_with({"-ot", "$AIMTUNE_TEST_LONG"}), "", 78,
-       {"aimtune_expand_envvar: name longer than 255 characters: !" + std::string(300, 'p')}, {},
-       {"T_RANGE from Function 0x0025: T_ARGS\n"}, true},
+       good_with({"-ot", "$AIMTUNE_TEST_LONG"}),
+       "",
+       78,
+       {"aimtune_expand_envvar: name longer than 255 characters: !" + std::string(300, 'p')},
+       {},
+       {"T_RANGE from Function 0x0025: T_ARGS\n"},
+       true},
       {"option value too long",
-       good_with({"-fr", std::string(256, 'r')}), "", 78,
+       good_with({"-fr", std::string(256, 'r')}),
+       "",
+       78,
        {"aimtune_parse_args: name longer than 255 characters: " + std::string(256, 'r') + "\n"},
-       {}, {}, true},
+       {},
+       {},
+       true},
       {"namelist that cannot be opened; the options are still read",
-       good_with({"-n", "none.nl", "-m", "0"}), "", 70,
+       good_with({"-n", "none.nl", "-m", "0"}),
+       "",
+       70,
        {"aimtune_parse_namelist: Error opening file none.nl\n",
         "Max. number of sources to use from each image must be > 0!"},
-       {}, {"T_NOT_OPENED from Function 0x001c: T_NAMELIST\n"}, true},
+       {},
+       {"T_NOT_OPENED from Function 0x001c: T_NAMELIST\n"},
+       true},
       {"namelist without the section",
-       good_with({"-n", "aimtune.nl"}), "&OTHER\n Max_Search_Radius = 3.0,\n&END\n", 71, {}, {},
-       {"Program aimtune: Status Message: 0x0047\n"}, true},
+       good_with({"-n", "aimtune.nl"}),
+       "&OTHER\n Max_Search_Radius = 3.0,\n&END\n",
+       71,
+       {},
+       {},
+       {"Program aimtune: Status Message: 0x0047\n"},
+       true},
       {"Use_Only_Absolutes tested only in absolute mode; flags out of range",
-       good_with({"-c", "2", "-t", "2", "-b", "-1", "-e", "3", "-g", "0"}), "", 78,
+       good_with({"-c", "2", "-t", "2", "-b", "-1", "-e", "3", "-g", "0"}),
+       "",
+       78,
        {"Read_xy_Extractions flag must be either 0 (no) or 1 (yes) (-t <value>).",
         "Use_Apriori_Unc flag must be either 0 (no) or 1 (yes) (-b <value>).",
         "Only_Refine_XY_Translations flag must be either 0 (no) or 1 (yes) (-e <value>).",
         "must be > 0!  (-g <value>)."},
-       {"Use_Only_Absolutes flag must"}, {}, true},
+       {"Use_Only_Absolutes flag must"},
+       {},
+       true},
       {"values that are no numbers fail their range",
-       good_with({"-sd", "nan", "-sb", "0"}), "", 78,
-       {"(-sd <value>).", "Input absolute flux scale factor is not > 0 (-sb <value>)."}, {}, {},
+       good_with({"-sd", "nan", "-sb", "0"}),
+       "",
+       78,
+       {"(-sd <value>).", "Input absolute flux scale factor is not > 0 (-sb <value>)."},
+       {},
+       {},
        true},
       {"a missing value changes nothing",
-       good_with({"-sr"}), "", 0, {"aimtune_parse_args: -s <search parameters> missing argument\n"},
-       {}, {"Input Search Radius (arcsec) = 5.000000\n"}, false},
+       good_with({"-sr"}),
+       "",
+       0,
+       {"aimtune_parse_args: -s <search parameters> missing argument\n"},
+       {},
+       {"Input Search Radius (arcsec) = 5.000000\n"},
+       false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -136,10 +202,13 @@ TEST(AimtuneRun, RunsEndWithTheirCodeMessagesAndLog) {
     }
     const auto result = dir.run(row.args);
     EXPECT_EQ(result.exit_status, row.exit_status) << result.output;
-    for (const auto& text : row.printed) EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
-    for (const auto& text : row.not_printed) EXPECT_EQ(result.output.find(text), std::string::npos) << text;
+    for (const auto& text : row.printed)
+      EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+    for (const auto& text : row.not_printed)
+      EXPECT_EQ(result.output.find(text), std::string::npos) << text;
     const std::string log = dir.log();
-    for (const auto& text : row.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+    for (const auto& text : row.logged)
+      EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
     EXPECT_EQ(dir.exists("QAlogfile.txt"), row.qa_file_left);
   }
 }
@@ -158,16 +227,24 @@ TEST(AimtuneRun, CodesAreNamedFromTheSuiteFolderWhenTheNamedOneLacksThem) {
   std::string build_bin = skyweave::testing::program_path("aimtune");
   build_bin.erase(build_bin.rfind('/'));
   const std::vector<Row> rows = {
-      {"no -a", {"-f1", "images.lst", "-f2", "tables.lst", "-l", "run.log", "-v"}, false, 0,
+      {"no -a",
+       {"-f1", "images.lst", "-f2", "tables.lst", "-l", "run.log", "-v"},
+       false,
+       0,
        {"Message-code file = " + build_bin + "/../ancillary/aimtune_errcodes.h\n"},
        {"Program aimtune: Status Message: 0x0000\nNormal exit from Function 0x0000: AIMTUNE_MAIN\n",
         "terminated successfully.\n"}},
       {"-a without the file, a failing run",
-       {"-f1", "images.lst", "-sr", "4000", "-a", "nowhere", "-l", "run.log"}, false, 78, {},
+       {"-f1", "images.lst", "-sr", "4000", "-a", "nowhere", "-l", "run.log"},
+       false,
+       78,
+       {},
        {"Program aimtune: Status Message: 0x004e\n"
         "OUT_OF_RANGE from Function 0x0025: AIMTUNE_PARSE_ARGS\n"}},
       {"file found nowhere",
-       {"-f1", "images.lst", "-f2", "tables.lst", "-a", "nowhere", "-l", "run.log"}, true, 255,
+       {"-f1", "images.lst", "-f2", "tables.lst", "-a", "nowhere", "-l", "run.log"},
+       true,
+       255,
        {"*** PTG_log_writer: Could not open aimtune_errcodes.h\n"},
        {"Program aimtune: Status Message: 0xefff\n"
         "ERRCODE_FILE_NOT_FOUND from Function 0x0000: LOG_WRITER\n",
@@ -252,10 +329,15 @@ std::string grf_table(const std::vector<std::string>& keyword_lines) {
   return text + "|a  |\n|int|\n 1  \n";
 }
 
-const std::vector<std::string> kGrfValues = {
-    "\\real CRVAL1 = 150.0", "\\real CRVAL2 = 2.0", "\\real CRPIX1 = 32.5",
-    "\\real CRPIX2 = 32.5", "\\real CROTA2 = 0.0", "\\real CDELT1 = -0.000277777777778",
-    "\\real CDELT2 = 0.000277777777778", "\\int NAXIS1 = 64", "\\int NAXIS2 = 64"};
+const std::vector<std::string> kGrfValues = {"\\real CRVAL1 = 150.0",
+                                             "\\real CRVAL2 = 2.0",
+                                             "\\real CRPIX1 = 32.5",
+                                             "\\real CRPIX2 = 32.5",
+                                             "\\real CROTA2 = 0.0",
+                                             "\\real CDELT1 = -0.000277777777778",
+                                             "\\real CDELT2 = 0.000277777777778",
+                                             "\\int NAXIS1 = 64",
+                                             "\\int NAXIS2 = 64"};
 
 std::vector<std::string> grf_lines(std::vector<std::string> head, std::vector<std::string> body) {
   head.insert(head.end(), body.begin(), body.end());
@@ -284,17 +366,18 @@ TEST(AimtuneRun, AbsoluteModeGrfLayoutsAndAbsoluteMatches) {
   const std::vector<AbsoluteRow> rows = {
       {"names at lines 2 to 10", grf_lines({"\\char A = x", "\\char B = y"}, kGrfValues), 0, 0,
        "aimtune_fiducial_img_setup: fiducial_crpix1=32.500000\n"},
-      {"PROJTYPE at line 2", grf_lines({"\\char A = x", "\\char B = y", "\\char PROJTYPE = TAN"},
-                                        kGrfValues), 0, 0,
+      {"PROJTYPE at line 2",
+       grf_lines({"\\char A = x", "\\char B = y", "\\char PROJTYPE = TAN"}, kGrfValues), 0, 0,
        "aimtune_fiducial_img_setup: fiducial_crpix1=32.500000\n"},
       {"names in another order", reversed, 0, 0,
        "aimtune_fiducial_img_setup: fiducial_crpix1=32.500000\n"},
       {"other names, by position", grf_lines({"\\char A = x", "\\char B = y"}, renamed(kGrfValues)),
        0, 0, "aimtune_fiducial_img_setup: fiducial_naxis2=64\n"},
-      {"six positional lines", renamed(grf_lines({"\\char A = x"}, {kGrfValues.begin(), kGrfValues.begin() + 5})),
-       0, 0x57, "aimtune_read_fiducial_table: GRF table grf.tbl has fewer than 11 keyword lines\n"},
-      {"absolute list of another field", grf_lines({"\\char A = x", "\\char B = y"}, kGrfValues), 1.0,
-       37, "*** No images contain absolute sources!"},
+      {"six positional lines",
+       renamed(grf_lines({"\\char A = x"}, {kGrfValues.begin(), kGrfValues.begin() + 5})), 0, 0x57,
+       "aimtune_read_fiducial_table: GRF table grf.tbl has fewer than 11 keyword lines\n"},
+      {"absolute list of another field", grf_lines({"\\char A = x", "\\char B = y"}, kGrfValues),
+       1.0, 37, "*** No images contain absolute sources!"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -23,9 +23,8 @@ TarnTableSpec source_table(const std::vector<double>& fluxes, bool radec = false
     spec.columns = {{"x"}, {"y"}, {"flux"}, {"delta_x"}, {"delta_y"}, {"other"}};
   }
   for (std::size_t r = 0; r < fluxes.size(); ++r) {
-    spec.rows.push_back(TarnRow{std::to_string(r), std::to_string(2 * r),
-                                std::to_string(fluxes[r]), std::to_string(r / 10.0),
-                                std::to_string(r / 10.0), "z"});
+    spec.rows.push_back(TarnRow{std::to_string(r), std::to_string(2 * r), std::to_string(fluxes[r]),
+                                std::to_string(r / 10.0), std::to_string(r / 10.0), "z"});
   }
   return spec;
 }
@@ -122,9 +121,9 @@ TEST(AimtuneQuicksort, SortsTheKeyAndMovesTheSixCompanions) {
     for (double k : key) companions[c].push_back(k * 10 + static_cast<double>(c));
   }
   auto sort = [&](int first, int last) {
-    aimtune_quicksort(key.data(), companions[0].data(), companions[1].data(),
-                      companions[2].data(), companions[3].data(), companions[4].data(),
-                      companions[5].data(), first, last);
+    aimtune_quicksort(key.data(), companions[0].data(), companions[1].data(), companions[2].data(),
+                      companions[3].data(), companions[4].data(), companions[5].data(), first,
+                      last);
   };
   sort(3, 3);
   sort(5, 2);

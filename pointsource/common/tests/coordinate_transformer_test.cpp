@@ -58,8 +58,7 @@ FrameDescription grf_frame(bool sip) {
 }
 
 // Detector positions near the corners (FITS pixels), where SIP is largest.
-const double kCorners[][2] = {{2.0, 3.0}, {126.5, 2.0}, {3.0, 127.0}, {125.0, 126.0},
-                              {64.5, 64.5}};
+const double kCorners[][2] = {{2.0, 3.0}, {126.5, 2.0}, {3.0, 127.0}, {125.0, 126.0}, {64.5, 64.5}};
 
 class Transformer : public pixcore_test::PixcoreTest {
  protected:
@@ -76,9 +75,15 @@ class Transformer : public pixcore_test::PixcoreTest {
   }
   std::string grf_table(bool with_crota2 = true) {
     skyweave::synth::TarnTableSpec spec;
-    spec.keyword_lines = {"\\char PROJTYPE = TAN", "\\real CRVAL1 = 150.0", "\\real CRVAL2 = 2.0",
-                          "\\real CRPIX1 = 200.5", "\\real CRPIX2 = 200.5", "\\real CDELT1 = -0.000277777777777778",
-                          "\\real CDELT2 = 0.000277777777777778", "\\int NAXIS1 = 400", "\\int NAXIS2 = 400"};
+    spec.keyword_lines = {"\\char PROJTYPE = TAN",
+                          "\\real CRVAL1 = 150.0",
+                          "\\real CRVAL2 = 2.0",
+                          "\\real CRPIX1 = 200.5",
+                          "\\real CRPIX2 = 200.5",
+                          "\\real CDELT1 = -0.000277777777777778",
+                          "\\real CDELT2 = 0.000277777777777778",
+                          "\\int NAXIS1 = 400",
+                          "\\int NAXIS2 = 400"};
     if (with_crota2) spec.keyword_lines.push_back("\\real CROTA2 = 0.0");
     spec.columns = {{"dummy", 6, "int"}};
     return skyweave::synth::write_tarn_table(dir, "grf.tbl", spec);
@@ -99,8 +104,7 @@ struct Variants {
 
 Variants make_variants(const std::vector<std::string>& images, const std::string& list_path) {
   Variants v;
-  v.all = std::make_unique<CoordinateTransformer>(kRefined, kType,
-                                                  static_cast<int>(images.size()));
+  v.all = std::make_unique<CoordinateTransformer>(kRefined, kType, static_cast<int>(images.size()));
   v.all->InitializeGRF(kGrf);
   pixcore::File list(list_path.c_str(), pixcore::kRequired);
   list.Open("r");
@@ -144,8 +148,8 @@ TEST_F(Transformer, NoTransformGivesTheFirstPixelsCentreInEveryImage) {
 // same pixels; each image is distorted with its own coefficients, a plain
 // one not at all.
 TEST_F(Transformer, SkyToPlaneFindsEachImagesOwnPixels) {
-  const std::vector<FrameDescription> frames = {image_frame(true), image_frame(false, 150.01, -35.0),
-                                                image_frame(true, 149.99, 75.0)};
+  const std::vector<FrameDescription> frames = {
+      image_frame(true), image_frame(false, 150.01, -35.0), image_frame(true, 149.99, 75.0)};
   std::vector<std::string> images;
   for (size_t i = 0; i < frames.size(); ++i) {
     images.push_back(write("f" + std::to_string(i) + ".fits", frames[i]));
@@ -218,8 +222,9 @@ TEST_F(Transformer, RefinedPointingOnAHeaderWithoutItKeepsThePointing) {
 std::string fatal(const std::string& message, long code) {
   if (code < 0) return pixcore_test::literal(message);
   char lines[96];
-  std::snprintf(lines, sizeof lines, "Status Message: 0x%04lx\n[^\n]* from Function 0x%04lx:",
-                code & 0xFFFF, code >> 16);
+  std::snprintf(lines, sizeof lines,
+                "Status Message: 0x%04lx\n[^\n]* from Function 0x%04lx:", code & 0xFFFF,
+                code >> 16);
   return pixcore_test::literal(message) + ".*" + lines;
 }
 
@@ -244,16 +249,27 @@ TEST_F(Transformer, ErrorsEndTheRun) {
   const std::vector<Case> cases = {
       {"type in lower case", {"-tr", "skytoplane"}, image, "input type unknown", 0x26005F},
       {"no type", {}, image, "transform type is not set", 0x260040},
-      {"no GRF for PlaneToPlane", {"-tr", "PlaneToPlane"}, image, "missing GRF_filename",
-       0x450040},
-      {"a .fit GRF", {"-tr", "PlaneToPlane", "-grf", "grf.fit"}, image,
-       "unrecognized file type for GRF file", 0x450047},
-      {"a GRF table without CROTA2", {"-tr", "PlaneToPlane", "-grf", no_crota2}, image,
-       "couldn't read ", -1},
-      {"ZEA with PlaneToPlane", {"-tr", "PlaneToPlane", "-grf", grf_fits}, zea_image,
-       "only TAN and SIN are implemented", 0x45005C},
-      {"an image that does not open", {"-tr", "SkyToPlane"}, dir.file("none.fits"),
-       "error reading fitsheader", 0x450047},
+      {"no GRF for PlaneToPlane", {"-tr", "PlaneToPlane"}, image, "missing GRF_filename", 0x450040},
+      {"a .fit GRF",
+       {"-tr", "PlaneToPlane", "-grf", "grf.fit"},
+       image,
+       "unrecognized file type for GRF file",
+       0x450047},
+      {"a GRF table without CROTA2",
+       {"-tr", "PlaneToPlane", "-grf", no_crota2},
+       image,
+       "couldn't read ",
+       -1},
+      {"ZEA with PlaneToPlane",
+       {"-tr", "PlaneToPlane", "-grf", grf_fits},
+       zea_image,
+       "only TAN and SIN are implemented",
+       0x45005C},
+      {"an image that does not open",
+       {"-tr", "SkyToPlane"},
+       dir.file("none.fits"),
+       "error reading fitsheader",
+       0x450047},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

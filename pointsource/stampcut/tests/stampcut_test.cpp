@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/folder_files.h"
-#include "tests/support/run_program.h"
 #include "support/table/tarn.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ class StampcutStack : public ::testing::Test {
       names.push_back("f" + std::to_string(k) + ".fits");
       masks.push_back("m" + std::to_string(k) + ".fits");
       skyweave::synth::write_frame(dir.file(names.back()), f);
-      skyweave::synth::write_mask(dir.file(masks.back()), f, {{10, 12, 4}, {50, 50, 1}, {55, 52, 4}});
+      skyweave::synth::write_mask(dir.file(masks.back()), f,
+                                  {{10, 12, 4}, {50, 50, 1}, {55, 52, 4}});
     }
     skyweave::synth::write_list_file(dir.file("images.lst"), names);
     skyweave::synth::write_list_file(dir.file("masks.lst"), masks);
@@ -119,9 +120,9 @@ class StampcutStack : public ::testing::Test {
   // The run's options; `extra` comes first, so that it wins (the first
   // occurrence of an option is the one read).
   std::vector<std::string> base(std::vector<std::string> extra) const {
-    std::vector<std::string> args = {"-i", "images.lst", "-nmask", "1", "-m1", "masks.lst", "-mv1",
-                                     "4", "-psx", "15", "-psy", "15", "-os", "st", "-oc", "c",
-                                     "-ot", "t", "-olist", "out.lst"};
+    std::vector<std::string> args = {
+        "-i",   "images.lst", "-nmask", "1",  "-m1", "masks.lst", "-mv1", "4", "-psx",   "15",
+        "-psy", "15",         "-os",    "st", "-oc", "c",         "-ot",  "t", "-olist", "out.lst"};
     args.insert(args.begin(), extra.begin(), extra.end());
     return args;
   }
@@ -138,8 +139,9 @@ class StampcutStack : public ::testing::Test {
       for (long col = ix - half; col <= ix + half; ++col) {
         const bool in = row >= 0 && col >= 0 && row < f.ny && col < f.nx;
         const bool masked = (col == 10 && row == 12) || (col == 55 && row == 52);
-        out.push_back(in && !masked ? static_cast<double>(static_cast<float>(pixels[row * f.nx + col]))
-                                    : NAN);
+        out.push_back(in && !masked
+                          ? static_cast<double>(static_cast<float>(pixels[row * f.nx + col]))
+                          : NAN);
       }
     }
     return out;
@@ -160,7 +162,8 @@ TEST_F(StampcutStack, SkyStampsEqualTheTestsOwnCut) {
     std::vector<int> covering;
     for (int k = 0; k < 4; ++k) {
       double x = 0, y = 0;
-      if (!skyweave::synth::frame_sky_to_pixel(frames[k], sky[p].first, sky[p].second, &x, &y)) continue;
+      if (!skyweave::synth::frame_sky_to_pixel(frames[k], sky[p].first, sky[p].second, &x, &y))
+        continue;
       const double px = x - 0.5, py = y - 0.5;
       const long ix = static_cast<long>(std::floor(px)), iy = static_cast<long>(std::floor(py));
       if (iy + 7 < 0 || iy - 7 >= 96 || ix + 7 < 0 || ix - 7 >= 96) continue;
@@ -175,8 +178,10 @@ TEST_F(StampcutStack, SkyStampsEqualTheTestsOwnCut) {
       EXPECT_EQ(differ, 0) << name;
       EXPECT_NEAR(number(stamp, "ARRAY_X").value(), px, 0.01);
       EXPECT_NEAR(number(stamp, "ARRAY_Y").value(), py, 0.01);
-      EXPECT_NEAR(number(stamp, "CRPIX1").value(), number(stamp, "ARRAY_X").value() - ix + 7.5, 1e-4);
-      EXPECT_NEAR(number(stamp, "CRPIX2").value(), number(stamp, "ARRAY_Y").value() - iy + 7.5, 1e-4);
+      EXPECT_NEAR(number(stamp, "CRPIX1").value(), number(stamp, "ARRAY_X").value() - ix + 7.5,
+                  1e-4);
+      EXPECT_NEAR(number(stamp, "CRPIX2").value(), number(stamp, "ARRAY_Y").value() - iy + 7.5,
+                  1e-4);
       EXPECT_EQ(number(stamp, "IMAGE_N").value(), k + 1);
       EXPECT_EQ(number(stamp, "PS_N").value(), static_cast<double>(p + 1));
       // A star well inside: its centroid in the stamp is at CRPIX.
@@ -229,9 +234,9 @@ TEST_F(StampcutStack, OutputsCarryTheirKeywordsInOrder) {
   const FitsImageData first = skyweave::synth::read_fits_image(dir.file("st_1_1.fits"));
   const int source = static_cast<int>(number(first, "IMAGE_N").value());
   EXPECT_GT(source, 1);
-  const std::vector<std::string> order = {"CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2", "ARRAY_X",
-                                          "ARRAY_Y", "CTYPE1", "CTYPE2", "CD1_1", "CD1_2",
-                                          "CD2_1",  "CD2_2",  "BUNIT"};
+  const std::vector<std::string> order = {"CRVAL1",  "CRVAL2", "CRPIX1", "CRPIX2", "ARRAY_X",
+                                          "ARRAY_Y", "CTYPE1", "CTYPE2", "CD1_1",  "CD1_2",
+                                          "CD2_1",   "CD2_2",  "BUNIT"};
   std::vector<std::string> got = keys_from(first, "CRVAL1");
   got.resize(std::min(got.size(), order.size()));
   EXPECT_EQ(got, order);
@@ -254,9 +259,11 @@ TEST_F(StampcutStack, OutputsCarryTheirKeywordsInOrder) {
     EXPECT_EQ(cube.naxes.size(), 2u);
   }
   for (int k = 1; k <= stamps; ++k) {
-    const FitsImageData s = skyweave::synth::read_fits_image(dir.file("st_1_" + std::to_string(k) + ".fits"));
+    const FitsImageData s =
+        skyweave::synth::read_fits_image(dir.file("st_1_" + std::to_string(k) + ".fits"));
     EXPECT_EQ(number(cube, ("IMG" + std::to_string(k)).c_str()), number(s, "IMAGE_N"));
-    const std::vector<double> plane(cube.pixels.begin() + (k - 1) * 225, cube.pixels.begin() + k * 225);
+    const std::vector<double> plane(cube.pixels.begin() + (k - 1) * 225,
+                                    cube.pixels.begin() + k * 225);
     for (size_t j = 0; j < plane.size(); ++j) EXPECT_TRUE(same(plane[j], s.pixels[j]));
   }
   // The output list names the stamp files in writing order.
@@ -277,7 +284,8 @@ TEST_F(StampcutStack, OutputsCarryTheirKeywordsInOrder) {
   const int col0 = tbl_column(h, "Col0");
   ASSERT_GE(col0, 0);
   for (int k = 0; k < stamps; ++k) {
-    const FitsImageData s = skyweave::synth::read_fits_image(dir.file("st_1_" + std::to_string(k + 1) + ".fits"));
+    const FitsImageData s =
+        skyweave::synth::read_fits_image(dir.file("st_1_" + std::to_string(k + 1) + ".fits"));
     double image = 0;
     ASSERT_EQ(tbl_colval(h, k, col0, 1, &image), 0);
     EXPECT_EQ(image, number(s, "IMAGE_N").value());
@@ -311,9 +319,11 @@ TEST_F(StampcutStack, PlaneToPlanePointsGiveTheSameStamps) {
   double gx = 0, gy = 0;
   ASSERT_TRUE(skyweave::synth::frame_sky_to_pixel(grf, sky[0].first, sky[0].second, &gx, &gy));
   write_points(dir, "grf_points.tbl", {{gx, gy}});
-  ASSERT_EQ(run(dir, base({"-tr", "SkyToPlane", "-ip", "points.tbl", "-os", "sky"})).exit_status, 0);
-  const ProgramResult r = run(dir, base({"-tr", "PlaneToPlane", "-grf", "grf.fits", "-ip",
-                                         "grf_points.tbl", "-os", "grf"}));
+  ASSERT_EQ(run(dir, base({"-tr", "SkyToPlane", "-ip", "points.tbl", "-os", "sky"})).exit_status,
+            0);
+  const ProgramResult r =
+      run(dir,
+          base({"-tr", "PlaneToPlane", "-grf", "grf.fits", "-ip", "grf_points.tbl", "-os", "grf"}));
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const FitsImageData a = skyweave::synth::read_fits_image(dir.file("sky_1_1.fits"));
   const FitsImageData b = skyweave::synth::read_fits_image(dir.file("grf_1_1.fits"));
@@ -348,7 +358,8 @@ TEST(Stampcut, NoTransformStamps) {
     ASSERT_EQ(r.exit_status, 0) << r.output;
     const std::vector<double> pixels = skyweave::synth::frame_pixels(f);
     for (int k = 1; k <= 2; ++k) {
-      const FitsImageData s = skyweave::synth::read_fits_image(d.file("s_1_" + std::to_string(k) + ".fits"));
+      const FitsImageData s =
+          skyweave::synth::read_fits_image(d.file("s_1_" + std::to_string(k) + ".fits"));
       ASSERT_EQ(s.nx(), c.nx);
       ASSERT_EQ(s.ny(), c.ny);
       // Centred on pixel (9, 19).
@@ -378,9 +389,9 @@ TEST(Stampcut, PointBeyondTheEdge) {
     skyweave::synth::write_frame(d.file("a.fits"), f);
     skyweave::synth::write_list_file(d.file("images.lst"), {"a.fits"});
     // 0-based (22.4, 10.5): ix = nx + 2.
-    const ProgramResult r = run(d, {"-i", "images.lst", "-tr", "NoTransform", "-x", "22.9", "-y",
-                                    "11", "-psx", std::to_string(psx), "-psy", "3", "-os", "s",
-                                    "-ot", "t", "-oc", "c"});
+    const ProgramResult r =
+        run(d, {"-i", "images.lst", "-tr", "NoTransform", "-x", "22.9", "-y", "11", "-psx",
+                std::to_string(psx), "-psy", "3", "-os", "s", "-ot", "t", "-oc", "c"});
     ASSERT_EQ(r.exit_status, 0) << r.output;
     ASSERT_EQ(fs::exists(d.file("s_1_1.fits")), psx == 7);
     if (psx != 7) continue;
@@ -420,37 +431,56 @@ TEST(Stampcut, StackChecksAndErrors) {
     std::string message;
     long code;
   };
-  const std::vector<std::string> ok = {"-i", "images.lst", "-tr", "NoTransform", "-psx", "5",
-                                       "-psy", "5"};
+  const std::vector<std::string> ok = {"-i",   "images.lst", "-tr",  "NoTransform",
+                                       "-psx", "5",          "-psy", "5"};
   auto with = [](std::vector<std::string> b, std::vector<std::string> extra) {
     b.insert(b.end(), extra.begin(), extra.end());
     return b;
   };
   const std::vector<Case> cases = {
-      {"a second image of another unit", with({"-i", "units.lst", "-tr", "NoTransform", "-psx", "5", "-psy", "5"}, {"-os", "s", "-x", "5", "-y", "5"}),
+      {"a second image of another unit",
+       with({"-i", "units.lst", "-tr", "NoTransform", "-psx", "5", "-psy", "5"},
+            {"-os", "s", "-x", "5", "-y", "5"}),
        "All the images have to be of the same BUNIT", 0x55},
-      {"no CTYPE1", with({"-i", "noctype.lst", "-tr", "NoTransform", "-psx", "5", "-psy", "5"}, {"-os", "s", "-x", "5", "-y", "5"}),
+      {"no CTYPE1",
+       with({"-i", "noctype.lst", "-tr", "NoTransform", "-psx", "5", "-psy", "5"},
+            {"-os", "s", "-x", "5", "-y", "5"}),
        "Keyword CTYPE1 is missing in the header of ", 0x40},
-      {"CDELT without CROTA2 and no CD", with({"-i", "nocrota.lst", "-tr", "NoTransform", "-psx", "5", "-psy", "5"}, {"-os", "s", "-x", "5", "-y", "5"}),
+      {"CDELT without CROTA2 and no CD",
+       with({"-i", "nocrota.lst", "-tr", "NoTransform", "-psx", "5", "-psy", "5"},
+            {"-os", "s", "-x", "5", "-y", "5"}),
        "Neither CDELT nor CD-matrix is in the header of ", 0x40},
-      {"a second mask list too short", with(ok, {"-os", "s", "-x", "5", "-y", "5", "-nmask", "2", "-m1", "masks3.lst", "-mv1", "1", "-m2", "masks2.lst", "-mv2", "1"}),
+      {"a second mask list too short",
+       with(ok, {"-os", "s", "-x", "5", "-y", "5", "-nmask", "2", "-m1", "masks3.lst", "-mv1", "1",
+                 "-m2", "masks2.lst", "-mv2", "1"}),
        "don't have so many lines in the file", -1},
       {"only SinglePoint_Y, with a table", with(ok, {"-os", "s", "-y", "5", "-ip", "points.tbl"}),
        "SinglePoint_X and SinglePoint_Y have to be given together", 0x270048},
-      {"no output prefix", with(ok, {"-x", "5", "-y", "5"}), "no output requested, no point running",
-       0x250040},
+      {"no output prefix", with(ok, {"-x", "5", "-y", "5"}),
+       "no output requested, no point running", 0x250040},
       {"a coordinate column missing", with(ok, {"-os", "s", "-ip", "points.tbl", "-yname", "decl"}),
        "coordinate columns are mandatory in the input table", 0x270040},
-      {"no X size", {"-i", "images.lst", "-tr", "NoTransform", "-psy", "5", "-os", "s", "-x", "5", "-y", "5"},
-       "PostStamp X size is not given", 0x250040},
-      {"size 0", {"-i", "images.lst", "-tr", "NoTransform", "-psx", "0", "-psy", "5", "-os", "s", "-x", "5", "-y", "5"},
-       "PostStamp X size should be at least 1", 0x250049},
-      {"a stamp too wide for the table", {"-i", "images.lst", "-tr", "NoTransform", "-psx", "101", "-psy", "101", "-os", "s", "-ot", "t", "-x", "5", "-y", "5"},
-       "PostStamp too large for the stamp table", 0x250049},
+      {"no X size",
+       {"-i", "images.lst", "-tr", "NoTransform", "-psy", "5", "-os", "s", "-x", "5", "-y", "5"},
+       "PostStamp X size is not given",
+       0x250040},
+      {"size 0",
+       {"-i", "images.lst", "-tr", "NoTransform", "-psx", "0", "-psy", "5", "-os", "s", "-x", "5",
+        "-y", "5"},
+       "PostStamp X size should be at least 1",
+       0x250049},
+      {"a stamp too wide for the table",
+       {"-i", "images.lst", "-tr", "NoTransform", "-psx", "101", "-psy", "101", "-os", "s", "-ot",
+        "t", "-x", "5", "-y", "5"},
+       "PostStamp too large for the stamp table",
+       0x250049},
       // Names no file can take, refused before the stamp files are written.
-      {"a cube name too long for a folder entry", with(ok, {"-os", "s", "-oc", std::string(260, 'c'), "-x", "5", "-y", "5"}),
-       "couldn't create output file " + std::string(260, 'c') + "cube_1.fits: File name too long", 0x1E0069},
-      {"an output list name too long", with(ok, {"-os", "s", "-olist", std::string(260, 'l'), "-x", "5", "-y", "5"}),
+      {"a cube name too long for a folder entry",
+       with(ok, {"-os", "s", "-oc", std::string(260, 'c'), "-x", "5", "-y", "5"}),
+       "couldn't create output file " + std::string(260, 'c') + "cube_1.fits: File name too long",
+       0x1E0069},
+      {"an output list name too long",
+       with(ok, {"-os", "s", "-olist", std::string(260, 'l'), "-x", "5", "-y", "5"}),
        "couldn't create output file " + std::string(260, 'l') + ": File name too long", 0x1E0069},
   };
   for (const Case& c : cases) {
@@ -476,7 +506,8 @@ TEST(Stampcut, StackChecksAndErrors) {
     skyweave::synth::write_list_file(d.file("units.lst"), {"a.fits", "dn.fits", "jy.fits"});
     skyweave::synth::write_list_file(d.file("noctype.lst"), {"a.fits", "noctype.fits"});
     skyweave::synth::write_list_file(d.file("nocrota.lst"), {"a.fits", "nocrota.fits"});
-    for (const char* n : {"m1.fits", "m2.fits", "m3.fits"}) skyweave::synth::write_mask(d.file(n), f, {});
+    for (const char* n : {"m1.fits", "m2.fits", "m3.fits"})
+      skyweave::synth::write_mask(d.file(n), f, {});
     skyweave::synth::write_list_file(d.file("masks3.lst"), {"m1.fits", "m2.fits", "m3.fits"});
     skyweave::synth::write_list_file(d.file("masks2.lst"), {"m1.fits", "m2.fits"});
     write_points(d, "points.tbl", {{5, 5}});
@@ -515,11 +546,13 @@ TEST(Stampcut, UnknownArgumentsAreNamed) {
     const char* word;
     bool warned;
   };
-  const Case cases[] = {{"-m1", false}, {"-mv12", false}, {"-m", true}, {"-mva", true}, {"-vv", true}};
+  const Case cases[] = {
+      {"-m1", false}, {"-mv12", false}, {"-m", true}, {"-mva", true}, {"-vv", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     const ProgramResult r = skyweave::testing::run_program("stampcut", {c.word, "-i", "none.lst"});
-    const std::string warning = std::string("argument on the command line \"") + c.word + "\" is not known\n";
+    const std::string warning =
+        std::string("argument on the command line \"") + c.word + "\" is not known\n";
     EXPECT_EQ(r.output.find(warning) != std::string::npos, c.warned) << r.output;
   }
 }

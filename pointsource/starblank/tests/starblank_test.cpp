@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -111,13 +111,21 @@ TEST(StarblankMasks, SinglePointCases) {
     int marked_count;
   };
   const std::vector<Case> cases = {
-      {"a pixel corner, radius 1", {5.0, 5.0}, {"-psr", "1"}, 1,
-       {"4,4", "5,4", "6,4", "4,5", "5,5", "6,5", "4,6", "5,6"}, 8},
+      {"a pixel corner, radius 1",
+       {5.0, 5.0},
+       {"-psr", "1"},
+       1,
+       {"4,4", "5,4", "6,4", "4,5", "5,5", "6,5", "4,6", "5,6"},
+       8},
       {"a pixel centre, radius 1", {5.5, 5.5}, {"-psr", "1"}, 1, {}, 9},
       {"radius 0", {5.3, 5.7}, {"-psr", "0"}, 1, {"5,5"}, 1},
       {"box 4 x 3", {10.2, 10.6}, {"-psx", "4", "-psy", "3"}, 1, {}, 15},
-      {"the circle wins over the box", {5.5, 5.5}, {"-psr", "1", "-psx", "9", "-psy", "9"}, 1,
-       {}, 9},
+      {"the circle wins over the box",
+       {5.5, 5.5},
+       {"-psr", "1", "-psx", "9", "-psy", "9"},
+       1,
+       {},
+       9},
       {"20 px outside, radius 5", {-20.5, 50.5}, {"-psr", "5"}, 0, {}, 0},
       {"20 px outside, radius 25", {-20.5, 50.5}, {"-psr", "25"}, 1, {}, -1},
   };
@@ -128,8 +136,8 @@ TEST(StarblankMasks, SinglePointCases) {
     // A word after an option that begins with "-" is no value: a negative
     // position comes from a table.
     write_points(d, "point.tbl", {{c.point.x + 0.5, c.point.y + 0.5}});
-    std::vector<std::string> args = {"-i", "masks.lst", "-tr", "NoTransform", "-bit", "3",
-                                     "-opr", "out_", "-ip", "point.tbl"};
+    std::vector<std::string> args = {"-i", "masks.lst", "-tr",  "NoTransform", "-bit",
+                                     "3",  "-opr",      "out_", "-ip",         "point.tbl"};
     args.insert(args.end(), c.shape.begin(), c.shape.end());
     const ProgramResult r = run(d, args);
     ASSERT_EQ(r.exit_status, 0) << r.output;
@@ -167,8 +175,10 @@ TEST(StarblankMasks, SeededPointsEqualTheMaskFromFirstPrinciples) {
     std::vector<std::string> args;
     int r, w, h;  // r < 0: a box
   };
-  const std::vector<Shape> shapes = {{{"-psr", "0"}, 0, 0, 0},   {{"-psr", "1"}, 1, 0, 0},
-                                     {{"-psr", "5"}, 5, 0, 0},   {{"-psr", "12"}, 12, 0, 0},
+  const std::vector<Shape> shapes = {{{"-psr", "0"}, 0, 0, 0},
+                                     {{"-psr", "1"}, 1, 0, 0},
+                                     {{"-psr", "5"}, 5, 0, 0},
+                                     {{"-psr", "12"}, 12, 0, 0},
                                      {{"-psx", "4", "-psy", "3"}, -1, 4, 3},
                                      {{"-psx", "5", "-psy", "5"}, -1, 5, 5}};
   TempDir d;
@@ -180,8 +190,9 @@ TEST(StarblankMasks, SeededPointsEqualTheMaskFromFirstPrinciples) {
   write_points(d, "points.tbl", fits_points, "px", "py");
   for (const Shape& s : shapes) {
     SCOPED_TRACE(s.args[1]);
-    std::vector<std::string> args = {"-i", "masks.lst", "-tr", "NoTransform", "-bit", "0", "-opr",
-                                     "out_", "-ip", "points.tbl", "-xname", "px", "-yname", "py"};
+    std::vector<std::string> args = {"-i",     "masks.lst", "-tr",    "NoTransform", "-bit",
+                                     "0",      "-opr",      "out_",   "-ip",         "points.tbl",
+                                     "-xname", "px",        "-yname", "py"};
     args.insert(args.end(), s.args.begin(), s.args.end());
     const ProgramResult r = run(d, args);
     ASSERT_EQ(r.exit_status, 0) << r.output;
@@ -192,8 +203,8 @@ TEST(StarblankMasks, SeededPointsEqualTheMaskFromFirstPrinciples) {
       for (long i = 0; i < 128; ++i) {
         bool expected = false;
         for (const Pt& p : points) {
-          expected = expected || (s.r >= 0 ? in_circle(p.x, p.y, i, j, s.r)
-                                           : in_box(p.x, p.y, i, j, s.w, s.h));
+          expected = expected ||
+                     (s.r >= 0 ? in_circle(p.x, p.y, i, j, s.r) : in_box(p.x, p.y, i, j, s.w, s.h));
         }
         differ += (out.pixels[static_cast<size_t>(j * 128 + i)] != 0) != expected;
       }
@@ -209,9 +220,9 @@ TEST(StarblankMasks, BitsAndTypes) {
     int input_bitpix;
     std::string bit;
     bool copy;
-    int bitpix;      // of the output
-    double marked;   // value of the marked pixel (3, 3)
-    double kept;     // value of the unmarked pixel (0, 0)
+    int bitpix;     // of the output
+    double marked;  // value of the marked pixel (3, 3)
+    double kept;    // value of the unmarked pixel (0, 0)
   };
   const std::vector<Case> cases = {
       {"bit 3: a byte mask", 16, "3", false, 8, 8, 0},
@@ -232,8 +243,9 @@ TEST(StarblankMasks, BitsAndTypes) {
       write_zero_mask(d, "m.fits", 8, 8, c.input_bitpix);
     }
     skyweave::synth::write_list_file(d.file("masks.lst"), {"m.fits"});
-    std::vector<std::string> args = {"-i", "masks.lst", "-tr", "NoTransform", "-bit", c.bit,
-                                     "-opr", "out_", "-psr", "0", "-x", "4", "-y", "4"};
+    std::vector<std::string> args = {"-i",   "masks.lst", "-tr",  "NoTransform", "-bit", c.bit,
+                                     "-opr", "out_",      "-psr", "0",           "-x",   "4",
+                                     "-y",   "4"};
     if (c.copy) args.insert(args.end(), {"-use", "copy_input_data"});
     const ProgramResult r = run(d, args);
     ASSERT_EQ(r.exit_status, 0) << r.output;
@@ -253,13 +265,13 @@ TEST(StarblankMasks, HeaderModeOutputCarriesTheMasksHeader) {
   skyweave::synth::write_mask(d.file("m.fits"), frame, {}, 16);
   skyweave::synth::write_list_file(d.file("masks.lst"), {"m.fits"});
   skyweave::synth::write_list_file(d.file("out.lst"), {"marked.fits"});
-  const ProgramResult r = run(d, {"-i", "masks.lst", "-o", "out.lst", "-tr", "NoTransform",
-                                  "-bit", "4", "-psr", "2", "-x", "8", "-y", "8"});
+  const ProgramResult r = run(d, {"-i", "masks.lst", "-o", "out.lst", "-tr", "NoTransform", "-bit",
+                                  "4", "-psr", "2", "-x", "8", "-y", "8"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const auto in = skyweave::synth::read_fits_image(d.file("m.fits"));
   const auto out = skyweave::synth::read_fits_image(d.file("marked.fits"));
-  for (const char* key : {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CD1_1", "CD2_1",
-                          "FRAMEID"}) {
+  for (const char* key :
+       {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CD1_1", "CD2_1", "FRAMEID"}) {
     EXPECT_EQ(skyweave::synth::find_card(out.cards, key), skyweave::synth::find_card(in.cards, key))
         << key;
   }
@@ -275,12 +287,13 @@ TEST(StarblankMasks, PointImageAndSinglePointInEveryMask) {
   TempDir d;
   const std::vector<skyweave::synth::MaskBits> sources = {{2, 3, 1}, {10, 12, 7}, {30, 30, 2}};
   skyweave::synth::write_mask(d.file("points.fits"), mask_frame(32, 32), sources, 16);
-  skyweave::synth::write_list_file(
-      d.file("masks.lst"), {write_zero_mask(d, "a.fits", 32, 32), write_zero_mask(d, "b.fits", 32, 32)});
+  skyweave::synth::write_list_file(d.file("masks.lst"), {write_zero_mask(d, "a.fits", 32, 32),
+                                                         write_zero_mask(d, "b.fits", 32, 32)});
   for (bool single : {false, true}) {
     SCOPED_TRACE(single ? "with a single point" : "point image alone");
-    std::vector<std::string> args = {"-i", "masks.lst", "-tr", "NoTransform", "-bit", "1",
-                                     "-opr", "out_", "-psr", "0", "-im", "points.fits"};
+    std::vector<std::string> args = {"-i",   "masks.lst", "-tr",  "NoTransform",
+                                     "-bit", "1",         "-opr", "out_",
+                                     "-psr", "0",         "-im",  "points.fits"};
     if (single) args.insert(args.end(), {"-x", "21", "-y", "6"});
     const ProgramResult r = run(d, args);
     ASSERT_EQ(r.exit_status, 0) << r.output;
@@ -327,7 +340,8 @@ TEST(StarblankMasks, SkyToPlaneOnSipMasks) {
   ASSERT_EQ(r.exit_status, 0) << r.output;
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
-    const auto out = skyweave::synth::read_fits_image(d.file("out_m" + std::to_string(k) + ".fits"));
+    const auto out =
+        skyweave::synth::read_fits_image(d.file("out_m" + std::to_string(k) + ".fits"));
     std::vector<Pt> expected;
     for (const Pt& s : sky) {
       double x = 0, y = 0;
@@ -383,46 +397,48 @@ TEST(StarblankErrors, EachEndsTheRunBeforeAnyOutput) {
        "the value of Mask_Bit lies outside the range of a short '1e308'", 0x260049},
       {"Mask_Bit abc", with({"-bit", "abc", "-psr", "1", "-x", "3", "-y", "3"}, base),
        "couldn't read a short from the value of Mask_Bit 'abc'", 0x260049},
-      {"a box width of -1", with({"-n", "box.nl", "-bit", "1", "-psy", "3", "-x", "3", "-y", "3"},
-                                 base),
+      {"a box width of -1",
+       with({"-n", "box.nl", "-bit", "1", "-psy", "3", "-x", "3", "-y", "3"}, base),
        "MaskBox_Xsize should not be negative", 0x250049},
       {"a radius of -1", with({"-n", "radius.nl", "-bit", "1", "-x", "3", "-y", "3"}, base),
        "Mask_Radius should not be negative", 0x250049},
-      {"header mode without prefix or list", with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3"}, no_prefix),
+      {"header mode without prefix or list",
+       with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3"}, no_prefix),
        "If copy_header is requested then have to have either output prefix or output list",
        0x270040},
       {"one single-point value", with({"-bit", "1", "-psr", "1", "-x", "3"}, base),
        "SinglePoint_X and SinglePoint_Y have to be given together", 0x270048},
-      {"a coordinate column missing", with({"-bit", "1", "-psr", "1", "-ip", "points.tbl",
-                                            "-yname", "decl"}, base),
+      {"a coordinate column missing",
+       with({"-bit", "1", "-psr", "1", "-ip", "points.tbl", "-yname", "decl"}, base),
        "coordinate columns are mandatory in the input table", 0x270040},
       {"no points at all", with({"-bit", "1", "-psr", "1"}, base),
        "coordinate columns are mandatory in the input table", 0x270040},
-      {"list lengths that differ", with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3", "-o",
-                                         "three.lst"}, base),
+      {"list lengths that differ",
+       with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3", "-o", "three.lst"}, base),
        "The list of input and output image should have the same number of files", 0x420048},
-      {"copy mode on a float mask", {"-i", "float.lst", "-tr", "NoTransform", "-opr", "out_",
-                                     "-bit", "1", "-psr", "1", "-x", "3", "-y", "3", "-use",
-                                     "copy_input_data"},
-       "The data to be copied should byte or short", 0x420055},
-      {"copy mode on a byte mask with bit 9", {"-i", "byte.lst", "-tr", "NoTransform", "-opr",
-                                               "out_", "-bit", "9", "-psr", "1", "-x", "3", "-y",
-                                               "3", "-use", "copy_input_data"},
-       "Mask_Bit does not fit into the byte mask", 0x420055},
-      {"copy mode writing over the masks", with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3",
-                                                 "-use", "copy_input_data"}, no_prefix),
+      {"copy mode on a float mask",
+       {"-i", "float.lst", "-tr", "NoTransform", "-opr", "out_", "-bit", "1", "-psr", "1", "-x",
+        "3", "-y", "3", "-use", "copy_input_data"},
+       "The data to be copied should byte or short",
+       0x420055},
+      {"copy mode on a byte mask with bit 9",
+       {"-i", "byte.lst", "-tr", "NoTransform", "-opr", "out_", "-bit", "9", "-psr", "1", "-x", "3",
+        "-y", "3", "-use", "copy_input_data"},
+       "Mask_Bit does not fit into the byte mask",
+       0x420055},
+      {"copy mode writing over the masks",
+       with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3", "-use", "copy_input_data"}, no_prefix),
        "output would replace its input", 0x270040},
-      {"an output list naming an input", with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3",
-                                               "-o", "same.lst"}, no_prefix),
+      {"an output list naming an input",
+       with({"-bit", "1", "-psr", "1", "-x", "3", "-y", "3", "-o", "same.lst"}, no_prefix),
        "output would replace its input", 0x270040},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir d;
-    const std::vector<std::string> masks = {write_zero_mask(d, "a.fits", 16, 16),
-                                            write_zero_mask(d, "b.fits", 16, 16),
-                                            write_zero_mask(d, "c.fits", 16, 16),
-                                            write_zero_mask(d, "d.fits", 16, 16)};
+    const std::vector<std::string> masks = {
+        write_zero_mask(d, "a.fits", 16, 16), write_zero_mask(d, "b.fits", 16, 16),
+        write_zero_mask(d, "c.fits", 16, 16), write_zero_mask(d, "d.fits", 16, 16)};
     skyweave::synth::write_list_file(d.file("masks.lst"), masks);
     skyweave::synth::write_list_file(d.file("three.lst"), {"x.fits", "y.fits", "z.fits"});
     skyweave::synth::write_list_file(d.file("same.lst"), {"w.fits", "x.fits", "a.fits", "z.fits"});
@@ -467,7 +483,8 @@ TEST(StarblankRun, WithoutArgumentsPrintsTheUsage) {
                           "copy_input_header(default) and copy_input_data)\n"),
             std::string::npos);
   EXPECT_NE(r.output.find("       -v  (verbose output)          \n"), std::string::npos);
-  const ProgramResult unknown = skyweave::testing::run_program("starblank", {"-zz", "-i", "none.lst"});
+  const ProgramResult unknown =
+      skyweave::testing::run_program("starblank", {"-zz", "-i", "none.lst"});
   EXPECT_NE(unknown.output.find("argument on the command line \"-zz\" is not known\n"),
             std::string::npos);
 }

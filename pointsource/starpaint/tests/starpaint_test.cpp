@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "pointsource/starpaint/starpaint.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/prf_maps.h"
@@ -22,6 +21,7 @@
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ struct Source {
 std::string write_sources(const TempDir& d, const std::vector<Source>& sources,
                           const std::string& name = "sources.tbl") {
   skyweave::synth::TarnTableSpec spec;
-  spec.columns = {{"RA", 22, "double"}, {"Dec", 22, "double"}, {"flux", 16, "real"},
-                  {"bckgrnd", 16, "real"}};
+  spec.columns = {
+      {"RA", 22, "double"}, {"Dec", 22, "double"}, {"flux", 16, "real"}, {"bckgrnd", 16, "real"}};
   for (const Source& s : sources) {
     char x[32], y[32], f[32], b[32];
     std::snprintf(x, sizeof x, "%.12f", s.x);
@@ -117,7 +117,8 @@ ProgramResult run(const TempDir& d, std::vector<std::string> args,
 }
 
 // The common arguments of a run with one 101 x 101 PRF (factor 5).
-std::vector<std::string> prf_args(std::vector<std::string> more, const std::string& map = "map.tbl") {
+std::vector<std::string> prf_args(std::vector<std::string> more,
+                                  const std::string& map = "map.tbl") {
   std::vector<std::string> a = {"-ie", "sources.tbl", "-prfi", map, "-prfXre", "5", "-prfYre", "5"};
   a.insert(a.end(), more.begin(), more.end());
   return a;
@@ -161,9 +162,11 @@ TEST(StarpaintFlux, TemplateModelKeepsFluxAndPositionAtEveryPhase) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> phase(0.0, 1.0);
   std::vector<Source> sources = {{32.0, 30.0, 1000.0, 0.0}};  // pixel-centre phase
-  for (int k = 0; k < 10; ++k) sources.push_back({30.5 + phase(random), 31.5 + phase(random), 500.0, 0.0});
+  for (int k = 0; k < 10; ++k)
+    sources.push_back({30.5 + phase(random), 31.5 + phase(random), 500.0, 0.0});
   write_sources(d, sources);
-  const ProgramResult r = run(d, prf_args({"-template", "t.fits", "-op", "m"}), {{"Input_RA_Dec", "2"}});
+  const ProgramResult r =
+      run(d, prf_args({"-template", "t.fits", "-op", "m"}), {{"Input_RA_Dec", "2"}});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   for (size_t k = 0; k < sources.size(); ++k) {
     SCOPED_TRACE(k);
@@ -246,11 +249,20 @@ TEST(StarpaintUnits, ConversionFactorsAndBackground) {
     double expected_sum;
     const char* printed;
   } cases[] = {
-      {"MJy/sr with a CD matrix", {skyweave::synth::fits_card("BUNIT", "MJy/sr")}, false,
-       1000.0 / 304.617408, nullptr},
-      {"MJy/sr with CDELT", {skyweave::synth::fits_card("BUNIT", "MJy/sr")}, true, 1000.0 / 304.617408,
+      {"MJy/sr with a CD matrix",
+       {skyweave::synth::fits_card("BUNIT", "MJy/sr")},
+       false,
+       1000.0 / 304.617408,
        nullptr},
-      {"DN", {skyweave::synth::fits_card("BUNIT", "DN")}, false, 1000.0,
+      {"MJy/sr with CDELT",
+       {skyweave::synth::fits_card("BUNIT", "MJy/sr")},
+       true,
+       1000.0 / 304.617408,
+       nullptr},
+      {"DN",
+       {skyweave::synth::fits_card("BUNIT", "DN")},
+       false,
+       1000.0,
        "Warning, the units DN are not of surface brightness"},
   };
   for (const Case& c : cases) {
@@ -270,7 +282,8 @@ TEST(StarpaintUnits, ConversionFactorsAndBackground) {
     skyweave::synth::write_frame(d.file("a.fits"), f);
     skyweave::synth::write_list_file(d.file("images.lst"), {"a.fits"});
     write_sources(d, {{32.0, 32.0, 1000.0, 2.0}});
-    const ProgramResult r = run(d, prf_args({"-i", "images.lst", "-op", "m_"}), {{"Input_RA_Dec", "2"}});
+    const ProgramResult r =
+        run(d, prf_args({"-i", "images.lst", "-op", "m_"}), {{"Input_RA_Dec", "2"}});
     ASSERT_EQ(r.exit_status, 0) << r.output;
     if (c.printed) {
       EXPECT_NE(r.output.find(c.printed), std::string::npos) << r.output;
@@ -286,7 +299,8 @@ TEST(StarpaintUnits, ConversionFactorsAndBackground) {
   skyweave::synth::write_frame(d.file("a.fits"), unit_frame(64, 0.0));
   skyweave::synth::write_list_file(d.file("images.lst"), {"a.fits"});
   write_sources(d, {{32.0, 32.0, 1000.0, 2.0}});
-  const ProgramResult r = run(d, prf_args({"-i", "images.lst", "-op", "m_", "-back"}), {{"Input_RA_Dec", "2"}});
+  const ProgramResult r =
+      run(d, prf_args({"-i", "images.lst", "-op", "m_", "-back"}), {{"Input_RA_Dec", "2"}});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const auto image = skyweave::synth::read_fits_image(d.file("m_a.fits"));
   EXPECT_NEAR(moments(image).sum, 1000.0 / 304.617408 + 2.0 * 19 * 19, 1e-3);
@@ -311,8 +325,9 @@ TEST(StarpaintOutputs, FiveOutputsOnTwoImagesMatchTheirFormulas) {
   write_sources(d, {{20.0, 24.0, 5000.0, 0.0}, {30.3, 12.8, 3000.0, 0.0}});
   const double gain = 4.0, read_noise = 3.0;
   const ProgramResult r =
-      run(d, prf_args({"-i", "images.lst", "-iu", "unc.lst", "-op", "m_", "-opl", "p_", "-orat", "r_",
-                       "-opad", "a_", "-osigma", "s_", "-gain", "4", "-read", "3"}),
+      run(d,
+          prf_args({"-i", "images.lst", "-iu", "unc.lst", "-op", "m_", "-opl", "p_", "-orat", "r_",
+                    "-opad", "a_", "-osigma", "s_", "-gain", "4", "-read", "3"}),
           {{"Input_RA_Dec", "2"}});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   for (int k = 0; k < 2; ++k) {
@@ -342,7 +357,8 @@ TEST(StarpaintOutputs, FiveOutputsOnTwoImagesMatchTheirFormulas) {
       }
       ASSERT_NEAR(added.pixels[i], static_cast<float>(v + m), 1e-5);
       if (m > 0.0) {
-        ASSERT_NEAR(sigma.pixels[i], std::sqrt((v + m) / gain + read_noise * read_noise / gain / gain), 1e-5);
+        ASSERT_NEAR(sigma.pixels[i],
+                    std::sqrt((v + m) / gain + read_noise * read_noise / gain / gain), 1e-5);
       } else {
         ++zero_model;
         ASSERT_EQ(sigma.pixels[i], u);
@@ -360,7 +376,8 @@ TEST(StarpaintOutputs, TemplateNamesLeaveTheGapOfANegativeFlux) {
   std::vector<Source> rows;
   for (int k = 0; k < 12; ++k) rows.push_back({16.0, 16.0, k == 5 ? -1.0 : 100.0, 0.0});
   write_sources(d, rows);
-  const ProgramResult r = run(d, prf_args({"-template", "t.fits", "-op", "m"}), {{"Input_RA_Dec", "2"}});
+  const ProgramResult r =
+      run(d, prf_args({"-template", "t.fits", "-op", "m"}), {{"Input_RA_Dec", "2"}});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   for (int k = 0; k < 12; ++k) {
     char name[32];
@@ -375,7 +392,9 @@ TEST(StarpaintOutputs, RowsWithoutFiniteFluxOrPositionAreSkipped) {
   write_map(d, {"prf.fits"}, 32, 32, {{1, 32, 32, 1, 1}});
   skyweave::synth::write_frame(d.file("t.fits"), plain_frame(32));
   const double nan = std::nan("");
-  write_sources(d, {{16.0, 16.0, 100.0, 0.0}, {16.0, 16.0, nan, 0.0}, {nan, 16.0, 100.0, 0.0},
+  write_sources(d, {{16.0, 16.0, 100.0, 0.0},
+                    {16.0, 16.0, nan, 0.0},
+                    {nan, 16.0, 100.0, 0.0},
                     {16.0, 16.0, 100.0, 0.0}});
   const ProgramResult r =
       run(d, prf_args({"-template", "t.fits", "-op", "m", "-v"}), {{"Input_RA_Dec", "2"}});
@@ -402,7 +421,8 @@ TEST(StarpaintOutputs, ScaledSixteenBitInputGivesFloatOutputs) {
   skyweave::synth::write_frame(d.file("a.fits"), f);
   skyweave::synth::write_list_file(d.file("images.lst"), {"a.fits"});
   write_sources(d, {{16.0, 16.0, 1000.0, 0.0}});
-  const ProgramResult r = run(d, prf_args({"-i", "images.lst", "-opl", "p_"}), {{"Input_RA_Dec", "2"}});
+  const ProgramResult r =
+      run(d, prf_args({"-i", "images.lst", "-opl", "p_"}), {{"Input_RA_Dec", "2"}});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const auto out = skyweave::synth::read_fits_image(d.file("p_a.fits"));
   EXPECT_EQ(out.bitpix, -32);
@@ -429,40 +449,55 @@ TEST(StarpaintErrors, EachFailureEndsTheRunWithItsCodeAndNoOutput) {
       {"no images", prf_args({"-op", "o_"}), pixels, "no input images are given", 0x270040},
       {"ratio without uncertainties", with(list, {"-orat", "o_"}), pixels,
        "ratio image is requested, list of uncertainties is missing", 0x270040},
-      {"sigma without uncertainties", with(list, {"-osigma", "o_", "-gain", "2", "-read", "1"}), pixels,
-       "sigma image is requested, list of uncertainties is missing", 0x270040},
+      {"sigma without uncertainties", with(list, {"-osigma", "o_", "-gain", "2", "-read", "1"}),
+       pixels, "sigma image is requested, list of uncertainties is missing", 0x270040},
       {"sigma without gain", with(list, {"-osigma", "o_", "-iu", "images.lst"}), pixels,
        "Gain is not given, create_sigma is selected", 0x250040},
-      {"sigma without read noise", with(list, {"-osigma", "o_", "-iu", "images.lst", "-gain", "2"}), pixels,
-       "Read_Noise is not given, create_sigma is selected", 0x250040},
+      {"sigma without read noise", with(list, {"-osigma", "o_", "-iu", "images.lst", "-gain", "2"}),
+       pixels, "Read_Noise is not given, create_sigma is selected", 0x250040},
       {"template without the model prefix", prf_args({"-template", "a.fits", "-opl", "o_"}), pixels,
        "Output_Starpaint_Prefix is required in template mode", 0x250040},
       {"no flux column", with(list, {"-op", "o_", "-fluxname", "nosuch"}), pixels,
        "flux and coordinates columns are mandatory in the input table", 0x270040},
       {"noise without gain", with(list, {"-op", "o_", "-add_n", "1"}), pixels,
        "Gain should be given and Add_Poisson_Noise is requested", 0x420040},
-      {"resample factor 0", {"-ie", "sources.tbl", "-prfi", "map.tbl", "-prfXre", "0", "-prfYre", "5", "-i",
-                             "images.lst", "-op", "o_"},
-       pixels, "PRF_ResampleX_Factor should be positive", 0x250049},
-      {"no x factor", {"-ie", "sources.tbl", "-prfi", "map.tbl", "-prfYre", "5", "-i", "images.lst", "-op", "o_"},
-       pixels, "PRF_ResampleX_Factor is not given", 0x250040},
-      {"PRFNum 3 of 2", prf_args({"-i", "images.lst", "-op", "o_"}, "map3.tbl"), pixels, "prf number exceeds the max of",
-       0xE0049},
+      {"resample factor 0",
+       {"-ie", "sources.tbl", "-prfi", "map.tbl", "-prfXre", "0", "-prfYre", "5", "-i",
+        "images.lst", "-op", "o_"},
+       pixels,
+       "PRF_ResampleX_Factor should be positive",
+       0x250049},
+      {"no x factor",
+       {"-ie", "sources.tbl", "-prfi", "map.tbl", "-prfYre", "5", "-i", "images.lst", "-op", "o_"},
+       pixels,
+       "PRF_ResampleX_Factor is not given",
+       0x250040},
+      {"PRFNum 3 of 2", prf_args({"-i", "images.lst", "-op", "o_"}, "map3.tbl"), pixels,
+       "prf number exceeds the max of", 0xE0049},
       {"no PRF in the map", prf_args({"-i", "images.lst", "-op", "o_"}, "map0.tbl"), pixels,
        "Number_PRF should be at least 1", 0xE0049},
-      {"stamp size 0", with(list, {"-op", "o_"}), {{"Input_RA_Dec", "2"}, {"Dablet_Xsize", "0"}},
-       "PS x-size should be at least 1", 0x430049},
-      {"stamp size -1", with(list, {"-op", "o_"}), {{"Input_RA_Dec", "2"}, {"Dablet_Xsize", "-1"}},
-       "PS x-size should be at least 1", 0x430049},
+      {"stamp size 0",
+       with(list, {"-op", "o_"}),
+       {{"Input_RA_Dec", "2"}, {"Dablet_Xsize", "0"}},
+       "PS x-size should be at least 1",
+       0x430049},
+      {"stamp size -1",
+       with(list, {"-op", "o_"}),
+       {{"Input_RA_Dec", "2"}, {"Dablet_Xsize", "-1"}},
+       "PS x-size should be at least 1",
+       0x430049},
       {"stamp size 1e308", with(list, {"-op", "o_", "-psx", "1e308"}), pixels,
        "the value of Dablet_Xsize lies outside the range of an int '1e308'", 0x260049},
       {"pointing shift 1e308", with(list, {"-op", "o_", "-punc", "1e308"}), pixels,
        "PointingUnc should be a number of at most 1e6 pixels", 0x430049},
       {"pointing shift abc", with(list, {"-op", "o_", "-punc", "abc"}), pixels,
        "couldn't read a double from the value of PointingUncLabel 'abc'", 0x260049},
-      {"resample factor 2147483647", {"-ie", "sources.tbl", "-prfi", "map.tbl", "-prfXre",
-                                      "2147483647", "-prfYre", "5", "-i", "images.lst", "-op", "o_"},
-       pixels, "PRF_ResampleX_Factor should be at most 65536", 0x250049},
+      {"resample factor 2147483647",
+       {"-ie", "sources.tbl", "-prfi", "map.tbl", "-prfXre", "2147483647", "-prfYre", "5", "-i",
+        "images.lst", "-op", "o_"},
+       pixels,
+       "PRF_ResampleX_Factor should be at most 65536",
+       0x250049},
       {"ImageY 2147483648", prf_args({"-i", "images.lst", "-op", "o_"}, "maptall.tbl"), pixels,
        "ImageX and ImageY of the PRF map should be from 1 to 2147483647", 0xE0049},
       {"PRF of NaN only", prf_args({"-i", "images.lst", "-op", "o_"}, "mapnan.tbl"), pixels,
@@ -473,21 +508,27 @@ TEST(StarpaintErrors, EachFailureEndsTheRunWithItsCodeAndNoOutput) {
        "Neither CDmatrix nor keyword CDELT1 are not found in the fitsheader", 0x420040},
       {"uncertainty list too short", with(list, {"-orat", "o_", "-iu", "one.lst"}), pixels,
        "number of images should match the number of uncertainty images", 0x420048},
-      {"output over its input", with(list, {"-opl", "./"}), pixels, "output would replace its input", 0x270040},
+      {"output over its input", with(list, {"-opl", "./"}), pixels,
+       "output would replace its input", 0x270040},
       {"mode 0 without GRF", with(list, {"-op", "o_"}), {}, "missing GRF_filename", 0x450040},
-      {"GRF of another type", with(list, {"-op", "o_", "-grf", "g.FITS"}), {},
-       "unrecognized file type for GRF file", 0x450047},
+      {"GRF of another type",
+       with(list, {"-op", "o_", "-grf", "g.FITS"}),
+       {},
+       "unrecognized file type for GRF file",
+       0x450047},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir d;
     write_prf(d, "prf.fits", 1.0);
     write_map(d, {"prf.fits"}, 32, 32, {{1, 32, 32, 1, 1}});
-    std::vector<std::string> keys = {"\\int Number_PRF = 2", "\\int ImageX = 32", "\\int ImageY = 32",
-                                     "\\char PRF_Filename_1 = prf.fits", "\\char PRF_Filename_2 = prf.fits"};
+    std::vector<std::string> keys = {"\\int Number_PRF = 2", "\\int ImageX = 32",
+                                     "\\int ImageY = 32", "\\char PRF_Filename_1 = prf.fits",
+                                     "\\char PRF_Filename_2 = prf.fits"};
     skyweave::synth::write_prf_map(d, "map3.tbl", keys, {{3, 32, 32, 1, 1}});
-    skyweave::synth::write_prf_map(d, "map0.tbl", {"\\int Number_PRF = 0", "\\int ImageX = 32", "\\int ImageY = 32"},
-                                   {{1, 32, 32, 1, 1}});
+    skyweave::synth::write_prf_map(
+        d, "map0.tbl", {"\\int Number_PRF = 0", "\\int ImageX = 32", "\\int ImageY = 32"},
+        {{1, 32, 32, 1, 1}});
     keys[0] = "\\int Number_PRF = 1";
     skyweave::synth::write_prf_map(d, "maphalf.tbl", keys, {{1, 8, 32, 1, 1}});
     keys[2] = "\\int ImageY = 2147483648";
@@ -541,8 +582,12 @@ void sky_to_standard(double ra0, double dec0, double ra, double dec, double* xi,
 void standard_to_sky(double ra0, double dec0, double xi, double eta, double* ra, double* dec) {
   const double x = xi * kDeg, y = eta * kDeg, d0 = dec0 * kDeg;
   const double rho = std::hypot(x, y), c = std::atan(rho);
-  *dec = std::asin(std::cos(c) * std::sin(d0) + (rho > 0 ? y * std::sin(c) * std::cos(d0) / rho : 0.0)) / kDeg;
-  *ra = ra0 + std::atan2(x * std::sin(c), rho * std::cos(d0) * std::cos(c) - y * std::sin(d0) * std::sin(c)) / kDeg;
+  *dec = std::asin(std::cos(c) * std::sin(d0) +
+                   (rho > 0 ? y * std::sin(c) * std::cos(d0) / rho : 0.0)) /
+         kDeg;
+  *ra = ra0 + std::atan2(x * std::sin(c),
+                         rho * std::cos(d0) * std::cos(c) - y * std::sin(d0) * std::sin(c)) /
+                  kDeg;
 }
 
 // Ideal (undistorted) FITS pixel of a frame to the sky, and back.
@@ -564,7 +609,8 @@ void sky_to_pixel(const FrameDescription& f, double ra, double dec, double* x, d
 // The detector position whose forward SIP (A, B) gives the ideal position
 // (x, y): Newton's method on the forward polynomials with a numerical
 // Jacobian.
-void detector_of_ideal(const skyweave::synth::SipModel& sip, double x, double y, double* u, double* v) {
+void detector_of_ideal(const skyweave::synth::SipModel& sip, double x, double y, double* u,
+                       double* v) {
   auto forward = [&](double pu, double pv, double* fx, double* fy) {
     const double du = pu - sip.crpix1, dv = pv - sip.crpix2;
     *fx = pu + skyweave::synth::sip_poly_eval(sip.a, du, dv);
@@ -586,7 +632,8 @@ void detector_of_ideal(const skyweave::synth::SipModel& sip, double x, double y,
 }
 
 // The centroid (0-based) of the model within 10 pixels of (x, y).
-void centroid(const skyweave::synth::FitsImageData& image, double x, double y, double* cx, double* cy) {
+void centroid(const skyweave::synth::FitsImageData& image, double x, double y, double* cx,
+              double* cy) {
   double sum = 0, sx = 0, sy = 0;
   for (long j = static_cast<long>(y) - 10; j <= static_cast<long>(y) + 10; ++j) {
     for (long i = static_cast<long>(x) - 10; i <= static_cast<long>(x) + 10; ++i) {
@@ -650,7 +697,8 @@ TEST(StarpaintPositions, SipFramesInAllThreeRoutesPaintWhereTheSipPutsThem) {
     skyweave::synth::write_grf_table(d.file("grf.tbl"), grf);
     skyweave::synth::write_frame(d.file("grf.fits"), grf);
     write_sources(d, *route.sources);
-    const ProgramResult r = run(d, prf_args(with({"-i", "images.lst", "-op", "m_"}, route.args)), route.namelist);
+    const ProgramResult r =
+        run(d, prf_args(with({"-i", "images.lst", "-op", "m_"}, route.args)), route.namelist);
     ASSERT_EQ(r.exit_status, 0) << r.output;
     const auto model = skyweave::synth::read_fits_image(d.file("m_a.fits"));
     for (size_t k = 0; k < expected.size(); ++k) {
@@ -676,7 +724,8 @@ TEST(StarpaintPrfChoice, EachPositionGetsThePrfItsRegionNames) {
   std::vector<Source> rows;
   for (double x : positions) rows.push_back({x + 0.5, 32.0, 1000.0, 0.0});
   write_sources(d, rows);
-  const ProgramResult r = run(d, prf_args({"-template", "t.fits", "-op", "m"}), {{"Input_RA_Dec", "2"}});
+  const ProgramResult r =
+      run(d, prf_args({"-template", "t.fits", "-op", "m"}), {{"Input_RA_Dec", "2"}});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   for (size_t k = 0; k < rows.size(); ++k) {
     SCOPED_TRACE(positions[k]);
@@ -692,7 +741,8 @@ TEST(StarpaintPrfChoice, EachPositionGetsThePrfItsRegionNames) {
 // enough for a wide PRF to fill every stamp pixel.
 std::vector<Source> bright_sources() {
   std::vector<Source> s;
-  for (int k = 0; k < 8; ++k) s.push_back({24.0 + 32 * (k % 4) + 0.3, 40.0 + 48 * (k / 4) - 0.2, 1e7, 0.0});
+  for (int k = 0; k < 8; ++k)
+    s.push_back({24.0 + 32 * (k % 4) + 0.3, 40.0 + 48 * (k / 4) - 0.2, 1e7, 0.0});
   return s;
 }
 
@@ -706,7 +756,8 @@ TEST(StarpaintNoise, PoissonNoiseIsScaledAndIndependentBetweenSourcesAndRuns) {
   const skyweave::synth::NamelistItems pixels = {{"Input_RA_Dec", "2"}};
   ASSERT_EQ(run(d, prf_args({"-i", "images.lst", "-op", "c_"}), pixels).exit_status, 0);
   for (const char* prefix : {"n_", "o_"}) {
-    const ProgramResult r = run(d, prf_args({"-i", "images.lst", "-op", prefix, "-add_n", "1", "-gain", "5"}), pixels);
+    const ProgramResult r =
+        run(d, prf_args({"-i", "images.lst", "-op", prefix, "-add_n", "1", "-gain", "5"}), pixels);
     ASSERT_EQ(r.exit_status, 0) << r.output;
   }
   const auto clean = skyweave::synth::read_fits_image(d.file("c_a.fits"));
@@ -757,7 +808,8 @@ TEST(StarpaintNoise, PointingShiftsDifferBetweenImagesWithinTheirBound) {
   skyweave::synth::write_frame(d.file("b.fits"), plain_frame(64));
   skyweave::synth::write_list_file(d.file("images.lst"), {"a.fits", "b.fits"});
   write_sources(d, {{32.0, 32.0, 1000.0, 0.0}});
-  const ProgramResult r = run(d, prf_args({"-i", "images.lst", "-op", "m_", "-punc", "0.5"}), {{"Input_RA_Dec", "2"}});
+  const ProgramResult r =
+      run(d, prf_args({"-i", "images.lst", "-op", "m_", "-punc", "0.5"}), {{"Input_RA_Dec", "2"}});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const Moments a = moments(skyweave::synth::read_fits_image(d.file("m_a.fits")));
   const Moments b = moments(skyweave::synth::read_fits_image(d.file("m_b.fits")));
@@ -772,22 +824,26 @@ TEST(StarpaintUsage, UsageTextAndUnknownOptions) {
   TempDir d;
   const ProgramResult usage = skyweave::testing::run_program("starpaint", {}, d.path(), 30);
   const std::string text = usage.output;
-  for (const char* line : {"       -n <input_namelist_fname> (Optional)\n",
-                           "       -psx Dablet_Xsize (Optional, alternative is the full PRF size; should be odd)\n",
-                           "       -psy Dablet_Ysize (same as above)\n",
-                           "       -template TemplateImage_Filename (Namelist or required if ImageListName is not given)\n",
-                           "       -gain Gain (Required if Output_Sigma_Prefix is set.)\n",
-                           "       The choice are 1(radec), 0(use grf), 2(pixel coordinates without conversion)\n",
-                           "       -grf GRF_Filename (Required if Input_RA_Dec is not set.)\n",
-                           "       -add_n AddPoissonNoiseLabel (optional, default is 0)\n",
-                           "       -punc PointingUncLabel (optional, default is 0.000000)\n"}) {
+  for (const char* line :
+       {"       -n <input_namelist_fname> (Optional)\n",
+        "       -psx Dablet_Xsize (Optional, alternative is the full PRF size; should be odd)\n",
+        "       -psy Dablet_Ysize (same as above)\n",
+        "       -template TemplateImage_Filename (Namelist or required if ImageListName is not "
+        "given)\n",
+        "       -gain Gain (Required if Output_Sigma_Prefix is set.)\n",
+        "       The choice are 1(radec), 0(use grf), 2(pixel coordinates without conversion)\n",
+        "       -grf GRF_Filename (Required if Input_RA_Dec is not set.)\n",
+        "       -add_n AddPoissonNoiseLabel (optional, default is 0)\n",
+        "       -punc PointingUncLabel (optional, default is 0.000000)\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
   }
   EXPECT_EQ(text.find("prfXre"), std::string::npos);
   EXPECT_LT(text.find("-refpoint"), text.find("-d  (prints debug statements) \n"));
   EXPECT_LT(text.find("-v  (verbose output)          \n"), text.find("-add_n"));
   const ProgramResult r = run(d, {"-bogus", "-op", "m"});
-  EXPECT_NE(r.output.find("argument on the command line \"-bogus\" is not known\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("argument on the command line \"-bogus\" is not known\n"),
+            std::string::npos)
+      << r.output;
 }
 
 }  // namespace

@@ -62,15 +62,15 @@ void write_inputs(const TempDir& dir, const Grf& grf) {
   singular.cd = std::array<double, 4>{1e-4, 1e-4, 1e-4, 1e-4};
   skyweave::synth::write_frame(dir.file("singular.fits"), singular);
   skyweave::synth::write_list_file(dir.file("singular.lst"), {"singular.fits"});
-  skyweave::synth::write_text_file(dir.file("negative.nl"),
-                                   skyweave::synth::class_namelist("TILELINK", {{"User_Input", "-1"}}));
+  skyweave::synth::write_text_file(
+      dir.file("negative.nl"), skyweave::synth::class_namelist("TILELINK", {{"User_Input", "-1"}}));
   skyweave::synth::write_text_file(dir.file("edge.nl"),
                                    skyweave::synth::class_namelist("TILELINK", {{"N_Edge", "-1"}}));
 }
 
 std::vector<std::string> with(std::vector<std::string> changes) {
-  std::vector<std::string> args = {"-i", "images.lst", "-id", "detections.tbl", "-odetmap",
-                                   "map.txt", "-grf", "grf.tbl"};
+  std::vector<std::string> args = {"-i",       "images.lst", "-id",  "detections.tbl",
+                                   "-odetmap", "map.txt",    "-grf", "grf.tbl"};
   for (size_t k = 0; k + 1 < changes.size(); k += 2) {
     bool replaced = false;
     for (size_t a = 0; a + 1 < args.size(); a += 2) {
@@ -109,14 +109,14 @@ TEST(TilelinkErrors, EachEndsTheRunWithoutAMap) {
       {"N_Edge abc", with({"-edge", "abc"}), "couldn't read an int from the value of N_Edge 'abc'",
        0x260049},
       {"no GRF", with({"-grf", "<none>"}), "missing wcs_filename for radec", 0x450040},
-      {"a GRF table without NAXIS2", with({"-grf", "no_naxis2.tbl"}), "couldn't read  NAXIS2 in no_naxis2.tbl",
-       0x480047},
+      {"a GRF table without NAXIS2", with({"-grf", "no_naxis2.tbl"}),
+       "couldn't read  NAXIS2 in no_naxis2.tbl", 0x480047},
       {"a GRF named .FITS", with({"-grf", "grf.FITS"}), "unrecognized file type for GRF file",
        0x450047},
       {"an unreadable frame header", with({"-i", "unreadable.lst"}),
        "error reading fitsheader text.fits", 0x450047},
-      {"a frame without a WCS", with({"-i", "no_wcs.lst"}),
-       "error initializing wcsin no_wcs.fits", 0x450047},
+      {"a frame without a WCS", with({"-i", "no_wcs.lst"}), "error initializing wcsin no_wcs.fits",
+       0x450047},
       {"a frame whose set-up fails", with({"-i", "singular.lst"}),
        "error initializing wcsin singular.fits", 0x450047},
       {"a ZEA frame", with({"-i", "zea.lst"}), "only TNX, TAN and SIN are implemented", 0x45005C},

@@ -16,8 +16,8 @@ namespace {
 struct Dither {
   double dx, dy, rotation_deg;
 };
-constexpr Dither kDithers[] = {{0, 0, 0},       {150, 20, 5},    {-140, 60, -8},
-                               {40, -160, 12},  {-90, -120, 30}, {120, 150, -20}};
+constexpr Dither kDithers[] = {{0, 0, 0},      {150, 20, 5},    {-140, 60, -8},
+                               {40, -160, 12}, {-90, -120, 30}, {120, 150, -20}};
 
 // Enough digits to give back the float the table cell was made from.
 void format_value(char* buffer, size_t size, float value) {
@@ -119,7 +119,8 @@ std::vector<int> expected_frames(const std::vector<FrameDescription>& frames,
       continue;
     }
     const double ix = std::floor(u - 0.5), iy = std::floor(v - 0.5);
-    if (ix >= edge && ix <= frames[k].nx - 1 - edge && iy >= edge && iy <= frames[k].ny - 1 - edge) {
+    if (ix >= edge && ix <= frames[k].nx - 1 - edge && iy >= edge &&
+        iy <= frames[k].ny - 1 - edge) {
       in.push_back(static_cast<int>(k + 1));
     }
   }
@@ -127,8 +128,8 @@ std::vector<int> expected_frames(const std::vector<FrameDescription>& frames,
 }
 
 std::string map_row(int detection, int tile, const std::vector<int>& frames) {
-  std::string row = std::to_string(detection) + "," + std::to_string(tile) + "," +
-                    std::to_string(frames.size());
+  std::string row =
+      std::to_string(detection) + "," + std::to_string(tile) + "," + std::to_string(frames.size());
   for (int k : frames) row += "," + std::to_string(k);
   return row + "\n";
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace tilelink_test {
 

@@ -58,21 +58,30 @@ TEST_F(TilelinkMap, LayoutOfBothTableKinds) {
     std::string rows_text;
   };
   const std::vector<Case> cases = {
-      {"srcid and tileid", "aaaanaaana", true, {{17, 3, cx, cy}, {18, 3, 100.0f, 100.0f}}, true,
-       false, "17,3,2,5,9\n18,3,0\n"},
+      {"srcid and tileid",
+       "aaaanaaana",
+       true,
+       {{17, 3, cx, cy}, {18, 3, 100.0f, 100.0f}},
+       true,
+       false,
+       "17,3,2,5,9\n18,3,0\n"},
       {"no tileid column", "aaaanaaana", true, {{17, 3, cx, cy}}, false, false, "17,1,2,5,9\n"},
       {"an empty table", "aaaanaaana", true, {}, true, false, ""},
-      {"a user list", "aaaanaaana", true, {{0, 0, cx, cy}, {0, 0, 100.0f, 100.0f}, {0, 0, cx, cy}},
-       true, true, "1,1,2,5,9\n2,1,0\n3,1,2,5,9\n"},
-      {"a list without its last newline", "aan", false, {{5, 2, cx, cy}}, true, false,
-       "5,2,1,3\n"},
+      {"a user list",
+       "aaaanaaana",
+       true,
+       {{0, 0, cx, cy}, {0, 0, 100.0f, 100.0f}, {0, 0, cx, cy}},
+       true,
+       true,
+       "1,1,2,5,9\n2,1,0\n3,1,2,5,9\n"},
+      {"a list without its last newline", "aan", false, {{5, 2, cx, cy}}, true, false, "5,2,1,3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_near_away(dir, grf, "images.lst", c.pattern, c.final_newline);
-    std::vector<std::string> args = {"-i", "images.lst", "-id", "detections.tbl", "-odetmap",
-                                     "map.txt", "-grf", "grf.tbl"};
+    std::vector<std::string> args = {"-i",       "images.lst", "-id",  "detections.tbl",
+                                     "-odetmap", "map.txt",    "-grf", "grf.tbl"};
     if (c.user_list) {
       std::vector<std::pair<float, float>> points;
       for (const Detection& d : c.rows) points.push_back({d.x, d.y});
@@ -93,11 +102,12 @@ TEST_F(TilelinkMap, LayoutOfBothTableKinds) {
 TEST_F(TilelinkMap, ADetectionInThreeHundredFramesIsReadBackByStarfit) {
   const Grf grf;
   TempDir dir;
-  write_near_away(dir, grf, "images.lst", std::string(150, 'n') + "a" + std::string(149, 'n') + "n");
+  write_near_away(dir, grf, "images.lst",
+                  std::string(150, 'n') + "a" + std::string(149, 'n') + "n");
   const float cx = static_cast<float>(grf.crpix1), cy = static_cast<float>(grf.crpix2);
   write_detections(dir, "detections.tbl", {{1, 4, cx, cy}, {2, 4, 100.0f, 100.0f}, {3, 5, cx, cy}});
-  const auto r = run_tilelink(dir, {"-i", "images.lst", "-id", "detections.tbl", "-odetmap",
-                                    "map.txt", "-grf", "grf.tbl"});
+  const auto r = run_tilelink(
+      dir, {"-i", "images.lst", "-id", "detections.tbl", "-odetmap", "map.txt", "-grf", "grf.tbl"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   std::vector<int> frames;
   for (int k = 1; k <= 301; ++k) {

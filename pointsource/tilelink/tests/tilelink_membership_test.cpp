@@ -28,8 +28,8 @@ std::vector<Detection> membership_detections(const std::vector<FrameDescription>
   auto add = [&](const FrameDescription& f, double fx, double fy) {
     double x = 0.0, y = 0.0;
     frame_to_grf(f, grf, fx, fy, &x, &y);
-    rows.push_back({static_cast<int>(rows.size()) + 101, 2, static_cast<float>(x),
-                    static_cast<float>(y)});
+    rows.push_back(
+        {static_cast<int>(rows.size()) + 101, 2, static_cast<float>(x), static_cast<float>(y)});
   };
   for (size_t k = 0; k + 1 < frames.size(); ++k) add(frames[k], 128.0, 128.0);
   const FrameDescription& first = frames[0];
@@ -89,16 +89,15 @@ TEST_F(TilelinkMembership, RowsMatchTheFramesComputedFromFirstPrinciples) {
   for (int edge : {0, 5}) {
     SCOPED_TRACE("N_Edge " + std::to_string(edge));
     const auto r = run_tilelink(dir, {"-i", "images.lst", "-id", "detections.tbl", "-odetmap",
-                                      "map.txt", "-grf", "grf.tbl", "-edge",
-                                      std::to_string(edge)});
+                                      "map.txt", "-grf", "grf.tbl", "-edge", std::to_string(edge)});
     ASSERT_EQ(r.exit_status, 0) << r.output;
     const std::vector<std::string> rows = map_rows(file_text(dir.file("map.txt")));
     EXPECT_EQ(rows, expected_rows(edge));
     EXPECT_EQ(r.output.find("status="), std::string::npos) << r.output;
   }
   // The far frame is named only under -v, one status line a detection.
-  const auto verbose = run_tilelink(dir, {"-i", "images.lst", "-id", "detections.tbl",
-                                          "-odetmap", "map.txt", "-grf", "grf.tbl", "-v"});
+  const auto verbose = run_tilelink(dir, {"-i", "images.lst", "-id", "detections.tbl", "-odetmap",
+                                          "map.txt", "-grf", "grf.tbl", "-v"});
   ASSERT_EQ(verbose.exit_status, 0) << verbose.output;
   size_t lines = 0;
   for (size_t at = verbose.output.find("status=2: "); at != std::string::npos;
@@ -111,9 +110,7 @@ TEST_F(TilelinkMembership, RowsMatchTheFramesComputedFromFirstPrinciples) {
   // takes 5 and 250; one detection is in no frame; the far frame (7)
   // holds none.
   const auto plain = expected_lists(0), margin = expected_lists(5);
-  auto has_first = [](const std::vector<int>& list) {
-    return !list.empty() && list.front() == 1;
-  };
+  auto has_first = [](const std::vector<int>& list) { return !list.empty() && list.front() == 1; };
   const size_t edges = frames.size() - 1;
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(has_first(plain[edges + i]), i / 2 % 2 == 0) << i;
   for (size_t i = 0; i < 8; ++i) {
@@ -144,9 +141,8 @@ TEST_F(TilelinkBoxPretest, GivesTheAnswersOfTheFullTest) {
     pixcore_test::Argv argv({"tilelink", "-edge", edge, "-grf", dir.file("grf.tbl")});
     pixcore::object::Argc = argv.argc();
     pixcore::object::Argv = argv.argv();
-    tilelink::TwoPlane_Transformation transform(tilelink::kEdge, tilelink::kRefined,
-                                                tilelink::kUserInput,
-                                                static_cast<int>(frames.size()));
+    tilelink::TwoPlane_Transformation transform(
+        tilelink::kEdge, tilelink::kRefined, tilelink::kUserInput, static_cast<int>(frames.size()));
     transform.Parse();
     transform.InitializeGRF(tilelink::kGrf);
     for (size_t k = 0; k < frames.size(); ++k) {
@@ -168,7 +164,8 @@ TEST_F(TilelinkBoxPretest, GivesTheAnswersOfTheFullTest) {
         transform.set_box_pretest(true);
         const int with_box = transform.AcceptImage(p.first, p.second, k);
         transform.set_box_pretest(false);
-        ASSERT_EQ(with_box, transform.AcceptImage(p.first, p.second, k)) << p.first << " " << p.second;
+        ASSERT_EQ(with_box, transform.AcceptImage(p.first, p.second, k))
+            << p.first << " " << p.second;
         accepted += with_box;
       }
     }

@@ -14,7 +14,6 @@ using skyweave::synth::TempDir;
 
 namespace {
 
-
 FrameDescription grid_of(long nx, long ny, double ra, double dec) {
   FrameDescription g;
   g.nx = nx;
@@ -89,8 +88,8 @@ TEST(TwinGeom, MaskWithoutWcsUsesThePointingImage) {
   frame.dec = 2.0;
   skyweave::synth::write_frame(dir.file("bcd.fits"), frame);
   FrameDescription bare = frame;
-  bare.omit_keywords = {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1", "CRPIX2",
-                        "CD1_1",  "CD1_2",  "CD2_1",  "CD2_2"};
+  bare.omit_keywords = {"CTYPE1", "CTYPE2", "CRVAL1", "CRVAL2", "CRPIX1",
+                        "CRPIX2", "CD1_1",  "CD1_2",  "CD2_1",  "CD2_2"};
   skyweave::synth::write_frame(dir.file("mask.fits"), bare);
   const FrameDescription grid = grid_of(100, 100, 150.0, 2.0);
   const Geom own = geom(Twin::kTesswarpflag, dir.file("bcd.fits"), "", grid);

@@ -35,10 +35,10 @@ struct UpdateRun {
 };
 
 UpdateRun run_update(Twin twin, const TempDir& dir, const GrfLines& lines, const TwinGrid& grid,
-               int verbose = 0) {
+                     int verbose = 0) {
   TwinFiles files{};
-  const std::string in =
-      skyweave::synth::write_tarn_table(dir, "grid.tbl", skyweave::synth::tarn_keyword_table(lines));
+  const std::string in = skyweave::synth::write_tarn_table(
+      dir, "grid.tbl", skyweave::synth::tarn_keyword_table(lines));
   const std::string out = dir.file(twin == Twin::kTesscast ? "cast.tbl" : "flag.tbl");
   std::snprintf(files.grf_in, kTwinName, "%s", in.c_str());
   std::snprintf(files.grf_out, kTwinName, "%s", out.c_str());
@@ -61,8 +61,8 @@ const Twin kBoth[] = {Twin::kTesscast, Twin::kTesswarpflag};
 struct RescaleCase {
   const char* what;
   float psize1, psize2, ratio1;
-  int naxis1, naxis2;    // expected; 0: refused with 0x4001A
-  double cdelt1, crpix1; // expected axis 1
+  int naxis1, naxis2;     // expected; 0: refused with 0x4001A
+  double cdelt1, crpix1;  // expected axis 1
 };
 
 TEST(TwinGrfUpdate, RescaleCasesForBothModules) {
@@ -70,8 +70,8 @@ TEST(TwinGrfUpdate, RescaleCasesForBothModules) {
       {"ratio 3", 0.0f, 0.0f, 3.0f, 300, 80, -0.0001, 150.5},
       {"ratio wins over pixel size", -0.0006f, 0.0f, 3.0f, 300, 80, -0.0001, 150.5},
       // The pixel size is single precision, widened for the arithmetic.
-      {"pixel size alone keeps axis 2", -0.0006f, 0.0f, 1.0f, 50, 80,
-       static_cast<double>(-0.0006f), 50.0 * -0.0003 / static_cast<double>(-0.0006f) + 0.5},
+      {"pixel size alone keeps axis 2", -0.0006f, 0.0f, 1.0f, 50, 80, static_cast<double>(-0.0006f),
+       50.0 * -0.0003 / static_cast<double>(-0.0006f) + 0.5},
       {"huge pixel size", -1.0f, 0.0f, 1.0f, 0, 0, 0.0, 0.0},
       {"pixel size of the other sign", 0.0003f, 0.0f, 1.0f, 0, 0, 0.0, 0.0},
       {"other sign on axis 2", 0.0f, -0.0003f, 1.0f, 0, 0, 0.0, 0.0},
@@ -133,9 +133,10 @@ TEST(TwinGrfUpdate, OutputLayoutsWithAndWithoutCtypes) {
   const std::vector<std::string> head = {"\\char comment = Output from Tesswarp",
                                          "\\char Date-Time = <date>"};
   const std::vector<std::string> body = {
-      "\\real  CRVAL1 = 359.987654", "\\real  CRVAL2 = -12.500000", "\\real  CRPIX1 = 150.500000",
-      "\\real  CRPIX2 = 40.500000",  "\\real  CROTA2 = 17.000000",  "\\int   NAXIS1 = 300",
-      "\\int   NAXIS2 = 80",         "\\real  CDELT1 = -0.000100000",
+      "\\real  CRVAL1 = 359.987654",  "\\real  CRVAL2 = -12.500000",
+      "\\real  CRPIX1 = 150.500000",  "\\real  CRPIX2 = 40.500000",
+      "\\real  CROTA2 = 17.000000",   "\\int   NAXIS1 = 300",
+      "\\int   NAXIS2 = 80",          "\\real  CDELT1 = -0.000100000",
       "\\real  CDELT2 =  0.000300000"};
   struct Case {
     Twin twin;
@@ -145,11 +146,17 @@ TEST(TwinGrfUpdate, OutputLayoutsWithAndWithoutCtypes) {
   };
   const std::vector<Case> cases = {
       {Twin::kTesscast, false, "\\char PROJTYPE = 'TAN'", {}},
-      {Twin::kTesscast, true, "\\char PROJTYPE = 'TAN'",
+      {Twin::kTesscast,
+       true,
+       "\\char PROJTYPE = 'TAN'",
        {"\\char CTYPE1 = \"RA---TAN\"", "\\char CTYPE2 = \"DEC--TAN\""}},
-      {Twin::kTesswarpflag, false, "\\char PROJTYPE = TAN",
+      {Twin::kTesswarpflag,
+       false,
+       "\\char PROJTYPE = TAN",
        {"\\char CTYPE1 = \"RA--TAN\"", "\\char CTYPE2 = \"DEC-TAN\""}},
-      {Twin::kTesswarpflag, true, "\\char PROJTYPE = TAN",
+      {Twin::kTesswarpflag,
+       true,
+       "\\char PROJTYPE = TAN",
        {"\\char CTYPE1 = \"RA---TAN\"", "\\char CTYPE2 = \"DEC--TAN\""}},
   };
   for (const Case& c : cases) {

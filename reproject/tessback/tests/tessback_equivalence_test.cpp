@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -71,15 +71,14 @@ Frame make_frame(float background = 100.0f) {
 }
 
 bool same_bits(double a, double b) {
-  return (std::isnan(a) && std::isnan(b)) ||
-         static_cast<float>(a) == static_cast<float>(b);
+  return (std::isnan(a) && std::isnan(b)) || static_cast<float>(a) == static_cast<float>(b);
 }
 
 bool within_step(double got, double want) {
   if (std::isnan(got) || std::isnan(want)) return std::isnan(got) && std::isnan(want);
   const float w = static_cast<float>(want);
-  const float step = std::nextafter(std::fabs(w), std::numeric_limits<float>::infinity()) -
-                     std::fabs(w);
+  const float step =
+      std::nextafter(std::fabs(w), std::numeric_limits<float>::infinity()) - std::fabs(w);
   return std::fabs(got - want) <= step;
 }
 
@@ -116,8 +115,9 @@ Frame regrid_twice_and_repair(const TempDir& d, float background,
   write_list_file(d.file("regrid.lst"), {"one_a.fits"});
   write_list_file(d.file("runcs.lst"), {"one_unc_ua.fits"});
   write_list_file(d.file("covs.lst"), {"one_a_cov.fits"});
-  run_ok(d, "tessback", {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "covs.lst", "-ri",
-                         "masks.lst", "-rm", "1", "-ud", "uncs.lst", "-ui", "runcs.lst"});
+  run_ok(d, "tessback",
+         {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "covs.lst", "-ri", "masks.lst", "-rm",
+          "1", "-ud", "uncs.lst", "-ui", "runcs.lst"});
   return f;
 }
 

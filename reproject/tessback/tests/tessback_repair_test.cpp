@@ -4,22 +4,22 @@
 // frame's keywords; and the outputs' names and headers.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -46,15 +46,15 @@ struct FrameSet {
   double shift = 0.0;
   std::vector<std::string> regridded_cards = {fits_card("INT_MTHD", 1)};
   long coverage_nx = kN;
-  long gain_nx = 0;              // a gain image of this width (0: none)
-  int regridded_bitpix = -32;    // 16: an unsigned 16-bit regridded frame of kValue
-  bool reject = true;            // the hit carries the rejection bit
+  long gain_nx = 0;                 // a gain image of this width (0: none)
+  int regridded_bitpix = -32;       // 16: an unsigned 16-bit regridded frame of kValue
+  bool reject = true;               // the hit carries the rejection bit
   std::vector<int> rejected_blank;  // further input pixels (x on row 3) blank and rejected
-  float value = kValue;          // the input's and regridded frame's value off the hit
-  int hit_x = 3;                 // the hit's column (row 3)
+  float value = kValue;             // the input's and regridded frame's value off the hit
+  int hit_x = 3;                    // the hit's column (row 3)
   std::vector<std::pair<std::size_t, float>> regridded_values;  // set after the rest
-  bool uncertainties = false;    // uncertainty images of 1 (u<image>, u<regridded>)
-  bool nan_unc_hit = false;      // the hit's input uncertainty blank
+  bool uncertainties = false;  // uncertainty images of 1 (u<image>, u<regridded>)
+  bool nan_unc_hit = false;    // the hit's input uncertainty blank
 };
 
 void write_files(const TempDir& d, const FrameSet& s, const std::string& image,
@@ -73,8 +73,8 @@ void write_files(const TempDir& d, const FrameSet& s, const std::string& image,
   }
   write_float_image(d.file(image), input, pixels);
   write_float_image(d.file(rmask), input, mask);
-  FrameDescription out = skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kN, kN), 0,
-                                                          0, kN, kN);
+  FrameDescription out =
+      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kN, kN), 0, 0, kN, kN);
   for (const std::string& c : s.regridded_cards) out.extra_cards.push_back(c);
   if (s.regridded_bitpix == 16) {
     FrameDescription integer = out;
@@ -115,8 +115,8 @@ void write_set(const TempDir& d, const FrameSet& s) {
 }
 
 ProgramResult run(const TempDir& d, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "cov.lst",
-                                   "-ri", "rmask.lst", "-rm", "1"};
+  std::vector<std::string> args = {"-id",     "images.lst", "-ii",       "regrid.lst", "-ci",
+                                   "cov.lst", "-ri",        "rmask.lst", "-rm",        "1"};
   args.insert(args.end(), extra.begin(), extra.end());
   return run_program("tessback", args, d.path(), 20);
 }
@@ -157,8 +157,12 @@ TEST(TessbackRepair, RejectedHitLeavesOnlyThePixelsItTouched) {
   };
   const Case cases[] = {
       {"same grid: the pixel under the hit is left without input", 0.0, {}, {3}, NAN, 0.0},
-      {"half a pixel off: each half-covered pixel keeps the valid half", 0.5, {}, {2, 3},
-       kValue, 0.5},
+      {"half a pixel off: each half-covered pixel keeps the valid half",
+       0.5,
+       {},
+       {2, 3},
+       kValue,
+       0.5},
       {"half off, the other halves blank and rejected", 0.5, {2, 4}, {2, 3}, NAN, 0.0},
   };
   for (const Case& c : cases) {
@@ -175,8 +179,8 @@ TEST(TessbackRepair, RejectedHitLeavesOnlyThePixelsItTouched) {
     for (int j = 0; j < kN; ++j) {
       for (int i = 0; i < kN; ++i) {
         const std::size_t k = at(i, j);
-        const bool changed = j == 3 && std::find(c.columns.begin(), c.columns.end(), i) !=
-                                           c.columns.end();
+        const bool changed =
+            j == 3 && std::find(c.columns.begin(), c.columns.end(), i) != c.columns.end();
         if (!changed) {
           EXPECT_EQ(image.pixels[k], regridded.pixels[k]) << i << " " << j;
           EXPECT_EQ(cov.pixels[k], 1.0) << i << " " << j;
@@ -203,8 +207,8 @@ TEST(TessbackRepair, DrizzleAndCubicCases) {
     const char* what;
     FrameSet set;
     std::vector<std::string> extra;
-    int i, j;            // the regridded pixel looked at
-    double image, cov;   // NaN image: blank
+    int i, j;           // the regridded pixel looked at
+    double image, cov;  // NaN image: blank
   };
   auto drizzle = [](double shift) {
     FrameSet f;
@@ -231,21 +235,27 @@ TEST(TessbackRepair, DrizzleAndCubicCases) {
   {
     FrameSet f = drizzle(0.0);
     f.uncertainties = f.nan_unc_hit = true;
-    cases.push_back({"drizzle: a hit with a blank uncertainty stays", f,
-                     {"-ud", "uncs.lst", "-ui", "runcs.lst"}, 3, 3, kHit, 1.0});
+    cases.push_back({"drizzle: a hit with a blank uncertainty stays",
+                     f,
+                     {"-ud", "uncs.lst", "-ui", "runcs.lst"},
+                     3,
+                     3,
+                     kHit,
+                     1.0});
   }
   cases.push_back({"cubic: a rejected nearest sample", cubic(0.0, 5), {}, 3, 3, NAN, 0.0});
-  cases.push_back({"cubic: a rejected outer sample, MAXBADPX 0", cubic(0.3, 0), {}, 1, 3, NAN, 0.0});
-  cases.push_back({"cubic: a rejected outer sample, MAXBADPX 1", cubic(0.3, 1), {}, 1, 3, kValue,
-                   1.0 - k17});
+  cases.push_back(
+      {"cubic: a rejected outer sample, MAXBADPX 0", cubic(0.3, 0), {}, 1, 3, NAN, 0.0});
+  cases.push_back(
+      {"cubic: a rejected outer sample, MAXBADPX 1", cubic(0.3, 1), {}, 1, 3, kValue, 1.0 - k17});
   {
     // On a pixel centre the row ends at the third column: the rejected
     // pixel behind it is no sample, and the regridded value stays.
     FrameSet f = cubic(0.0, 0);
     f.hit_x = 2;
     f.regridded_values = {{at(3, 3), 7.0f}};
-    cases.push_back({"cubic: the fourth column of a centred point is not visited", f, {}, 3, 3, 7.0,
-                     1.0});
+    cases.push_back(
+        {"cubic: the fourth column of a centred point is not visited", f, {}, 3, 3, 7.0, 1.0});
   }
   {
     FrameSet f = cubic(0.0, 0);
@@ -287,8 +297,7 @@ TEST(TessbackRepair, RegriddedFrameKeywordsDecideWhetherItCanBeRepaired) {
       {"method 6", {fits_card("INT_MTHD", 6)}, 0x13001A},
       {"FINERES 2", {fits_card("INT_MTHD", 1), fits_card("FINERES", 2)}, 0x13001A},
       {"FINERES 0", {fits_card("INT_MTHD", 1), fits_card("FINERES", 0)}, 0},
-      {"method 4 without MAXBADPX", {fits_card("INT_MTHD", 4), fits_card("ALPHA", -0.5)},
-       0x130006},
+      {"method 4 without MAXBADPX", {fits_card("INT_MTHD", 4), fits_card("ALPHA", -0.5)}, 0x130006},
       {"method 2 without DRIZ_FAC", {fits_card("INT_MTHD", 2)}, 0x130006},
       {"no INT_MTHD", {}, 0x130006},
       {"REST_RA without REST_DEC", {fits_card("INT_MTHD", 1), fits_card("REST_RA", 150.0)}, 0},
@@ -311,8 +320,8 @@ TEST(TessbackRepair, RefinedWithoutRefinedKeywordsUsesTheHeadersPointing) {
   write_set(d, s);
   // REFINED is 0 in the fixture's regridded frame; make it 1.
   s.regridded_cards.push_back(fits_card("REFINED", 1));
-  FrameDescription out = skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kN, kN), 0,
-                                                          0, kN, kN);
+  FrameDescription out =
+      skyweave::synth::regridded_frame(skyweave::synth::grf_grid(kN, kN), 0, 0, kN, kN);
   out.omit_keywords = {"REFINED"};
   for (const std::string& c : s.regridded_cards) out.extra_cards.push_back(c);
   std::vector<float> regridded(kN * kN, kValue);
@@ -358,7 +367,8 @@ TEST(TessbackRepair, IntegerRegriddedFrameGivesFloatOutputs) {
   const ProgramResult r = run(d);
   expect_code(r, 0);
   EXPECT_NE(r.output.find("Warning: Bitpix = 16, Input Fits data is not floating point\n"),
-            std::string::npos) << r.output;
+            std::string::npos)
+      << r.output;
   const auto image = read_fits_image(d.file("reinterp_a.fits"));
   EXPECT_EQ(image.bitpix, -32);
   for (const char* key : {"BZERO", "BSCALE", "BLANK", "NAXIS3"}) {
@@ -417,8 +427,9 @@ TEST(TessbackRepair, FailedWriteKeepsTheOlderOutput) {
   skyweave::testing::ProgramLimits limits;
   limits.file_size = 4000;  // less than one header and one data block
   const auto r = skyweave::testing::run_program_limited(
-      "tessback", {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "cov.lst", "-ri",
-                   "rmask.lst", "-rm", "1"}, d.path(), limits);
+      "tessback",
+      {"-id", "images.lst", "-ii", "regrid.lst", "-ci", "cov.lst", "-ri", "rmask.lst", "-rm", "1"},
+      d.path(), limits);
   expect_code(r, 0x1F0002);
   EXPECT_NE(r.output.find("Output: Error in writing data for"), std::string::npos) << r.output;
   std::ifstream older(d.file("reinterp_a.fits"));

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "reproject/tessback/tessback.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/regridded_frames.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ using skyweave::synth::FrameDescription;
 using skyweave::synth::grf_grid;
 using skyweave::synth::NamelistItems;
 using skyweave::synth::pipeline_namelist;
+using skyweave::synth::regridded_frame;
 using skyweave::synth::TarnColumnSpec;
 using skyweave::synth::TarnRow;
 using skyweave::synth::TarnTableSpec;
 using skyweave::synth::TempDir;
-using skyweave::synth::regridded_frame;
 using skyweave::synth::write_float_image;
 using skyweave::synth::write_frame;
 using skyweave::synth::write_list_file;
@@ -63,8 +63,7 @@ const std::string kUsage =
     "-fd\tdmask fatal bit template\n"
     "-fp\tpmask fatal bit template\n"
     "-v\tputs the code in verbose mode\n\n";
-const std::string kIncomplete =
-    "Error in command line arguments; required input not complete.\n\n";
+const std::string kIncomplete = "Error in command line arguments; required input not complete.\n\n";
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -125,8 +124,8 @@ struct Fixture {
   const TempDir& dir;
 };
 
-const std::vector<std::string> kBase = {"-id", "images.lst", "-ii", "regrid.lst", "-ci",
-                                        "cov.lst", "-ri", "rmask.lst", "-rm", "1"};
+const std::vector<std::string> kBase = {"-id",     "images.lst", "-ii",       "regrid.lst", "-ci",
+                                        "cov.lst", "-ri",        "rmask.lst", "-rm",        "1"};
 
 std::vector<std::string> with(std::vector<std::string> extra,
                               std::vector<std::string> base = kBase) {
@@ -143,13 +142,14 @@ TarnTableSpec geometry(const std::vector<std::string>& keyword_lines,
                        const std::vector<std::vector<std::string>>& rows) {
   TarnTableSpec t;
   t.keyword_lines = keyword_lines;
-  for (const std::string& n : names) t.columns.push_back(TarnColumnSpec(n, 0, n == "filename" ? "char" : "int"));
+  for (const std::string& n : names)
+    t.columns.push_back(TarnColumnSpec(n, 0, n == "filename" ? "char" : "int"));
   for (const auto& r : rows) t.rows.push_back(TarnRow(r));
   return t;
 }
 
-const std::vector<std::string> kColumns = {"image_id", "ImageX", "ImageY",
-                                           "OffsetX", "OffsetY", "filename"};
+const std::vector<std::string> kColumns = {"image_id", "ImageX",  "ImageY",
+                                           "OffsetX",  "OffsetY", "filename"};
 
 std::vector<std::string> row(int id, const std::string& name) {
   return {std::to_string(id), "10", "12", "3", "4", name};
@@ -159,37 +159,49 @@ struct RunRow {
   const char* what;
   std::function<void(const TempDir&)> make;  // beyond the fixture
   std::vector<std::string> args;
-  int code;                                  // status code before the exit step
+  int code;  // status code before the exit step
   std::vector<std::string> shown = {};
   std::vector<std::string> not_shown = {};
 };
 
 std::string decoded(int code, const char* mtext, const char* ftext) {
   char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "tessback Error Message      0x%04x: %s.\ntessback Error in Function  0x%04x: %s.\n",
-                code & 0xFFFF, mtext, (code >> 16) & 0xFFFF, ftext);
+  std::snprintf(
+      buf, sizeof buf,
+      "tessback Error Message      0x%04x: %s.\ntessback Error in Function  0x%04x: %s.\n",
+      code & 0xFFFF, mtext, (code >> 16) & 0xFFFF, ftext);
   return buf;
 }
 
 const char* message_name(int code) {
   switch (code & 0xFFFF) {
-    case 0x04: return "UNMATCHED NUMBER OF FILES";
-    case 0x11: return "FOPEN_FAILED";
-    case 0x12: return "COULDNOTREAD";
-    case 0x14: return "REQ_ARGS_INCOMP";
-    case 0x18: return "CL_ARGS_INCRT";
-    case 0x1E: return "MISSING_COLUMN in input GRFS ";
-    default: return "?";
+    case 0x04:
+      return "UNMATCHED NUMBER OF FILES";
+    case 0x11:
+      return "FOPEN_FAILED";
+    case 0x12:
+      return "COULDNOTREAD";
+    case 0x14:
+      return "REQ_ARGS_INCOMP";
+    case 0x18:
+      return "CL_ARGS_INCRT";
+    case 0x1E:
+      return "MISSING_COLUMN in input GRFS ";
+    default:
+      return "?";
   }
 }
 
 const char* function_name(int code) {
   switch (code >> 16) {
-    case 0x06: return "GET_FLIST";
-    case 0x1C: return "NAMELIST";
-    case 0x20: return "PARSE_ARGS";
-    default: return "Unknown function.";
+    case 0x06:
+      return "GET_FLIST";
+    case 0x1C:
+      return "NAMELIST";
+    case 0x20:
+      return "PARSE_ARGS";
+    default:
+      return "Unknown function.";
   }
 }
 
@@ -201,116 +213,196 @@ std::vector<RunRow> run_rows() {
   const std::string long300(300, 'x');
   return {
       {"a complete set-up", nullptr, kBase, 0},
-      {"one uncertainty list alone", [](const TempDir& d) {
+      {"one uncertainty list alone",
+       [](const TempDir& d) {
          write_list_file(d.file("unc.lst"), {"ua.fits", "ub.fits"});
-       }, with({"-ud", "unc.lst"}), 0x200014, {kIncomplete + kUsage}},
+       },
+       with({"-ud", "unc.lst"}),
+       0x200014,
+       {kIncomplete + kUsage}},
       {"the other uncertainty list alone", nullptr, with({"-ui", "unc.lst"}), 0x200014},
-      {"both uncertainty lists", [](const TempDir& d) {
+      {"both uncertainty lists",
+       [](const TempDir& d) {
          write_list_file(d.file("unc.lst"), {"ua.fits", "ub.fits"});
-       }, with({"-ud", "unc.lst", "-ui", "unc.lst"}), 0},
+       },
+       with({"-ud", "unc.lst", "-ui", "unc.lst"}), 0},
       {"no rejection template", nullptr, without_rm(), 0x200014},
       {"-rm 0 is a rejection template", nullptr, with({"-rm", "0"}, without_rm()), 0},
-      {"RMASK_FATAL in the namelist is one too", [](const TempDir& d) {
+      {"RMASK_FATAL in the namelist is one too",
+       [](const TempDir& d) {
          namelist(d, {{"RMASK_FATAL", "0"}});
-       }, with({"-n", "nl.txt"}, without_rm()), 0},
-      {"a namelist without the section", [](const TempDir& d) {
+       },
+       with({"-n", "nl.txt"}, without_rm()), 0},
+      {"a namelist without the section",
+       [](const TempDir& d) {
          write_text_file(d.file("nl.txt"), "&TESSSUMIN\n RMASK_FATAL = 1,\n&end\n");
-       }, with({"-n", "nl.txt"}), 0x1C0012},
-      {"a namelist without any &", [](const TempDir& d) {
+       },
+       with({"-n", "nl.txt"}), 0x1C0012},
+      {"a namelist without any &",
+       [](const TempDir& d) {
          write_text_file(d.file("nl.txt"), "TESSBACKIN\n RMASK_FATAL = 1,\n");
-       }, with({"-n", "nl.txt"}), 0x1C0012},
-      {"a namelist value longer than its slot", [long300](const TempDir& d) {
+       },
+       with({"-n", "nl.txt"}), 0x1C0012},
+      {"a namelist value longer than its slot",
+       [long300](const TempDir& d) {
          namelist(d, {{"IMAGE_OUT_PRE", long300}});
-       }, with({"-n", "nl.txt"}), 0x1C0012},
-      {"options win over the namelist", [](const TempDir& d) {
-         namelist(d, {{"COVG_MAPS_FNAMES_IN", "cov3.lst"}, {"IMAGE_OUT_PRE", "fromnl"},
+       },
+       with({"-n", "nl.txt"}), 0x1C0012},
+      {"options win over the namelist",
+       [](const TempDir& d) {
+         namelist(d, {{"COVG_MAPS_FNAMES_IN", "cov3.lst"},
+                      {"IMAGE_OUT_PRE", "fromnl"},
                       {"COVG_OUT_SUFFIX", "nlcov"}});
-       }, with({"-n", "nl.txt", "-ci", "cov.lst", "-o", "opt", "-co", "oc", "-v"}), 0,
+       },
+       with({"-n", "nl.txt", "-ci", "cov.lst", "-o", "opt", "-co", "oc", "-v"}),
+       0,
        {"tessback_parse_args: Input Coverage Maps List = \tcov.lst\n",
         "tessback_parse_args: Output Image Prefix, length = \topt 3\n",
         "tessback_parse_args: Output Coverage Suffix = \toc\n",
         "tessback_exit: Memory Deallocated.\n"},
        {"fromnl", "nlcov", "cov3.lst"}},
-      {"-v twice leaves the namelist's verbose on", [](const TempDir& d) {
+      {"-v twice leaves the namelist's verbose on",
+       [](const TempDir& d) {
          namelist(d, {{"verbose", "1"}});
-       }, with({"-n", "nl.txt", "-v", "-v"}), 0,
+       },
+       with({"-n", "nl.txt", "-v", "-v"}),
+       0,
        {"tessback_parse_namelist: Namelist File = \tnl.txt\n",
         "tessback_error_handler: Exception Handler finished.\n"}},
-      {"-v twice leaves verbose off", nullptr, with({"-v", "-vx"}), 0, {},
+      {"-v twice leaves verbose off",
+       nullptr,
+       with({"-v", "-vx"}),
+       0,
+       {},
        {"tessback_parse_args:", "Memory Deallocated"}},
-      {"a coverage list of three names for two frames", nullptr, with({"-ci", "cov3.lst"}),
-       0x60004, {"Num of files in the file cov3.lst does not match with with number of images\n"}},
-      {"a missing list", nullptr, with({"-ri", "nothere.lst"}), 0x60011,
+      {"a coverage list of three names for two frames",
+       nullptr,
+       with({"-ci", "cov3.lst"}),
+       0x60004,
+       {"Num of files in the file cov3.lst does not match with with number of images\n"}},
+      {"a missing list",
+       nullptr,
+       with({"-ri", "nothere.lst"}),
+       0x60011,
        {" get_list : cannot open file: nothere.lst\n"}},
-      {"a missing regridded-frame table", nullptr, with({"-ii", "nothere.tbl"}), 0x60011,
+      {"a missing regridded-frame table",
+       nullptr,
+       with({"-ii", "nothere.tbl"}),
+       0x60011,
        {" get_list : cannot open file: nothere.tbl\n"}},
-      {"a folder is no list", [](const TempDir& d) {
-         std::filesystem::create_directory(d.file("dir.lst"));
-       }, with({"-ci", "dir.lst"}), 0x60012},
-      {"a folder named as a geometry table", [](const TempDir& d) {
-         std::filesystem::create_directory(d.file("frames.tbl"));
-       }, with({"-ii", "frames.tbl"}), 0x60012, {" get_list : cannot read file: frames.tbl\n"}},
-      {"a pipe named as a geometry table is not waited on", [](const TempDir& d) {
-         ASSERT_EQ(mkfifo(d.file("frames.tbl").c_str(), 0600), 0);
-       }, with({"-ii", "frames.tbl"}), 0x60012},
-      {"a list line of 300 characters", [long300](const TempDir& d) {
+      {"a folder is no list",
+       [](const TempDir& d) { std::filesystem::create_directory(d.file("dir.lst")); },
+       with({"-ci", "dir.lst"}), 0x60012},
+      {"a folder named as a geometry table",
+       [](const TempDir& d) { std::filesystem::create_directory(d.file("frames.tbl")); },
+       with({"-ii", "frames.tbl"}),
+       0x60012,
+       {" get_list : cannot read file: frames.tbl\n"}},
+      {"a pipe named as a geometry table is not waited on",
+       [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("frames.tbl").c_str(), 0600), 0); },
+       with({"-ii", "frames.tbl"}), 0x60012},
+      {"a list line of 300 characters",
+       [long300](const TempDir& d) {
          write_list_file(d.file("long.lst"), {"a.fits", long300});
-       }, with({"-ci", "long.lst"}), 0x60012,
+       },
+       with({"-ci", "long.lst"}),
+       0x60012,
        {"get_flist: line 2 of list long.lst is longer than 255 characters\n"}},
-      {"a last line without a line end is a name", [](const TempDir& d) {
+      {"a last line without a line end is a name",
+       [](const TempDir& d) {
          write_list_file(d.file("images.lst"), {"a.fits", "b.fits"}, false);
-       }, kBase, 0},
-      {"a geometry table without ImageX and filename", [](const TempDir& d) {
-         write_tarn_table(d, "frames.tbl",
-                          geometry({}, {"image_id", "ImageY", "OffsetX", "OffsetY"},
-                                   {{"1", "1", "1", "1"}}));
-       }, with({"-ii", "frames.tbl"}), 0x9001E,
+       },
+       kBase, 0},
+      {"a geometry table without ImageX and filename",
+       [](const TempDir& d) {
+         write_tarn_table(
+             d, "frames.tbl",
+             geometry({}, {"image_id", "ImageY", "OffsetX", "OffsetY"}, {{"1", "1", "1", "1"}}));
+       },
+       with({"-ii", "frames.tbl"}),
+       0x9001E,
        {"Missing Column 'ImageX' in input GEOM file\n",
         "Missing Column 'filename' in input GEOM file\n",
         decoded(0x9001E, "MISSING_COLUMN in input GRFS ", "Unknown function.")}},
-      {"a later list error replaces the geometry table's", [](const TempDir& d) {
+      {"a later list error replaces the geometry table's",
+       [](const TempDir& d) {
          write_tarn_table(d, "frames.tbl", geometry({}, {"image_id"}, {{"1"}}));
-       }, with({"-ii", "frames.tbl", "-ci", "cov3.lst"}), 0x60004,
+       },
+       with({"-ii", "frames.tbl", "-ci", "cov3.lst"}),
+       0x60004,
        {"Missing Column 'OffsetY' in input GEOM file\n"}},
-      {"frames.tbl is a geometry table", [](const TempDir& d) {
-         write_tarn_table(d, "frames.tbl", geometry({}, kColumns, {row(1, "ra.fits"),
-                                                                     row(2, "rb.fits")}));
-       }, with({"-ii", "frames.tbl"}), 0},
-      {"frames.tbl.txt is a list", [](const TempDir& d) {
-         write_tarn_table(d, "frames.tbl.txt", geometry({}, kColumns, {row(1, "ra.fits"),
-                                                                         row(2, "rb.fits")}));
-       }, with({"-ii", "frames.tbl.txt"}), 0x60004,
+      {"frames.tbl is a geometry table",
+       [](const TempDir& d) {
+         write_tarn_table(d, "frames.tbl",
+                          geometry({}, kColumns, {row(1, "ra.fits"), row(2, "rb.fits")}));
+       },
+       with({"-ii", "frames.tbl"}), 0},
+      {"frames.tbl.txt is a list",
+       [](const TempDir& d) {
+         write_tarn_table(d, "frames.tbl.txt",
+                          geometry({}, kColumns, {row(1, "ra.fits"), row(2, "rb.fits")}));
+       },
+       with({"-ii", "frames.tbl.txt"}),
+       0x60004,
        {"Num of files in the file frames.tbl.txt does not match with with number of images\n"}},
-      {"a geometry table without a row for frame 1", [](const TempDir& d) {
+      {"a geometry table without a row for frame 1",
+       [](const TempDir& d) {
          write_tarn_table(d, "frames.tbl", geometry({}, kColumns, {row(2, "rb.fits")}));
-       }, with({"-ii", "frames.tbl"}), 0},
-      {"a geometry table naming frame 1 twice", [](const TempDir& d) {
-         write_tarn_table(d, "frames.tbl", geometry({}, kColumns, {row(1, "ra.fits"),
-                                                                     row(1, "rb.fits")}));
-       }, with({"-ii", "frames.tbl"}), 0x90004,
+       },
+       with({"-ii", "frames.tbl"}), 0},
+      {"a geometry table naming frame 1 twice",
+       [](const TempDir& d) {
+         write_tarn_table(d, "frames.tbl",
+                          geometry({}, kColumns, {row(1, "ra.fits"), row(1, "rb.fits")}));
+       },
+       with({"-ii", "frames.tbl"}),
+       0x90004,
        {"Num of files in the geom file frames.tbl does not match with with number of images\n",
         decoded(0x90004, "UNMATCHED NUMBER OF FILES", "Unknown function.")}},
-      {"a geometry row for a frame beyond the list", [](const TempDir& d) {
+      {"a geometry row for a frame beyond the list",
+       [](const TempDir& d) {
          write_tarn_table(d, "frames.tbl", geometry({}, kColumns, {row(3, "rc.fits")}));
-       }, with({"-ii", "frames.tbl"}), 0x90004},
-      {"a geometry row for frame 0", [](const TempDir& d) {
+       },
+       with({"-ii", "frames.tbl"}), 0x90004},
+      {"a geometry row for frame 0",
+       [](const TempDir& d) {
          write_tarn_table(d, "frames.tbl", geometry({}, kColumns, {row(0, "rc.fits")}));
-       }, with({"-ii", "frames.tbl"}), 0x90004},
-      {"a 300-character prefix", nullptr, with({"-o", long300}), 0x200018,
+       },
+       with({"-ii", "frames.tbl"}), 0x90004},
+      {"a 300-character prefix",
+       nullptr,
+       with({"-o", long300}),
+       0x200018,
        {"parse_args: command line syntax error\n" + kUsage}},
       {"an 80-character coverage suffix", nullptr, with({"-co", std::string(80, 's')}), 0x200018},
       {"a 79-character coverage suffix", nullptr, with({"-co", std::string(79, 's')}), 0},
       {"a bare word", nullptr, with({"word"}), 0x200018},
       {"a value option last", nullptr, with({"-o"}), 0x200018},
-      {"a bare word with incomplete input", nullptr, {"word"}, 0x200014,
+      {"a bare word with incomplete input",
+       nullptr,
+       {"word"},
+       0x200014,
        {"parse_args: command line syntax error\n"}},
-      {"-f with another letter takes the next word", nullptr, with({"-fz", "word"}), 0,
+      {"-f with another letter takes the next word",
+       nullptr,
+       with({"-fz", "word"}),
+       0,
        {"tessback_parse_args: unknown argument\n"}},
-      {"-f with another letter as the last word", nullptr, with({"-fz"}), 0x200018,
+      {"-f with another letter as the last word",
+       nullptr,
+       with({"-fz"}),
+       0x200018,
        {"tessback_parse_args: unknown argument\n"}},
-      {"-c, -i, -r and -u variants are passed over", nullptr,
-       with({"-cq", "-iq", "-rq", "-uq", "-i"}), 0, {}, {"unknown argument"}},
-      {"an unknown letter takes no value", nullptr, with({"-x", "-bx", "b.lst"}), 0x60011,
+      {"-c, -i, -r and -u variants are passed over",
+       nullptr,
+       with({"-cq", "-iq", "-rq", "-uq", "-i"}),
+       0,
+       {},
+       {"unknown argument"}},
+      {"an unknown letter takes no value",
+       nullptr,
+       with({"-x", "-bx", "b.lst"}),
+       0x60011,
        {"tessback_parse_args: unknown argument\n", " get_list : cannot open file: b.lst\n"}},
   };
 }
@@ -389,10 +481,14 @@ TEST(TessbackLists, GeometryTableNamesFramesByImageId) {
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"OUTPUT_DIR joined with a slash", {"\\char OUTPUT_DIR = /data/out"},
-       {row(1, "a.fits"), row(2, "b.fits")}, {"/data/out/a.fits", "/data/out/b.fits"}},
-      {"no OUTPUT_DIR: the cell alone", {"\\char OTHER = /data/out"},
-       {row(1, "a.fits"), row(2, "b.fits")}, {"a.fits", "b.fits"}},
+      {"OUTPUT_DIR joined with a slash",
+       {"\\char OUTPUT_DIR = /data/out"},
+       {row(1, "a.fits"), row(2, "b.fits")},
+       {"/data/out/a.fits", "/data/out/b.fits"}},
+      {"no OUTPUT_DIR: the cell alone",
+       {"\\char OTHER = /data/out"},
+       {row(1, "a.fits"), row(2, "b.fits")},
+       {"a.fits", "b.fits"}},
       {"no keywords at all", {}, {row(1, "a.fits"), row(2, "b.fits")}, {"a.fits", "b.fits"}},
       {"rows out of order", {}, {row(2, "b.fits"), row(1, "a.fits")}, {"a.fits", "b.fits"}},
       {"no row for frame 1", {}, {row(2, "b.fits")}, {"", "b.fits"}},
@@ -415,8 +511,9 @@ TEST(TessbackLists, GeometryFrameNameLongerThanItsSlotIsRefused) {
   Fixture fixture(d);
   Records r;
   r.set(r.files.regridded,
-        write_tarn_table(d, "geom.tbl", geometry({"\\char OUTPUT_DIR = " + std::string(200, 'd')},
-                                                 kColumns, {row(1, std::string(60, 'n'))})));
+        write_tarn_table(d, "geom.tbl",
+                         geometry({"\\char OUTPUT_DIR = " + std::string(200, 'd')}, kColumns,
+                                  {row(1, std::string(60, 'n'))})));
   EXPECT_EQ(r.read(d), 0x90012);
 }
 

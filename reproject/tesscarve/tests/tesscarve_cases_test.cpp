@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "reproject/tesscarve/tests/tesscarve_fixture.h"
-#include "tests/support/folder_files.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_readback.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/tables/tarn_readback.h"
 
 using namespace tesscarve_test;
 using skyweave::synth::keyword_double;

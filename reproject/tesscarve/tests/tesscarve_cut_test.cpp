@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "reproject/tesscarve/tests/tesscarve_fixture.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_readback.h"
+#include "tests/support/tables/tarn_readback.h"
 
 using namespace tesscarve_test;
 using skyweave::synth::find_card;

@@ -112,9 +112,8 @@ void large_position(const FrameRow& row, const skyweave::synth::SipModel* sip,
   wcs2pix(const_cast<WorldCoor*>(large), ra, dec, lx, ly, &off);
 }
 
-double predicted(const FrameRow& row, const skyweave::synth::SipModel* sip,
-                 const WorldCoor* large, const FrameDescription& large_frame,
-                 const LinearField& f, int i, int j) {
+double predicted(const FrameRow& row, const skyweave::synth::SipModel* sip, const WorldCoor* large,
+                 const FrameDescription& large_frame, const LinearField& f, int i, int j) {
   double lx = 0.0, ly = 0.0;
   large_position(row, sip, large, i, j, &lx, &ly);
   if (lx < 1.5 || ly < 1.5 || lx > large_frame.nx - 0.5 || ly > large_frame.ny - 0.5) {

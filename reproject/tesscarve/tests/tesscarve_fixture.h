@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "support/common/wcstools.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/sip_fixture.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace tesscarve_test {
 
@@ -78,9 +78,8 @@ void large_position(const FrameRow& row, const skyweave::synth::SipModel* sip,
 // The large image's value expected at frame pixel (i, j) (0-based): its
 // centre through the table's SIP (when given), the frame's WCS and the
 // large image's WCS. NaN unless the centre maps a pixel or more inside the large image.
-double predicted(const FrameRow& row, const skyweave::synth::SipModel* sip,
-                 const WorldCoor* large, const FrameDescription& large_frame,
-                 const LinearField& f, int i, int j);
+double predicted(const FrameRow& row, const skyweave::synth::SipModel* sip, const WorldCoor* large,
+                 const FrameDescription& large_frame, const LinearField& f, int i, int j);
 
 // Runs tesscarve in dir with `args` (time limit 30 s).
 ProgramResult carve(const TempDir& dir, const std::vector<std::string>& args);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "reproject/tesscarve/tests/tesscarve_fixture.h"
+#include "synth/fits_readback.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
-#include "synth/fits_readback.h"
 
 using namespace tesscarve_test;
 using skyweave::synth::find_card;
@@ -83,12 +83,14 @@ TEST(TesscarveInputs, ALargeImageWithASipOrderOutsideZeroToNineIsRefused) {
     FrameDescription big = large_image(60, 60, 0.0);
     big.extra_cards = {skyweave::synth::fits_card(keyword, 12)};
     write_image(dir.file("big.fits"), big, field_pixels(big, LinearField{}));
-    skyweave::synth::write_tarn_table(dir, "frames.tbl", frame_table({FrameRow{}}, {"\\int N_Images = 1"}));
+    skyweave::synth::write_tarn_table(dir, "frames.tbl",
+                                      frame_table({FrameRow{}}, {"\\int N_Images = 1"}));
     const auto before = skyweave::testing::folder_files(dir.path());
     const ProgramResult r = carve(dir, {"-f", "frames.tbl", "-i", "big.fits"});
     EXPECT_EQ(r.exit_status, 64) << r.output;
-    EXPECT_NE(r.output.find("Error in keyword [" + std::string(keyword) + "]: order 12 outside 0 to 9"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("Error in keyword [" + std::string(keyword) + "]: order 12 outside 0 to 9"),
+        std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("tesscarve Error Message      0x0009"), std::string::npos) << r.output;
     skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));

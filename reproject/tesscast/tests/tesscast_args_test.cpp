@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "reproject/tesscast/tests/tesscast_fixture.h"
-#include "tests/support/run_program.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using namespace tesscast_test;
 using skyweave::testing::ProgramResult;
@@ -49,30 +49,58 @@ TEST(TesscastArgs, CommandLineCases) {
       dir.file("other.nl"), skyweave::synth::pipeline_namelist("TESSBACKIN", {{"PREFIX", "x"}}));
   const std::string incomplete = "Error in command line arguments; required input not complete.";
   const std::vector<ArgsCase> cases = {
-      {"no arguments", {}, 64,
-       {incomplete, "tesscast Error Message      0x0014: REQ_ARGS_INCOMP."}, {}, ""},
-      {"-i without -fi and no -n (the namelist would not count)", {"-i", "maps.lst"}, 64,
-       {incomplete}, {}, ""},
+      {"no arguments",
+       {},
+       64,
+       {incomplete, "tesscast Error Message      0x0014: REQ_ARGS_INCOMP."},
+       {},
+       ""},
+      {"-i without -fi and no -n (the namelist would not count)",
+       {"-i", "maps.lst"},
+       64,
+       {incomplete},
+       {},
+       ""},
       {"the namelist alone", {"-n", "full.nl"}, 0, {}, {incomplete}, "nl_map1.fits"},
-      {"the command line wins over the namelist", {"-n", "full.nl", "-o", "cl"}, 0, {}, {},
+      {"the command line wins over the namelist",
+       {"-n", "full.nl", "-o", "cl"},
+       0,
+       {},
+       {},
        "cl_map1.fits"},
-      {"a namelist without the section", {"-n", "other.nl", "-i", "maps.lst", "-fi", "grid.tbl"},
-       64, {"tesscast Error Message      0x0012: COULDNOTREAD.", "0x001c: NAMELIST."}, {}, ""},
-      {"an unknown letter with a value", {"-i", "maps.lst", "-fi", "grid.tbl", "-x", "5"}, 64,
+      {"a namelist without the section",
+       {"-n", "other.nl", "-i", "maps.lst", "-fi", "grid.tbl"},
+       64,
+       {"tesscast Error Message      0x0012: COULDNOTREAD.", "0x001c: NAMELIST."},
+       {},
+       ""},
+      {"an unknown letter with a value",
+       {"-i", "maps.lst", "-fi", "grid.tbl", "-x", "5"},
+       64,
        {"tesscast_parse_args: unknown argument\n", "parse_args: command line syntax error\n",
         "tesscast Error Message      0x0018: CL_ARGS_INCRT."},
-       {}, ""},
+       {},
+       ""},
       {"-f with a letter of no option is passed over",
-       {"-i", "maps.lst", "-fi", "grid.tbl", "-fz", "-o", "fz"}, 0, {}, {"unknown argument"},
+       {"-i", "maps.lst", "-fi", "grid.tbl", "-fz", "-o", "fz"},
+       0,
+       {},
+       {"unknown argument"},
        "fz_map1.fits"},
-      {"verbose", {"-i", "maps.lst", "-fi", "grid.tbl", "-v", "-o", "vb"}, 0,
-       {"tesscast_parse_args: I_Verbose = \t\t\t1\n", "GRF input header: \n",
-        "zero cnt k 255 \n", "input image:non  zero count  1 \n", "Zero Covg  ",
+      {"verbose",
+       {"-i", "maps.lst", "-fi", "grid.tbl", "-v", "-o", "vb"},
+       0,
+       {"tesscast_parse_args: I_Verbose = \t\t\t1\n", "GRF input header: \n", "zero cnt k 255 \n",
+        "input image:non  zero count  1 \n", "Zero Covg  ",
         "tesscast_output: Results written to file(s).\n"},
-       {}, "vb_map1.fits"},
+       {},
+       "vb_map1.fits"},
       {"RA and Dec of a moving object together",
-       {"-i", "maps.lst", "-fi", "grid.tbl", "-mvr", "150.0", "-mvd", "2.0", "-o", "mv"}, 0, {},
-       {}, "mv_map1.fits"},
+       {"-i", "maps.lst", "-fi", "grid.tbl", "-mvr", "150.0", "-mvd", "2.0", "-o", "mv"},
+       0,
+       {},
+       {},
+       "mv_map1.fits"},
   };
   for (const ArgsCase& c : cases) {
     SCOPED_TRACE(c.what);

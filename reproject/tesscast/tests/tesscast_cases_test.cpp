@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "reproject/tesscast/tests/tesscast_fixture.h"
+#include "synth/fits_readback.h"
+#include "synth/text_files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "synth/fits_readback.h"
-#include "synth/text_files.h"
 
 using namespace tesscast_test;
 using skyweave::synth::find_card;
@@ -58,8 +58,7 @@ TEST(TesscastCases, FrameOffTheGridGivesANanImageAndNoRow) {
   write_inputs(dir, plain_frame(151.0, 2.0), kGrid);
   const ProgramResult r = cast(dir);
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  EXPECT_NE(r.output.find("Projection  to reference frame fails for map1.fits"),
-            std::string::npos);
+  EXPECT_NE(r.output.find("Projection  to reference frame fails for map1.fits"), std::string::npos);
   const auto out = read_fits_image(dir.file("proj_map1.fits"));
   EXPECT_EQ(out.nx(), 24);
   EXPECT_EQ(out.ny(), 20);
@@ -117,7 +116,8 @@ TEST(TesscastCases, EarlyEndKeepsTheRowsOfFinishedFrames) {
   ProgramResult r = cast(dir);
   EXPECT_EQ(r.exit_status, 64);
   EXPECT_NE(r.output.find("geom_trans:Error in opening FITS File for missing.fits"),
-            std::string::npos) << r.output;
+            std::string::npos)
+      << r.output;
   std::vector<GeomRow> rows = geometry_rows(dir.file("geom.tbl"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].name, "proj_map1.fits");
@@ -155,8 +155,8 @@ TEST(TesscastCases, RefinedPointingAbsentIsNoError) {
 TEST(TesscastCases, MovingObjectRaWithoutDecIsIncompleteInput) {
   TempDir dir;
   write_inputs(dir, plain_frame(150.0, 2.0), kGrid);
-  skyweave::synth::write_text_file(
-      dir.file("cast.nl"), skyweave::synth::pipeline_namelist("TESSCASTIN", {{"RA_REST", "150.0"}}));
+  skyweave::synth::write_text_file(dir.file("cast.nl"), skyweave::synth::pipeline_namelist(
+                                                            "TESSCASTIN", {{"RA_REST", "150.0"}}));
   for (const std::vector<std::string>& extra :
        {std::vector<std::string>{"-mvr", "150.0"}, std::vector<std::string>{"-n", "cast.nl"}}) {
     const ProgramResult r = cast(dir, extra);
@@ -164,9 +164,9 @@ TEST(TesscastCases, MovingObjectRaWithoutDecIsIncompleteInput) {
     EXPECT_NE(r.output.find("Error in command line arguments; required input not complete."),
               std::string::npos);
     EXPECT_NE(r.output.find("tesscast Error Message      0x0014: REQ_ARGS_INCOMP."),
-              std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("tesscast Error in Function  0x0020: PARSE_ARGS."),
-              std::string::npos);
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("tesscast Error in Function  0x0020: PARSE_ARGS."), std::string::npos);
   }
 }
 
@@ -229,7 +229,8 @@ TEST(TesscastCases, LongNamesAndFailedWritesLeaveNothing) {
       "tesscast", {"-i", "maps.lst", "-fi", "grid.tbl", "-g", "geom.tbl"}, dir.path(), limits);
   EXPECT_EQ(limited.exit_status, 64);
   EXPECT_NE(limited.output.find("Output: Error in writing data for  proj_map1.fits"),
-            std::string::npos) << limited.output;
+            std::string::npos)
+      << limited.output;
   EXPECT_NE(limited.output.find("tesscast Error Message      0x0002: WRITE_DATA."),
             std::string::npos);
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));

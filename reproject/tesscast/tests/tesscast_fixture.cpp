@@ -34,8 +34,7 @@ void write_map(const std::string& path, const FrameDescription& frame,
   if (st != 0) throw std::runtime_error("cannot write map " + path);
 }
 
-FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt,
-                            double crota2) {
+FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt, double crota2) {
   FrameDescription g = skyweave::synth::grf_grid(nx, ny, cdelt * 3600.0, crota2);
   g.ra = ra;
   g.dec = dec;

@@ -33,8 +33,7 @@ void write_map(const std::string& path, const FrameDescription& frame,
 // The grid as a frame description (CDELT/CROTA2 form, reference pixel at
 // its centre) at (ra, dec) with pixels of cdelt [deg]; its GRF table is
 // written with skyweave::synth::write_grf_table.
-FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt,
-                            double crota2);
+FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt, double crota2);
 
 // The rows of a geometry table: every line that starts with a blank and a
 // digit, split into id, sizes, offsets and name.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "reproject/tesscast/tests/tesscast_fixture.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_readback.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using namespace tesscast_test;
 using skyweave::synth::find_card;
@@ -40,9 +40,8 @@ FrameDescription sip_frame(double ra, double dec, std::uint64_t seed) {
 }
 
 // Isolated marks, marks on all four edges, and a NaN block in a corner.
-const std::vector<Mark> kMarks = {{6, 6, 3},   {14, 9, 7},  {25, 20, 3}, {33, 12, 7},
-                                  {10, 25, 7}, {0, 16, 3},  {39, 14, 7}, {20, 0, 7},
-                                  {18, 31, 3}};
+const std::vector<Mark> kMarks = {{6, 6, 3},  {14, 9, 7},  {25, 20, 3}, {33, 12, 7}, {10, 25, 7},
+                                  {0, 16, 3}, {39, 14, 7}, {20, 0, 7},  {18, 31, 3}};
 std::vector<Mark> nan_block() {
   std::vector<Mark> n;
   for (long y = 28; y < 32; ++y) {
@@ -53,8 +52,8 @@ std::vector<Mark> nan_block() {
 
 // The 0-based grid pixel that holds the sky position of FITS position (x,
 // y) of `frame`, found with the fixture's SIP and libwcs.
-bool grid_pixel_of(const FrameDescription& frame, const skyweave::WcsPtr& grid, double x,
-                   double y, long* col, long* row, double* gx = nullptr, double* gy = nullptr) {
+bool grid_pixel_of(const FrameDescription& frame, const skyweave::WcsPtr& grid, double x, double y,
+                   long* col, long* row, double* gx = nullptr, double* gy = nullptr) {
   double ra = 0.0, dec = 0.0, X = 0.0, Y = 0.0;
   int off = 0;
   skyweave::synth::frame_pixel_to_sky(frame, x, y, &ra, &dec);
@@ -161,7 +160,7 @@ TEST(TesscastPlacement, MarksLandOnTheGridPixelsOfTheirCentres) {
     long col = 0, row = 0;  // the grid pixel at the NaN block's centre
     ASSERT_TRUE(grid_pixel_of(c.frames[i], grid, 38.5, 30.5, &col, &row));
     EXPECT_TRUE(std::isnan(at(col, row)));
-    EXPECT_EQ(at(col, row - 6), 0.0);  // well inside the frame, no mark near
+    EXPECT_EQ(at(col, row - 6), 0.0);        // well inside the frame, no mark near
     EXPECT_TRUE(std::isnan(out.pixels[0]));  // a box corner the turned frame does not reach
   }
 }
@@ -178,8 +177,8 @@ TEST(TesscastPlacement, HeadersDescribeTheBox) {
   const auto out = read_fits_image(path);
   for (const std::string& card : out.cards) {
     const std::string key = card.substr(0, card.find_first_of(" =", 0));
-    const bool matrix = key.size() == 5 && (key.rfind("CD", 0) == 0 || key.rfind("PC", 0) == 0) &&
-                        key[3] == '_';
+    const bool matrix =
+        key.size() == 5 && (key.rfind("CD", 0) == 0 || key.rfind("PC", 0) == 0) && key[3] == '_';
     const bool sip = key.rfind("A_", 0) == 0 || key.rfind("B_", 0) == 0 ||
                      key.rfind("AP_", 0) == 0 || key.rfind("BP_", 0) == 0;
     EXPECT_FALSE(matrix || sip || key == "CROTA1" || key == "BZERO" || key == "BSCALE" ||

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "reproject/tesswarpflag/tests/tesswarpflag_fixture.h"
+#include "synth/regridded_frames.h"
+#include "synth/text_files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/tables/tarn_readback.h"
-#include "synth/regridded_frames.h"
-#include "synth/text_files.h"
 
 using namespace tesswarpflag_test;
-using skyweave::testing::ProgramResult;
 using skyweave::synth::read_text_file;
 using skyweave::synth::write_list_file;
+using skyweave::testing::ProgramResult;
 
 namespace {
 
@@ -47,8 +47,7 @@ TEST(TesswarpflagCases, PointingImagesPlaceMasksWithoutWcs) {
                                                 sip_frame(150.0, 2.0 - 6 * kArcsec, 22)};
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const std::string k = std::to_string(i + 1);
-    write_bits(dir.file("own" + k + ".fits"), frames[i], placement_bits(frames[i], i == 0),
-               i == 0);
+    write_bits(dir.file("own" + k + ".fits"), frames[i], placement_bits(frames[i], i == 0), i == 0);
     write_bits(dir.file("bare" + k + ".fits"), without_wcs(frames[i]),
                placement_bits(frames[i], i == 0), i == 0);
     skyweave::synth::write_frame(dir.file("bcd" + k + ".fits"), frames[i]);
@@ -72,8 +71,8 @@ TEST(TesswarpflagCases, PointingImagesPlaceMasksWithoutWcs) {
                 read_projected(dir.file(std::string("b_bare") + k + ".fits")));
   }
   const auto before = skyweave::testing::folder_files(dir.path());
-  r = run_flag(dir, {"-i", "bare1.fits", "-b", "bcd1.fits", "-fi", "grid.tbl", "-o", "c", "-g",
-                     "geom.tbl"});
+  r = run_flag(
+      dir, {"-i", "bare1.fits", "-b", "bcd1.fits", "-fi", "grid.tbl", "-o", "c", "-g", "geom.tbl"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   EXPECT_EQ(skyweave::testing::new_names(before, skyweave::testing::folder_files(dir.path())),
             (std::vector<std::string>{"c_bare1.fits", "geom.tbl"}));
@@ -191,8 +190,8 @@ TEST(TesswarpflagCases, LongNamesAndFailedWritesLeaveNothing) {
 
   skyweave::testing::ProgramLimits limits;
   limits.file_size = 3 * 2880;  // the header fits, the 20000 bytes of pixels do not
-  const auto limited = skyweave::testing::run_program_limited("tesswarpflag", args, dir.path(),
-                                                               limits);
+  const auto limited =
+      skyweave::testing::run_program_limited("tesswarpflag", args, dir.path(), limits);
   EXPECT_EQ(limited.exit_status, 64);
   EXPECT_NE(limited.output.find("Output: Error in writing data for  interpmask_mask1.fits"),
             std::string::npos)

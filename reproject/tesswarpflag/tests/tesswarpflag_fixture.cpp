@@ -16,8 +16,7 @@ FrameDescription sip_frame(double ra, double dec, std::uint64_t seed) {
   return f;
 }
 
-FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt,
-                            double crota2) {
+FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt, double crota2) {
   FrameDescription g = skyweave::synth::grf_grid(nx, ny, cdelt * 3600.0, crota2);
   g.ra = ra;
   g.dec = dec;
@@ -86,8 +85,8 @@ bool GridMapper::position(double x, double y, double* gx, double* gy) const {
 }
 
 bool fits_verified(const std::string& path) {
-  return skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", path}, "", 20)
-             .exit_status == 0;
+  return skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", path}, "", 20).exit_status ==
+         0;
 }
 
 }  // namespace tesswarpflag_test

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
 
 namespace tesswarpflag_test {
 
@@ -25,8 +25,7 @@ FrameDescription sip_frame(double ra, double dec, std::uint64_t seed);
 
 // The grid (CDELT/CROTA2 form, reference pixel at its centre) at (ra, dec)
 // with pixels of cdelt [deg], turned crota2 [deg].
-FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt,
-                            double crota2);
+FrameDescription grid_frame(long nx, long ny, double ra, double dec, double cdelt, double crota2);
 
 // The placement bits of `frame`: 1 and 4 on the neighbours (10, 10) and
 // (11, 10), 2 on every edge pixel, a 4 x 4 block of 16 at the centre and

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "reproject/tesswarpflag/tests/tesswarpflag_fixture.h"
-#include "tests/support/tables/tarn_readback.h"
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/text_files.h"
+#include "tests/support/tables/tarn_readback.h"
 
 using namespace tesswarpflag_test;
 using skyweave::synth::keyword_double;
@@ -131,8 +131,8 @@ TEST(TesswarpflagPlacement, HeadersDescribeTheBoxes) {
     std::string header;
     for (const std::string& card : out.cards) {
       const std::string key = card.substr(0, card.find_first_of(" =", 0));
-      const bool matrix = key.size() == 5 && key[3] == '_' &&
-                          (key.rfind("CD", 0) == 0 || key.rfind("PC", 0) == 0);
+      const bool matrix =
+          key.size() == 5 && key[3] == '_' && (key.rfind("CD", 0) == 0 || key.rfind("PC", 0) == 0);
       const bool sip = key.rfind("A_", 0) == 0 || key.rfind("B_", 0) == 0 ||
                        key.rfind("AP_", 0) == 0 || key.rfind("BP_", 0) == 0;
       EXPECT_FALSE(matrix || sip || key == "CROTA1" || key == "BZERO" || key == "BSCALE" ||

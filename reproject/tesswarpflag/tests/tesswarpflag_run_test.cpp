@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/folder_files.h"
-#include "tests/support/run_program.h"
 #include "synth/fits_frames.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/run_program.h"
 
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
@@ -40,7 +40,8 @@ TEST(TesswarpflagRun, WithoutArgumentsPrintsItsUsageAndTheDecodedStatus) {
   const ProgramResult r = run_program("tesswarpflag", {}, "", 20);
   EXPECT_EQ(r.exit_status, 64);
   EXPECT_NE(r.output.find(std::string("Error in command line arguments; required input not "
-                                      "complete.\n\n") + kUsage),
+                                      "complete.\n\n") +
+                          kUsage),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("tesswarpflag Error Message      0x0014: REQ_ARGS_INCOMP.\n"

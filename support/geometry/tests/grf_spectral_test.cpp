@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "support/geometry/grf_spectral.h"
-#include "tests/support/run_program.h"
 #include "synth/slit_exposures.h"
 #include "synth/tarn_tables.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/run_program.h"
 
 using skyweave::synth::masked_date_lines;
 using skyweave::synth::read_text_file;
-using skyweave::testing::run_program;
 using skyweave::synth::TarnColumnSpec;
 using skyweave::synth::TarnRow;
 using skyweave::synth::TarnTableSpec;
 using skyweave::synth::TempDir;
 using skyweave::synth::write_tarn_table;
+using skyweave::testing::run_program;
 
 namespace {
 

@@ -28,9 +28,9 @@ namespace {
 using GrfLines = skyweave::synth::TarnKeywordLines;
 
 GrfLines base_grf() {
-  return {{"CRVAL1", "\\real CRVAL1 = 150.100000"}, {"CRVAL2", "\\real CRVAL2 = 2.200000"},
-          {"CRPIX1", "\\real CRPIX1 = 50.50"},      {"CRPIX2", "\\real CRPIX2 = 40.50"},
-          {"CROTA2", "\\real CROTA2 = 12.30000"},   {"CDELT1", "\\real CDELT1 = -5.00000E-04"},
+  return {{"CRVAL1", "\\real CRVAL1 = 150.100000"},  {"CRVAL2", "\\real CRVAL2 = 2.200000"},
+          {"CRPIX1", "\\real CRPIX1 = 50.50"},       {"CRPIX2", "\\real CRPIX2 = 40.50"},
+          {"CROTA2", "\\real CROTA2 = 12.30000"},    {"CDELT1", "\\real CDELT1 = -5.00000E-04"},
           {"CDELT2", "\\real CDELT2 = 5.00000E-04"}, {"NAXIS1", "\\int  NAXIS1 = 100"},
           {"NAXIS2", "\\int  NAXIS2 = 80"}};
 }
@@ -54,8 +54,7 @@ void run_update(const std::string& in, const std::string& out, const GrfRequest&
                 const GrfUpdateSpec& spec, UpdateRun* run, int verbose = 0) {
   run->status = ModuleStatus{0, verbose};
   testing::internal::CaptureStdout();
-  grf_update(in.c_str(), out.c_str(), request, spec, &run->status, &run->grf, &run->kw,
-             &run->grid);
+  grf_update(in.c_str(), out.c_str(), request, spec, &run->status, &run->grf, &run->kw, &run->grid);
   std::fflush(stdout);
   run->output = testing::internal::GetCapturedStdout();
 }
@@ -64,9 +63,9 @@ struct RescaleCase {
   const char* what;
   double psize1, ratio1;
   int margin;
-  int naxis1;       // expected NAXIS1'; 0: the grid is refused
-  double cdelt1;    // expected CDELT1'
-  double crpix1;    // expected CRPIX1'
+  int naxis1;     // expected NAXIS1'; 0: the grid is refused
+  double cdelt1;  // expected CDELT1'
+  double crpix1;  // expected CRPIX1'
 };
 
 TEST(GrfUpdate, RescalesTheFirstAxisAndKeepsTheOther) {
@@ -134,8 +133,7 @@ TEST(GrfUpdate, TheLeftEdgeOfTheGridStaysOnTheSky) {
 TEST(GrfUpdate, DefaultAxisTypesAreReadByLibwcsLikeTheFullForm) {
   TempDir dir;
   UpdateRun short_form, full_form;
-  run_update(write_grf(dir, base_grf()), "", GrfRequest{}, grf_update_spec_tesswarp(),
-             &short_form);
+  run_update(write_grf(dir, base_grf()), "", GrfRequest{}, grf_update_spec_tesswarp(), &short_form);
   GrfLines typed = base_grf();
   typed["CTYPE1"] = "\\char CTYPE1 = RA---TAN";
   typed["CTYPE2"] = "\\char CTYPE2 = DEC--TAN";
@@ -161,8 +159,8 @@ TEST(GrfUpdate, ReportsEveryMissingKeywordInOrder) {
   GrfLines lines = base_grf();
   for (const char* k : {"NAXIS2", "CRPIX1", "CDELT2"}) lines.erase(k);
   UpdateRun run;
-  run_update(write_grf(dir, lines), dir.file("out.tbl"), GrfRequest{},
-             grf_update_spec_tesswarp(), &run);
+  run_update(write_grf(dir, lines), dir.file("out.tbl"), GrfRequest{}, grf_update_spec_tesswarp(),
+             &run);
   EXPECT_EQ(run.status.code, 0x040006);
   EXPECT_EQ(run.grf, nullptr);
   EXPECT_EQ(run.output,
@@ -190,8 +188,8 @@ TEST(GrfUpdate, RefusesUnusableTables) {
     GrfLines lines = base_grf();
     lines[c.name] = c.line;
     UpdateRun run;
-    run_update(write_grf(dir, lines), dir.file("out.tbl"), GrfRequest{},
-               grf_update_spec_tesswarp(), &run);
+    run_update(write_grf(dir, lines), dir.file("out.tbl"), GrfRequest{}, grf_update_spec_tesswarp(),
+               &run);
     EXPECT_EQ(run.status.code, c.code) << run.output;
     EXPECT_EQ(run.grf, nullptr);
     EXPECT_FALSE(std::ifstream(dir.file("out.tbl")).good()) << "no grid, no output table";
@@ -297,8 +295,8 @@ TEST(GrfUpdate, VerboseLinesInOrder) {
   request.margin = 5;
   request.rescale.ratio[1] = 2.0;
   UpdateRun run;
-  run_update(write_grf(dir, base_grf()), dir.file("o.tbl"), request,
-             grf_update_spec_tessshape(), &run, 1);
+  run_update(write_grf(dir, base_grf()), dir.file("o.tbl"), request, grf_update_spec_tessshape(),
+             &run, 1);
   ASSERT_EQ(run.status.code, 0);
   const std::vector<std::string> in_order = {
       " grf_updat_table: GRF input filename = ",

@@ -19,8 +19,8 @@ struct Refined {
   const char* value;
 };
 const Refined kRefined[] = {
-    {"CD11RFND", "-0.00033"}, {"CD12RFND", "0.00001"},  {"CD21RFND", "0.00002"},
-    {"CD22RFND", "0.00034"},  {"RARFND", "150.125"},    {"DECRFND", "-33.25"},
+    {"CD11RFND", "-0.00033"}, {"CD12RFND", "0.00001"}, {"CD21RFND", "0.00002"},
+    {"CD22RFND", "0.00034"},  {"RARFND", "150.125"},   {"DECRFND", "-33.25"},
     {"CT2RFND", "12.5"},
 };
 
@@ -76,29 +76,47 @@ TEST(RedefinePointing, MissingKeywordsGiveBitSumAndLeaveHeaderUnchanged) {
     std::string messages;
   };
   const std::vector<Case> cases = {
-      {"CD form, CD22RFND missing", true,
-       {"CD11RFND", "CD12RFND", "CD21RFND", "RARFND", "DECRFND"}, 8,
+      {"CD form, CD22RFND missing",
+       true,
+       {"CD11RFND", "CD12RFND", "CD21RFND", "RARFND", "DECRFND"},
+       8,
        "redefine_pointing(): couldn't find \"CD22RFND\" keyword \n"},
-      {"CD form, CD11RFND and CD21RFND missing", true,
-       {"CD12RFND", "CD22RFND", "RARFND", "DECRFND"}, 5,
+      {"CD form, CD11RFND and CD21RFND missing",
+       true,
+       {"CD12RFND", "CD22RFND", "RARFND", "DECRFND"},
+       5,
        "redefine_pointing(): couldn't find \"CD11RFND\" keyword\n"
        "redefine_pointing(): couldn't find \"CD21RFND\" keyword \n"},
-      {"CD form, nothing refined: the matrix is checked first", true, {}, 15,
+      {"CD form, nothing refined: the matrix is checked first",
+       true,
+       {},
+       15,
        "redefine_pointing(): couldn't find \"CD11RFND\" keyword\n"
        "redefine_pointing(): couldn't find \"CD12RFND\" keyword \n"
        "redefine_pointing(): couldn't find \"CD21RFND\" keyword \n"
        "redefine_pointing(): couldn't find \"CD22RFND\" keyword \n"},
-      {"CD form, DECRFND missing", true,
-       {"CD11RFND", "CD12RFND", "CD21RFND", "CD22RFND", "RARFND", "CT2RFND"}, 2,
+      {"CD form, DECRFND missing",
+       true,
+       {"CD11RFND", "CD12RFND", "CD21RFND", "CD22RFND", "RARFND", "CT2RFND"},
+       2,
        "redefine_pointing(): couldn't find \"DECRFND\" keyword \n"},
       {"CD form, RARFND and DECRFND missing", true, all_cd, 3,
        "redefine_pointing(): couldn't find \"RARFND\" keyword\n"
        "redefine_pointing(): couldn't find \"DECRFND\" keyword \n"},
-      {"CROTA2 form, CT2RFND missing", false, {"RARFND", "DECRFND", "CD11RFND"}, 4,
+      {"CROTA2 form, CT2RFND missing",
+       false,
+       {"RARFND", "DECRFND", "CD11RFND"},
+       4,
        "redefine_pointing(): couldn't find \"CT2RFND\" keyword \n"},
-      {"CROTA2 form, RARFND missing", false, {"DECRFND", "CT2RFND"}, 1,
+      {"CROTA2 form, RARFND missing",
+       false,
+       {"DECRFND", "CT2RFND"},
+       1,
        "redefine_pointing(): couldn't find \"RARFND\" keyword\n"},
-      {"CROTA2 form, nothing refined", false, {}, 7,
+      {"CROTA2 form, nothing refined",
+       false,
+       {},
+       7,
        "redefine_pointing(): couldn't find \"RARFND\" keyword\n"
        "redefine_pointing(): couldn't find \"DECRFND\" keyword \n"
        "redefine_pointing(): couldn't find \"CT2RFND\" keyword \n"},
@@ -120,8 +138,8 @@ TEST(RedefinePointing, MissingKeywordsGiveBitSumAndLeaveHeaderUnchanged) {
 }
 
 TEST(RedefinePointing, CdFormReplacesPointingAndMatrix) {
-  std::string h = frame_header(true, {"CD11RFND", "CD12RFND", "CD21RFND", "CD22RFND",
-                                      "RARFND", "DECRFND", "CT2RFND"});
+  std::string h = frame_header(
+      true, {"CD11RFND", "CD12RFND", "CD21RFND", "CD22RFND", "RARFND", "DECRFND", "CT2RFND"});
   const std::size_t length = h.size();
   int result = -99;
   EXPECT_EQ(run_verbose(h, &result), "");
@@ -155,9 +173,8 @@ TEST(RedefinePointing, CrotaFormReplacesPointingAndRotation) {
 
 TEST(RedefinePointing, FailedReplacementIsNegative) {
   // CROTA2 form (no CD matrix) but no CROTA2 card to replace.
-  std::string h = card("CRVAL1  = 1.0") + card("CRVAL2  = 2.0") +
-                  value_card("RARFND", "3.0") + value_card("DECRFND", "4.0") +
-                  value_card("CT2RFND", "5.0") + card("END");
+  std::string h = card("CRVAL1  = 1.0") + card("CRVAL2  = 2.0") + value_card("RARFND", "3.0") +
+                  value_card("DECRFND", "4.0") + value_card("CT2RFND", "5.0") + card("END");
   int result = 0;
   EXPECT_EQ(run_verbose(h, &result), "redefine_pointing(): couldn't replace \"CROTA2\" keyword \n");
   EXPECT_EQ(result, -4);
@@ -176,9 +193,9 @@ TEST(RedefinePointing, FailedReplacementIsNegative) {
 }
 
 TEST(MovingObjectPointing, ShiftsReferenceValueByTargetMotion) {
-  std::string h = card("SIMPLE  =                    T") +
-                  value_card("CRVAL1", "100.0", "RA") + value_card("CRVAL2", "20.0", "Dec") +
-                  value_card("RA_REF", "10.2") + value_card("DEC_REF", "-5.1") + card("END");
+  std::string h = card("SIMPLE  =                    T") + value_card("CRVAL1", "100.0", "RA") +
+                  value_card("CRVAL2", "20.0", "Dec") + value_card("RA_REF", "10.2") +
+                  value_card("DEC_REF", "-5.1") + card("END");
   testing::internal::CaptureStdout();
   ASSERT_EQ(moving_object_pointing_replacement(h.data(), 10.0, -5.0, 1), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -202,8 +219,7 @@ TEST(MovingObjectPointing, MissingKeywordsGiveBitSum) {
       {value_card("RA_REF", "1.0") + value_card("DEC_REF", "2.0"), 3,
        "redefine_pointing(): couldn't find \"  CRVAL1\" keyword\n"
        "redefine_pointing(): couldn't find \"  CRVAL2\" keyword \n"},
-      {value_card("CRVAL1", "100.0") + value_card("RA_REF", "1.0") +
-           value_card("DEC_REF", "2.0"),
+      {value_card("CRVAL1", "100.0") + value_card("RA_REF", "1.0") + value_card("DEC_REF", "2.0"),
        2, "redefine_pointing(): couldn't find \"  CRVAL2\" keyword \n"},
   };
   for (const Case& c : cases) {

@@ -36,8 +36,8 @@ struct LineRow {
 };
 
 TEST(LineWriter, ItemsFollowTheLineRule) {
-  const std::string to79(76, 'a');   // after " AB" it ends at column 79
-  const std::string to80(77, 'b');   // after " AB" it would reach column 80
+  const std::string to79(76, 'a');  // after " AB" it ends at column 79
+  const std::string to80(77, 'b');  // after " AB" it would reach column 80
   const std::string longer(100, 'c');
   const std::string widest(79, 'w');  // alone on a line it fills columns 2 to 80
   const std::vector<LineRow> rows = {

@@ -52,13 +52,22 @@ TEST(ModuleKit, ChainRunsSetUpAlwaysAndWorkOnlyWhileClean) {
     std::string calls;
     auto note = [&calls](const char* s) { calls += calls.empty() ? s : std::string(" ") + s; };
     ModuleSteps steps;
-    steps.init = [&](ModuleStatus* s) { note("i"); *s = ModuleStatus{}; };
-    steps.parse_namelist = [&](ModuleStatus* s) { note("n"); s->code = c.namelist_code; };
+    steps.init = [&](ModuleStatus* s) {
+      note("i");
+      *s = ModuleStatus{};
+    };
+    steps.parse_namelist = [&](ModuleStatus* s) {
+      note("n");
+      s->code = c.namelist_code;
+    };
     steps.parse_args = [&](ModuleStatus* s) {
       note("a");
       if (c.args_code != 0) s->code = c.args_code;
     };
-    steps.work = {[&](ModuleStatus* s) { note("w1"); s->code = c.first_work_code; },
+    steps.work = {[&](ModuleStatus* s) {
+                    note("w1");
+                    s->code = c.first_work_code;
+                  },
                   [&](ModuleStatus*) { note("w2"); }};
     steps.error_handler = [&](ModuleStatus*) { note("h"); };
     steps.exit_step = [&](ModuleStatus*) { note("x"); };
@@ -79,7 +88,10 @@ TEST(ModuleKit, ChainTurnsMemoryExhaustionIntoMallocFailed) {
   for (const auto& fail : throws) {
     std::string calls;
     ModuleSteps steps;
-    steps.work = {[&](ModuleStatus*) { calls += "w1 "; fail(); },
+    steps.work = {[&](ModuleStatus*) {
+                    calls += "w1 ";
+                    fail();
+                  },
                   [&](ModuleStatus*) { calls += "w2 "; }};
     steps.error_handler = [&](ModuleStatus*) { calls += "h "; };
     steps.exit_step = [&](ModuleStatus*) { calls += "x"; };
@@ -121,13 +133,11 @@ struct SectionCase {
 
 TEST(ModuleKit, SectionSearch) {
   const std::vector<SectionCase> cases = {
-      {"&TOYIN\n a = 1,", 0, 6},
-      {"x &OTHER &TOYIN a", 0, 15},
-      {"&TOYINX b", 0, 6},  // a longer word that begins with the marker
-      {"&TOYIN", 0, -1},     // marker in the last characters
-      {"&toyin\n a", 0, -1}, // case-sensitive
-      {"no marker", 0, -1},
-      {"&TOY", 0, -1},
+      {"&TOYIN\n a = 1,", 0, 6}, {"x &OTHER &TOYIN a", 0, 15},
+      {"&TOYINX b", 0, 6},    // a longer word that begins with the marker
+      {"&TOYIN", 0, -1},      // marker in the last characters
+      {"&toyin\n a", 0, -1},  // case-sensitive
+      {"no marker", 0, -1},      {"&TOY", 0, -1},
       {"&TOYINX b", 7, -1},  // compared over more than the marker: exact word only
       {"&TOYIX b", 4, 6},    // compared over fewer: "&TOY" suffices
   };
@@ -144,9 +154,12 @@ TEST(ModuleKit, WrittenNamelistReadsBackThroughTheKit) {
   skyweave::synth::TempDir dir;
   const std::string path = dir.file("toy.nl");
   skyweave::synth::write_text_file(
-      path, skyweave::synth::pipeline_namelist(
-                "TOYIN", {{"NAME", "'it''s here'"}, {"Comment", "'x'"}, {"N", "12"},
-                          {"R", "2.5"}, {"T", "7.9"}, {"verbose", "1"}}));
+      path, skyweave::synth::pipeline_namelist("TOYIN", {{"NAME", "'it''s here'"},
+                                                         {"Comment", "'x'"},
+                                                         {"N", "12"},
+                                                         {"R", "2.5"},
+                                                         {"T", "7.9"},
+                                                         {"verbose", "1"}}));
   char name[256] = "", nl[256];
   int n = 0, t = 0, n_given = 0;
   double r = 0;
@@ -175,8 +188,7 @@ TEST(ModuleKit, WrittenNamelistReadsBackThroughTheKit) {
 
   EXPECT_THROW(skyweave::synth::pipeline_namelist("TOYIN", {{"A", "'x,y'"}}),
                std::invalid_argument);
-  EXPECT_THROW(skyweave::synth::pipeline_namelist("TOYIN", {{"A", "a&b"}}),
-               std::invalid_argument);
+  EXPECT_THROW(skyweave::synth::pipeline_namelist("TOYIN", {{"A", "a&b"}}), std::invalid_argument);
 }
 
 // A number key whose value has no leading number ends the step with the
@@ -196,8 +208,8 @@ TEST(ModuleKit, NamelistNumbersThatDoNotParseAreRefused) {
   for (const Case& c : cases) {
     skyweave::synth::TempDir dir;
     std::string path = dir.file("toy.nl");
-    skyweave::synth::write_text_file(
-        path, skyweave::synth::pipeline_namelist("TOYIN", {{"N", c.value}}));
+    skyweave::synth::write_text_file(path,
+                                     skyweave::synth::pipeline_namelist("TOYIN", {{"N", c.value}}));
     char nl[256];
     int n = 0;
     ModuleStatus status;
@@ -225,20 +237,34 @@ TEST(ModuleKit, OptionRules) {
   const std::string too_long(300, 'z');
   const std::vector<ScanCase> cases = {
       {{"-s", "abc", "-k", "5"}, false, "", "abc", 5, 0, 0, 0, 0},
-      {{"-kx", "9"}, false, "", "", 9, 0, 0, 0, 0},     // prefix: only "-k" looked at
-      {{"-se", "v"}, false, "", "v", 0, 0, 0, 0, 0},    // exact rule "-se" before prefix "-s"
-      {{"-sq", "v"}, false, "", "v", 0, 0, 0, 0, 0},    // "-s" prefix takes it
-      {{"-fx"}, false, "", "", 0, 0, 0, 1, 0},          // switch ignores extra letters
+      {{"-kx", "9"}, false, "", "", 9, 0, 0, 0, 0},   // prefix: only "-k" looked at
+      {{"-se", "v"}, false, "", "v", 0, 0, 0, 0, 0},  // exact rule "-se" before prefix "-s"
+      {{"-sq", "v"}, false, "", "v", 0, 0, 0, 0, 0},  // "-s" prefix takes it
+      {{"-fx"}, false, "", "", 0, 0, 0, 1, 0},        // switch ignores extra letters
       {{"-q"}, false, "toy_parse_args: unknown argument\n", "", 0, 0, 0, 0, 0},
-      {{"-pq", "3"}, true, "", "", 0, 0, 0, 0, 0},      // known 'p', unknown variant
+      {{"-pq", "3"}, true, "", "", 0, 0, 0, 0, 0},  // known 'p', unknown variant
       {{"stray"}, true, "", "", 0, 0, 0, 0, 0},
       {{"-k"}, true, "", "", 0, 0, 0, 0, 0},
-      {{"-k", "abc"}, true, "toy_parse_args: value of -k is not a number: abc\n", "", 0, 0,
-       0, 0, 0},                                       // no number: refused, unchanged
-      {{"-k", "3.5"}, false, "", "", 3, 0, 0, 0, 0},    // the leading number
-      {{"-pair", "3", "y"}, true, "toy_parse_args: value of -pa is not a number: y\n", "", 0,
-       3, 0, 0, 0},
-      {{"-pair", "3"}, true, "", "", 0, 3, 0, 0, 0},    // x read, y missing
+      {{"-k", "abc"},
+       true,
+       "toy_parse_args: value of -k is not a number: abc\n",
+       "",
+       0,
+       0,
+       0,
+       0,
+       0},                                            // no number: refused, unchanged
+      {{"-k", "3.5"}, false, "", "", 3, 0, 0, 0, 0},  // the leading number
+      {{"-pair", "3", "y"},
+       true,
+       "toy_parse_args: value of -pa is not a number: y\n",
+       "",
+       0,
+       3,
+       0,
+       0,
+       0},
+      {{"-pair", "3"}, true, "", "", 0, 3, 0, 0, 0},  // x read, y missing
       {{"-pair", "3", "4"}, false, "", "", 0, 3, 4, 0, 0},
       {{"-v", "-v", "-v"}, false, "", "", 0, 0, 0, 0, 1},
       {{"-s", too_long}, true, "", "", 0, 0, 0, 0, 0},
@@ -284,10 +310,10 @@ TEST(ModuleKit, LengthAndLaterCharacterRules) {
     int flag, x, m;
   };
   const std::vector<Case> cases = {
-      {{"-b"}, false, 1, 0, 0},           {{"-bo"}, false, 1, 0, 0},
-      {{"-bzz"}, false, 1, 0, 0},         {{"-boxx", "5"}, false, 0, 5, 0},
-      {{"-bqqx", "6"}, false, 0, 6, 0},   {{"-boxxy", "7"}, false, 0, 7, 0},
-      {{"-boxm", "2"}, false, 0, 0, 2},   {{"-boxq", "5"}, true, 0, 0, 0},
+      {{"-b"}, false, 1, 0, 0},         {{"-bo"}, false, 1, 0, 0},
+      {{"-bzz"}, false, 1, 0, 0},       {{"-boxx", "5"}, false, 0, 5, 0},
+      {{"-bqqx", "6"}, false, 0, 6, 0}, {{"-boxxy", "7"}, false, 0, 7, 0},
+      {{"-boxm", "2"}, false, 0, 0, 2}, {{"-boxq", "5"}, true, 0, 0, 0},
       {{"-boxx"}, true, 0, 0, 0},
   };
   for (const Case& c : cases) {

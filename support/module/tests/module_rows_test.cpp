@@ -44,17 +44,18 @@ TEST(ToyModule, NamelistThenOptionsThenEcho) {
   skyweave::synth::TempDir dir;
   const std::string nl = dir.file("toy.nl");
   skyweave::synth::write_text_file(
-      nl, skyweave::synth::pipeline_namelist(
-              "TOYMODIN", {{"IMAGE_FNAMES_IN", "'frames.lst'"}, {"SCALE", "2.5"},
-                           {"COUNT", "3.9"}, {"verbose", "1"}, {"Comment", "'x'"}}));
+      nl, skyweave::synth::pipeline_namelist("TOYMODIN", {{"IMAGE_FNAMES_IN", "'frames.lst'"},
+                                                          {"SCALE", "2.5"},
+                                                          {"COUNT", "3.9"},
+                                                          {"verbose", "1"},
+                                                          {"Comment", "'x'"}}));
   const ToyRun r = run_toymod({"-n", nl, "-c", "7"});
   EXPECT_EQ(r.exit_code, 0);
   const std::string p = "toymod_parse_args: ";
-  const std::string expected = "toymod_parse_namelist: Namelist File = \t" + nl + "\n" + p +
-                               "Input Namelist File = \t" + nl + "\n" + p +
-                               "Input Image List = \tframes.lst\n" + p + "Scale = 2.500000\n" +
-                               p + "Count = 7\n" + p + "I_Verbose = 1\n" +
-                               "toymod: frames.lst, 7 passes of 2.5\n";
+  const std::string expected =
+      "toymod_parse_namelist: Namelist File = \t" + nl + "\n" + p + "Input Namelist File = \t" +
+      nl + "\n" + p + "Input Image List = \tframes.lst\n" + p + "Scale = 2.500000\n" + p +
+      "Count = 7\n" + p + "I_Verbose = 1\n" + "toymod: frames.lst, 7 passes of 2.5\n";
   EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("toymod_exit: Memory Deallocated.\nexit code 0\n"), std::string::npos);
 }

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <set>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,20 +18,20 @@
 #include "support/output/fits_output.h"
 #include "support/output/output_file.h"
 #include "support/output/output_stream.h"
-#include "tests/support/folder_files.h"
-#include "tests/support/program_limits.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 
 namespace {
 
 using skyweave::OutputBatch;
 using skyweave::OutputFile;
-using skyweave::testing::folder_files;
-using skyweave::testing::FolderFiles;
 using skyweave::synth::read_text_file;
 using skyweave::synth::TempDir;
 using skyweave::synth::write_text_file;
+using skyweave::testing::folder_files;
+using skyweave::testing::FolderFiles;
 
 // Writes `text` as the output `target` and hands it to the batch.
 bool commit_text(const std::string& target, const std::string& text, OutputBatch* batch,
@@ -62,8 +62,7 @@ TEST(OutputBatch, PublishPutsEveryHeldOutputUnderItsName) {
 
   ASSERT_TRUE(batch.publish(&error)) << error;
   EXPECT_EQ(batch.held(), 0u);
-  EXPECT_EQ(folder_files(tmp.path()),
-            (FolderFiles{{"a.fits", "new a"}, {"b.fits", "first b"}}));
+  EXPECT_EQ(folder_files(tmp.path()), (FolderFiles{{"a.fits", "new a"}, {"b.fits", "first b"}}));
   EXPECT_EQ(folder_files(other.path()), (FolderFiles{{"c.tbl", "c"}}));
   struct stat st {};
   ASSERT_EQ(stat(tmp.file("b.fits").c_str(), &st), 0);

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   }
   skyweave::install_output_cleanup();
   std::string error;
-  const bool ok = update ? replace_in_place(argv[2], argv[3], &error)
-                         : write_new(argv[1], argv[2], &error);
+  const bool ok =
+      update ? replace_in_place(argv[2], argv[3], &error) : write_new(argv[1], argv[2], &error);
   if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
   return ok ? 0 : 1;
 }

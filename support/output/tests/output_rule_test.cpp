@@ -20,14 +20,14 @@
 
 #include "frames/common/tests/source_fixture.h"
 #include "pointing/aimtune/tests/aimtune_fixture.h"
+#include "synth/fits_frames.h"
+#include "synth/regridded_frames.h"
+#include "synth/synthsky.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
 #include "tests/support/run_program.h"
-#include "synth/fits_frames.h"
-#include "synth/regridded_frames.h"
-#include "synth/temp_dir.h"
-#include "synth/text_files.h"
-#include "synth/synthsky.h"
 
 namespace {
 
@@ -170,8 +170,8 @@ std::vector<std::string> write_offset_inputs(const std::string& dir) {
 std::vector<std::string> offset_images(const std::string& dir) {
   std::vector<std::string> images;
   for (int k = 1; k <= 5; ++k) {
-    images.push_back(canonical_in(dir, (k <= 3 ? "data1/f" : "data2/f") + std::to_string(k) +
-                                           ".fits"));
+    images.push_back(
+        canonical_in(dir, (k <= 3 ? "data1/f" : "data2/f") + std::to_string(k) + ".fits"));
   }
   return images;
 }
@@ -284,7 +284,9 @@ std::vector<FlushCase> flush_cases() {
          expect_updates_flushed(events, {canonical_in(dir, "src.tbl")});
        }},
       {"the writer's core: a new output", OUTPUT_CORE_PROBE,
-       [](const TempDir&) { return std::vector<std::string>{"out.txt", "new\n"}; },
+       [](const TempDir&) {
+         return std::vector<std::string>{"out.txt", "new\n"};
+       },
        [](const std::vector<Event>& events, const std::string&) { expect_no_flush(events); }},
       {"the writer's core: an input replaced in place", OUTPUT_CORE_PROBE,
        [](const TempDir& dir) {
@@ -406,10 +408,16 @@ void expect_killed_run_whole(const KillCase& c) {
 
 TEST(OutputRule, RunKilledBetweenTwoOutputsLeavesEveryNameWhole) {
   const KillCase cases[] = {
-      {"tesswarp over 12 frames, killed after its 7th output", "tesswarp",
-       [](const std::string& dir) { return write_warp_inputs(dir, 12); }, {"."}, 7},
-      {"offsetpeel in place, killed after replacing 2 of 5 images", "offsetpeel",
-       write_offset_inputs, {".", "data1", "data2"}, 2},
+      {"tesswarp over 12 frames, killed after its 7th output",
+       "tesswarp",
+       [](const std::string& dir) { return write_warp_inputs(dir, 12); },
+       {"."},
+       7},
+      {"offsetpeel in place, killed after replacing 2 of 5 images",
+       "offsetpeel",
+       write_offset_inputs,
+       {".", "data1", "data2"},
+       2},
   };
   for (const KillCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,8 +2,8 @@
 // (a file-size limit standing in for a full disk, a keyword the FITS
 // library refuses) leaves the older file and no temporary, and the error
 // names the file and the library's reason.
-#include "support/output/fits_output.h"
 #include "support/output/output_stream.h"
+#include "support/output/fits_output.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,16 +15,16 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/program_limits.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+#include "tests/support/program_limits.h"
 
 namespace {
 
 using skyweave::synth::read_text_file;
-using skyweave::testing::ScopedFileSizeLimit;
 using skyweave::synth::TempDir;
 using skyweave::synth::write_text_file;
+using skyweave::testing::ScopedFileSizeLimit;
 
 std::set<std::string> folder_names(const std::string& dir) {
   std::set<std::string> names;

@@ -18,8 +18,12 @@ using skyweave::synth::read_text_file;
 using skyweave::synth::TempDir;
 using skyweave::synth::write_text_file;
 
-constexpr RunLogTexts kTexts{"prog", 2.5, "prog_errcodes.h", "Code file = %s\n",
-                             "*** could not open prog_errcodes.h\n", "*** decoding error\n"};
+constexpr RunLogTexts kTexts{"prog",
+                             2.5,
+                             "prog_errcodes.h",
+                             "Code file = %s\n",
+                             "*** could not open prog_errcodes.h\n",
+                             "*** decoding error\n"};
 
 constexpr const char* kCodes =
     "/* codes */\n#define MAIN 0x000000\n#define PARSE 0x250000\n#define READ 0x140000\n"
@@ -45,8 +49,8 @@ TEST(RunlogDecodeMessage, NamesFromTheCodeFile) {
   for (const auto& row : rows) {
     int code = 123;
     testing::internal::CaptureStdout();
-    const DecodedNames names = decode_message(row.message, row.function, dir.path(), kTexts,
-                                              &code, false);
+    const DecodedNames names =
+        decode_message(row.message, row.function, dir.path(), kTexts, &code, false);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), row.printed);
     EXPECT_EQ(names.message_name, row.message_name);
@@ -87,8 +91,8 @@ TEST(RunlogLogFrame, DecodedStatusTimesAndTerminatedLine) {
     skyweave::runlog::LogDestination log(log_name, "fallback\n");
     ASSERT_FALSE(log.is_stdout());
     int code = 0x141068;  // READ, CFITSIO status 104
-    const auto status = skyweave::runlog::decode_run_status(log.stream(), &code, dir.path(),
-                                                            kTexts, false, "decoding\n");
+    const auto status = skyweave::runlog::decode_run_status(log.stream(), &code, dir.path(), kTexts,
+                                                            false, "decoding\n");
     EXPECT_EQ(status.message, 0x68u);
     EXPECT_EQ(status.function, 0x14u);
     EXPECT_EQ(status.names.message_name, "NOFILE");
@@ -98,8 +102,7 @@ TEST(RunlogLogFrame, DecodedStatusTimesAndTerminatedLine) {
   }
   const std::string text = read_text_file(log_name);
   EXPECT_NE(text.find("104"), std::string::npos) << text;  // the CFITSIO report
-  EXPECT_NE(text.find("Processing time: 1.500000 seconds\nCurrent date/time: "),
-            std::string::npos);
+  EXPECT_NE(text.find("Processing time: 1.500000 seconds\nCurrent date/time: "), std::string::npos);
   const std::string last = "Program prog, version 2.5, terminated with errors.\n";
   ASSERT_GE(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
@@ -111,8 +114,8 @@ TEST(RunlogLogFrame, MissingCodeFileGivesTheFileMissingCodeAfterDecoding) {
   skyweave::runlog::LogDestination log(dir.file("run.log"), nullptr);
   int code = 0x250040;
   testing::internal::CaptureStdout();
-  const auto status =
-      skyweave::runlog::decode_run_status(log.stream(), &code, dir.path(), kTexts, true, "decoding\n");
+  const auto status = skyweave::runlog::decode_run_status(log.stream(), &code, dir.path(), kTexts,
+                                                          true, "decoding\n");
   std::fflush(stdout);
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed.rfind("decoding\nCode file = ", 0), 0u) << printed;

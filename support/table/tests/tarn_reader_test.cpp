@@ -25,11 +25,11 @@ using tarn_test::Table;
 namespace {
 
 struct KeyCase {
-  const char *line;
+  const char* line;
   int type;
-  const char *name;
-  const char *value;
-  const char *comment;
+  const char* name;
+  const char* value;
+  const char* comment;
 };
 
 const std::string kLong(300, 'v');
@@ -61,11 +61,11 @@ const std::vector<KeyCase> kKeyCases = {
 TEST(TarnReaderKeywords, EveryKeywordLineForm) {
   TempDir dir;
   std::string text;
-  for (const KeyCase &c : kKeyCases) text += std::string(c.line) + "\n";
-  text += "\\ a comment line\n\\\n";                      // two comment lines: no keyword
-  text += "\\char LONG = " + kLong + "\n";               // only characters 0..255 count
+  for (const KeyCase& c : kKeyCases) text += std::string(c.line) + "\n";
+  text += "\\ a comment line\n\\\n";        // two comment lines: no keyword
+  text += "\\char LONG = " + kLong + "\n";  // only characters 0..255 count
   text += "|a |\n|int|\n 1  \n";
-  TblFileInfo *info = nullptr;
+  TblFileInfo* info = nullptr;
   Table t(open_text(dir, "k.tbl", text, &info));
   ASSERT_GE(t.h(), 0);
   ASSERT_EQ(info->nkeys, static_cast<int>(kKeyCases.size()) + 1);
@@ -88,7 +88,7 @@ TEST(TarnReaderKeywords, EveryKeywordLineForm) {
 TEST(TarnReaderKeywords, LookupByNameAndPosition) {
   TempDir dir;
   std::string text;
-  for (const KeyCase &c : kKeyCases) text += std::string(c.line) + "\n";
+  for (const KeyCase& c : kKeyCases) text += std::string(c.line) + "\n";
   text += "|a |\n";
   Table t(open_text(dir, "k.tbl", text));
   ASSERT_GE(t.h(), 0);
@@ -139,34 +139,50 @@ TEST(TarnReaderLayout, BarsAtZeroSixTwelve) {
 TEST(TarnReaderLayout, FormsOfTheNamesRow) {
   TempDir dir;
   struct Case {
-    const char *what;
+    const char* what;
     std::string text;
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> cells;  // rows of cell texts
   };
   const std::vector<Case> cases = {
-      {"blank form: names row is data row 0", "x   y  z\n1   2  3\n",
-       {"field.0", "field.1", "field.2"}, {{"x", "y", "z"}, {"1", "2", "3"}}},
-      {"one column, text after the last bar", "|a   | trailing\n|int |\n 5    ignored\n",
-       {"a"}, {{"5"}}},
-      {"bars without a leading bar", "a   |b   |\n|int|int|\n 1   2   \n",
-       {"a", "b"}, {{"a", "|b   |"}, {"1", "2"}}},
-      {"name cell with blanks names one column", "|ra   dec |\n|char      |\n x         \n",
-       {"radec"}, {{"x"}}},
+      {"blank form: names row is data row 0",
+       "x   y  z\n1   2  3\n",
+       {"field.0", "field.1", "field.2"},
+       {{"x", "y", "z"}, {"1", "2", "3"}}},
+      {"one column, text after the last bar",
+       "|a   | trailing\n|int |\n 5    ignored\n",
+       {"a"},
+       {{"5"}}},
+      {"bars without a leading bar",
+       "a   |b   |\n|int|int|\n 1   2   \n",
+       {"a", "b"},
+       {{"a", "|b   |"}, {"1", "2"}}},
+      {"name cell with blanks names one column",
+       "|ra   dec |\n|char      |\n x         \n",
+       {"radec"},
+       {{"x"}}},
       {"empty name", "|   |b  |\n 1   2  \n", {"field.0", "b"}, {{"1", "2"}}},
-      {"short row and empty line", "|a  |b  |c  |\n 1   2\n\n 7\n", {"a", "b", "c"},
+      {"short row and empty line",
+       "|a  |b  |c  |\n 1   2\n\n 7\n",
+       {"a", "b", "c"},
        {{"1", "2", ""}, {"", "", ""}, {"7", "", ""}}},
-      {"later bar and backslash lines are no rows", "|a  |\n 1\n|xx |\n\\k = 1\n-- \n 2\n",
-       {"a"}, {{"1"}, {"2"}}},
-      {"carriage-return line ends", "|a  |b  |\r\n|int|int|\r\n 1   2  \r\n", {"a", "b"},
+      {"later bar and backslash lines are no rows",
+       "|a  |\n 1\n|xx |\n\\k = 1\n-- \n 2\n",
+       {"a"},
+       {{"1"}, {"2"}}},
+      {"carriage-return line ends",
+       "|a  |b  |\r\n|int|int|\r\n 1   2  \r\n",
+       {"a", "b"},
        {{"1", "2"}}},
       {"unterminated last line is not part of the table", "|a  |\n 1\n 2", {"a"}, {{"1"}}},
-      {"names scan stops at a backslash", "|a  |b  |\\c  |\n 1   2   3\n", {"a", "b"},
+      {"names scan stops at a backslash",
+       "|a  |b  |\\c  |\n 1   2   3\n",
+       {"a", "b"},
        {{"1", "2"}}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TblFileInfo *info = nullptr;
+    TblFileInfo* info = nullptr;
     Table t(open_text(dir, "f.tbl", c.text, &info));
     ASSERT_GE(t.h(), 0);
     ASSERT_EQ(info->ncols, static_cast<int>(c.names.size()));
@@ -200,7 +216,7 @@ TEST(TarnReaderLayout, HeaderRowsByPosition) {
   EXPECT_STREQ(ci.unit, " ");  // an all-blank cell keeps one blank
   EXPECT_STREQ(ci.scale, " ");
   EXPECT_EQ(tbl_type(t.h(), 2), TBL_BADTYPE);  // blank type cell
-  EXPECT_EQ(ival(t.h(), 0, 0), 16);             // 3 x 2 + 10
+  EXPECT_EQ(ival(t.h(), 0, 0), 16);            // 3 x 2 + 10
   EXPECT_DOUBLE_EQ(dval(t.h(), 0, 0), 16.0);
   dval(t.h(), 0, 1, TBL_CONVERT);  // blank scale cell: no number
   // Rows that are missing leave their texts empty.
@@ -220,16 +236,16 @@ TEST(TarnReaderCells, NullsNumbersAndScaling) {
                TarnRow{"x", "0x10", "99999999999"}};
   Table t(open_text(dir, "a.tbl", skyweave::synth::tarn_table_text(spec)));
   ASSERT_GE(t.h(), 0);
-  EXPECT_EQ(ival(t.h(), 0, 0), 0);                   // empty, no nulls row: null
-  EXPECT_DOUBLE_EQ(dval(t.h(), 0, 1), 0.015);        // D exponent
-  EXPECT_EQ(ival(t.h(), 0, 2), 7);                   // blanks around the number
+  EXPECT_EQ(ival(t.h(), 0, 0), 0);             // empty, no nulls row: null
+  EXPECT_DOUBLE_EQ(dval(t.h(), 0, 1), 0.015);  // D exponent
+  EXPECT_EQ(ival(t.h(), 0, 2), 7);             // blanks around the number
   EXPECT_DOUBLE_EQ(dval(t.h(), 1, 1), 2.5);
-  EXPECT_EQ(ival(t.h(), 1, 2, TBL_CONVERT), 0);      // 12.0 is no int
+  EXPECT_EQ(ival(t.h(), 1, 2, TBL_CONVERT), 0);  // 12.0 is no int
   EXPECT_DOUBLE_EQ(dval(t.h(), 1, 2), 12.0);
   EXPECT_EQ(ival(t.h(), 2, 0, TBL_CONVERT), 0);
-  EXPECT_EQ(dval(t.h(), 2, 1, TBL_CONVERT), 0.0);    // no hexadecimal numbers
-  EXPECT_EQ(ival(t.h(), 2, 2, TBL_CONVERT), 0);      // beyond int range
-  const char *s = nullptr;
+  EXPECT_EQ(dval(t.h(), 2, 1, TBL_CONVERT), 0.0);  // no hexadecimal numbers
+  EXPECT_EQ(ival(t.h(), 2, 2, TBL_CONVERT), 0);    // beyond int range
+  const char* s = nullptr;
   EXPECT_EQ(tbl_colval(t.h(), 0, 0, TBL_TYPE_TEXT, &s), 0);
   EXPECT_STREQ(s, "");
 
@@ -242,13 +258,13 @@ TEST(TarnReaderCells, NullsNumbersAndScaling) {
   nulls.rows = {TarnRow{"-99", "", "-99", "3", "4", "1"}};
   t.reset(open_text(dir, "b.tbl", skyweave::synth::tarn_table_text(nulls)));
   ASSERT_GE(t.h(), 0);
-  EXPECT_EQ(ival(t.h(), 0, 0), -99);               // the null of another column is a value
-  EXPECT_EQ(ival(t.h(), 0, 1, TBL_CONVERT), 0);    // empty, blank null: conversion error
-  EXPECT_EQ(ival(t.h(), 0, 2), 0);                 // -99 is null
+  EXPECT_EQ(ival(t.h(), 0, 0), -99);             // the null of another column is a value
+  EXPECT_EQ(ival(t.h(), 0, 1, TBL_CONVERT), 0);  // empty, blank null: conversion error
+  EXPECT_EQ(ival(t.h(), 0, 2), 0);               // -99 is null
   EXPECT_DOUBLE_EQ(dval(t.h(), 0, 3), 3.0);
-  EXPECT_DOUBLE_EQ(dval(t.h(), 0, 4), 8.5);        // 4 x 2 + 0.5
-  EXPECT_EQ(ival(t.h(), 0, 4, TBL_CONVERT), 0);    // zero 0.5 is no int
-  EXPECT_EQ(ival(t.h(), 0, 5, TBL_CONVERT), 0);    // blank scale cell
+  EXPECT_DOUBLE_EQ(dval(t.h(), 0, 4), 8.5);      // 4 x 2 + 0.5
+  EXPECT_EQ(ival(t.h(), 0, 4, TBL_CONVERT), 0);  // zero 0.5 is no int
+  EXPECT_EQ(ival(t.h(), 0, 5, TBL_CONVERT), 0);  // blank scale cell
   double scale = 0, zero = 0;
   EXPECT_EQ(tbl_scale(t.h(), 4, TBL_TYPE_DOUBLE, &scale), 0);
   EXPECT_EQ(tbl_zero(t.h(), 4, TBL_TYPE_DOUBLE, &zero), 0);
@@ -271,13 +287,13 @@ TEST(TarnReaderCells, FixedLengthFormGivesTheSequentialCells) {
   spec.columns = {{"id", 4, "int"}, {"flux", 10, "double"}, {"name", 6, "char"}};
   spec.rows = {TarnRow{"1", "1.5", "alpha"}, TarnRow{"2", "", "beta"},
                TarnRow{"3", "-2.25D+01", ""}, TarnRow{"4", "7", "delta"}};
-  for (const char *end : {"\n", "\r\n"}) {
+  for (const char* end : {"\n", "\r\n"}) {
     SCOPED_TRACE(end[0] == '\r' ? "CRLF" : "LF");
     spec.line_end = end;
     spec.fixed_length = false;
     Table seq(open_text(dir, "s.tbl", skyweave::synth::tarn_table_text(spec)));
     spec.fixed_length = true;
-    TblFileInfo *info = nullptr;
+    TblFileInfo* info = nullptr;
     Table fix(open_text(dir, "f.tbl", skyweave::synth::tarn_table_text(spec), &info));
     ASSERT_GE(seq.h(), 0);
     ASSERT_GE(fix.h(), 0);
@@ -325,7 +341,7 @@ TEST(TarnReaderCodes, ResultCodes) {
   EXPECT_EQ(status, TBL_NOSTREAM);
   EXPECT_STREQ(tbl_colstr(9, 0, 0, &status), "File not open");
   EXPECT_EQ(status, TBL_NOTOPEN);
-  TblFileInfo *info = nullptr;
+  TblFileInfo* info = nullptr;
   EXPECT_EQ(tbl_fileinfo(9, &info), TBL_NOTOPEN);
   EXPECT_EQ(tbl_fileinfo(-1, &info), TBL_NOTOPEN);
   EXPECT_EQ(tbl_fileinfo(t.h(), &info), 0);
@@ -355,9 +371,9 @@ TEST(TarnReaderRows, ForwardsBackwardsAndAfterCount) {
   EXPECT_EQ(ival(t.h(), 2, 0), 12);
   EXPECT_EQ(ival(t.h(), 2, 0), 12);  // the same row again
   EXPECT_EQ(rows_of(t.h()), 4);
-  EXPECT_EQ(ival(t.h(), 0, 0), 10);   // after the count, row 0 is the first row
+  EXPECT_EQ(ival(t.h(), 0, 0), 10);  // after the count, row 0 is the first row
   EXPECT_EQ(ival(t.h(), 9, 0, TBL_EOF), -12345);
-  EXPECT_EQ(ival(t.h(), 3, 0), 13);   // a failed read past the end leaves rows intact
+  EXPECT_EQ(ival(t.h(), 3, 0), 13);  // a failed read past the end leaves rows intact
   EXPECT_EQ(ival(t.h(), 0, 0), 10);
   // Right after opening, a read past the end must not shift later rows.
   Table u(open_text(dir, "u.tbl", "|a  |\n 1\n 2\n 3\n"));
@@ -384,7 +400,7 @@ TEST(TarnReaderRows, TwoTablesReadInterleaved) {
   EXPECT_EQ(ival(b.h(), 4, 0), 50);
   // The cell text lives in the one value buffer.
   int status = 0;
-  const char *p = tbl_colstr(a.h(), 0, 0, &status);
+  const char* p = tbl_colstr(a.h(), 0, 0, &status);
   EXPECT_STREQ(p, "1");
   tbl_colstr(b.h(), 0, 0, &status);
   EXPECT_STREQ(p, "10");
@@ -395,9 +411,9 @@ TEST(TarnReaderRows, TwoTablesReadInterleaved) {
 // no record length, and the open fails without taking a handle.
 TEST(TarnReaderOpen, FixedLengthTableWithoutNamesRowIsRefused) {
   TempDir dir;
-  const char *texts[] = {"\\fixlen = T\n", "\\int N = 1\n\\fixlen = T\n\\ c\n",
+  const char* texts[] = {"\\fixlen = T\n", "\\int N = 1\n\\fixlen = T\n\\ c\n",
                          "\\fixlen = T\n|a  |b  |"};
-  for (const char *text : texts) {
+  for (const char* text : texts) {
     SCOPED_TRACE(text);
     testing::internal::CaptureStdout();
     Table t(open_text(dir, "f.tbl", text));
@@ -407,7 +423,8 @@ TEST(TarnReaderOpen, FixedLengthTableWithoutNamesRowIsRefused) {
   // Every handle is still free.
   std::vector<std::unique_ptr<Table>> open;
   for (int k = 0; k < kTblMaxTables; ++k) {
-    open.push_back(std::make_unique<Table>(open_text(dir, "k" + std::to_string(k), "\\int A = 1\n")));
+    open.push_back(
+        std::make_unique<Table>(open_text(dir, "k" + std::to_string(k), "\\int A = 1\n")));
     EXPECT_GE(open.back()->h(), 0);
   }
 }
@@ -418,7 +435,7 @@ TEST(TarnReaderOpen, FixedLengthTableWithoutNamesRowIsRefused) {
 TEST(TarnReaderCells, AValueAcrossABarIsRefusedWithItsRow) {
   TempDir dir;
   struct Case {
-    const char *what;
+    const char* what;
     std::string row;              // under "|a   |b   |" (bars at 0, 5 and 10)
     std::vector<int> refused;     // columns whose read is refused
     std::vector<std::string> ok;  // texts of the others ("" for refused ones)
@@ -431,7 +448,7 @@ TEST(TarnReaderCells, AValueAcrossABarIsRefusedWithItsRow) {
       {"values filling their cells", "1234 12345", {}, {"1234", "12345"}},
   };
   for (const bool fixed : {false, true}) {
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (fixed ? " (fixed length)" : ""));
       std::string row = c.row;
       if (fixed && row.size() > 11) continue;  // rows no longer than the names row
@@ -441,8 +458,7 @@ TEST(TarnReaderCells, AValueAcrossABarIsRefusedWithItsRow) {
       ASSERT_GE(t.h(), 0);
       for (int col = 0; col < 2; ++col) {
         EXPECT_EQ(cell(t.h(), 0, col), col == 0 ? "7" : "8");
-        const bool refused =
-            std::find(c.refused.begin(), c.refused.end(), col) != c.refused.end();
+        const bool refused = std::find(c.refused.begin(), c.refused.end(), col) != c.refused.end();
         testing::internal::CaptureStdout();
         int status = 0;
         const std::string text = tbl_colstr(t.h(), 1, col, &status);

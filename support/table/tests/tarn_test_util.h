@@ -20,8 +20,8 @@ class Table {
   Table() = default;
   explicit Table(int h) : h_(h) {}
   ~Table() { close(); }
-  Table(const Table &) = delete;
-  Table &operator=(const Table &) = delete;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
   int h() const { return h_; }
   void reset(int h) {
     close();
@@ -36,10 +36,10 @@ class Table {
   int h_ = -1;
 };
 
-inline int open_text(const skyweave::synth::TempDir &dir, const std::string &name,
-                     const std::string &text, TblFileInfo **info = nullptr) {
+inline int open_text(const skyweave::synth::TempDir& dir, const std::string& name,
+                     const std::string& text, TblFileInfo** info = nullptr) {
   skyweave::synth::write_text_file(dir.file(name), text);
-  TblFileInfo *dummy = nullptr;
+  TblFileInfo* dummy = nullptr;
   return tbl_open(dir.file(name).c_str(), info ? info : &dummy);
 }
 
@@ -52,13 +52,15 @@ inline std::string cell(int h, int row, int col) {
 
 inline double dval(int h, int row, int col, int expect_rc = 0) {
   double v = -12345.0;
-  EXPECT_EQ(tbl_colval(h, row, col, TBL_TYPE_DOUBLE, &v), expect_rc) << "row " << row << " col " << col;
+  EXPECT_EQ(tbl_colval(h, row, col, TBL_TYPE_DOUBLE, &v), expect_rc)
+      << "row " << row << " col " << col;
   return v;
 }
 
 inline int ival(int h, int row, int col, int expect_rc = 0) {
   int v = -12345;
-  EXPECT_EQ(tbl_colval(h, row, col, TBL_TYPE_INT, &v), expect_rc) << "row " << row << " col " << col;
+  EXPECT_EQ(tbl_colval(h, row, col, TBL_TYPE_INT, &v), expect_rc)
+      << "row " << row << " col " << col;
   return v;
 }
 

@@ -30,14 +30,14 @@ using tarn_test::Table;
 
 namespace {
 
-int add_col(int h, const char *name, const char *type, int width, int prec, const char *unit = "",
-            const char *null = "", double scale = 1.0, double zero = 0.0) {
+int add_col(int h, const char* name, const char* type, int width, int prec, const char* unit = "",
+            const char* null = "", double scale = 1.0, double zero = 0.0) {
   int col = -1;
   EXPECT_EQ(tbl_setcol(h, name, type, unit, null, scale, zero, width, prec, &col), 0) << name;
   return col;
 }
 
-std::vector<std::string> lines_of(const std::string &text) {
+std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {
@@ -54,8 +54,7 @@ std::string input_text() {
   spec.keyword_lines = {"\\char ORIGIN = 'survey'", "\\ a comment", "\\int NROWS = 5"};
   spec.columns = {{"id", 4, "int"}, {"ra", 8, "double", "deg"}, {"name", 6, "char"}};
   spec.header_rows = 2;
-  for (int r = 0; r < 5; ++r)
-  {
+  for (int r = 0; r < 5; ++r) {
     char ra[16];
     std::snprintf(ra, sizeof ra, "%.1f", 10.5 * r);
     spec.rows.push_back(TarnRow{std::to_string(r + 1), ra, "s" + std::to_string(r)});
@@ -83,7 +82,7 @@ TEST(TarnWriter, GoldenFile) {
   int ids[] = {1, 2};
   double flux[] = {1.5, -2e-3};
   float mag[] = {-3.25f, 10.0f};
-  const char *names[] = {"alpha", "b"};
+  const char* names[] = {"alpha", "b"};
   EXPECT_EQ(tbl_setcolval_i(h, 0, "i", 2, ids), 0);
   EXPECT_EQ(tbl_setcolval_f(h, 1, "d", 2, flux), 0);
   EXPECT_EQ(tbl_setcolval_f(h, 2, "r", 2, mag), 0);
@@ -138,7 +137,8 @@ TEST(TarnWriter, ColumnAndValueChecks) {
   EXPECT_EQ(tbl_setcolval_f(h, 0, "d", 10, ten.data()), 0);
   testing::internal::CaptureStdout();
   EXPECT_EQ(tbl_setcolval_f(h, 0, "d", 11, eleven.data()), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Inconsistent no of elements for output columns\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Inconsistent no of elements for output columns\n");
   testing::internal::CaptureStdout();
   EXPECT_EQ(tbl_setcolval_f(h, 0, "real", 10, ten.data()), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "data type is not the column data type\n");
@@ -147,7 +147,7 @@ TEST(TarnWriter, ColumnAndValueChecks) {
   EXPECT_EQ(tbl_setcolval_f(h, 2, "c", 10, ten.data()), TBL_BADTYPE);
   EXPECT_EQ(tbl_setcolval_f(h, 9, "d", 10, ten.data()), TBL_NOCOL);
   EXPECT_EQ(tbl_setcolval_i(h, 1, "i", 10, ints.data()), 0);
-  const char *texts[] = {"line\nbreak"};
+  const char* texts[] = {"line\nbreak"};
   testing::internal::CaptureStdout();
   EXPECT_EQ(tbl_setcolval_s(h, 2, "c", 1, texts), -1);
   testing::internal::GetCapturedStdout();
@@ -211,7 +211,8 @@ TEST(TarnWriter, NamedTableAppearsOnlyWhenWritten) {
     EXPECT_EQ(read_text_file(path), "|a  |\n|int|\n 7   \n");
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 1);
+                          std::filesystem::directory_iterator()),
+            1);
 
   {
     // A full disk (here a file-size limit) at the write: the older table stays.
@@ -227,7 +228,8 @@ TEST(TarnWriter, NamedTableAppearsOnlyWhenWritten) {
   }
   EXPECT_EQ(read_text_file(path), "|a  |\n|int|\n 7   \n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 1);
+                          std::filesystem::directory_iterator()),
+            1);
 
   skyweave::record_input_file(path);
   testing::internal::CaptureStdout();
@@ -264,7 +266,7 @@ TEST(TarnWriter, LinkedCopyWithDroppedRowsAndColumns) {
     EXPECT_EQ(lines[0], "\\char ORIGIN = 'survey'");  // keyword lines copied unchanged
     EXPECT_EQ(lines[1], "\\ a comment");
     Table back(tbl_open(path.c_str(), nullptr));
-    TblFileInfo *info = nullptr;
+    TblFileInfo* info = nullptr;
     ASSERT_EQ(tbl_fileinfo(back.h(), &info), 0);
     ASSERT_EQ(info->ncols, own_column ? 3 : 2);
     EXPECT_EQ(rows_of(back.h()), 3);
@@ -301,7 +303,7 @@ TEST(TarnWriter, ValuesWidenTheirColumnsInsteadOfBeingCut) {
   add_col(out.h(), "s", "c", 3, 0);
   int n[] = {123456};
   float f[] = {12345678.0f};
-  const char *s[] = {"abcdefghij"};
+  const char* s[] = {"abcdefghij"};
   tbl_setcolval_i(out.h(), 0, "i", 1, n);
   tbl_setcolval_f(out.h(), 1, "r", 1, f);
   tbl_setcolval_s(out.h(), 2, "c", 1, s);
@@ -330,7 +332,7 @@ TEST(TarnWriter, MixedTableRoundTripsEveryValue) {
   double flux[] = {1.25e-7, -3.5, 12345.678901};
   int count[] = {7, -1, 2147483647};
   float mag[] = {12.5f, -0.125f, 99.0f};
-  const char *label[] = {"M31", "", "two words"};
+  const char* label[] = {"M31", "", "two words"};
   ASSERT_EQ(tbl_setcolval_f(h, 0, "double", 3, flux), 0);
   ASSERT_EQ(tbl_setcolval_i(h, 1, "int", 3, count), 0);
   ASSERT_EQ(tbl_setcolval_f(h, 2, "real", 3, mag), 0);
@@ -454,7 +456,7 @@ TEST(TarnWriter, InPlaceUpdateReplacesTheInput) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   int files = 0;
-  for (const auto &e : std::filesystem::directory_iterator(dir.path())) files += e.exists();
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.exists();
   EXPECT_EQ(files, 1);  // no temporary file left beside it
 
   // A replacement that fails leaves no partial file and reports -1.
@@ -467,7 +469,7 @@ TEST(TarnWriter, InPlaceUpdateReplacesTheInput) {
   EXPECT_EQ(tbl_write(out2.h()), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in opening input file for writing\n");
   files = 0;
-  for (const auto &e : std::filesystem::directory_iterator(dir.path())) files += e.exists();
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.exists();
   EXPECT_EQ(files, 1);
 }
 
@@ -483,11 +485,11 @@ TEST(TarnWriter, CopyOfAFixedLengthTableStaysFixedLength) {
   Table out(tbl_openw(path.c_str()));
   ASSERT_EQ(tbl_link(in.h(), out.h()), 0);
   add_col(out.h(), "name", "c", 5, 0);
-  const char *names[] = {"a", "bb", "ccc"};
+  const char* names[] = {"a", "bb", "ccc"};
   tbl_setcolval_s(out.h(), 0, "c", 3, names);
   ASSERT_EQ(tbl_write(out.h()), 0);
   out.close();
-  TblFileInfo *info = nullptr;
+  TblFileInfo* info = nullptr;
   Table back(tbl_open(path.c_str(), &info));
   EXPECT_EQ(info->rows, 3);  // read in the fixed-length form
   for (int r : {2, 0, 1}) {
@@ -513,7 +515,7 @@ TEST(TarnWriter, LinkedCopyKeepsKeywordLinesByteForByte) {
   out.close();
   const std::string text = read_text_file(path);
   EXPECT_EQ(text.substr(0, keyword_line.size() + 1), keyword_line + "\n");
-  TblFileInfo *info = nullptr;
+  TblFileInfo* info = nullptr;
   Table back(tbl_open(path.c_str(), &info));
   ASSERT_GE(back.h(), 0);
   EXPECT_EQ(info->ncols, 1);
@@ -524,7 +526,8 @@ TEST(TarnWriter, LinkedCopyKeepsKeywordLinesByteForByte) {
 // and its text up to "="; the other lines stay as they are.
 TEST(TarnWriter, LinkedKeywordWithAnotherValue) {
   TempDir dir;
-  const std::string head = "\\char comment = rows below\n\\int  Rows = 3 / counted\n\\int Rows = 9\n";
+  const std::string head =
+      "\\char comment = rows below\n\\int  Rows = 3 / counted\n\\int Rows = 9\n";
   Table in(open_text(dir, "in.tbl", head + "\\ plain\n|id |\n|int|\n 1\n 2\n 3\n"));
   ASSERT_GE(in.h(), 0);
   const std::string path = dir.file("copy.tbl");

@@ -12,9 +12,9 @@
 
 namespace twoplane_test {
 
+using skyweave::WcsPtr;
 using skyweave::synth::FrameDescription;
 using skyweave::synth::FrameProjection;
-using skyweave::WcsPtr;
 
 constexpr double kDeg = 0.0174532925199433;
 

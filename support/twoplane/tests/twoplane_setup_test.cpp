@@ -76,9 +76,9 @@ TEST(TwoPlaneSetUp, BoundsAreInclusiveOnBothRoutes) {
       int want;
     };
     const Probe probes[] = {
-        {0.5 + in, 75.0, 0},   {200.5 - in, 75.0, 0}, {100.0, 0.5 + in, 0},
-        {100.0, 150.5 - in, 0}, {0.5 - out, 75.0, 1}, {200.5 + out, 75.0, 1},
-        {100.0, 0.5 - out, 1}, {100.0, 150.5 + out, 1},
+        {0.5 + in, 75.0, 0},    {200.5 - in, 75.0, 0},   {100.0, 0.5 + in, 0},
+        {100.0, 150.5 - in, 0}, {0.5 - out, 75.0, 1},    {200.5 + out, 75.0, 1},
+        {100.0, 0.5 - out, 1},  {100.0, 150.5 + out, 1},
     };
     for (const Probe& pr : probes) {
       double X, Y;
@@ -257,9 +257,8 @@ TEST(TwoPlaneSetUp, SpectralPairAppliesTheOffsetBothWays) {
   std::string h = fits_card("NAXIS", 2L) + fits_card("NAXIS1", 50L) + fits_card("NAXIS2", 40L) +
                   fits_card("CTYPE1", std::string("ANGLE")) +
                   fits_card("CTYPE2", std::string("LAMBDA")) + fits_card("CRVAL1", 1.0) +
-                  fits_card("CRVAL2", 5.0) + fits_card("CRPIX1", 25.0) +
-                  fits_card("CRPIX2", 20.0) + fits_card("CDELT1", 0.01) +
-                  fits_card("CDELT2", 0.02);
+                  fits_card("CRVAL2", 5.0) + fits_card("CRPIX1", 25.0) + fits_card("CRPIX2", 20.0) +
+                  fits_card("CDELT1", 0.01) + fits_card("CDELT2", 0.02);
   h += std::string("END") + std::string(77, ' ');
   WcsPtr w2 = qorv("RA---SED", "DEC--SED", 1.25, 5.0, 30.0, 20.0);
   TwoPlaneRecord rec{};

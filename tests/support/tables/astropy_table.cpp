@@ -46,10 +46,16 @@ std::vector<AstropyTable> split_by_table(const std::string& output) {
 char kind_of_type(const std::string& type) {
   const auto at = type.find_first_not_of(' ');
   switch (at == std::string::npos ? '\0' : type[at]) {
-    case 'i': return 'i';
-    case 'r': case 'f': case 'd': return 'f';
-    case 'c': return 'U';
-    default: return '?';
+    case 'i':
+      return 'i';
+    case 'r':
+    case 'f':
+    case 'd':
+      return 'f';
+    case 'c':
+      return 'U';
+    default:
+      return '?';
   }
 }
 
@@ -94,7 +100,8 @@ std::string difference(const std::string& path, const AstropyTable& theirs) {
   }
   for (std::size_t r = 0; r < rows; ++r) {
     const std::vector<std::string> cells = fields_of(theirs.lines[r + 2]);
-    if (cells.size() != names.size()) return "row " + std::to_string(r + 1) + " is " + theirs.lines[r + 2];
+    if (cells.size() != names.size())
+      return "row " + std::to_string(r + 1) + " is " + theirs.lines[r + 2];
     for (std::size_t c = 0; c < names.size(); ++c) {
       if (!same_cell(kinds[c][0], ours.rows[r][c], cells[c])) {
         return "row " + std::to_string(r + 1) + " column " + names[c] + " is " + cells[c] +
@@ -107,9 +114,7 @@ std::string difference(const std::string& path, const AstropyTable& theirs) {
 
 }  // namespace
 
-bool astropy_available() {
-  return run_python(script(), {}).exit_status != kPythonModuleMissing;
-}
+bool astropy_available() { return run_python(script(), {}).exit_status != kPythonModuleMissing; }
 
 ::testing::AssertionResult astropy_reads_as_we_do(const std::vector<std::string>& paths) {
   const ProgramResult py = run_python(script(), paths);
