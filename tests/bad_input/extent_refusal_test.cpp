@@ -39,15 +39,15 @@ TEST(BadInputFrames, ImagesTooLargeToHoldAreRefusedAtTheirHeader) {
        {"-mc", "-f", "grf.tbl", "-g", "frames.lst", "-to", "tiles.tbl", "-ti", "tiles.map", "-o",
         "run", "-tx", "20", "-ty", "20"},
        64,
-       refused},
+       "tesscull Error Message      0x0016: BAD_KEYWORD_READ."},
       {"tesspaircull",
        {"-f", "grf.tbl", "-g", "frames.lst", "-mi", "1"},
        64,
-       refused},
+       "tesspaircull Error Message      0x0016: BAD_KEYWORD_READ."},
       {"seamlevel",
        {"-i", "frames.lst", "-d", "frames.lst", "-t", "off.tbl"},
        64,
-       refused},
+       "seamlvl Error Message      0x0016: BAD_KEYWORD_READ."},
   };
   for (const char* value : {"2147483647", "4294967296"}) {
     for (const Row& row : rows) {
@@ -60,6 +60,7 @@ TEST(BadInputFrames, ImagesTooLargeToHoldAreRefusedAtTheirHeader) {
       const auto r = skyweave::testing::run_program(row.program, row.args, dir.path(), 20);
       ASSERT_EQ(r.term_signal, 0) << r.output;
       EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
+      EXPECT_NE(r.output.find(refused), std::string::npos) << r.output;
       EXPECT_NE(r.output.find(row.message), std::string::npos) << r.output;
       skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(dir.path()));
     }
@@ -69,8 +70,8 @@ TEST(BadInputFrames, ImagesTooLargeToHoldAreRefusedAtTheirHeader) {
 // A GRF table whose grid no module can hold a plane of: refused as a grid
 // of no use when the table is read, before gigabytes are allocated.
 TEST(BadInputFrames, GridsTooLargeToHoldAreRefusedAtTheGrfTable) {
-  const std::vector<std::string> tiling = {"-f", "grf.tbl", "-g", "frames.lst", "-tx", "20",
-                                           "-ty", "20"};
+  const std::vector<std::string> tiling = {"-f",  "grf.tbl", "-g",  "frames.lst",
+                                           "-tx", "20",      "-ty", "20"};
   auto args = [&](std::vector<std::string> a) {
     a.insert(a.begin(), tiling.begin(), tiling.end());
     return a;
@@ -96,8 +97,7 @@ TEST(BadInputFrames, GridsTooLargeToHoldAreRefusedAtTheGrfTable) {
     const auto r = skyweave::testing::run_program(row.program, row.args, dir.path(), 20);
     ASSERT_EQ(r.term_signal, 0) << r.output;
     EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
-    EXPECT_NE(r.output.find("GRF table grf.tbl does not define a usable grid\n"),
-              std::string::npos)
+    EXPECT_NE(r.output.find("GRF table grf.tbl does not define a usable grid\n"), std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find(row.message + " Error Message      0x0019: INCRT_PARAMS."),
               std::string::npos)
