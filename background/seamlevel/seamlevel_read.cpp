@@ -3,12 +3,14 @@
 // floats and the frames to be corrected as doubles.
 #include <fitsio.h>
 
+#include <climits>
 #include <cstdio>
 #include <new>
 
 #include "background/seamlevel/seamlevel.h"
 #include "outliers/common/tile_overlap.h"
 #include "support/common/fits_file.h"
+#include "support/common/image_extent.h"
 
 using skyweave::FitsFile;
 
@@ -30,6 +32,13 @@ bool read_one_geom(SeamlvlParams* p, const SeamlvlLists& lists, int k, ModuleSta
   if (fits_open_file(f.out(), name.c_str(), READONLY, &fs) != 0) {
     std::printf("Error in opening Fits file [%s] for image %d\n", name.c_str(), k);
     s->code = module_code(kSlFnReadGeom, kSlMsgFitsOpen);
+    return false;
+  }
+  skyweave::ImageExtent extent;
+  if (!skyweave::image_extent_fits(f.get(), sizeof(double), INT_MAX, &extent)) {
+    std::printf("read_geom: Error - %s\n",
+                skyweave::image_extent_refusal(name.c_str(), extent).c_str());
+    s->code = module_code(kSlFnReadGeom, kSlMsgBadKeywordRead);
     return false;
   }
   long naxes[3];

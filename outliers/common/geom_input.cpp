@@ -3,11 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "outliers/common/tile_overlap.h"
 #include "support/common/fits_file.h"
+#include "support/common/image_extent.h"
 #include "support/common/plain_file.h"
 #include "support/module/module_lists.h"
 #include "support/module/module_numbers.h"
@@ -188,7 +190,19 @@ void take_cd(fitsfile* f, double cd[4]) {
   }
 }
 
+// A frame whose pixels no reader can hold (its plane, with its uncertainty
+// and deviation planes, is read as floats indexed by int) is refused here,
+// before any window of it is placed, read or written.
+bool frame_extent_fits(Reader* r, fitsfile* f, const GeomFrame& frame) {
+  skyweave::ImageExtent extent;
+  if (skyweave::image_extent_fits(f, sizeof(float), INT_MAX, &extent)) return true;
+  std::printf("READ_GEOM: Error - %s\n",
+              skyweave::image_extent_refusal(frame.name.c_str(), extent).c_str());
+  return r->fail(kMsgNaxis);
+}
+
 bool frame_size(Reader* r, fitsfile* f, int k, bool from_table, GeomFrame* frame) {
+  if (!frame_extent_fits(r, f, *frame)) return false;
   int nx = 0, ny = 0;
   if (!read_int_key(f, "NAXIS1", &nx) || !read_int_key(f, "NAXIS2", &ny)) {
     if (r->spec.naxis_failure_text != nullptr) {

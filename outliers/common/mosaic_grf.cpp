@@ -1,8 +1,10 @@
 // GRF step of the outlier and co-addition modules.
 #include "outliers/common/mosaic_grf.h"
 
+#include <cstddef>
 #include <cstdio>
 
+#include "support/common/checked_size.h"
 #include "support/geometry/grf_grid.h"
 #include "support/geometry/grf_keywords.h"
 
@@ -21,6 +23,14 @@ bool projection_known(const GrfKeywords& kw, const WorldCoor* wcs) {
   return !sky || wcs->prjcode > WCS_LIN;
 }
 
+// The modules hold planes of the grid's pixels as floats; a grid whose
+// plane cannot be held is refused here rather than after gigabytes of
+// allocation further on.
+bool grid_fits_in_memory(const GrfGrid& grid) {
+  std::size_t pixels = 0;
+  return skyweave::checked_array_size({grid.naxis[0], grid.naxis[1]}, sizeof(float), &pixels);
+}
+
 }  // namespace
 
 skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status,
@@ -32,7 +42,7 @@ skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* s
   grf_default_ctypes(&kw);
   const GrfGrid grid = grf_rescale(kw, GrfRescale{});
   if (status->verbose) grf_print_dump(GrfDump::kReader, kw, grid);
-  if (!grf_grid_usable(grid)) return unusable(path, status);
+  if (!grf_grid_usable(grid) || !grid_fits_in_memory(grid)) return unusable(path, status);
   skyweave::WcsPtr wcs = grf_make_wcs(kw, grid, 0.0);
   if (!wcs || !projection_known(kw, wcs.get())) return unusable(path, status);
   if (cd == nullptr) return wcs;
