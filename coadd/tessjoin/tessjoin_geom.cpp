@@ -35,7 +35,9 @@ void first_tile_keywords(TessjoinParams* p, fitsfile* f, ModuleStatus* s) {
 
 skyweave::WcsPtr tessjoin_grf_read(TessjoinFiles* files, ModuleStatus* status) {
   double cd[4] = {0, 0, 0, 0};
-  return mosaic_grf_read(files->grf_in, cd, status, false);
+  // The joiners allocate the mosaic at once and report a grid too large to
+  // hold as its allocation failure (MALLOC_FAILED), as they always have.
+  return mosaic_grf_read(files->grf_in, cd, status, false, /*refuse_unholdable=*/false);
 }
 
 void tessjoin_read_geom(TessjoinParams* params, TessjoinFiles* files, TessjoinTiles* tiles,

@@ -13,7 +13,9 @@ constexpr int kFnGeom = 0x05;
 
 skyweave::WcsPtr tessjoinflag_grf_read(TessjoinflagFiles* files, ModuleStatus* status) {
   double cd[4] = {0, 0, 0, 0};
-  return mosaic_grf_read(files->grf_in, cd, status, false);
+  // The joiners allocate the mosaic at once and report a grid too large to
+  // hold as its allocation failure (MALLOC_FAILED), as they always have.
+  return mosaic_grf_read(files->grf_in, cd, status, false, /*refuse_unholdable=*/false);
 }
 
 void tessjoinflag_read_geom(TessjoinflagParams* params, TessjoinflagFiles* files,

@@ -34,7 +34,7 @@ bool grid_fits_in_memory(const GrfGrid& grid) {
 }  // namespace
 
 skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status,
-                                 bool print_cd) {
+                                 bool print_cd, bool refuse_unholdable) {
   if (module_inherits_failure(status)) return nullptr;
   if (status->verbose) std::printf(" grf_updat_table: GRF input filename = %s\n", path);
   GrfKeywords kw;
@@ -42,7 +42,9 @@ skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* s
   grf_default_ctypes(&kw);
   const GrfGrid grid = grf_rescale(kw, GrfRescale{});
   if (status->verbose) grf_print_dump(GrfDump::kReader, kw, grid);
-  if (!grf_grid_usable(grid) || !grid_fits_in_memory(grid)) return unusable(path, status);
+  if (!grf_grid_usable(grid) || (refuse_unholdable && !grid_fits_in_memory(grid))) {
+    return unusable(path, status);
+  }
   skyweave::WcsPtr wcs = grf_make_wcs(kw, grid, 0.0);
   if (!wcs || !projection_known(kw, wcs.get())) return unusable(path, status);
   if (cd == nullptr) return wcs;

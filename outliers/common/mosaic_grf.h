@@ -23,11 +23,13 @@ constexpr int kGrfMsgIncorrectParams = 0x19;
 //             0x040019  the table gives no usable grid (a size below 1, an
 //                       increment of 0 or not finite, a reference pixel not
 //                       finite), libwcs makes no record of it, or its sky
-//                       axes have a projection libwcs does not know: "GRF
-//                       table %s does not define a usable grid\n"
+//                       axes have a projection libwcs does not know, or
+//                       (with refuse_unholdable) a float plane of the grid
+//                       would not fit in memory: "GRF table %s does not
+//                       define a usable grid\n"
 //   Returns at once (null) when status->code is non-zero on entry.
 skyweave::WcsPtr mosaic_grf_read(const char* path, double cd[4], ModuleStatus* status,
-                                 bool print_cd = true);
+                                 bool print_cd = true, bool refuse_unholdable = true);
 
 // mosaic_write_grf_wcs: the GRF's world coordinates on an image whose first
 // pixel lies at (x_offset, y_offset) on the GRF (a tile; 0, 0 for a whole
