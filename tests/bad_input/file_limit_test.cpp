@@ -51,11 +51,23 @@ TEST(BadInputFiles, AFullDiskNamesTheOutputAndTheReason) {
   struct NamedRow {
     Row row;
     const char* target;
+    int exit_status;  // the program's code for a failed write, as without a limit
   };
   const std::vector<NamedRow> rows = {
       {{"noisegauge",
         {"-a", bad_input::ancillary_dir(), "-i", "frame.fits", "-o", "snr.fits", "-den", "1"}},
-       "snr.fits"},
+       "snr.fits",
+       106},
+      {{"starblank",
+        {"-i", "frames.lst", "-tr", "NoTransform", "-opr", "out_", "-psr", "1", "-bit", "2", "-x",
+         "3", "-y", "3", "-a", bad_input::ancillary_dir()}},
+       "out_frame.fits",
+       106},
+      {{"stampcut",
+        {"-i", "frames.lst", "-tr", "NoTransform", "-x", "8", "-y", "8", "-psx", "5", "-psy", "5",
+         "-oc", "c", "-a", bad_input::ancillary_dir()}},
+       "ccube_1.fits",
+       106},
   };
   for (const NamedRow& named : rows) {
     SCOPED_TRACE(named.row.program);
@@ -66,7 +78,7 @@ TEST(BadInputFiles, AFullDiskNamesTheOutputAndTheReason) {
     limits.file_size = 2880;
     const auto r = skyweave::testing::run_program_limited(named.row.program, named.row.args,
                                                           dir.path(), limits);
-    EXPECT_NE(r.exit_status, 0) << r.output;
+    EXPECT_EQ(r.exit_status, named.exit_status) << r.output;
     EXPECT_NE(r.output.find(std::string(named.target) + ": "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(".tmp"), std::string::npos) << r.output;
