@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "synth/fits_frames.h"
+#include "synth/text_files.h"
 #include "tests/bad_input/refusal_fixture.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/program_limits.h"
@@ -68,11 +70,16 @@ TEST(BadInputFiles, AFullDiskNamesTheOutputAndTheReason) {
          "-oc", "c", "-a", bad_input::ancillary_dir()}},
        "ccube_1.fits",
        106},
+      {{"tessveto", {"-id", "frames.lst", "-im", "masks.lst", "-bm", "0", "-br", "1"}},
+       "frame_rmask.fits",
+       64},
   };
   for (const NamedRow& named : rows) {
     SCOPED_TRACE(named.row.program);
     TempDir dir;
     bad_input::write_frame_inputs(dir, bad_input::small_frame());
+    skyweave::synth::write_mask(dir.file("mask.fits"), bad_input::small_frame(), {});
+    skyweave::synth::write_list_file(dir.file("masks.lst"), {dir.file("mask.fits")});
     const auto before = skyweave::testing::folder_files(dir.path());
     skyweave::testing::ProgramLimits limits;
     limits.file_size = 2880;
