@@ -11,9 +11,9 @@
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_solution.h"
 #include "support/common/fits_file.h"
+#include "support/output/fits_output.h"
 #include "support/output/output_batch.h"
 #include "support/output/output_file.h"
-#include "support/output/fits_output.h"
 
 namespace {
 
@@ -151,8 +151,9 @@ int updated_copy(skyweave::OutputFile* copy, const std::string& name, const Aimt
                  std::size_t i, const AimtuneMatch& match, bool absolute, std::string* error) {
   if (!copy->begin_update(name, error)) return FILE_NOT_CREATED;
   errno = 0;
-  int st = copy_file(name, copy->temp_path()) ? update_copy(copy->temp_path(), s, i, match, absolute)
-                                               : WRITE_ERROR;
+  int st = copy_file(name, copy->temp_path())
+               ? update_copy(copy->temp_path(), s, i, match, absolute)
+               : WRITE_ERROR;
   if (st != 0) {
     *error = name + ": " + skyweave::fits_status_text(st);
     fits_clear_errmsg();

@@ -184,7 +184,8 @@ TEST(SeamlevelErrors, FullDiskNamesTheOutputAndTheReason) {
   const auto before = skyweave::testing::folder_files(set.dir);
   skyweave::testing::ProgramLimits limits;
   limits.file_size = 2880;  // one header block: a frame's pixels do not fit
-  const auto r = skyweave::testing::run_program_limited("seamlevel", standard(set), set.dir, limits);
+  const auto r =
+      skyweave::testing::run_program_limited("seamlevel", standard(set), set.dir, limits);
   EXPECT_EQ(r.exit_status, 64) << r.output;
   EXPECT_NE(r.output.find("Output: c_zero_1.fits: "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
