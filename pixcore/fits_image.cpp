@@ -12,6 +12,7 @@
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
 #include "support/common/plain_file.h"
+#include "support/output/fits_output.h"
 #include "support/polygon/nanvalue.h"
 
 namespace pixcore {
@@ -229,12 +230,22 @@ void FitsImage::Close() {
     Stat.PrintErrorMessage(this, "error closing fits file", kFitsIo, status);
 }
 
+void FitsImage::ReportOutputFailure(int fits_status) {
+  const std::string reason = skyweave::fits_status_text(fits_status);
+  fits_clear_errmsg();
+  if (essential == kOptionalQuiet && !Stat.verbose) return;
+  std::printf("ERROR: %s: %s: %s\n", Stat.program != nullptr ? Stat.program : "", filename->value,
+              reason.c_str());
+}
+
 void FitsImage::FinishOutput(int close_status) {
   if (!output_failed_ && pixels_written_ && close_status == 0 && Stat.code == 0) {
     std::string error;
     if (output_.commit(&error)) return;
-    ffpmsg(error.c_str());
+    ffpmsg(error.c_str());  // "<target>: <reason>" for the log's report
     close_status = FILE_NOT_CLOSED;
+  } else if (close_status != 0 && Stat.code == 0) {
+    ReportOutputFailure(close_status);
   }
   output_.discard();
   if (Stat.code != 0) return;  // the failed run ends without this output

@@ -51,6 +51,11 @@ class FitsImage : public virtual object, public virtual Image {
   bool HasName() const;
   // Copies another image's pixels into this one (the copy constructors).
   void CopyPixelsOf(Image& other);
+  // Prints why a write on the output failed, naming the output by its own
+  // name with the library's and the system's reason, and clears the
+  // library's messages, which name the hidden temporary. Call it right
+  // after the failure, before errno changes.
+  void ReportOutputFailure(int fits_status);
 
   skyweave::OutputFile output_;  // the output after Open("w"), until Close
   bool output_failed_ = false;   // a write on the output failed

@@ -71,11 +71,13 @@ FitsOutputImage::~FitsOutputImage() { Close(); }
 
 void FitsOutputImage::WriteFailed(char const* message, int code, int status) {
   output_failed_ = true;
+  ReportOutputFailure(status);
   Stat.PrintErrorMessage(this, message, code, status);
 }
 
 void FitsOutputImage::WriteFailed(char const* message, char const* text, int code, int status) {
   output_failed_ = true;
+  ReportOutputFailure(status);
   Stat.PrintErrorMessage(this, message, text, code, status);
 }
 

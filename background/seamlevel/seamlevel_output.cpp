@@ -2,6 +2,7 @@
 
 #include <fitsio.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -9,6 +10,7 @@
 #include "support/common/local_date.h"
 #include "support/module/module_naming.h"
 #include "support/output/fits_keywords.h"
+#include "support/output/fits_output.h"
 
 using skyweave::FitsFile;
 
@@ -132,9 +134,14 @@ bool seamlvl_output(int cluster, const SeamlvlCurrent& c, const SeamlvlParams& p
   if (!copy_header(in.get(), out.get(), c, s) || !write_keywords(out.get(), cluster, p, s)) {
     return false;
   }
+  errno = 0;
   skyweave::write_fits_pixels(out.get(), TDOUBLE, 1, static_cast<LONGLONG>(pixels.size()),
                               pixels.data(), &fs);
-  if (fs != 0 || close_fits_output(&out, file.temp_path()) != 0) {
+  if (fs == 0) fs = close_fits_output(&out, file.temp_path());
+  if (fs != 0) {
+    // Named by the output's own name: the library's messages name the temporary.
+    std::printf("Output: %s: %s\n", c.output.c_str(), skyweave::fits_status_text(fs).c_str());
+    fits_clear_errmsg();
     s->code = module_code(kSlFnOutput, kSlMsgWriteData);
     return false;
   }

@@ -3,6 +3,7 @@
 // writer, its name, and the statistics table's text.
 #include <fitsio.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -123,7 +124,9 @@ bool write_pixels(skyweave::FitsOutput* out, const std::vector<unsigned short>& 
   for (std::size_t i = 0; i < rmask.size(); ++i) bytes[i] = static_cast<unsigned char>(rmask[i]);
   int st = 0;
   std::string error;
+  errno = 0;
   fits_write_img(out->get(), TBYTE, 1, static_cast<LONGLONG>(bytes.size()), bytes.data(), &st);
+  if (st != 0) error = out->target() + ": " + skyweave::fits_status_text(st);
   if (st != 0 || !out->commit(&error, batch)) {
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(s, kMsgWriteData);

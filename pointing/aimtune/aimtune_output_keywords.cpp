@@ -2,15 +2,16 @@
 // updated in a temporary copy beside it; only when every copy is complete
 // are they renamed over the originals, so a failure leaves every image as
 // it was.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_solution.h"
 #include "support/common/fits_file.h"
+#include "support/output/fits_output.h"
 #include "support/output/output_batch.h"
 #include "support/output/output_file.h"
 
@@ -104,14 +105,25 @@ void put_cd_matrix(fitsfile* f, const AimtuneSolution& s, std::size_t i, int* st
   put_double(f, "CD22RFND", c * cd[3] - sn * cd[1], "[deg/pix] Refined CD matrix element 2_2", st);
 }
 
-// A byte copy of `from` into the (empty) temporary `to`.
+// A byte copy of `from` into the (empty) temporary `to`; false with errno
+// set when a read or a write fails (a full disk cuts the copy short).
 bool copy_file(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return false;
-  out << in.rdbuf();
-  out.close();
-  return !in.bad() && out.good();
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  bool ok = out != nullptr;
+  std::vector<char> block(1 << 16);
+  while (ok) {
+    const std::size_t n = std::fread(block.data(), 1, block.size(), in);
+    if (n > 0 && std::fwrite(block.data(), 1, n, out) != n) ok = false;
+    if (n < block.size()) {
+      ok = ok && std::ferror(in) == 0;
+      break;
+    }
+  }
+  std::fclose(in);
+  if (out != nullptr && std::fclose(out) != 0) ok = false;
+  return ok;
 }
 
 // Updates the temporary copy of image i; CFITSIO's status.
@@ -133,6 +145,22 @@ int update_copy(const std::string& path, const AimtuneSolution& s, std::size_t i
   return skyweave::close_fits_output(&f, path);
 }
 
+// Makes the updated temporary copy of frame i; CFITSIO's status, and
+// "<frame>: <reason>" in *error when it fails (never the temporary's name).
+int updated_copy(skyweave::OutputFile* copy, const std::string& name, const AimtuneSolution& s,
+                 std::size_t i, const AimtuneMatch& match, bool absolute, std::string* error) {
+  if (!copy->begin_update(name, error)) return FILE_NOT_CREATED;
+  errno = 0;
+  int st = copy_file(name, copy->temp_path())
+               ? update_copy(copy->temp_path(), s, i, match, absolute)
+               : WRITE_ERROR;
+  if (st != 0) {
+    *error = name + ": " + skyweave::fits_status_text(st);
+    fits_clear_errmsg();
+  }
+  return st;
+}
+
 }  // namespace
 
 void aimtune_output_keywords(const AimtuneSolution& solution, const AimtuneFiles& files,
@@ -142,15 +170,9 @@ void aimtune_output_keywords(const AimtuneSolution& solution, const AimtuneFiles
   const bool absolute = aimtune_absolute_mode(files);
   std::vector<skyweave::OutputFile> copies(static_cast<std::size_t>(images.image_count));
   int st = 0;
+  std::string error;
   for (std::size_t i = 0; i < copies.size() && st == 0; ++i) {
-    const std::string& name = files.image_names[i];
-    if (!copies[i].begin_update(name)) {
-      st = FILE_NOT_CREATED;
-    } else if (!copy_file(name, copies[i].temp_path())) {
-      st = WRITE_ERROR;
-    } else {
-      st = update_copy(copies[i].temp_path(), solution, i, match, absolute);
-    }
+    st = updated_copy(&copies[i], files.image_names[i], solution, i, match, absolute, &error);
     if (st == 0 && status->verbose) {
       std::printf("aimtune_output_keywords:  Updated image %zu header.\n", i + 1);
     }
@@ -161,10 +183,11 @@ void aimtune_output_keywords(const AimtuneSolution& solution, const AimtuneFiles
   // before the first rename: a crash then leaves every frame old or new.
   skyweave::OutputBatch batch;
   for (std::size_t i = 0; i < copies.size() && st == 0; ++i) {
-    if (!copies[i].commit(nullptr, &batch)) st = WRITE_ERROR;
+    if (!copies[i].commit(&error, &batch)) st = WRITE_ERROR;
   }
-  if (st == 0 && !batch.publish()) st = WRITE_ERROR;
+  if (st == 0 && !batch.publish(&error)) st = WRITE_ERROR;
   if (st == 0) return;
+  if (!error.empty()) std::printf("aimtune_output_keywords: %s\n", error.c_str());
   std::printf("aimtune_output_keywords: I_fits_return_status = %d\n", st);
   status->code = aimtune_code::fits(aimtune_code::kHeaderUpdate, st);
 }

@@ -298,7 +298,9 @@ void aimtune_output_table(const AimtuneFiles& files, const AimtuneImages& images
                           AimtuneStatus* status) {
   if (aimtune_inherits_failure(status)) return;
   skyweave::OutputStream out;
-  if (!out.open(aimtune_output_name(files.refined_table))) {
+  std::string error;
+  if (!out.open(aimtune_output_name(files.refined_table), &error)) {
+    std::printf("aimtune_output_table: %s\n", error.c_str());
     status->code = (aimtune_code::kOutputTables << 16) | 0x46;
     return;
   }
@@ -323,7 +325,8 @@ void aimtune_output_table(const AimtuneFiles& files, const AimtuneImages& images
     write_column_lines(out.get(), widths);
     for (const RowCells& row : rows) write_row(out.get(), row, widths);
   }
-  if (!out.commit()) {
+  if (!out.commit(&error)) {
+    std::printf("aimtune_output_table: %s\n", error.c_str());
     status->code = (aimtune_code::kOutputTables << 16) | 0x46;
     return;
   }

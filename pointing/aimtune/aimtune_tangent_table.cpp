@@ -49,7 +49,9 @@ std::string aimtune_output_name(const std::string& slot) {
 void aimtune_write_tangent_table(const AimtuneFiles& files, const AimtuneSolution& s,
                                  const AimtuneMatch& match, int inputs, AimtuneStatus* status) {
   skyweave::OutputStream out;
-  if (!out.open(aimtune_output_name(files.tangent_table))) {
+  std::string error;
+  if (!out.open(aimtune_output_name(files.tangent_table), &error)) {
+    std::printf("aimtune_write_tangent_table: %s\n", error.c_str());
     status->code = (aimtune_code::kOutputTables << 16) | 0x46;
     return;
   }
@@ -60,5 +62,8 @@ void aimtune_write_tangent_table(const AimtuneFiles& files, const AimtuneSolutio
                  s.err_theta[i] * kRadToDeg, s.err_x_shift[i], s.err_y_shift[i], s.cov_xy[i],
                  match.nastrom[i]);
   }
-  if (!out.commit()) status->code = (aimtune_code::kOutputTables << 16) | 0x46;
+  if (!out.commit(&error)) {
+    std::printf("aimtune_write_tangent_table: %s\n", error.c_str());
+    status->code = (aimtune_code::kOutputTables << 16) | 0x46;
+  }
 }

@@ -14,6 +14,7 @@
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
 #include "tests/support/folder_files.h"
+#include "tests/support/program_limits.h"
 
 namespace {
 
@@ -173,6 +174,25 @@ TEST(SeamlevelErrors, FailedClusterLeavesEarlierClustersOnly) {
   EXPECT_EQ(r.exit_status, 64) << r.output;
   skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(set.dir),
                                         {"off_1.tbl", "c_zero_1.fits", "c_zero_2.fits"});
+}
+
+// A full disk while a corrected frame is written: the failure names the
+// frame by its own name with the system's reason, never the temporary.
+TEST(SeamlevelErrors, FullDiskNamesTheOutputAndTheReason) {
+  skyweave::synth::TempDir dir;
+  const SkySet set = seamtest::write_sky_set(dir.path(), two_frames());
+  const auto before = skyweave::testing::folder_files(set.dir);
+  skyweave::testing::ProgramLimits limits;
+  limits.file_size = 2880;  // one header block: a frame's pixels do not fit
+  const auto r =
+      skyweave::testing::run_program_limited("seamlevel", standard(set), set.dir, limits);
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("Output: c_zero_1.fits: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(".tmp"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("seamlvl Error Message      0x001f: WRITE_DATA.\n"), std::string::npos)
+      << r.output;
+  skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(set.dir));
 }
 
 }  // namespace

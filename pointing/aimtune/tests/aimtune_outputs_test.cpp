@@ -330,6 +330,41 @@ TEST(AimtuneOutputs, ATableThatCannotBeWrittenLeavesNone) {
   EXPECT_EQ(missing.exit_status, 0x46) << missing.output;
 }
 
+// A full disk names the file that could not be written, by its own name
+// and never the hidden copy, with the system's reason; the code and the
+// inputs stay as they were.
+TEST(AimtuneOutputs, AFullDiskNamesTheFileAndTheReason) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    long long file_size;
+    std::string target;  // named in the failure line
+    int exit_status;
+  };
+  const std::vector<Row> rows = {
+      // CFITSIO's WRITE_ERROR in the header update's code.
+      {"header update", {}, 2880, "d0.fits", 106},
+      {"tangent table", {"-ot", "shifts.tbl"}, 1200, "shifts.tbl", 0x46},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Field field(field_dither());
+    const auto before = skyweave::testing::folder_files(field.dir.path());
+    skyweave::testing::ProgramLimits limits;
+    limits.file_size = row.file_size;
+    std::vector<std::string> args = {"-f1", "images.lst", "-f2", "tables.lst", "-a", "codes"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const auto r =
+        skyweave::testing::run_program_limited("aimtune", args, field.dir.path(), limits);
+    EXPECT_EQ(r.exit_status, row.exit_status) << r.output;
+    EXPECT_NE(r.output.find(": " + row.target + ": "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(".tmp"), std::string::npos) << r.output;
+    skyweave::testing::expect_folder_kept(before, skyweave::testing::folder_files(field.dir.path()),
+                                          {"QAlogfile.txt"});
+  }
+}
+
 // The lists aimtune reads are inputs of the run: a table named like one is
 // refused before anything is written (exit 0x46, as for a table that cannot
 // be created), and a log named like one goes to standard output instead.
