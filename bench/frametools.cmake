@@ -1,0 +1,5 @@
+# The frame tools' one benchmark program: each frame tool links its library
+# here on a line of its own and adds its cases to frametools_bench.cpp.
+skyweave_benchmark(NAME frametools_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/frametools_bench.cpp
+  LIBS skyweave_synth)
