@@ -108,7 +108,7 @@ bool create_image(int noutlier, const GeomFrame& g, TesscullParams* p,
       !out->begin(names->output, &error) ||
       fits_create_file(file.out(), out->fits_create_name().c_str(), &st) != 0 ||
       fits_create_img(file.get(), FLOAT_IMG, 2, naxes, &st) != 0) {
-    if (!error.empty()) std::printf("%s: %s\n", names->output.c_str(), error.c_str());
+    if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(s, kMsgOpen);
   }
   if (!copy_header_groups(frame.get(), file.get(), tesscull_copy_plan(p), s)) return false;
