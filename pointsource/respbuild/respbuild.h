@@ -11,8 +11,10 @@
 
 namespace pixcore {
 class File;
+class pixel_chain;
 class OutputList;
 class TableInputList;
+class TableOutputList;
 class ToolUsage;
 }  // namespace pixcore
 
@@ -24,7 +26,17 @@ inline constexpr int kOutOfRange = pixcore::fn::OBJECT_PARSE | pixcore::msg::VAL
 inline constexpr int kAllocation = pixcore::msg::MEMORY_ALLOCATION_FAILED;
 // Exit statuses outside the status words.
 inline constexpr int kNoImagesLeft = 11;
+inline constexpr int kFitCannotStart = 1;
 }  // namespace code
+
+// Flags of bad_image_index (a stamp with any is left out of later steps).
+namespace flag {
+inline constexpr int kSigmaOutlier = 1;
+inline constexpr int kChi2Outlier = 2;
+inline constexpr int kCentreBoxOutlier = 8;
+inline constexpr int kUnusableStar = 16;  // no box, grid or flux can be placed on it
+inline constexpr int kTooManyOutliers = 32;
+}  // namespace flag
 
 // Parameter descriptors {namelist key, option, FITS keyword}.
 extern char const* kImageList[];
@@ -115,6 +127,20 @@ class ImageStack : public pixcore::object {
   // Each usable stamp's centre moved by the first moments of its PRF grid.
   void ComputePRFCentroids();
 
+  // Fits every usable stamp's star (position, variance, flux) and writes
+  // its row of the fit-statistics table; flags the stamps whose variance
+  // or chi2 is out of line. A negative seed fits nothing. False when a
+  // stamp's start variance is not positive and finite: the run must end
+  // at once with status 1, writing nothing.
+  bool FluxPositionFit(int fit_seed, pixcore::TableOutputList& table);
+  // Divides every usable stamp by its flux; a stamp whose flux is not
+  // positive and finite is flagged unusable instead.
+  void Deflux();
+  // Sums over pairs of grids that no step reads.
+  void FluxFit();
+  // Divides every usable grid by its stamp's flux, or its central sum.
+  void PRFDeflux();
+
   // Repairs the NaN pixels of a w x h image in place from the ring of input
   // pixels around each: 0 when every NaN was replaced; 4 when the NaN count
   // reaches Reject_NaNs (mode 1 only); 8 for a NaN in the centre box;
@@ -185,12 +211,32 @@ class ImageStack : public pixcore::object {
   int CenterBox(pixcore::ListElement<int>& cell, const char* absent, const char* name,
                 int fallback);
   int LeastGridSize(pixcore::ListElement<int>& cell, const char* name);
+  // FluxPositionFit for stamp r: false when the start variance fails.
+  bool FitStamp(int r, int fit_seed, std::vector<float>& box, pixcore::TableOutputList& table,
+                pixcore::pixel_chain& variances, pixcore::pixel_chain& chi2s);
+  // Finds the peak in the centre box and cuts the fit box around it: false
+  // when either box leaves the stamp.
+  bool CutFitBox(int r, std::vector<float>& box, int* px, int* py);
+  // Row r of a stamp without a fit.
+  void WriteUnfittedRow(int r, pixcore::TableOutputList& table) const;
 };
 
 // Opens the flux table and finds its Flux_Column_Name column (default
 // "flux"): 0 with the column's index in *column; 1 when no table is named
 // or the column is missing.
 int ReadInputTable(pixcore::TableInputList& fluxes, int* column);
+
+// The fit's cost of the Gaussian (x, y, s2, flux) on a w x h box (box
+// coordinates: pixel k covers [k, k+1)): the sum of squared residuals over
+// the sum of the squared model, in single precision.
+float func(const float* box, int w, int h, float x, float y, float s2, float flux);
+
+// Simulated annealing of (x, y, s2, flux) from the start values in place
+// to the best values met, whose cost goes into *chi2. Seeded once with
+// fit_seed (at least 1) or the processor clock. *evaluations, when
+// given, receives the number of cost evaluations.
+void AnnealFit(const float* box, int w, int h, float* x, float* y, float* s2, float* flux,
+               int fit_seed, float* chi2, long* evaluations = nullptr);
 
 // 1 when any of the n values is NaN, else 0.
 int have_NaNs(const float* values, int n);

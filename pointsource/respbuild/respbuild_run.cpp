@@ -76,8 +76,13 @@ int respbuild_main(int argc, char** argv) {
   fit_table.Parse();
   if (fit_table.filename->have_value) fit_table.MakeEssential();
   const RunSwitches switches = parse_switches();
-  (void)switches;
   stack->ComputeCentroids();
+  // A fit that cannot start ends the run at once: no log, no output.
+  if (!stack->FluxPositionFit(switches.fit_seed, fit_table)) return code::kFitCannotStart;
+  if (switches.reflux != 0) stack->Deflux();
+  fit_table.Open("w");
+  fit_table.WriteAll();
+  fit_table.Close();
   stack.reset();
   object::Stat.Exit();
   return 0;
