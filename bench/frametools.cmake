@@ -5,3 +5,11 @@ skyweave_benchmark(NAME frametools_bench
   LIBS skyweave_synth)
 target_link_libraries(frametools_bench PRIVATE hitcount_lib)
 target_link_libraries(frametools_bench PRIVATE glitchscan_lib)
+# framecalc: the word loops on in-memory frames; whole runs start the built
+# program (beside an astropy loop doing the same work).
+target_link_libraries(frametools_bench PRIVATE framecalc_lib)
+target_sources(frametools_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/program_cost.cpp)
+target_compile_definitions(frametools_bench PRIVATE
+  FRAMECALC_PROGRAM="${CMAKE_BINARY_DIR}/bin/framecalc"
+  FRAMECALC_ASTROPY_LOOP="${CMAKE_CURRENT_LIST_DIR}/framecalc_astropy_loop.py")
+add_dependencies(frametools_bench framecalc)

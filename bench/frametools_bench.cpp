@@ -2,15 +2,22 @@
 // section a tool.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/program_cost.h"
+#include "frametools/framecalc/framecalc.h"
 #include "frametools/glitchscan/glitchscan.h"
 #include "frametools/hitcount/hitcount.h"
 #include "pixcore/fits_image.h"
 #include "pixcore/pixel_buffer.h"
+#include "synth/regridded_frames.h"
 #include "synth/seeded_random.h"
+#include "synth/temp_dir.h"
+#include "synth/text_files.h"
 
 namespace {
 
@@ -103,6 +110,98 @@ void BM_GlitchDetectors(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(v.size()));
 }
 BENCHMARK(BM_GlitchDetectors)->Unit(benchmark::kMillisecond);
+
+// ---- framecalc ----
+// BM_FramecalcWord/<word>: one word's loop over in-memory 2048 x 2048
+// frames (items are pixels). BM_FramecalcRun: the whole run of mul over
+// 100 pairs of 512 x 512 frames from files; BM_FramecalcAstropyLoop: the
+// same work as an astropy read-multiply-write loop, timed beside it.
+std::vector<float> framecalc_pixels(size_t n, std::uint64_t seed) {
+  std::vector<float> v(n);
+  skyweave::synth::SeededRandom random(seed);
+  for (float& x : v) x = static_cast<float>(random.uniform(0.5, 100.0));
+  return v;
+}
+
+void framecalc_word(benchmark::State& state, framecalc::Word word) {
+  constexpr size_t kPixels = size_t{2048} * 2048;
+  static const std::vector<float> a = framecalc_pixels(kPixels, 1), b = framecalc_pixels(kPixels, 2);
+  std::vector<float> out(kPixels);
+  for (auto _ : state) {
+    switch (framecalc::group_of(word)) {
+      case framecalc::Group::kTwoOperands:
+        framecalc::apply_two(word, a.data(), b.data(), out.data(), kPixels);
+        break;
+      case framecalc::Group::kOneOperand:
+        framecalc::apply_one(word, a.data(), out.data(), kPixels);
+        break;
+      case framecalc::Group::kWithConstant:
+        framecalc::apply_constant(word, a.data(), 1.0 / 3.0, out.data(), kPixels);
+        break;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPixels));
+}
+
+const bool framecalc_words_registered = [] {
+  for (const framecalc::WordName& w : framecalc::words()) {
+    benchmark::RegisterBenchmark((std::string("BM_FramecalcWord/") + w.name).c_str(),
+                                 framecalc_word, w.word)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+// 100 pairs of 512 x 512 float frames and their lists, written once.
+struct FramecalcPairs {
+  skyweave::synth::TempDir dir;
+  FramecalcPairs() {
+    skyweave::synth::FrameDescription f;
+    f.nx = f.ny = 512;
+    std::vector<std::string> a, b, out;
+    for (int k = 0; k < 100; ++k) {
+      const std::string n = std::to_string(k);
+      skyweave::synth::write_float_image(dir.file("a" + n + ".fits"), f,
+                                         framecalc_pixels(512 * 512, 10 + k));
+      skyweave::synth::write_float_image(dir.file("b" + n + ".fits"), f,
+                                         framecalc_pixels(512 * 512, 200 + k));
+      a.push_back("a" + n + ".fits");
+      b.push_back("b" + n + ".fits");
+      out.push_back("o" + n + ".fits");
+    }
+    skyweave::synth::write_list_file(dir.file("a.lst"), a);
+    skyweave::synth::write_list_file(dir.file("b.lst"), b);
+    skyweave::synth::write_list_file(dir.file("o.lst"), out);
+  }
+};
+
+void framecalc_run(benchmark::State& state, const std::string& program,
+                   const std::vector<std::string>& args) {
+  static FramecalcPairs pairs;
+  RunCost cost;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    cost = run_child(program, pairs.dir.path(), args);
+    if (cost.exit_status != 0) state.SkipWithError("the run failed");
+    cpu += cost.cpu_seconds;
+  }
+  state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
+  state.counters["peak_RSS_MB"] = cost.peak_rss_kb / 1024.0;
+  state.counters["written_MB"] = cost.written_bytes / 1e6;
+}
+
+void BM_FramecalcRun(benchmark::State& state) {
+  framecalc_run(state, FRAMECALC_PROGRAM,
+                {"-il", "a.lst", "-il2", "b.lst", "-ol", "o.lst", "-op", "mul"});
+}
+BENCHMARK(BM_FramecalcRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FramecalcAstropyLoop(benchmark::State& state) {
+  framecalc_run(state, "/usr/bin/python3", {FRAMECALC_ASTROPY_LOOP, "a.lst", "b.lst", "o.lst"});
+}
+BENCHMARK(BM_FramecalcAstropyLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
