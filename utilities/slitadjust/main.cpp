@@ -1,0 +1,10 @@
+// slitadjust: applies a wavelength-dependent correction to a spectrum table.
+#include "utilities/optrack/optrack.h"
+#include "utilities/slitadjust/slitadjust.h"
+
+int main(int argc, char** argv) {
+  const int status = osk_tune(argc, argv);
+  // A table that cannot be opened ends the run without the end line.
+  if (status < 0) return kSlitOpenExitStatus;
+  param_exit(status);
+}
