@@ -139,12 +139,17 @@ TEST(SlitadjustFailures, AWriteThatFailsMidwayLeavesNothing) {
   skyweave::synth::write_tarn_table(dir, "spec.tbl", spectrum_spec(rows));
   skyweave::synth::write_text_file(dir.file("out.tbl"), "older output\n");
   const auto before = folder_files(dir.path());
-  skyweave::testing::ProgramLimits limits;
-  limits.file_size = 4096;
-  const auto r = skyweave::testing::run_program_limited("slitadjust", kArgs, dir.path(), limits);
-  EXPECT_EQ(r.term_signal, 0);
-  EXPECT_EQ(r.exit_status, 1) << r.output;
-  expect_folder_kept(before, folder_files(dir.path()));
+  // Also with SIGXFSZ left at its default, as a shell's file-size limit does.
+  for (bool default_sigxfsz : {false, true}) {
+    skyweave::testing::ProgramLimits limits;
+    limits.file_size = 4096;
+    limits.default_sigxfsz = default_sigxfsz;
+    const auto r =
+        skyweave::testing::run_program_limited("slitadjust", kArgs, dir.path(), limits);
+    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.exit_status, 1) << r.output;
+    expect_folder_kept(before, folder_files(dir.path()));
+  }
 }
 
 }  // namespace
