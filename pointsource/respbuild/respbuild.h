@@ -136,6 +136,28 @@ class ImageStack : public pixcore::object {
   // Divides every usable stamp by its flux; a stamp whose flux is not
   // positive and finite is flagged unusable instead.
   void Deflux();
+  // Sizes and places every usable stamp's grid about its star at `factor`
+  // samples per pixel (0: the resample parameters); a star too near an
+  // edge, or without a centre, for a grid of 3 samples is left out as
+  // unusable.
+  void AllocatePRFMemory(int factor);
+  // Fills every grid by cubic convolution of its stamp; a sample touching
+  // a rejected pixel is uncovered.
+  void BicubicPRF();
+  // The same with cubic B-spline weights, masks ignored.
+  void BicubicSplinePRF();
+  // With -d: the grids (selector bit 1) as "prf_<n>.fits" and the coverage
+  // (bit 2) as "prf_cov_<n>.fits".
+  void WriteIndividualPRF(int selector);
+  // Marks the grid samples that stand out among the stamps, offset by
+  // offset, and rejects the stamps with too many of them.
+  void DetectOutliers();
+  // The same with the chain's median test.
+  void DetectOutliersChain();
+  // Rejects the pixels under the outlying samples, zeroes the edge and
+  // repairs the rejected pixels.
+  void ProjectOutliers();
+
   // Sums over pairs of grids that no step reads.
   void FluxFit();
   // Divides every usable grid by its stamp's flux, or its central sum.
@@ -219,6 +241,24 @@ class ImageStack : public pixcore::object {
   bool CutFitBox(int r, std::vector<float>& box, int* px, int* py);
   // Row r of a stamp without a fit.
   void WriteUnfittedRow(int r, pixcore::TableOutputList& table) const;
+  // Places stamp n's grid: false when it would have fewer than 3 samples
+  // on an axis.
+  bool PlaceGrid(int n);
+  // Visits stamp n's grid samples in the resampling walk:
+  // visit(l, j, m, k, t, s) for sample (l, j) at pixel (m, k), sub-steps
+  // (t, s); the first row and column start at the sub-steps (ex, ey).
+  template <class Visit>
+  void WalkGrid(int n, int ex, int ey, Visit&& visit) const;
+  // Fills stamp n's grid with the separable kernel `weight`.
+  template <class Kernel>
+  void Resample(int n, bool reduce_shifts, bool use_masks, Kernel&& weight);
+  // Marks the outliers of every offset with `mark` (values, count, image
+  // numbers), then rejects the stamps with too many.
+  template <class Mark>
+  void MarkOffsets(Mark&& mark);
+  void RejectStamps();
+  // Stamp n's pixels under its outlying samples rejected; their count.
+  int RejectPixels(int n);
 };
 
 // Opens the flux table and finds its Flux_Column_Name column (default
@@ -237,6 +277,13 @@ float func(const float* box, int w, int h, float x, float y, float s2, float flu
 // given, receives the number of cost evaluations.
 void AnnealFit(const float* box, int w, int h, float* x, float* y, float* s2, float* flux,
                int fit_seed, float* chi2, long* evaluations = nullptr);
+
+// The robust mean and sigma of n values about the closest pair of
+// neighbouring distinct values; the values outside the window that holds
+// half of them are marked by negating their entry of `indices`. 0; 1 when
+// no window is found (nothing marked).
+int MeanSigmaSetwithOutlier(const double* values, int n, double x, double* mean, double* sigma,
+                            int* indices);
 
 // 1 when any of the n values is NaN, else 0.
 int have_NaNs(const float* values, int n);

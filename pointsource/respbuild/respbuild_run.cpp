@@ -80,6 +80,15 @@ int respbuild_main(int argc, char** argv) {
   // A fit that cannot start ends the run at once: no log, no output.
   if (!stack->FluxPositionFit(switches.fit_seed, fit_table)) return code::kFitCannotStart;
   if (switches.reflux != 0) stack->Deflux();
+  // The outlier search at one sample per pixel, then the grids of the PRF.
+  stack->AllocatePRFMemory(1);
+  stack->BicubicPRF();
+  stack->DetectOutliers();
+  stack->ProjectOutliers();
+  stack->WriteIndividualPRF(2);
+  stack->AllocatePRFMemory(0);
+  stack->BicubicPRF();
+  stack->WriteIndividualPRF(1);
   fit_table.Open("w");
   fit_table.WriteAll();
   fit_table.Close();

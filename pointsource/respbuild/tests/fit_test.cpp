@@ -13,6 +13,7 @@
 #include "pixcore/table_output.h"
 #include "pixcore/tests/test_support.h"
 #include "pointsource/respbuild/respbuild.h"
+#include "pointsource/respbuild/tests/grid_reference.h"
 #include "pointsource/respbuild/tests/respbuild_fixtures.h"
 
 namespace {
@@ -32,28 +33,9 @@ class FitTest : public pixcore_test::PixcoreTest {
   }
 };
 
-// A stack of the given stamps as the load leaves it.
 void fill(ImageStack& stack, const std::vector<std::vector<float>>& pixels,
           const std::vector<std::pair<int, int>>& sizes) {
-  const size_t n = pixels.size();
-  stack.Data = pixels;
-  stack.Mask.assign(n, {});
-  stack.prf.assign(n, {});
-  stack.prf_cov.assign(n, {});
-  stack.ImageX.clear();
-  stack.ImageY.clear();
-  for (const auto& [w, h] : sizes) {
-    stack.ImageX.push_back(w);
-    stack.ImageY.push_back(h);
-    ImageStack::Min_ImageX = std::min(ImageStack::Min_ImageX, w);
-    ImageStack::Min_ImageY = std::min(ImageStack::Min_ImageY, h);
-  }
-  stack.bad_image_index.assign(n, 0);
-  stack.X_Center.assign(n, 0.0f);
-  stack.Y_Center.assign(n, 0.0f);
-  stack.fitted_flux.assign(n, 0.0f);
-  stack.image_count = static_cast<int>(n);
-  stack.Outlier_Threshold.set_value(3.0);
+  respbuild_test::fill_stack(stack, pixels, sizes);
 }
 
 std::vector<float> as_floats(const std::vector<double>& v) { return {v.begin(), v.end()}; }
