@@ -12,8 +12,12 @@
 #include "frametools/framecalc/framecalc.h"
 #include "frametools/glitchscan/glitchscan.h"
 #include "frametools/hitcount/hitcount.h"
+#include "frametools/hitscan/hitscan.h"
 #include "pixcore/fits_image.h"
+#include "pixcore/masks.h"
+#include "pixcore/object.h"
 #include "pixcore/pixel_buffer.h"
+#include "synth/radiation_hits.h"
 #include "synth/regridded_frames.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
@@ -202,6 +206,42 @@ void BM_FramecalcAstropyLoop(benchmark::State& state) {
   framecalc_run(state, "/usr/bin/python3", {FRAMECALC_ASTROPY_LOOP, "a.lst", "b.lst", "o.lst"});
 }
 BENCHMARK(BM_FramecalcAstropyLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// -------------------------------------------------------------- hitscan
+
+// BM_HitscanDetect/0: thresholds, segmentation and tests of a 2048 x 2048
+// frame of unit noise with 10^4 injected hits of 6-40 sigma (the default
+// image_input run). BM_HitscanDetect/1: a signal-to-noise frame of unit
+// noise segmented at T_s = 1 (about 457,000 groups). The parameters come
+// from the command line the run sees.
+constexpr int kFrameSize = 2048;
+
+void BM_HitscanDetect(benchmark::State& state) {
+  const bool snr = state.range(0) == 1;
+  std::vector<double> pixels(static_cast<size_t>(kFrameSize) * kFrameSize);
+  skyweave::synth::SeededRandom random(17);
+  for (double& v : pixels) v = random.gaussian();
+  if (!snr) {
+    skyweave::synth::RadiationHitSpec spec;
+    spec.count = 10000;
+    spec.seed = 18;
+    skyweave::synth::add_radiation_hits(pixels, kFrameSize, kFrameSize, spec);
+  }
+  pixcore::FitsInputImage image("memory.fits", pixcore::kPixelFloat, pixcore::kRequired);
+  image.Allocate(kFrameSize, kFrameSize);
+  for (size_t i = 0; i < pixels.size(); ++i) image.fdata[i] = static_cast<float>(pixels[i]);
+  pixcore::OutputMask mask("memory_mask.fits", pixcore::kRequired);
+  mask.Allocate(kFrameSize, kFrameSize);
+  mask.mask_value = 1;
+  static char const* words[] = {"hitscan", "-tyi", "snr_input", "-segthr", "1"};
+  pixcore::object::Argc = snr ? 5 : 1;
+  pixcore::object::Argv = const_cast<char**>(words);
+  for (auto _ : state) hitscan::Hitscans(image, mask);
+  pixcore::object::Argc = 0;
+  pixcore::object::Argv = nullptr;
+  state.SetItemsProcessed(state.iterations() * kFrameSize * kFrameSize);
+}
+BENCHMARK(BM_HitscanDetect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

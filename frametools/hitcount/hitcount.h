@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frametools/common/group_fill.h"
+#include "frametools/common/group_node.h"
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
 #include "pixcore/table_output.h"
@@ -71,7 +72,7 @@ class simple_node;
 class histogram;
 
 // One pixel group of a mask, grown by the shared fill.
-class node : public pixcore::object {
+class node : public frametools::GroupNode {
  public:
   // The group counter: raised by each constructor (one node a frame), so
   // every group of a frame is labelled alike; the passes clear the map.
@@ -86,13 +87,6 @@ class node : public pixcore::object {
   virtual void AddPoint(int x, int y);
   // A NaN flux is stored as 0.
   virtual void AddPoint(int x, int y, int id, float flux);
-  virtual void ResetPoint() { points_.ResetPoint(); }
-  virtual void GetCurrentPoint(int* id) { points_.GetCurrentPoint(id); }
-  virtual void GetCurrentPoint(int* x, int* y) { points_.GetCurrentPoint(x, y); }
-  virtual void GetCurrentFlux(float* flux) { points_.GetCurrentFlux(flux); }
-  virtual int GetNumCurrentPoints() { return points_.GetNumCurrentPoints(); }
-  virtual int PushPoint() { return points_.PushPoint(); }
-  virtual void Reset() { points_.Reset(); }
 
   // The group of the seed (x, y): pixels with any bit of the pattern
   // (BuildNode) or with all of them (BuildANDNode); the forms with an
@@ -115,7 +109,6 @@ class node : public pixcore::object {
  private:
   template <class Joins>
   void Fill(pixcore::Image* image, frametools::LabelMap& labels, int x, int y, Joins joins);
-  frametools::PointList points_;
   frametools::NeighborType rule_ = frametools::NeighborType::kSidesOnly;
 };
 

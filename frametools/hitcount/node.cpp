@@ -16,7 +16,7 @@ float stored_flux(float flux) { return std::isnan(flux) ? 0.0f : flux; }
 
 }  // namespace
 
-node::node(char const** neighbor_descriptor) : object(), neighbor_type(neighbor_descriptor) {
+node::node(char const** neighbor_descriptor) : neighbor_type(neighbor_descriptor) {
   ++count;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "frametools/common/tests/frame_tool_test_support.h"
 #include "synth/fits_frames.h"
 #include "synth/regridded_frames.h"
 #include "synth/seeded_random.h"
@@ -522,16 +523,6 @@ TEST(Hitcount, HistogramBinsClampInDouble) {
 
 // ------------------------------------------------------------------ errors
 
-// The run log's two lines of a status code: the message id, then the
-// function id after the message's name.
-bool logged_code(const std::string& log, unsigned code) {
-  char message[64], function[64];
-  std::snprintf(message, sizeof message, "Status Message: 0x%04x\n", code & 0xFFFFu);
-  std::snprintf(function, sizeof function, " from Function 0x%04x", code >> 16);
-  const size_t at = log.find(message);
-  return at != std::string::npos && log.find(function, at) != std::string::npos;
-}
-
 struct ErrorCase {
   const char* name;
   std::vector<std::string> args;
@@ -576,26 +567,7 @@ TEST(Hitcount, ErrorsEndTheRunBeforeAnyTable) {
     skyweave::synth::write_text_file(d.file("stat.tbl"), "older\n");
     std::vector<std::string> args = {"-i", "masks.lst", "-os", "stat.tbl", "-or", "size.tbl",
                                      "-opf", "frames.tbl", "-bits", "1"};
-    // The case's options and values: a given option takes the case's value.
-    for (size_t i = 0; i < c.args.size(); i += 2) {
-      const std::string& a = c.args[i];
-      if (a == "-nobits") {
-        args.erase(args.end() - 2, args.end());
-        --i;
-        continue;
-      }
-      if (a == "-noor") {
-        args.erase(args.begin() + 4, args.begin() + 6);
-        --i;
-        continue;
-      }
-      auto given = std::find(args.begin(), args.end(), a);
-      if (given != args.end()) {
-        *(given + 1) = c.args[i + 1];
-      } else {
-        args.insert(args.end(), {a, c.args[i + 1]});
-      }
-    }
+    args = frametools_test::with_options(args, c.args);
     if (std::string(c.name) == "lists differ") {
       // The masks are never opened: the list names files that do not exist.
       skyweave::synth::write_list_file(d.file("masks.lst"), {"none0.fits", "none1.fits"});
@@ -603,7 +575,7 @@ TEST(Hitcount, ErrorsEndTheRunBeforeAnyTable) {
     const ProgramResult r = run(d, args);
     EXPECT_EQ(r.exit_status, static_cast<int>(c.code & 0xFF)) << c.name << "\n" << r.output;
     EXPECT_NE(r.output.find("ERROR: HITCOUNT: " + c.message), std::string::npos) << c.name << "\n" << r.output;
-    EXPECT_TRUE(logged_code(r.output, c.code)) << c.name << "\n" << r.output;
+    EXPECT_TRUE(frametools_test::logged_code(r.output, c.code)) << c.name << "\n" << r.output;
     EXPECT_EQ(skyweave::synth::read_text_file(d.file("stat.tbl")), "older\n") << c.name;
     for (const char* t : {"size.tbl", "frames.tbl", "h.tbl", "p.tbl"}) EXPECT_FALSE(fs::exists(d.file(t))) << c.name << " " << t;
   }
@@ -638,7 +610,7 @@ TEST(Hitcount, UsageTextWithoutArguments) {
       "       -v  (verbose output)          \n"
       "       -vv (superverbose output)\n\n";
   EXPECT_EQ(r.output.substr(0, expected.size()), expected);
-  EXPECT_TRUE(logged_code(r.output, 0x1C004B)) << r.output;
+  EXPECT_TRUE(frametools_test::logged_code(r.output, 0x1C004B)) << r.output;
 }
 
 TEST(Hitcount, UnknownArgumentsOnlyWarn) {
