@@ -4,3 +4,5 @@ skyweave_benchmark(NAME frametools_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/frametools_bench.cpp
   LIBS skyweave_synth)
 target_link_libraries(frametools_bench PRIVATE glitchscan_lib)
+target_link_libraries(frametools_bench PRIVATE cellmend_lib)
+target_link_libraries(frametools_bench PRIVATE depthclip_lib)
