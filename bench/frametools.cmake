@@ -14,3 +14,5 @@ target_compile_definitions(frametools_bench PRIVATE
   FRAMECALC_ASTROPY_LOOP="${CMAKE_CURRENT_LIST_DIR}/framecalc_astropy_loop.py")
 add_dependencies(frametools_bench framecalc)
 target_link_libraries(frametools_bench PRIVATE hitscan_lib)
+target_link_libraries(frametools_bench PRIVATE cellmend_lib)
+target_link_libraries(frametools_bench PRIVATE depthclip_lib)

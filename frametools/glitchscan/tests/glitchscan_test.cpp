@@ -27,12 +27,10 @@ using skyweave::synth::FrameDescription;
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
 
-const std::string kAncillary = SKYWEAVE_ANCILLARY_DIR;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-ProgramResult run(const TempDir& d, std::vector<std::string> args) {
-  args.insert(args.end(), {"-a", kAncillary});
-  return skyweave::testing::run_program("glitchscan", args, d.path(), 30);
+ProgramResult run(const TempDir& d, const std::vector<std::string>& args) {
+  return frametools::testing::run_tool("glitchscan", d.path(), args);
 }
 
 double header_number(const FitsImageData& image, const char* key) {
@@ -493,17 +491,12 @@ TEST(GlitchscanOutput, HeaderCopiesTheWcsInSinglePrecisionAndEchoesInOrder) {
   }
   EXPECT_EQ(skyweave::synth::keyword_string(m.cards, "CTYPE1"),
             skyweave::synth::keyword_string(in, "CTYPE1"));
-  std::vector<std::string> echo;
-  for (const std::string& k : frametools::testing::keys_from(m.cards, "GZKINFIL")) {
-    if (k.rfind("GZK", 0) == 0) echo.push_back(k);
-  }
+  const std::vector<std::string> echo = frametools::testing::tool_keys(m.cards, "GZKINFIL", "GZK");
   const std::vector<std::string> want = {"GZKINFIL", "GZKOUTMK", "GZKIMAVE", "GZKIMSIG", "GZKCPBIT",
                                          "GZKMINLN", "GZKCPTHR", "GZKNCLMS", "GZKMXBIT", "GZKMINFL",
                                          "GZKBOTTM", "GZKTOP",   "GZKMLNMB", "GZKNROWS"};
   EXPECT_EQ(echo, want);
-  const ProgramResult v =
-      skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", d.file("mask.fits")});
-  EXPECT_EQ(v.exit_status, 0) << v.output;
+  frametools::testing::expect_fitsverify(d.file("mask.fits"));
 }
 
 TEST(GlitchscanErrors, EachEndsTheRunBeforeTheMask) {
