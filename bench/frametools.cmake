@@ -11,3 +11,8 @@ target_compile_definitions(frametools_bench PRIVATE
   FRAMECALC_PROGRAM="${CMAKE_BINARY_DIR}/bin/framecalc"
   FRAMECALC_ASTROPY_LOOP="${CMAKE_CURRENT_LIST_DIR}/framecalc_astropy_loop.py")
 add_dependencies(frametools_bench framecalc)
+# flat: the median and trimmed-average rules on an in-memory stack; whole
+# runs start the built program.
+target_link_libraries(frametools_bench PRIVATE flat_lib)
+target_compile_definitions(frametools_bench PRIVATE FLAT_PROGRAM="${CMAKE_BINARY_DIR}/bin/flat")
+add_dependencies(frametools_bench flat)
