@@ -26,6 +26,8 @@ inline constexpr int kSizeMismatch = pixcore::fn::MASK_OVERLAY | pixcore::msg::S
 inline constexpr int kOutOfRange = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_OUT_OF_RANGE;
 inline constexpr int kUnknownWord = pixcore::fn::MASK_OVERLAY | pixcore::msg::UNKNOWN_DATA_TYPE;
 inline constexpr int kRunInput = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
+// An allocation failure ends the run with the bare message id.
+inline constexpr int kAllocation = pixcore::msg::MEMORY_ALLOCATION_FAILED;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.

@@ -2,6 +2,7 @@
 // masks), and the parameters of the flat.
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "frametools/flat/flat.h"
@@ -52,7 +53,13 @@ void ImageStack::Load(pixcore::File& list, const Masks* m) {
       Stat.PrintErrorMessage(&image, "input images are of different sizes", code::kSizeMismatch);
       return;
     }
-    data.emplace_back(image.fdata, image.fdata + static_cast<size_t>(nx) * ny);
+    try {
+      data.emplace_back(image.fdata, image.fdata + static_cast<size_t>(nx) * ny);
+    } catch (const std::bad_alloc&) {
+      Stat.PrintErrorMessage(this, "memory allocation failed for ImageStack.Data",
+                             code::kAllocation);
+      return;
+    }
     image.Close();
   }
 }
