@@ -16,3 +16,8 @@ add_dependencies(frametools_bench framecalc)
 target_link_libraries(frametools_bench PRIVATE hitscan_lib)
 target_link_libraries(frametools_bench PRIVATE cellmend_lib)
 target_link_libraries(frametools_bench PRIVATE depthclip_lib)
+# flat: the median and trimmed-average rules on an in-memory stack; whole
+# runs start the built program.
+target_link_libraries(frametools_bench PRIVATE flat_lib)
+target_compile_definitions(frametools_bench PRIVATE FLAT_PROGRAM="${CMAKE_BINARY_DIR}/bin/flat")
+add_dependencies(frametools_bench flat)

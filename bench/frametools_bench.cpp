@@ -12,6 +12,7 @@
 #include "bench/program_cost.h"
 #include "frametools/cellmend/cellmend.h"
 #include "frametools/depthclip/depthclip.h"
+#include "frametools/flat/flat.h"
 #include "frametools/framecalc/framecalc.h"
 #include "frametools/glitchscan/glitchscan.h"
 #include "frametools/hitcount/hitcount.h"
@@ -25,6 +26,33 @@
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
+
+namespace {
+
+// Whole runs of a built program in `dir`: the child's processor time (apart
+// from the wall time a loaded machine stretches), its peak memory and the
+// bytes it wrote.
+void whole_runs(benchmark::State& state, const std::string& program, const std::string& dir,
+                const std::vector<std::string>& args) {
+  RunCost cost;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    cost = run_child(program, dir, args);
+    if (cost.exit_status != 0) state.SkipWithError("the run failed");
+    cpu += cost.cpu_seconds;
+  }
+  state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
+  state.counters["peak_RSS_MB"] = cost.peak_rss_kb / 1024.0;
+  state.counters["written_MB"] = static_cast<double>(cost.written_bytes) / 1e6;
+}
+
+}  // namespace
+
+// ---- framecalc ----
+// BM_FramecalcWord/<word>: one word's loop over in-memory 2048 x 2048
+// frames (items are pixels). BM_FramecalcRun: the whole run of mul over
+// 100 pairs of 512 x 512 frames from files; BM_FramecalcAstropyLoop: the
+// same work as an astropy read-multiply-write loop, timed beside it.
 
 namespace {
 
@@ -187,16 +215,7 @@ struct FramecalcPairs {
 void framecalc_run(benchmark::State& state, const std::string& program,
                    const std::vector<std::string>& args) {
   static FramecalcPairs pairs;
-  RunCost cost;
-  double cpu = 0.0;
-  for (auto _ : state) {
-    cost = run_child(program, pairs.dir.path(), args);
-    if (cost.exit_status != 0) state.SkipWithError("the run failed");
-    cpu += cost.cpu_seconds;
-  }
-  state.counters["run_cpu_s"] = cpu / static_cast<double>(state.iterations());
-  state.counters["peak_RSS_MB"] = cost.peak_rss_kb / 1024.0;
-  state.counters["written_MB"] = cost.written_bytes / 1e6;
+  whole_runs(state, program, pairs.dir.path(), args);
 }
 
 void BM_FramecalcRun(benchmark::State& state) {
@@ -314,6 +333,94 @@ void BM_Depthclip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 BENCHMARK(BM_Depthclip)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- flat ----
+// BM_FlatMedian, BM_FlatTrim: each pixel's rule with uncertainty and
+// coverage over 20 in-memory frames of 1024 x 1024 with 1 % NaN.
+// BM_FlatRun/0: the whole run from files (the flat, its uncertainty and
+// coverage); /1: the same with 20 frames of the image list corrected and
+// written. Peak memory is reported.
+
+namespace {
+
+constexpr int kFlatFrames = 20;
+constexpr size_t kFlatPixels = size_t{1024} * 1024;
+
+std::vector<float> flat_frame(std::uint64_t seed) {
+  std::vector<float> v(kFlatPixels);
+  skyweave::synth::SeededRandom random(seed);
+  for (float& x : v) {
+    x = random.uniform() < 0.01 ? std::numeric_limits<float>::quiet_NaN()
+                                : static_cast<float>(1000.0 + 10.0 * random.gaussian());
+  }
+  return v;
+}
+
+const std::vector<std::vector<float>>& flat_stack() {
+  static const std::vector<std::vector<float>> stack = [] {
+    std::vector<std::vector<float>> s;
+    for (int k = 0; k < kFlatFrames; ++k) s.push_back(flat_frame(500 + k));
+    return s;
+  }();
+  return stack;
+}
+
+void flat_rule(benchmark::State& state, const flat::StackRule& rule) {
+  std::vector<const float*> planes;
+  for (const std::vector<float>& plane : flat_stack()) planes.push_back(plane.data());
+  std::vector<float> work(kFlatFrames), value(kFlatPixels), uncertainty(kFlatPixels);
+  std::vector<int> coverage(kFlatPixels);
+  for (auto _ : state) {
+    flat::stack_pixels(planes, kFlatPixels, rule, work.data(), value.data(), uncertainty.data(),
+                       coverage.data());
+    benchmark::DoNotOptimize(value.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kFlatPixels));
+}
+
+void BM_FlatMedian(benchmark::State& state) { flat_rule(state, flat::StackRule{}); }
+BENCHMARK(BM_FlatMedian)->Unit(benchmark::kMillisecond);
+
+void BM_FlatTrim(benchmark::State& state) {
+  flat::StackRule rule;
+  rule.median = false;
+  rule.top = rule.bottom = 0.25;
+  flat_rule(state, rule);
+}
+BENCHMARK(BM_FlatTrim)->Unit(benchmark::kMillisecond);
+
+// The stack's frames and 20 frames to correct, written once.
+struct FlatFiles {
+  skyweave::synth::TempDir dir;
+  FlatFiles() {
+    skyweave::synth::FrameDescription f;
+    f.nx = f.ny = 1024;
+    std::vector<std::string> median, images, out;
+    for (int k = 0; k < kFlatFrames; ++k) {
+      const std::string n = std::to_string(k);
+      skyweave::synth::write_float_image(dir.file("m" + n + ".fits"), f, flat_stack()[k]);
+      skyweave::synth::write_float_image(dir.file("i" + n + ".fits"), f, flat_frame(900 + k));
+      median.push_back("m" + n + ".fits");
+      images.push_back("i" + n + ".fits");
+      out.push_back("c" + n + ".fits");
+    }
+    skyweave::synth::write_list_file(dir.file("median.lst"), median);
+    skyweave::synth::write_list_file(dir.file("images.lst"), images);
+    skyweave::synth::write_list_file(dir.file("out.lst"), out);
+  }
+};
+
+void BM_FlatRun(benchmark::State& state) {
+  static FlatFiles files;
+  std::vector<std::string> args = {"-im",  "median.lst", "-ff",  "flat.fits",
+                                   "-ffu", "unc.fits",   "-ffc", "cov.fits"};
+  if (state.range(0) == 1) args.insert(args.end(), {"-i", "images.lst", "-o", "out.lst"});
+  whole_runs(state, FLAT_PROGRAM, files.dir.path(), args);
+}
+BENCHMARK(BM_FlatRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

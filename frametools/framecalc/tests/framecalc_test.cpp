@@ -1,7 +1,6 @@
 // framecalc as a program: every word of every list form against results
 // the test computes itself, the headers it writes, and the errors that end
 // a run, each with what it leaves on disk.
-#include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,8 +20,9 @@
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
-#include "tests/support/python_check.h"
 #include "tests/support/run_program.h"
+#include "tests/support/status_log.h"
+#include "tests/support/stored_pixels.h"
 
 namespace {
 
@@ -42,23 +42,6 @@ ProgramResult run(const TempDir& d, std::vector<std::string> args) {
 
 std::string file_bytes(const std::string& path) {
   return fs::exists(path) ? skyweave::synth::read_text_file(path) : std::string("<absent>");
-}
-
-// The pixels as stored, bit for bit.
-std::vector<float> read_floats(const std::string& path) {
-  fitsfile* f = nullptr;
-  int status = 0;
-  fits_open_file(&f, path.c_str(), READONLY, &status);
-  long axes[2] = {0, 0};
-  fits_get_img_size(f, 2, axes, &status);
-  std::vector<float> pixels(static_cast<size_t>(axes[0] * axes[1]));
-  float no_null = 0;
-  int any = 0;
-  fits_read_img(f, TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), &no_null, pixels.data(), &any,
-                &status);
-  fits_close_file(f, &status);
-  EXPECT_EQ(status, 0) << path;
-  return pixels;
 }
 
 std::uint32_t bits_of(float v) {
@@ -178,7 +161,7 @@ void expect_run(const Operands& o, const std::string& word, std::vector<std::str
   const ProgramResult r = run(o.d, all);
   ASSERT_EQ(r.exit_status, 0) << r.output;
   for (size_t k = 0; k < 3; ++k) {
-    const std::vector<float> out = read_floats(o.d.file(prefix + std::to_string(k) + ".fits"));
+    const std::vector<float> out = skyweave::testing::read_stored_floats(o.d.file(prefix + std::to_string(k) + ".fits"));
     const std::vector<float>* second = b == nullptr ? nullptr : &(*b)[b->size() == 1 ? 0 : k];
     EXPECT_EQ(count_mismatches(word, out, o.a[k], second, c), 0) << "frame " << k;
   }
@@ -235,17 +218,7 @@ int occurrences(const std::vector<std::string>& cards, const std::string& key) {
 }
 
 void expect_readable(const TempDir& d, const std::string& name) {
-  const ProgramResult v = skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", d.file(name)});
-  EXPECT_EQ(v.exit_status, 0) << v.output;
-  const ProgramResult py = skyweave::testing::run_python(
-      skyweave::testing::source_dir() + "/frametools/framecalc/tests/image_readback.py",
-      {d.file(name), d.file(name + ".raw")});
-  if (py.exit_status == skyweave::testing::kPythonModuleMissing) return;
-  ASSERT_EQ(py.exit_status, 0) << py.output;
-  const std::string raw = skyweave::synth::read_text_file(d.file(name + ".raw"));
-  const std::vector<float> ours = read_floats(d.file(name));
-  ASSERT_EQ(raw.size(), ours.size() * sizeof(float));
-  EXPECT_EQ(std::memcmp(raw.data(), ours.data(), raw.size()), 0) << name;
+  skyweave::testing::expect_outside_readers_agree(d.file(name));
 }
 
 TEST(FramecalcHeaders, InputCardsThenProgramKeywordsAndEcho) {
@@ -312,7 +285,7 @@ TEST(FramecalcHeaders, ScaledIntegerInputGivesUnscaledFloats) {
     EXPECT_EQ(position(cards, key), cards.size()) << key;
   }
   const std::vector<double> physical = skyweave::synth::frame_pixels(f);
-  const std::vector<float> out = read_floats(d.file("o.fits"));
+  const std::vector<float> out = skyweave::testing::read_stored_floats(d.file("o.fits"));
   ASSERT_EQ(out.size(), physical.size());
   for (size_t i = 0; i < out.size(); ++i) {
     if (i == 3 * 9 + 2) {
@@ -343,9 +316,7 @@ TEST(FramecalcRun, UsageAndUnknownArguments) {
   TempDir d;
   const ProgramResult r = skyweave::testing::run_program("framecalc", {}, d.path(), 30);
   EXPECT_EQ(r.output.substr(0, std::strlen(kUsage)), kUsage);
-  EXPECT_NE(r.output.find("Status Message: 0x004b"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("from Function 0x001c"), std::string::npos) << r.output;
-  EXPECT_EQ(r.exit_status, 0x4B);
+  skyweave::testing::expect_status_logged(r, 0x1C004B);
   // -vv is no option of the usage text: warned about, and it still works.
   Operands o;
   const ProgramResult vv = run(o.d, {"-il", "a.lst", "-ol", o.outputs("v"), "-op", "neg", "-vv",
@@ -418,12 +389,7 @@ TEST(FramecalcRun, ErrorsAndWhatTheyLeave) {
     }
     const ProgramResult r = run(o.d, row.args);
     EXPECT_NE(r.output.find(row.message), std::string::npos) << r.output;
-    char line[64];
-    std::snprintf(line, sizeof line, "Status Message: 0x%04lx", row.code & 0xFFFF);
-    EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
-    std::snprintf(line, sizeof line, "from Function 0x%04lx", row.code >> 16);
-    EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
-    EXPECT_EQ(r.exit_status, (row.code & 0xFF) == 0 ? 255 : static_cast<int>(row.code & 0xFF));
+    skyweave::testing::expect_status_logged(r, row.code);
     for (const char* out : {"o0.fits", "o2.fits"}) {
       const bool expected = std::find(row.present.begin(), row.present.end(), out) !=
                             row.present.end();

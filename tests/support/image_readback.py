@@ -1,4 +1,4 @@
-"""Reads FITS images back with astropy, for the frame tools' tests.
+"""Reads FITS images back with astropy, for tests.
 
   image_readback.py <image> <raw>
       writes the primary image's pixels to <raw> as little-endian float32,
