@@ -3,3 +3,4 @@
 skyweave_benchmark(NAME frametools_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/frametools_bench.cpp
   LIBS skyweave_synth)
+target_link_libraries(frametools_bench PRIVATE cellspan_lib)
