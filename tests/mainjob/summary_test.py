@@ -132,11 +132,14 @@ def step_fails(steps, harness, work):
     problems = []
     if done.returncode == 0:
         problems.append("the steps exit 0 without their programs")
-    if not any(l.startswith("synthsky") and l.endswith(" s") for l in lines):
+    first = [i for i, l in enumerate(lines) if l.startswith("synthsky") and l.endswith(" s")]
+    if not first:
         problems.append("no line for the synthsky stage, which needs no program")
-    if not any(l.startswith("aimtune") and "FAILED" in l for l in lines):
-        problems.append("no FAILED line for the aimtune stage")
-    if any(l.startswith("refgrid") for l in lines):
+    # The stage after it needs a program: it fails, and no stage follows.
+    after = lines[first[0] + 1:] if first else []
+    if not after or "FAILED" not in after[0]:
+        problems.append("no FAILED line for the stage after synthsky")
+    if any(l.endswith(" s") for l in after[1:]):
         problems.append("the run went on after the failed stage")
     if os.path.exists(os.path.join(out, "summary.txt")):
         problems.append("a summary was written")
