@@ -3,6 +3,8 @@
 skyweave_benchmark(NAME frametools_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/frametools_bench.cpp
   LIBS skyweave_synth)
+target_link_libraries(frametools_bench PRIVATE hitcount_lib)
+target_link_libraries(frametools_bench PRIVATE glitchscan_lib)
 # framecalc: the word loops on in-memory frames; whole runs start the built
 # program (beside an astropy loop doing the same work).
 target_link_libraries(frametools_bench PRIVATE framecalc_lib)
