@@ -12,42 +12,18 @@
 // The steps' own lines go to /dev/null while a benchmark runs.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "bench/quiet_stdout.h"
 #include "pixcore/fits_output_image.h"
 #include "pixcore/table_output.h"
 #include "pointsource/respbuild/respbuild.h"
 #include "synth/fits_frames.h"
 
 namespace {
-
-// Standard output sent to /dev/null for the object's life.
-class Quiet {
- public:
-  Quiet() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-  Quiet(const Quiet&) = delete;
-  Quiet& operator=(const Quiet&) = delete;
-
- private:
-  int saved_;
-};
 
 std::vector<float> noisy_box() {
   skyweave::synth::FrameDescription f;
@@ -66,7 +42,7 @@ void BM_AnnealFit(benchmark::State& state) {
   const float m = std::pow(box[12], 4.0f) / (box[11] * box[13] * box[7] * box[17]);
   const float s20 = 2.0f / std::log(std::fabs(m));
   long evaluations = 0;
-  Quiet quiet;
+  QuietStdout quiet;
   for (auto _ : state) {
     float x = 2.5f, y = 2.5f, s2 = s20, flux = flux0, chi2 = 0.0f;
     respbuild::AnnealFit(box.data(), 5, 5, &x, &y, &s2, &flux, 5, &chi2, &evaluations);
@@ -118,7 +94,7 @@ void BM_Grid(benchmark::State& state) {
   stack.X_Center[0] = stack.Y_Center[0] = 15.5f;
   stack.AllocatePRFMemory(4);
   if (stack.prf_x[0] != 113) state.SkipWithError("the grid is not 113 x 113");
-  Quiet quiet;
+  QuietStdout quiet;
   for (auto _ : state) {
     stack.BicubicPRF();
     benchmark::DoNotOptimize(stack.prf[0].data());
@@ -132,7 +108,7 @@ void BM_DetectOutliers(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   fill_stack(stack, n);
   for (int k = 0; k < n; ++k) stack.X_Center[static_cast<size_t>(k)] = 15.5f;
-  Quiet quiet;
+  QuietStdout quiet;
   stack.AllocatePRFMemory(1);
   stack.BicubicPRF();
   if (stack.prf_x[0] != 29) state.SkipWithError("the grids are not 29 x 29");
@@ -153,7 +129,7 @@ void BM_Build(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   respbuild::ImageStack loaded;
   fill_stack(loaded, n);
-  Quiet quiet;
+  QuietStdout quiet;
   for (auto _ : state) {
     state.PauseTiming();
     respbuild::ImageStack stack;

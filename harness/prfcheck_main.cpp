@@ -13,8 +13,6 @@
 // within 6 px over the peak).
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,16 +36,6 @@ const char kUsage[] =
     "       prfcheck stamps <stamp list> <output folder> <output list>\n"
     "       prfcheck prf <status list> <PRF image> <samples per pixel>\n";
 
-std::vector<std::string> read_lines(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string text_of(double v) {
   char b[40];
   std::snprintf(b, sizeof b, "%.12f", v);
@@ -68,7 +56,7 @@ int points(char** argv) {
 int stamps(char** argv) {
   const std::string folder = argv[3];
   std::string list;
-  for (const std::string& path : read_lines(argv[2])) {
+  for (const std::string& path : skyweave::synth::read_list_file(argv[2])) {
     long nx = 0, ny = 0;
     std::vector<float> pixels = image_pixels(path, &nx, &ny);
     const double level = border_median(pixels, nx, ny);
@@ -86,7 +74,7 @@ int stamps(char** argv) {
 
 int prf(char** argv) {
   int cut = 0, used = 0;
-  for (const std::string& line : read_lines(argv[2])) {
+  for (const std::string& line : skyweave::synth::read_list_file(argv[2])) {
     ++cut;
     if (line.find("was used for prf estimation") != std::string::npos) ++used;
   }

@@ -19,49 +19,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using respbuild_test::has;
 using respbuild_test::StampSpec;
+using respbuild_test::write_stars;
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> write_stars(const TempDir& d, int n, std::uint64_t seed,
-                                     double flux = 1.0e5) {
-  std::mt19937_64 random(seed);
-  std::uniform_real_distribution<double> offset(-0.5, 0.5);
-  std::vector<std::string> names;
-  for (int k = 0; k < n; ++k) {
-    StampSpec s;
-    s.stars = {{10.5 + offset(random), 10.5 + offset(random), flux, 1.06}};
-    s.noise_sigma = 2.0;
-    s.noise_seed = seed * 100 + static_cast<std::uint64_t>(k);
-    names.push_back("s" + std::to_string(k) + ".fits");
-    respbuild_test::write_stamp(d.file(names.back()), s);
-  }
-  return names;
-}
 
 std::vector<std::string> all_outputs(const std::string& list) {
   return {"-i",      list,        "-op",   "prf.fits", "-ops",  "sigma.fits", "-opc",    "cov.fits",
           "-star",   "star.fits", "-fit",  "fit.tbl",  "-stat", "status.lst", "-prfXre", "4",
           "-prfYre", "4",         "-seed", "5",        "-mro",  "0.5"};
-}
-
-std::vector<std::string> lines_of(const std::string& path) {
-  std::vector<std::string> lines;
-  std::string text = skyweave::synth::read_text_file(path), line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 TEST(RespbuildRun, WritesThePrfItsUncertaintyCoverageStarImageAndTables) {
@@ -110,7 +77,7 @@ TEST(RespbuildRun, WritesThePrfItsUncertaintyCoverageStarImageAndTables) {
               std::string(name) == "star.fits");
   }
   EXPECT_EQ(skyweave::testing::read_tarn_cells(d.file("fit.tbl")).rows.size(), 10u);
-  const std::vector<std::string> status = lines_of(d.file("status.lst"));
+  const std::vector<std::string> status = skyweave::synth::read_list_file(d.file("status.lst"));
   ASSERT_EQ(status.size(), 10u);
   EXPECT_EQ(status[0].rfind("image #0 s0.fits ", 0), 0u) << status[0];
 }
@@ -135,7 +102,7 @@ TEST(RespbuildRun, TheStatusListSaysWhatBecameOfEachLine) {
   args.insert(args.begin(), {"-over", "100"});
   const ProgramResult r = respbuild_test::run(d, args);
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  EXPECT_EQ(lines_of(d.file("status.lst")),
+  EXPECT_EQ(skyweave::synth::read_list_file(d.file("status.lst")),
             (std::vector<std::string>{"image #0 s0.fits was used for prf estimation",
                                       "image #1 s1.fits has a NaN in the central box",
                                       "image #2 s2.fits was used for prf estimation",
@@ -158,7 +125,7 @@ TEST(RespbuildRun, NoStampLeftEndsWithStatus11AndKeepsTheOlderPrf) {
   for (const char* name : {"sigma.fits", "cov.fits", "star.fits"})
     EXPECT_FALSE(fs::exists(d.file(name)));
   EXPECT_EQ(skyweave::testing::read_tarn_cells(d.file("fit.tbl")).rows.size(), 4u);
-  const std::vector<std::string> status = lines_of(d.file("status.lst"));
+  const std::vector<std::string> status = skyweave::synth::read_list_file(d.file("status.lst"));
   ASSERT_EQ(status.size(), 4u);
   for (const std::string& line : status) EXPECT_FALSE(has(line, "was used")) << line;
 }

@@ -170,20 +170,6 @@ TEST(RespbuildAccuracy, ThreeKnownPrfs) {
   }
 }
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char ch : skyweave::synth::read_text_file(path)) {
-    if (ch == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += ch;
-    }
-  }
-  return lines;
-}
-
 // A 5 % spike 4 px from the star, in a set of 100 stamps, marks only the
 // grid sample nearest to it (the window's half-width grows with the number
 // of stamps); that sample's bilinear weight is split over four pixels, so
@@ -219,7 +205,7 @@ TEST(RespbuildAccuracy, SpikesAndNaNsLeaveTheCoreHaloPrfAsItWas) {
       "near them\n",
       100 * worst / peak, 100 * worst_near_spike / peak);
   EXPECT_LE(worst, 0.001 * peak);
-  const std::vector<std::string> status = lines_of(dirty.file("status.lst"));
+  const std::vector<std::string> status = skyweave::synth::read_list_file(dirty.file("status.lst"));
   ASSERT_EQ(status.size(), 100u);
   EXPECT_EQ(status[50], "image #50 s50.fits has a NaN in the central box");
   EXPECT_EQ(status[40].find("NaN"), std::string::npos) << status[40];

@@ -13,15 +13,12 @@
 
 namespace {
 
+using respbuild_test::has;
 using respbuild_test::run;
 using respbuild_test::StampSpec;
 using respbuild_test::write_stamp;
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 StampSpec centred_star(long nx = 21, long ny = 21) {
   StampSpec s;
