@@ -6,12 +6,20 @@
 // 4 (items are samples).
 // BM_DetectOutliers/<n>: the outlier search over n pixel-scale grids of
 // 29 x 29 samples of noisy stamps.
+// BM_Build/<n>: the in-memory road over n noisy 31 x 31 stamps at factor 4:
+// centroids, fit, division by the fluxes, both resamplings, the outlier
+// search and repair, and the average (items are stamps).
+// The steps' own lines go to /dev/null while a benchmark runs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
+#include "bench/quiet_stdout.h"
+#include "pixcore/fits_output_image.h"
+#include "pixcore/table_output.h"
 #include "pointsource/respbuild/respbuild.h"
 #include "synth/fits_frames.h"
 
@@ -34,6 +42,7 @@ void BM_AnnealFit(benchmark::State& state) {
   const float m = std::pow(box[12], 4.0f) / (box[11] * box[13] * box[7] * box[17]);
   const float s20 = 2.0f / std::log(std::fabs(m));
   long evaluations = 0;
+  QuietStdout quiet;
   for (auto _ : state) {
     float x = 2.5f, y = 2.5f, s2 = s20, flux = flux0, chi2 = 0.0f;
     respbuild::AnnealFit(box.data(), 5, 5, &x, &y, &s2, &flux, 5, &chi2, &evaluations);
@@ -85,6 +94,7 @@ void BM_Grid(benchmark::State& state) {
   stack.X_Center[0] = stack.Y_Center[0] = 15.5f;
   stack.AllocatePRFMemory(4);
   if (stack.prf_x[0] != 113) state.SkipWithError("the grid is not 113 x 113");
+  QuietStdout quiet;
   for (auto _ : state) {
     stack.BicubicPRF();
     benchmark::DoNotOptimize(stack.prf[0].data());
@@ -98,6 +108,7 @@ void BM_DetectOutliers(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   fill_stack(stack, n);
   for (int k = 0; k < n; ++k) stack.X_Center[static_cast<size_t>(k)] = 15.5f;
+  QuietStdout quiet;
   stack.AllocatePRFMemory(1);
   stack.BicubicPRF();
   if (stack.prf_x[0] != 29) state.SkipWithError("the grids are not 29 x 29");
@@ -111,6 +122,56 @@ void BM_DetectOutliers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DetectOutliers)->Arg(100)->Unit(benchmark::kMillisecond);
+
+char const* kNoOutput[] = {"No_Output", "nooutput", "NOOUTPUT"};
+
+void BM_Build(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  respbuild::ImageStack loaded;
+  fill_stack(loaded, n);
+  QuietStdout quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    respbuild::ImageStack stack;
+    fill_stack(stack, 0);
+    stack.Data = loaded.Data;
+    stack.Mask = loaded.Mask;
+    stack.prf.assign(static_cast<size_t>(n), {});
+    stack.prf_cov.assign(static_cast<size_t>(n), {});
+    stack.ImageX = loaded.ImageX;
+    stack.ImageY = loaded.ImageY;
+    for (auto* v : {&stack.prf_x, &stack.prf_y, &stack.image_prf_offset_x,
+                    &stack.image_prf_offset_y, &stack.bad_image_index}) {
+      v->assign(static_cast<size_t>(n), 0);
+    }
+    stack.X_Center = stack.Y_Center = stack.shift_x = stack.shift_y = stack.fitted_flux =
+        std::vector<float>(static_cast<size_t>(n), 0.0f);
+    stack.image_count = n;
+    stack.PRF_ResampleX_Factor.set_value(4);
+    stack.PRF_ResampleY_Factor.set_value(4);
+    stack.Min_Outlier_Overlap.set_value(0.5);
+    respbuild::ImageStack::Min_ImageX = respbuild::ImageStack::Min_ImageY = 31;
+    stack.min_prf_x = stack.min_prf_y = 124;
+    pixcore::TableOutputList table(kNoOutput, pixcore::kOptionalQuiet, 7, 0);
+    pixcore::FitsOutputImage prf(kNoOutput, pixcore::kPixelFloat, pixcore::kOptionalQuiet);
+    pixcore::FitsOutputImage sigma(kNoOutput, pixcore::kPixelFloat, pixcore::kOptionalQuiet);
+    pixcore::FitsOutputImage coverage(kNoOutput, pixcore::kPixelInt, pixcore::kOptionalQuiet);
+    state.ResumeTiming();
+    stack.ComputeCentroids();
+    stack.FluxPositionFit(5, table);
+    stack.Deflux();
+    stack.AllocatePRFMemory(1);
+    stack.BicubicPRF();
+    stack.DetectOutliers();
+    stack.ProjectOutliers();
+    stack.AllocatePRFMemory(0);
+    stack.BicubicPRF();
+    stack.AveragePRF(prf, sigma, coverage);
+    benchmark::DoNotOptimize(prf.fdata);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Build)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -39,7 +39,7 @@ set -euo pipefail
 
 stages=(synthsky hits aimtune refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
-        pointing starfit tilelink starpaint quicklook)
+        pointing starfit tilelink starpaint prf quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
   [hits]="radiation hits of the frames (hitscan, hitcount)"
@@ -65,6 +65,7 @@ declare -A title=(
   [starfit]="the injected stars fitted on the levelled frames (tile_map)"
   [tilelink]="the detection map; starfit in tile_link mode"
   [starpaint]="the fitted stars subtracted from the frames"
+  [prf]="a PRF from stamps of the isolated stars (stampcut, respbuild)"
   [quicklook]="quick-look PNGs (fitspng)"
 )
 
@@ -547,6 +548,34 @@ stage_starpaint() {
     "$out/starfit/sources.tbl")
   check "residual rms in the star boxes of starpaint's frames [sigma]" \
     "$(after 'star boxes:' <<< "$line")" in 0.8..1.2
+}
+
+# The PRF from the levelled frames: stampcut cuts 31 x 31 stamps of the
+# stars of synthsky's list brighter than 4000 with no other star within
+# 22 px, placed through each frame's refined pointing; their sky level (the
+# border median) is taken off in copies, since respbuild fits none; then
+# respbuild builds the PRF at five samples per pixel with all six outputs,
+# held against the injected Gaussian (sigma 1.6 px over the pixel).
+stage_prf() {
+  local prf=$out/prf
+  rm -rf "$prf"
+  mkdir -p "$prf/stamps" "$prf/flat"
+  "$harness/prfcheck" points "$out/data/stars.tbl" "$prf/points.tbl" > "$out/prfcheck.log"
+  "$bin/stampcut" -i "$out/level/frames.lst" -ip "$prf/points.tbl" -xname ra -yname dec \
+    -psx 31 -psy 31 -tr SkyToPlane -refpoint -a "$anc" -os "$prf/stamps/star" \
+    -olist "$prf/stamps.lst" > "$out/stampcut.log"
+  "$harness/prfcheck" stamps "$prf/stamps.lst" "$prf/flat" "$prf/flat.lst" >> "$out/prfcheck.log"
+  "$bin/respbuild" -i "$prf/flat.lst" -op "$prf/prf.fits" -ops "$prf/prf_sigma.fits" \
+    -opc "$prf/prf_cov.fits" -star "$prf/star.fits" -fit "$prf/fit.tbl" -stat "$prf/status.lst" \
+    -prfXre 5 -prfYre 5 -seed 5 -a "$anc" > "$out/respbuild.log"
+  local line
+  line=$(measure "$harness/prfcheck" prf "$prf/status.lst" "$prf/prf.fits" 5)
+  check "stamps respbuild used for the PRF" "$(after 'PRF:' <<< "$line")" ">=" 25
+  check "PRF centroid offset from its centre pixel [px]" "$(after 'centroid offset' <<< "$line")" \
+    "<=" 0.03
+  check "PRF FWHM over the injected star's" "$(after 'ratio' <<< "$line")" in 0.98..1.03
+  check "PRF shape residual against the injected star [% of the peak]" \
+    "$(after 'shape residual' <<< "$line")" "<=" 1
 }
 
 # Quick-look PNGs of the final mosaic, its coverage, the rejection-mask

@@ -90,8 +90,8 @@ void ImageStack::Load(char const** image_list) {
   have_flux = 0;
   image_count = 0;
   Min_ImageX = Min_ImageY = INT_MAX;
-  const std::vector<std::string> names = ReadNames(list, n);
-  for (int line = 0; line < n; ++line) LoadStamp(line, names[static_cast<size_t>(line)]);
+  list_names_ = ReadNames(list, n);
+  for (int line = 0; line < n; ++line) LoadStamp(line, list_names_[static_cast<size_t>(line)]);
   out_prf_x = out_prf_y = 0;
   std::printf("Use %d images out of %d images\n", image_count, n);
   list.Close();

@@ -15,6 +15,7 @@ class pixel_chain;
 class OutputList;
 class TableInputList;
 class TableOutputList;
+class FitsOutputImage;
 class ToolUsage;
 }  // namespace pixcore
 
@@ -24,6 +25,7 @@ namespace code {
 inline constexpr int kParameterMissing = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_MISSING;
 inline constexpr int kOutOfRange = pixcore::fn::OBJECT_PARSE | pixcore::msg::VALUE_OUT_OF_RANGE;
 inline constexpr int kAllocation = pixcore::msg::MEMORY_ALLOCATION_FAILED;
+inline constexpr int kOutputOverInput = pixcore::fn::MASK_OVERLAY | pixcore::msg::VALUE_MISSING;
 // Exit statuses outside the status words.
 inline constexpr int kNoImagesLeft = 11;
 inline constexpr int kFitCannotStart = 1;
@@ -158,6 +160,26 @@ class ImageStack : public pixcore::object {
   // repairs the rejected pixels.
   void ProjectOutliers();
 
+  // The PRF, its uncertainty and its coverage: every output pixel the mean,
+  // the spread and the covered count of the stamps' samples at its offset.
+  void AveragePRF(pixcore::FitsOutputImage& prf_image, pixcore::FitsOutputImage& sigma_image,
+                  pixcore::FitsOutputImage& coverage_image);
+  // The same with each offset's outliers left out.
+  void AveragePRFWithOutliers(pixcore::FitsOutputImage& prf_image,
+                              pixcore::FitsOutputImage& sigma_image,
+                              pixcore::FitsOutputImage& coverage_image);
+  // The PRF at one sample per pixel, summing to 1, when Star_File_Name is
+  // given: false when the PRF does not sum to a positive value there, and
+  // no star image is written.
+  bool WriteStar(const float* pixels, char const** star_file);
+  // One line per list line saying what became of its stamp.
+  void WriteStatusList(char const** image_list, char const** status_list);
+  // The stamps that later steps still use (flag 0 and, after a grid is
+  // placed, a grid).
+  int UsableCount() const;
+  // The lines of the image list as read at load.
+  const std::vector<std::string>& ListNames() const { return list_names_; }
+
   // Sums over pairs of grids that no step reads.
   void FluxFit();
   // Divides every usable grid by its stamp's flux, or its central sum.
@@ -259,6 +281,13 @@ class ImageStack : public pixcore::object {
   void RejectStamps();
   // Stamp n's pixels under its outlying samples rejected; their count.
   int RejectPixels(int n);
+  // The output images sized to the output grid, the coverage zeroed.
+  void AllocateOutputs(pixcore::FitsOutputImage& prf_image, pixcore::FitsOutputImage& sigma_image,
+                       pixcore::FitsOutputImage& coverage_image) const;
+  // Whether stamp s has a sample at offset (dx, dy), and its element.
+  bool HoldsOffset(size_t s, int dx, int dy, size_t* element) const;
+
+  std::vector<std::string> list_names_;
 };
 
 // Opens the flux table and finds its Flux_Column_Name column (default
@@ -287,6 +316,11 @@ int MeanSigmaSetwithOutlier(const double* values, int n, double x, double* mean,
 
 // 1 when any of the n values is NaN, else 0.
 int have_NaNs(const float* values, int n);
+
+// The status-list sentence of list line `line` (0-based) naming `name`:
+// the reason its stamp was rejected at load (nan_status), or what the
+// later steps made of it (flag, for a loaded stamp).
+std::string status_sentence(int line, const char* name, int nan_status, int flag);
 
 int respbuild_main(int argc, char** argv);
 

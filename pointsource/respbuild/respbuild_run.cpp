@@ -1,13 +1,16 @@
 // respbuild's driver: set-up, the stack of stamps, the outputs' names, the
-// parameters, then the processing steps in their order.
+// parameters, then the processing steps in their order and the outputs.
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pixcore/fits_output_image.h"
 #include "pixcore/namelist.h"
 #include "pixcore/status.h"
 #include "pixcore/table_output.h"
 #include "pointsource/respbuild/respbuild.h"
+#include "support/output/output_file.h"
 
 namespace respbuild {
 
@@ -28,6 +31,14 @@ struct PrfImages {
     prf.Parse();
     sigma.Parse();
     coverage.Parse();
+  }
+  // Each named image written whole, the echo as far as it has grown.
+  void Write() {
+    for (pixcore::FitsOutputImage* image : {&prf, &sigma, &coverage}) {
+      image->Open("w");
+      image->WriteAll();
+      image->Close();
+    }
   }
 };
 
@@ -53,6 +64,72 @@ RunSwitches parse_switches() {
   return switches;
 }
 
+// A file name as given, read without an echo ("" when absent).
+std::string quiet_name(char const** descriptor) {
+  object owner;
+  pixcore::StringCell cell(descriptor);
+  cell.Parse(&owner);
+  return cell.have_value ? cell.value : "";
+}
+
+std::string given_name(const object& output) {
+  return output.filename != nullptr && output.filename->have_value ? output.filename->value : "";
+}
+
+// Every output the run may write, compared with the image list and the
+// stamps before anything is written: an output over an input of the run
+// is refused, as it would be read after it was replaced.
+void refuse_outputs_over_inputs(const ImageStack& stack, const PrfImages& images,
+                                const pixcore::TableOutputList& fit_table) {
+  std::vector<std::string> outputs = {given_name(images.prf),      given_name(images.sigma),
+                                      given_name(images.coverage), given_name(fit_table),
+                                      quiet_name(kStarFile),       quiet_name(kStatusList)};
+  if (object::Stat.debug) {
+    for (int n = 1; n <= stack.image_count; ++n) {
+      outputs.push_back("prf_" + std::to_string(n) + ".fits");
+      outputs.push_back("prf_cov_" + std::to_string(n) + ".fits");
+    }
+  }
+  std::vector<std::string> inputs = stack.ListNames();
+  inputs.push_back(quiet_name(kImageList));
+  for (const std::string& out : outputs) {
+    if (out.empty()) continue;
+    for (const std::string& in : inputs) {
+      if (!skyweave::same_file(out, in)) continue;
+      object owner;
+      object::Stat.PrintErrorMessage(&owner, "output would replace its input", out.c_str(),
+                                     code::kOutputOverInput);
+    }
+  }
+}
+
+// The tables that say why each stamp was left out, then status 11.
+void end_without_stamps(ImageStack& stack, pixcore::TableOutputList& fit_table) {
+  std::printf("No images left to process\n");
+  fit_table.Open("w");
+  fit_table.WriteAll();
+  fit_table.Close();
+  stack.WriteStatusList(kImageList, kStatusList);
+  object::Stat.code = code::kNoImagesLeft;
+  object::Stat.Exit();
+}
+
+// Steps 12 to 16: the outlier search at one sample per pixel, then the
+// grids of the PRF; false when no stamp is left before a resampling.
+bool resample(ImageStack& stack) {
+  stack.AllocatePRFMemory(1);
+  if (stack.UsableCount() == 0) return false;
+  stack.BicubicPRF();
+  stack.DetectOutliers();
+  stack.ProjectOutliers();
+  stack.WriteIndividualPRF(2);
+  stack.AllocatePRFMemory(0);
+  if (stack.UsableCount() == 0) return false;
+  stack.BicubicPRF();
+  stack.WriteIndividualPRF(1);
+  return true;
+}
+
 }  // namespace
 
 int respbuild_main(int argc, char** argv) {
@@ -76,22 +153,25 @@ int respbuild_main(int argc, char** argv) {
   fit_table.Parse();
   if (fit_table.filename->have_value) fit_table.MakeEssential();
   const RunSwitches switches = parse_switches();
+  refuse_outputs_over_inputs(*stack, images, fit_table);
   stack->ComputeCentroids();
   // A fit that cannot start ends the run at once: no log, no output.
   if (!stack->FluxPositionFit(switches.fit_seed, fit_table)) return code::kFitCannotStart;
   if (switches.reflux != 0) stack->Deflux();
-  // The outlier search at one sample per pixel, then the grids of the PRF.
-  stack->AllocatePRFMemory(1);
-  stack->BicubicPRF();
-  stack->DetectOutliers();
-  stack->ProjectOutliers();
-  stack->WriteIndividualPRF(2);
-  stack->AllocatePRFMemory(0);
-  stack->BicubicPRF();
-  stack->WriteIndividualPRF(1);
+  if (!resample(*stack)) end_without_stamps(*stack, fit_table);
+  stack->AveragePRF(images.prf, images.sigma, images.coverage);
+  images.Write();
   fit_table.Open("w");
   fit_table.WriteAll();
   fit_table.Close();
+  const bool star_written = stack->WriteStar(images.prf.fdata, kStarFile);
+  stack->WriteStatusList(kImageList, kStatusList);
+  if (!star_written) {
+    object owner;
+    object::Stat.PrintErrorMessage(
+        &owner, "the PRF does not sum to a positive value at the pixel scale: no star image",
+        code::kOutOfRange);
+  }
   stack.reset();
   object::Stat.Exit();
   return 0;

@@ -18,32 +18,12 @@
 
 namespace {
 
+using respbuild_test::has;
 using respbuild_test::run;
 using respbuild_test::StampSpec;
+using respbuild_test::write_stars;
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// n noisy stamps of a star near the middle, named s<k>.fits.
-std::vector<std::string> write_stars(const TempDir& d, int n, std::uint64_t seed,
-                                     double wide_sigma_at = -1) {
-  std::mt19937_64 random(seed);
-  std::uniform_real_distribution<double> offset(-0.5, 0.5);
-  std::vector<std::string> names;
-  for (int k = 0; k < n; ++k) {
-    StampSpec s;
-    const double sigma = k == wide_sigma_at ? 2.12 : 1.06;
-    s.stars = {{10.5 + offset(random), 10.5 + offset(random), 1.0e5, sigma}};
-    s.noise_sigma = 2.0;
-    s.noise_seed = seed * 100 + static_cast<std::uint64_t>(k);
-    names.push_back("s" + std::to_string(k) + ".fits");
-    respbuild_test::write_stamp(d.file(names.back()), s);
-  }
-  return names;
-}
 
 std::vector<std::string> fit_args(const std::string& list) {
   return {"-i",      list, "-op",   "prf.fits", "-prfXre", "4",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,29 @@ inline void write_stamp(const std::string& path, const StampSpec& s) {
 // The pixels of the stamp as the file holds them.
 inline std::vector<double> stamp_pixels(const StampSpec& s) {
   return skyweave::synth::frame_pixels(stamp_frame(s));
+}
+
+// n stamps of 21 x 21, named s<k>.fits, of a star (flux 1e5, sigma 1.06
+// px, noise 2) at a random sub-pixel centre near the middle; the stamp
+// numbered `wide_at` has twice the width.
+inline std::vector<std::string> write_stars(const skyweave::synth::TempDir& d, int n,
+                                            std::uint64_t seed, int wide_at = -1) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> offset(-0.5, 0.5);
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k) {
+    StampSpec s;
+    s.stars = {{10.5 + offset(random), 10.5 + offset(random), 1.0e5, k == wide_at ? 2.12 : 1.06}};
+    s.noise_sigma = 2.0;
+    s.noise_seed = seed * 100 + static_cast<std::uint64_t>(k);
+    names.push_back("s" + std::to_string(k) + ".fits");
+    write_stamp(d.file(names.back()), s);
+  }
+  return names;
+}
+
+inline bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
 }
 
 inline skyweave::testing::ProgramResult run(const skyweave::synth::TempDir& d,

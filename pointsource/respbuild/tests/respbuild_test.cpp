@@ -13,15 +13,12 @@
 
 namespace {
 
+using respbuild_test::has;
 using respbuild_test::run;
 using respbuild_test::StampSpec;
 using respbuild_test::write_stamp;
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 StampSpec centred_star(long nx = 21, long ny = 21) {
   StampSpec s;
@@ -191,10 +188,10 @@ TEST(Respbuild, EchoesTheParametersInTheirOrder) {
       d.file("run.nl"), skyweave::synth::class_namelist(
                             "RESPBUILD", {{"Fit_Seed", "-1"}, {"PRF_X", "31"}, {"Fit_X", "7"}}));
   const ProgramResult r =
-      run(d, {"-n",      "run.nl",     "-i",      "images.lst", "-op",  "prf.fits",
-              "-ops",    "sigma.fits", "-opc",    "cov.fits",   "-fit", "fit.tbl",
-              "-prfXre", "4",          "-prfYre", "3",          "-if",  "flux.tbl",
-              "-fname",  "f",          "-log",    "run.log"});
+      run(d, {"-n",         "run.nl", "-i",         "images.lst", "-op",     "prf.fits", "-ops",
+              "sigma.fits", "-opc",   "cov.fits",   "-fit",       "fit.tbl", "-prfXre",  "4",
+              "-prfYre",    "3",      "-if",        "flux.tbl",   "-fname",  "f",        "-star",
+              "star.fits",  "-stat",  "status.lst", "-log",       "run.log"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const std::vector<std::string> expected = {
       "Input_Image_List", "MinNumber_Replacement_Pixels", "Reject_NaNs", "PRF_Filename",
@@ -202,6 +199,8 @@ TEST(Respbuild, EchoesTheParametersInTheirOrder) {
       "Alpha", "Outlier_Threshold", "Max_Number_Outliers", "Max_Ratio_Outliers",
       "Min_Outlier_Overlap", "Zero_Edge", "Fit_X", "Fit_Y", "Center_Box_X", "Center_Box_Y",
       "FitStat_File_Name", "Fit_Seed", "Reflux",
+      // the star image's name, then the status list's and the list again
+      "Star_File_Name", "StatusList_File_Name", "Input_Image_List",
       // added by the log writer as it opens the log
       "Log_Filename"};
   const std::string log = skyweave::synth::read_text_file(d.file("run.log"));
