@@ -33,7 +33,6 @@ bool begin_output(const std::string& name) {
   return true;
 }
 
-
 // The outputs begun but not finished are removed, their names free again.
 void discard_unfinished(RunOutputs* run) {
   for (auto& [name, stream] : run->streams) {
@@ -46,8 +45,14 @@ void discard_unfinished(RunOutputs* run) {
 }  // namespace
 
 void colorlink_record_inputs(const ColorlinkFiles& files) {
-  for (const std::string& list : files.input)
-    if (colorlink_name_given(list)) skyweave::record_input_file(list);
+  for (const std::string& list : files.input) {
+    if (!colorlink_name_given(list)) continue;
+    skyweave::record_input_file(list);
+    // A QUARN list's position file: its final "ps.mc" as "fpos".
+    const std::size_t at = list.find("ps.mc");
+    if (project == 2 && at != std::string::npos && at + 5 == list.size())
+      skyweave::record_input_file(list.substr(0, at) + "fpos");
+  }
   if (colorlink_name_given(files.bpru)) skyweave::record_input_file(files.bpru);
   if (colorlink_name_given(files.namelist)) skyweave::record_input_file(files.namelist);
 }
@@ -80,7 +85,6 @@ bool colorlink_finish_output(const std::string& name) {
   run.streams.erase(out);
   return done;
 }
-
 
 bool colorlink_publish_outputs() {
   RunOutputs& run = run_outputs();

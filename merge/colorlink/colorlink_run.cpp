@@ -120,8 +120,6 @@ int run(int argc, const char* const* argv, const ColorlinkSteps& steps) {
 
 }  // namespace
 
-ColorlinkSteps colorlink_built_steps() { return ColorlinkSteps{}; }
-
 int colorlink_main(int argc, const char* const* argv, const ColorlinkSteps& steps) {
   try {
     return run(argc, argv, steps);

@@ -4,15 +4,18 @@
 
 #include "merge/colorlink/colorlink_files.h"
 #include "merge/colorlink/colorlink_namelist.h"
+#include "merge/colorlink/colorlink_sources.h"
 
 // What the steps after the settings share.
 struct ColorlinkRun {
   ColorlinkCommand cmd;  // as the command line gave it
   ColorlinkNamelist nl;  // as the namelist gave it
   bool namelist_read = false;
-  ColorlinkFiles files;     // the files chosen for the run
-  ColorlinkTraceIds trace;  // the sources to trace
-  int exit_status = 0;      // 0, or 32 once a warning was printed
+  ColorlinkFiles files;      // the files chosen for the run
+  ColorlinkTraceIds trace;   // the sources to trace
+  int exit_status = 0;       // 0, or 32 once a warning was printed
+  ColorlinkBpru bpru{};      // band-pair registration uncertainties
+  ColorlinkSources sources;  // the records of every band
 };
 
 // The steps that read, merge and write; each returns 1, -1 (warnings) or 0

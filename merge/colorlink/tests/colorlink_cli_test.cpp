@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "merge/colorlink/tests/colorlink_test_text.h"
+#include "synth/point_source_lists.h"
 #include "synth/temp_dir.h"
 #include "synth/text_files.h"
 #include "tests/support/folder_files.h"
@@ -126,15 +127,16 @@ std::vector<RunCase> run_cases() {
        64,
        "* * * E R R O R:  Too many statistics file names or stat. file name not found"},
       {"project2_without_stat",
-       {"-p", "2", "-i", "a", "b", "-o", "{dir}/t", "-q", "{dir}/q"},
+       {"-p", "2", "-i", "{q1}", "{q2}", "-o", "{dir}/t", "-q", "{dir}/q"},
        0,
        ""},
       {"dump_then_quarn",
-       {"-d", "1", "-b", "{dir}/d", "-p", "2", "-i", "a", "b", "-o", "{dir}/t", "-q", "{dir}/q"},
+       {"-d", "1", "-b", "{dir}/d", "-p", "2", "-i", "{q1}", "{q2}", "-o", "{dir}/t", "-q",
+        "{dir}/q"},
        32,
        "* * * W A R N I N G:  Unexpected dump option specified - not allowed for QUARN (ignored)."},
       {"unknown_project",
-       {"-p", "5", "-i", "a", "b", "-o", "{dir}/t", "-q", "{dir}/q", "-s", "{dir}/s"},
+       {"-p", "5", "-i", "{o1}", "{o2}", "-o", "{dir}/t", "-q", "{dir}/q", "-s", "{dir}/s"},
        32,
        "* * * W A R N I N G:  Unknown project - 5"},
       {"output_twice_by_name",
@@ -154,17 +156,41 @@ std::string with_dir(std::string text, const std::string& dir) {
   return text;
 }
 
+OrlixListSpec two_sources(int channel) {
+  OrlixListSpec spec;
+  spec.channel = channel;
+  spec.sources = {{1, 10.0, 20.0}, {2, 30.0, 40.0}};
+  return spec;
+}
+
+// Two ORLIX lists and two QUARN lists (with their position files) in the
+// run's folder, named in the arguments {o1}, {o2}, {q1} and {q2}.
+std::vector<std::string> with_lists(const std::vector<std::string>& args, const TempDir& dir) {
+  const std::string lists[4][2] = {
+      {"{o1}", write_orlix_list(dir, "band1.tbl", two_sources(1))},
+      {"{o2}", write_orlix_list(dir, "band2.tbl", two_sources(2))},
+      {"{q1}", write_quarn_list(dir, "j0001ps.mc", {{1}, {2, 130.0}}, QuarnFrame{})},
+      {"{q2}", write_quarn_list(dir, "h0001ps.mc", {{1}, {2, 130.0}}, QuarnFrame{})}};
+  std::vector<std::string> out;
+  for (std::string a : args) {
+    for (const auto& list : lists)
+      if (a == list[0]) a = list[1];
+    out.push_back(with_dir(a, dir.path()));
+  }
+  return out;
+}
+
 class ColorlinkRunTest : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(ColorlinkRunTest, StatusMessageAndNoOutput) {
   const RunCase& c = GetParam();
   TempDir dir;
-  std::vector<std::string> args;
-  for (const std::string& a : c.args) args.push_back(with_dir(a, dir.path()));
+  const std::vector<std::string> args = with_lists(c.args, dir);
+  const FolderFiles before = folder_files(dir.path());
   const ProgramResult r = run_program("colorlink", args, dir.path());
   EXPECT_EQ(r.exit_status, c.exit_status) << r.output;
   EXPECT_EQ(first_message(r.output).rfind(with_dir(c.message, dir.path()), 0), 0u) << r.output;
-  EXPECT_TRUE(folder_files(dir.path()).empty()) << "the run left files behind";
+  expect_folder_kept(before, folder_files(dir.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ColorlinkRunTest, ::testing::ValuesIn(run_cases()),
@@ -216,6 +242,14 @@ TEST(ColorlinkCli, ParseFailurePrintsAbortAndUsage) {
 TEST(ColorlinkCli, EchoAndOptionListingWithEveryOption) {
   TempDir dir;
   write_text_file(dir.file("nl"), "&COLORLINKIN\n&END\n");
+  write_orlix_list(dir, "a", two_sources(1));
+  write_orlix_list(dir, "b", two_sources(3));
+  TarnTableSpec bpru;
+  for (const char* name : {"seed_index", "cand_index", "X_sigma", "Y_sigma", "XY_csd"})
+    bpru.columns.push_back({name});
+  bpru.rows.push_back(TarnRow({"1", "3", "0.1", "0.1", "0"}));
+  write_tarn_table(dir, "r", bpru);
+  const FolderFiles before = folder_files(dir.path());
   const std::vector<std::string> args = {"-b", "base", "-d",  "2",  "-i", "a",  "b",  "-n",
                                          "nl", "-o",   "out", "-p", "1",  "-q", "q",  "-r",
                                          "r",  "-s",   "s",   "-t", "5",  "0",  "-v", "1"};
@@ -242,7 +276,7 @@ TEST(ColorlinkCli, EchoAndOptionListingWithEveryOption) {
   const std::string end = "\nCOLORLINK processing completed on <date>\n\n";
   ASSERT_GE(out.size(), end.size());
   EXPECT_EQ(out.substr(out.size() - end.size()), end) << r.output;
-  EXPECT_TRUE(folder_files(dir.path()).size() == 1) << "only the namelist stays";
+  expect_folder_kept(before, folder_files(dir.path()));
 }
 
 }  // namespace
