@@ -5,3 +5,4 @@ skyweave_benchmark(NAME frametools_bench
   LIBS skyweave_synth)
 target_link_libraries(frametools_bench PRIVATE hitcount_lib)
 target_link_libraries(frametools_bench PRIVATE hitscan_lib)
+target_link_libraries(frametools_bench PRIVATE hitflag_lib)

@@ -42,7 +42,7 @@ stages=(synthsky hits aimtune refgrid levelling tesswarp tesssum tesscull tesspa
         pointing starfit tilelink starpaint quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
-  [hits]="radiation hits of the frames (hitscan, hitcount)"
+  [hits]="radiation hits of the frames (hitscan, hitcount, hitflag)"
   [aimtune]="refined pointing against the absolute star list"
   [refgrid]="the grid reference frame"
   [levelling]="background offsets of the frames (tesswarp, seamlevel)"
@@ -121,7 +121,8 @@ stage_synthsky() {
 # copy of the frame's synthsky mask (bit 0 at every second injected hit),
 # and hitcount counts the hits of bit 2 over the 12 hit masks. hitcheck's
 # frame mode tests the injected hits and the spike in the hit masks: bit 2
-# set, and synthsky's bit 0 kept. The road keeps reading synthsky's masks.
+# set, and synthsky's bit 0 kept; hitflag lists the spike frame's hits.
+# The road keeps reading synthsky's masks.
 stage_hits() {
   mkdir -p "$out/hits"
   sed 's|^.*/\(frame_[0-9]*\)\.fits$|'"$out"'/hits/\1_hits.fits|' "$out/data/frames.lst" \
@@ -150,6 +151,16 @@ stage_hits() {
   upstream=$(measure "$harness/hitcheck" -frames "$out/data/hits.tbl" "$out/data/masks.lst" 0)
   check "injected hits whose synthsky bit 0 the hit masks keep" \
     "$(after 'with bit 0:' <<< "$kept")" ">=" "$(after 'with bit 0:' <<< "$upstream")"
+  # hitflag lists the hit groups (bit 2) of the spike's frame, placed on
+  # that frame's brightest pixel of each group.
+  local spike_frame
+  spike_frame=$(awk '!/^[|\\]/ && NF >= 6 { print $4; exit }' "$out/data/spike.tbl")
+  "$bin/hitflag" -i "$(sed -n "${spike_frame}p" "$out/hits/hits.lst")" \
+    -ii "$(sed -n "${spike_frame}p" "$out/data/frames.lst")" -bit 4 \
+    -o "$out/hits/spike_frame_hits.tbl" -a "$anc" > "$out/hits/hitflag.log"
+  line=$(measure "$harness/hitcheck" -frames "$out/hits/spike_frame_hits.tbl" "$out/data/spike.tbl")
+  check "distance of hitflag's detection nearest the spike from the spike [px]" \
+    "$(after 'from the spike:' <<< "$line")" "<=" 1
 }
 
 # The headers carry a seeded pointing error of about 1 arcsec; aimtune
