@@ -37,7 +37,7 @@
 # same rows), and starpaint subtracts the fitted stars from the frames.
 set -euo pipefail
 
-stages=(synthsky hits aimtune refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
+stages=(synthsky aimtune hits refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
         pointing starfit tilelink starpaint quicklook)
 declare -A title=(
@@ -117,6 +117,26 @@ stage_synthsky() {
   "$harness/synthsky" "$out/data" 12 > "$out/synthsky.log"
 }
 
+# The headers carry a seeded pointing error of about 1 arcsec; aimtune
+# refines every frame against synthsky's star list (absolute mode) and writes
+# the refined-pointing keywords into the headers, which every tesswarp pass
+# below applies (-r). aimtune writes QAlogfile.txt into its working folder,
+# so it runs in its own with lists that name the files in full.
+stage_aimtune() {
+  local top aimtune ancillary
+  top=$(absolute "$out") aimtune=$(absolute "$bin/aimtune") ancillary=$(absolute "$anc")
+  mkdir -p "$out/aimtune"
+  in_full "$out/data/frames.lst" > "$out/aimtune/frames.lst"
+  in_full "$out/data/tables.lst" > "$out/aimtune/tables.lst"
+  (cd "$out/aimtune" && "$aimtune" -f1 frames.lst -f2 tables.lst -f3 "$top/data/field_grf.tbl" \
+    -f4 "$top/data/abs.lst" -a "$ancillary" -sr 10 -o refined.tbl -ot shifts.tbl -qa > aimtune.log)
+  local line
+  line=$(measure "$harness/pointcheck" "$out/data/frames.lst" "$out/data/pointing_truth.tbl" \
+    "$out/aimtune/QAlogfile.txt")
+  check "pointing error after aimtune [arcsec]" "$(after 'after' <<< "$line")" "<=" 0.05
+  check "aimtune chi-square per degree of freedom" "$(after ' = ' <<< "$line")" "<=" 1.5
+}
+
 # Radiation hits of every input frame: hitscan marks them with bit 2 in a
 # copy of the frame's synthsky mask (bit 0 at every second injected hit),
 # and hitcount counts the hits of bit 2 over the 12 hit masks. hitcheck's
@@ -161,26 +181,6 @@ stage_hits() {
   line=$(measure "$harness/hitcheck" -frames "$out/hits/spike_frame_hits.tbl" "$out/data/spike.tbl")
   check "distance of hitflag's detection nearest the spike from the spike [px]" \
     "$(after 'from the spike:' <<< "$line")" "<=" 1
-}
-
-# The headers carry a seeded pointing error of about 1 arcsec; aimtune
-# refines every frame against synthsky's star list (absolute mode) and writes
-# the refined-pointing keywords into the headers, which every tesswarp pass
-# below applies (-r). aimtune writes QAlogfile.txt into its working folder,
-# so it runs in its own with lists that name the files in full.
-stage_aimtune() {
-  local top aimtune ancillary
-  top=$(absolute "$out") aimtune=$(absolute "$bin/aimtune") ancillary=$(absolute "$anc")
-  mkdir -p "$out/aimtune"
-  in_full "$out/data/frames.lst" > "$out/aimtune/frames.lst"
-  in_full "$out/data/tables.lst" > "$out/aimtune/tables.lst"
-  (cd "$out/aimtune" && "$aimtune" -f1 frames.lst -f2 tables.lst -f3 "$top/data/field_grf.tbl" \
-    -f4 "$top/data/abs.lst" -a "$ancillary" -sr 10 -o refined.tbl -ot shifts.tbl -qa > aimtune.log)
-  local line
-  line=$(measure "$harness/pointcheck" "$out/data/frames.lst" "$out/data/pointing_truth.tbl" \
-    "$out/aimtune/QAlogfile.txt")
-  check "pointing error after aimtune [arcsec]" "$(after 'after' <<< "$line")" "<=" 0.05
-  check "aimtune chi-square per degree of freedom" "$(after ' = ' <<< "$line")" "<=" 1.5
 }
 
 stage_refgrid() {
