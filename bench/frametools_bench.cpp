@@ -17,12 +17,14 @@
 #include "frametools/framecalc/framecalc.h"
 #include "frametools/glitchscan/glitchscan.h"
 #include "frametools/hitcount/hitcount.h"
+#include "frametools/hitflag/hitflag.h"
 #include "frametools/hitscan/hitscan.h"
 #include "pixcore/fits_image.h"
 #include "pixcore/fits_output_image.h"
 #include "pixcore/masks.h"
 #include "pixcore/object.h"
 #include "pixcore/pixel_buffer.h"
+#include "pixcore/table_output.h"
 #include "synth/fits_frames.h"
 #include "synth/radiation_hits.h"
 #include "synth/regridded_frames.h"
@@ -336,6 +338,53 @@ void BM_Depthclip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 BENCHMARK(BM_Depthclip)->Unit(benchmark::kMillisecond);
+
+// -------------------------------------------------------------- hitflag
+
+// BM_HitflagGroups: a 2048 x 2048 mask with 10^5 isolated flagged pixels
+// and 10^3 groups of 10-100 pixels (random walks), both tables filled in
+// memory; items are groups.
+void BM_HitflagGroups(benchmark::State& state) {
+  pixcore::InputMask mask("memory_mask.fits", pixcore::kRequired);
+  mask.Allocate(kFrameSize, kFrameSize);
+  mask.mask_value = 1;
+  pixcore::FitsInputImage image("memory.fits", pixcore::kPixelFloat, pixcore::kRequired);
+  image.Allocate(kFrameSize, kFrameSize);
+  skyweave::synth::SeededRandom random(23);
+  for (int i = 0; i < kFrameSize * kFrameSize; ++i) image.fdata[i] = static_cast<float>(random.uniform());
+  auto at = [&](int x, int y) -> short& { return mask.sdata[static_cast<size_t>(y) * kFrameSize + x]; };
+  for (int g = 0; g < 1000; ++g) {
+    int x = static_cast<int>(random.uniform(0, kFrameSize)), y = static_cast<int>(random.uniform(0, kFrameSize));
+    for (int k = 0, n = 10 + static_cast<int>(random.uniform(0, 91)); k < n; ++k) {
+      at(x, y) = 1;
+      if (random.uniform() < 0.5) x = (x + 1) % kFrameSize;
+      else y = (y + 1) % kFrameSize;
+    }
+  }
+  for (int placed = 0; placed < 100000;) {  // isolated: no flagged pixel in the 3 x 3 block
+    const int x = 1 + static_cast<int>(random.uniform(0, kFrameSize - 2));
+    const int y = 1 + static_cast<int>(random.uniform(0, kFrameSize - 2));
+    bool free = true;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) free = free && at(x + dx, y + dy) == 0;
+    if (!free) continue;
+    at(x, y) = 1;
+    ++placed;
+  }
+  char const* detection_columns[] = {"srcid", "x", "y", "flux"};
+  char const* complete_columns[] = {"pixid", "srcid", "x", "y", "flux"};
+  pixcore::TableOutputList table("memory.tbl", pixcore::kOptionalQuiet, 4, detection_columns, "irrr", 0);
+  pixcore::TableOutputList complete("memory_complete.tbl", pixcore::kOptionalQuiet, 5,
+                                    complete_columns, "iiiii", 0);
+  int groups = 0;
+  for (auto _ : state) {
+    hitflag::node detections;
+    groups = hitflag::Hitscans(mask, image, detections, complete);
+    detections.CreateDetectionTable(table);
+  }
+  state.SetItemsProcessed(state.iterations() * groups);
+}
+BENCHMARK(BM_HitflagGroups)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

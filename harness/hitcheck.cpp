@@ -90,6 +90,31 @@ MaskHitCount count_hits_in_masks(const std::string& table, const std::string& ma
   return count;
 }
 
+NearestDetection nearest_detection(const std::string& detections, const std::string& position) {
+  const std::vector<Hit> at = read_hits(position, true);
+  if (at.empty()) throw std::runtime_error("no position in " + position);
+  TblFileInfo* info = nullptr;
+  const int h = tbl_open(detections.c_str(), &info);
+  if (h < 0) throw std::runtime_error("cannot read " + detections);
+  int rows = 0;
+  tbl_numcheck(h, &rows);
+  const int cs = tbl_column(h, "srcid"), cx = tbl_column(h, "x"), cy = tbl_column(h, "y");
+  NearestDetection best;
+  for (int r = 0; r < rows; ++r) {
+    int id = 0;
+    double x = 0.0, y = 0.0;
+    if (tbl_colval(h, r, cs, 2, &id) != 0 || tbl_colval(h, r, cx, 1, &x) != 0 ||
+        tbl_colval(h, r, cy, 1, &y) != 0) {
+      tbl_close(h);
+      throw std::runtime_error("cannot read row " + std::to_string(r + 1) + " of " + detections);
+    }
+    const double d = std::hypot(x - at[0].x, y - at[0].y);
+    if (best.srcid == 0 || d < best.distance) best = NearestDetection{id, x, y, d};
+  }
+  tbl_close(h);
+  return best;
+}
+
 double largest_hit_residual(const std::string& hits_table, const std::string& mosaic,
                             const std::string& uncertainty, int* on_mosaic) {
   const double level = image_median(mosaic);

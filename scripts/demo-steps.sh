@@ -37,12 +37,12 @@
 # same rows), and starpaint subtracts the fitted stars from the frames.
 set -euo pipefail
 
-stages=(synthsky hits aimtune refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
+stages=(synthsky aimtune hits refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
         pointing starfit tilelink starpaint prf quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
-  [hits]="radiation hits of the frames (hitscan, hitcount)"
+  [hits]="radiation hits of the frames (hitscan, hitcount, hitflag)"
   [aimtune]="refined pointing against the absolute star list"
   [refgrid]="the grid reference frame"
   [levelling]="background offsets of the frames (tesswarp, seamlevel)"
@@ -118,11 +118,32 @@ stage_synthsky() {
   "$harness/synthsky" "$out/data" 12 > "$out/synthsky.log"
 }
 
+# The headers carry a seeded pointing error of about 1 arcsec; aimtune
+# refines every frame against synthsky's star list (absolute mode) and writes
+# the refined-pointing keywords into the headers, which every tesswarp pass
+# below applies (-r). aimtune writes QAlogfile.txt into its working folder,
+# so it runs in its own with lists that name the files in full.
+stage_aimtune() {
+  local top aimtune ancillary
+  top=$(absolute "$out") aimtune=$(absolute "$bin/aimtune") ancillary=$(absolute "$anc")
+  mkdir -p "$out/aimtune"
+  in_full "$out/data/frames.lst" > "$out/aimtune/frames.lst"
+  in_full "$out/data/tables.lst" > "$out/aimtune/tables.lst"
+  (cd "$out/aimtune" && "$aimtune" -f1 frames.lst -f2 tables.lst -f3 "$top/data/field_grf.tbl" \
+    -f4 "$top/data/abs.lst" -a "$ancillary" -sr 10 -o refined.tbl -ot shifts.tbl -qa > aimtune.log)
+  local line
+  line=$(measure "$harness/pointcheck" "$out/data/frames.lst" "$out/data/pointing_truth.tbl" \
+    "$out/aimtune/QAlogfile.txt")
+  check "pointing error after aimtune [arcsec]" "$(after 'after' <<< "$line")" "<=" 0.05
+  check "aimtune chi-square per degree of freedom" "$(after ' = ' <<< "$line")" "<=" 1.5
+}
+
 # Radiation hits of every input frame: hitscan marks them with bit 2 in a
 # copy of the frame's synthsky mask (bit 0 at every second injected hit),
 # and hitcount counts the hits of bit 2 over the 12 hit masks. hitcheck's
 # frame mode tests the injected hits and the spike in the hit masks: bit 2
-# set, and synthsky's bit 0 kept. The road keeps reading synthsky's masks.
+# set, and synthsky's bit 0 kept; hitflag lists the spike frame's hits.
+# The road keeps reading synthsky's masks.
 stage_hits() {
   mkdir -p "$out/hits"
   sed 's|^.*/\(frame_[0-9]*\)\.fits$|'"$out"'/hits/\1_hits.fits|' "$out/data/frames.lst" \
@@ -151,26 +172,16 @@ stage_hits() {
   upstream=$(measure "$harness/hitcheck" -frames "$out/data/hits.tbl" "$out/data/masks.lst" 0)
   check "injected hits whose synthsky bit 0 the hit masks keep" \
     "$(after 'with bit 0:' <<< "$kept")" ">=" "$(after 'with bit 0:' <<< "$upstream")"
-}
-
-# The headers carry a seeded pointing error of about 1 arcsec; aimtune
-# refines every frame against synthsky's star list (absolute mode) and writes
-# the refined-pointing keywords into the headers, which every tesswarp pass
-# below applies (-r). aimtune writes QAlogfile.txt into its working folder,
-# so it runs in its own with lists that name the files in full.
-stage_aimtune() {
-  local top aimtune ancillary
-  top=$(absolute "$out") aimtune=$(absolute "$bin/aimtune") ancillary=$(absolute "$anc")
-  mkdir -p "$out/aimtune"
-  in_full "$out/data/frames.lst" > "$out/aimtune/frames.lst"
-  in_full "$out/data/tables.lst" > "$out/aimtune/tables.lst"
-  (cd "$out/aimtune" && "$aimtune" -f1 frames.lst -f2 tables.lst -f3 "$top/data/field_grf.tbl" \
-    -f4 "$top/data/abs.lst" -a "$ancillary" -sr 10 -o refined.tbl -ot shifts.tbl -qa > aimtune.log)
-  local line
-  line=$(measure "$harness/pointcheck" "$out/data/frames.lst" "$out/data/pointing_truth.tbl" \
-    "$out/aimtune/QAlogfile.txt")
-  check "pointing error after aimtune [arcsec]" "$(after 'after' <<< "$line")" "<=" 0.05
-  check "aimtune chi-square per degree of freedom" "$(after ' = ' <<< "$line")" "<=" 1.5
+  # hitflag lists the hit groups (bit 2) of the spike's frame, placed on
+  # that frame's brightest pixel of each group.
+  local spike_frame
+  spike_frame=$(awk '!/^[|\\]/ && NF >= 6 { print $4; exit }' "$out/data/spike.tbl")
+  "$bin/hitflag" -i "$(sed -n "${spike_frame}p" "$out/hits/hits.lst")" \
+    -ii "$(sed -n "${spike_frame}p" "$out/data/frames.lst")" -bit 4 \
+    -o "$out/hits/spike_frame_hits.tbl" -a "$anc" > "$out/hits/hitflag.log"
+  line=$(measure "$harness/hitcheck" -frames "$out/hits/spike_frame_hits.tbl" "$out/data/spike.tbl")
+  check "distance of hitflag's detection nearest the spike from the spike [px]" \
+    "$(after 'from the spike:' <<< "$line")" "<=" 1
 }
 
 stage_refgrid() {

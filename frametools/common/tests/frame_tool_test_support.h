@@ -1,5 +1,6 @@
-// What the frame tools' program tests share: the run log's lines of a
-// status code, and a command line with a case's options laid over it.
+// What the frame tools' program tests share: a run of the tool, a plain
+// frame, the run log's lines of a status code, and a command line with a
+// case's options laid over it.
 #pragma once
 
 #include <algorithm>
@@ -7,7 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "synth/fits_frames.h"
+#include "synth/temp_dir.h"
+#include "tests/support/run_program.h"
+
 namespace frametools_test {
+
+// Runs the built tool in the folder with the build's ancillary folder.
+inline skyweave::testing::ProgramResult run_tool(const std::string& tool,
+                                                 const skyweave::synth::TempDir& d,
+                                                 std::vector<std::string> args,
+                                                 unsigned limit_s = 60) {
+  args.insert(args.end(), {"-a", SKYWEAVE_ANCILLARY_DIR});
+  return skyweave::testing::run_program(tool, args, d.path(), limit_s);
+}
+
+// A frame of nx x ny pixels with the default world coordinates.
+inline skyweave::synth::FrameDescription plain_frame(long nx, long ny) {
+  skyweave::synth::FrameDescription f;
+  f.nx = nx;
+  f.ny = ny;
+  return f;
+}
 
 // The run log's two lines of a status code: the message id (of a CFITSIO
 // status, the status without its flag), then the function id after the

@@ -34,13 +34,11 @@ using skyweave::synth::MaskBits;
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
 
-const std::string kAncillary = SKYWEAVE_ANCILLARY_DIR;
 constexpr long kBit0 = 1, kBit3 = 8, kBit15 = -32768;  // bit 15 of a signed 16-bit mask
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 ProgramResult run(const TempDir& d, std::vector<std::string> args) {
-  args.insert(args.end(), {"-a", kAncillary});
-  return skyweave::testing::run_program("hitcount", args, d.path(), 60);
+  return frametools_test::run_tool("hitcount", d, std::move(args));
 }
 
 // A table read back cell by cell, its columns found by name.

@@ -35,20 +35,13 @@ using skyweave::synth::MaskBits;
 using skyweave::synth::TempDir;
 using skyweave::testing::ProgramResult;
 
-const std::string kAncillary = SKYWEAVE_ANCILLARY_DIR;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 ProgramResult run(const TempDir& d, std::vector<std::string> args, unsigned limit_s = 60) {
-  args.insert(args.end(), {"-a", kAncillary});
-  return skyweave::testing::run_program("hitscan", args, d.path(), limit_s);
+  return frametools_test::run_tool("hitscan", d, std::move(args), limit_s);
 }
 
-FrameDescription plain(long nx, long ny) {
-  FrameDescription f;
-  f.nx = nx;
-  f.ny = ny;
-  return f;
-}
+using frametools_test::plain_frame;
 
 void write_image(const TempDir& d, const std::string& name, const FrameDescription& f,
                  const std::vector<double>& pixels) {
@@ -444,7 +437,7 @@ TEST(Hitscan, TheTestsOnSmallGroups) {
   };
   for (const SmallCase& c : cases) {
     TempDir d;
-    write_image(d, "snr.fits", plain(16, 16), c.image.v);
+    write_image(d, "snr.fits", plain_frame(16, 16), c.image.v);
     std::vector<std::string> args = {"-i", "snr.fits", "-ir", "hits.fits"};
     const auto more = settings_args(c.settings);
     args.insert(args.end(), more.begin(), more.end());
@@ -467,7 +460,7 @@ TEST(Hitscan, AllZeroImageIsOneGroupAPart) {
   Small parts;
   for (long y = 0; y < 16; ++y) parts.set(7, y, kNaN);  // a NaN column cuts the image in two
   TempDir d;
-  write_image(d, "zero.fits", plain(16, 16), parts.v);
+  write_image(d, "zero.fits", plain_frame(16, 16), parts.v);
   const ProgramResult r = run(d, {"-i", "zero.fits", "-ir", "hits.fits", "-ib", "0", "-max", "1000"});
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const auto image = skyweave::synth::read_fits_image(d.file("hits.fits"));
@@ -523,7 +516,7 @@ TEST(Hitscan, ManyGroupsEndWithTheModelsMask) {
   Settings at2 = snr([](Settings& s) { s.segthr = 2.0; });
   for (const Big& b : {Big{768, &pairs, snr()}, Big{2048, &noise, at2}}) {
     TempDir d;
-    write_image(d, "snr.fits", plain(b.n, b.n), *b.v);
+    write_image(d, "snr.fits", plain_frame(b.n, b.n), *b.v);
     std::vector<std::string> args = {"-i", "snr.fits", "-ir", "hits.fits"};
     const auto more = settings_args(b.s);
     args.insert(args.end(), more.begin(), more.end());
@@ -549,7 +542,7 @@ TEST(Hitscan, LineTestIsTheSameAcrossTheFrame) {
     for (long y = 2; y < 7; ++y) v[y * nx + x0] = v[y * nx + x0 + 1] = 10.0;
   }
   TempDir d;
-  write_image(d, "snr.fits", plain(nx, ny), v);
+  write_image(d, "snr.fits", plain_frame(nx, ny), v);
   Settings s = snr([](Settings& s) { s.small = false, s.streak1 = true, s.streakness = 0.86; });
   std::vector<std::string> args = {"-i", "snr.fits", "-ir", "hits.fits"};
   const auto more = settings_args(s);
@@ -565,10 +558,10 @@ TEST(Hitscan, LineTestIsTheSameAcrossTheFrame) {
 TEST(Hitscan, ByteStatusMaskBecomesSixteenBits) {
   Small s;
   s.set(4, 4, 9);
-  FrameDescription f = plain(16, 16);
+  FrameDescription f = plain_frame(16, 16);
   f.extra_cards.push_back(skyweave::synth::fits_card("STATKEY", 5L, "a status card"));
   TempDir d;
-  write_image(d, "snr.fits", plain(16, 16), s.v);
+  write_image(d, "snr.fits", plain_frame(16, 16), s.v);
   std::vector<MaskBits> status;
   for (long i = 0; i < 16; ++i) status.push_back(MaskBits{i, i, 255});
   skyweave::synth::write_mask(d.file("status.fits"), f, status, 8);
@@ -648,8 +641,8 @@ TEST(Hitscan, ErrorsEndTheRunBeforeAnyMask) {
   };
   for (const ErrorCase& c : cases) {
     TempDir d;
-    write_image(d, "snr.fits", plain(16, 16), Small().set(3, 3, 9).v);
-    skyweave::synth::write_mask(d.file("wide.fits"), plain(17, 16), {});
+    write_image(d, "snr.fits", plain_frame(16, 16), Small().set(3, 3, 9).v);
+    skyweave::synth::write_mask(d.file("wide.fits"), plain_frame(17, 16), {});
     skyweave::synth::write_text_file(d.file("negative.nl"),
                                      skyweave::synth::class_namelist("HITSCAN", {{"RadHit_Bit", "-2"}}));
     skyweave::synth::write_text_file(d.file("hits.fits"), "older\n");
@@ -697,7 +690,7 @@ TEST(Hitscan, UsageTextAndUnknownArguments) {
       "       -vv (superverbose output)\n\n";
   EXPECT_EQ(usage.output.substr(0, expected.size()), expected);
   EXPECT_TRUE(frametools_test::logged_code(usage.output, 0x1C004B)) << usage.output;
-  write_image(d, "snr.fits", plain(16, 16), Small().v);
+  write_image(d, "snr.fits", plain_frame(16, 16), Small().v);
   const ProgramResult r = run(d, {"-i", "snr.fits", "-ir", "hits.fits", "-ib", "1", "-", "-m12", "-mv3", "-mx"});
   EXPECT_EQ(r.exit_status, 0) << r.output;
   const std::string warning = "argument on the command line \"";
