@@ -66,8 +66,8 @@ void BM_Dualveil(benchmark::State& state) {
   }
   for (auto _ : state) {
     benchmark::DoNotOptimize(dualveil::replace_pixels(short_pixels.data(), detect.data(),
-                                                      diff_detect.data(), kPixels,
-                                                      repaired.data(), mask.data()));
+                                                      diff_detect.data(), kPixels, repaired.data(),
+                                                      mask.data()));
   }
   state.SetItemsProcessed(state.iterations() * kPixels);
 }
@@ -121,7 +121,12 @@ void BM_FramesaveRun(benchmark::State& state) {
              "-opv", "1"});
 }
 BENCHMARK(BM_DualveilRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_FramesaveRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FramesaveRun)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace placeholder_bench
 

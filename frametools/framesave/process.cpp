@@ -14,8 +14,8 @@ T read_value(const pixcore::StringCell& cell) {
   T value{};
   const pixcore::implementation::Conversion result =
       pixcore::implementation::do_parse(cell.value, value);
-  pixcore::implementation::report_unreadable(cell.label, cell.option,
-                                             pixcore::CellTraits<T>::name, cell.value, result);
+  pixcore::implementation::report_unreadable(cell.label, cell.option, pixcore::CellTraits<T>::name,
+                                             cell.value, result);
   return value;
 }
 

@@ -24,8 +24,8 @@ skyweave::synth::FrameDescription exposure(std::uint64_t seed, double background
   f.extra_cards.push_back(skyweave::synth::fits_card("EXPTIME", 10.0 * static_cast<double>(seed)));
   skyweave::synth::SeededRandom random(seed);
   for (int k = 0; k < 300; ++k) {
-    f.nan_pixels.push_back({static_cast<long>(random.uniform(0, kNx)),
-                            static_cast<long>(random.uniform(0, kNy))});
+    f.nan_pixels.push_back(
+        {static_cast<long>(random.uniform(0, kNx)), static_cast<long>(random.uniform(0, kNy))});
   }
   return f;
 }
@@ -65,8 +65,8 @@ void write_inputs(const skyweave::synth::TempDir& dir, bool zero_maps) {
 }
 
 std::vector<std::string> run_arguments() {
-  return {"-i",  "long.fits",     "-is", "short.fits", "-id", "det.fits",
-          "-idd", "diff.fits",    "-of", "repaired.fits", "-om", "mask.fits"};
+  return {"-i",   "long.fits", "-is", "short.fits",    "-id", "det.fits",
+          "-idd", "diff.fits", "-of", "repaired.fits", "-om", "mask.fits"};
 }
 
 skyweave::testing::ProgramResult run_dualveil(const skyweave::synth::TempDir& dir,

@@ -25,8 +25,8 @@ std::string key_of(const std::string& card) {
 // number of flagged pixels and VLZNDEPI, and the mask's pixel type.
 std::string numpy_check(const TempDir& d) {
   std::vector<std::string> args;
-  for (const char* name : {"long.fits", "short.fits", "det.fits", "diff.fits", "repaired.fits",
-                           "mask.fits"}) {
+  for (const char* name :
+       {"long.fits", "short.fits", "det.fits", "diff.fits", "repaired.fits", "mask.fits"}) {
     args.push_back(d.file(name));
   }
   const ProgramResult py = skyweave::testing::run_python(
@@ -75,8 +75,8 @@ TEST(DualveilRepair, MapsOfZeroLeaveTheLongExposure) {
   const auto repaired = skyweave::synth::read_fits_image(d.file("repaired.fits"));
   const auto mask = skyweave::synth::read_fits_image(d.file("mask.fits"));
   ASSERT_EQ(repaired.pixels.size(), in.pixels.size());
-  EXPECT_EQ(std::memcmp(repaired.pixels.data(), in.pixels.data(), in.pixels.size() * sizeof(double)),
-            0);
+  EXPECT_EQ(
+      std::memcmp(repaired.pixels.data(), in.pixels.data(), in.pixels.size() * sizeof(double)), 0);
   EXPECT_EQ(mask.pixels, std::vector<double>(in.pixels.size(), 0.0));
   EXPECT_EQ(skyweave::synth::keyword_long(repaired.cards, "VLZNDEPI"), 0);
 }
@@ -110,7 +110,8 @@ TEST(DualveilRepair, OutputsCarryTheLongExposuresHeaderAndTheEcho) {
     EXPECT_EQ(skyweave::synth::keyword_double(out.cards, "VLZVERSN"), 1.0);
     EXPECT_EQ(skyweave::synth::keyword_string(out.cards, "VLZOFIX"), "mask.fits");
     EXPECT_EQ(skyweave::synth::keyword_string(out.cards, "VLZOMASK"), "repaired.fits");
-    const ProgramResult v = skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", d.file(name)});
+    const ProgramResult v =
+        skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", d.file(name)});
     EXPECT_EQ(v.exit_status, 0) << v.output;
   }
 }

@@ -3,12 +3,12 @@
 // back here, by fitsverify and by astropy; the frame's pixels are never read.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,7 +110,8 @@ void check_cards(const std::vector<std::string>& in, const std::vector<std::stri
   EXPECT_EQ(skyweave::synth::find_card(out, "NAXIS3"), std::nullopt);
   const bool model_had_them = skyweave::synth::find_card(in, "TWRPOFFX").has_value();
   if (interp && !model_had_them) {
-    EXPECT_EQ(after, std::vector<std::string>(std::begin(kPlaceholderKeys), std::end(kPlaceholderKeys)));
+    EXPECT_EQ(after,
+              std::vector<std::string>(std::begin(kPlaceholderKeys), std::end(kPlaceholderKeys)));
   }
   for (const char* key : kPlaceholderKeys) {
     int n = 0;
@@ -131,7 +132,11 @@ TEST(FramesaveRuns, PlaceholdersOfBothModes) {
       {"mode 1, value 0", false, {"-m", "1", "-opv", "0"}, "", -32, 0.0},
       {"mode 1, value 0, regridded model", true, {"-m", "1", "-opv", "0"}, "", -32, 0.0},
       {"mode 1, value 2.5e-3", false, {"-m", "1", "-opv", "2.5e-3"}, "", -32, quarter_permille},
-      {"mode 1, value 2.5e-3, regridded model", true, {"-m", "1", "-opv", "2.5e-3"}, "", -32,
+      {"mode 1, value 2.5e-3, regridded model",
+       true,
+       {"-m", "1", "-opv", "2.5e-3"},
+       "",
+       -32,
        quarter_permille},
       {"mode 2, value 1", false, {"-m", "2", "-opv", "1"}, "", 16, 1.0},
       {"mode 2, value 2.7", true, {"-m", "2", "-opv", "2.7"}, "", 16, 2.0},
@@ -147,8 +152,8 @@ TEST(FramesaveRuns, PlaceholdersOfBothModes) {
     const std::string out = "out" + std::to_string(outputs.size()) + ".fits";
     if (!run.namelist_value.empty()) {
       skyweave::synth::write_text_file(
-          d.file("fs.nl"),
-          skyweave::synth::class_namelist("FRAMESAVE", {{"Output_Pixel_Value", run.namelist_value}}));
+          d.file("fs.nl"), skyweave::synth::class_namelist(
+                               "FRAMESAVE", {{"Output_Pixel_Value", run.namelist_value}}));
     }
     std::vector<std::string> args = {"-i", model, "-o", out, "-a", SKYWEAVE_ANCILLARY_DIR};
     args.insert(args.end(), run.args.begin(), run.args.end());
@@ -157,7 +162,8 @@ TEST(FramesaveRuns, PlaceholdersOfBothModes) {
     const auto image = skyweave::synth::read_fits_image(d.file(out));
     const auto in = skyweave::synth::read_fits_cards(d.file(model));
     EXPECT_EQ(image.bitpix, run.bitpix);
-    EXPECT_EQ(image.naxes, (std::vector<long>{run.regridded ? 36L : 40L, run.regridded ? 28L : 30L}));
+    EXPECT_EQ(image.naxes,
+              (std::vector<long>{run.regridded ? 36L : 40L, run.regridded ? 28L : 30L}));
     for (double v : image.pixels) {
       ASSERT_EQ(std::memcmp(&v, &run.pixel, sizeof v), 0) << v;
     }
@@ -179,7 +185,8 @@ TEST(FramesaveRuns, PlaceholdersOfBothModes) {
   std::vector<std::string> paths;
   for (const std::string& o : outputs) paths.push_back(d.file(o));
   const ProgramResult py = skyweave::testing::run_python(
-      skyweave::testing::source_dir() + "/frametools/framesave/tests/placeholder_readback.py", paths);
+      skyweave::testing::source_dir() + "/frametools/framesave/tests/placeholder_readback.py",
+      paths);
   if (py.exit_status == skyweave::testing::kPythonModuleMissing) GTEST_SKIP() << "no astropy";
   ASSERT_EQ(py.exit_status, 0) << py.output;
   std::ostringstream want;
@@ -189,8 +196,8 @@ TEST(FramesaveRuns, PlaceholdersOfBothModes) {
     std::snprintf(value, sizeof value, "%.17g", run.pixel);
     const bool interp = run.bitpix == -32;
     const char* offsets = interp ? "0 1" : (run.regridded ? "7 2" : "- -");
-    std::snprintf(line, sizeof line, "%s %d %s %s %s\n", run.regridded ? "36 28" : "40 30", run.bitpix,
-                  value, value, offsets);
+    std::snprintf(line, sizeof line, "%s %d %s %s %s\n", run.regridded ? "36 28" : "40 30",
+                  run.bitpix, value, value, offsets);
     want << line;
   }
   EXPECT_EQ(py.output, want.str());
