@@ -37,11 +37,12 @@
 # same rows), and starpaint subtracts the fitted stars from the frames.
 set -euo pipefail
 
-stages=(synthsky aimtune refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
+stages=(synthsky hits aimtune refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
         pointing starfit tilelink starpaint quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
+  [hits]="radiation hits of the frames (hitscan, hitcount)"
   [aimtune]="refined pointing against the absolute star list"
   [refgrid]="the grid reference frame"
   [levelling]="background offsets of the frames (tesswarp, seamlevel)"
@@ -114,6 +115,41 @@ stage_synthsky() {
   : > "$out/checks.log"
   : > "$out/checks.tsv"
   "$harness/synthsky" "$out/data" 12 > "$out/synthsky.log"
+}
+
+# Radiation hits of every input frame: hitscan marks them with bit 2 in a
+# copy of the frame's synthsky mask (bit 0 at every second injected hit),
+# and hitcount counts the hits of bit 2 over the 12 hit masks. hitcheck's
+# frame mode tests the injected hits and the spike in the hit masks: bit 2
+# set, and synthsky's bit 0 kept. The road keeps reading synthsky's masks.
+stage_hits() {
+  mkdir -p "$out/hits"
+  sed 's|^.*/\(frame_[0-9]*\)\.fits$|'"$out"'/hits/\1_hits.fits|' "$out/data/frames.lst" \
+    > "$out/hits/hits.lst"
+  : > "$out/hits/hitscan.log"
+  local frame mask hits
+  while read -r frame mask hits; do
+    "$bin/hitscan" -i "$frame" -im "$mask" -ir "$hits" -ib 2 -a "$anc" >> "$out/hits/hitscan.log"
+  done < <(paste "$out/data/frames.lst" "$out/data/masks.lst" "$out/hits/hits.lst")
+  "$bin/hitcount" -i "$out/hits/hits.lst" -bits 4 -os "$out/hits/stat.tbl" \
+    -or "$out/hits/sizes.tbl" -opf "$out/hits/per_frame.tbl" -a "$anc" > "$out/hits/hitcount.log"
+  local found
+  found=$(awk '!/^[|\\]/ && $1 == "2" { print $2 }' "$out/hits/stat.tbl")
+  note "hitcount: $found hits of bit 2 in 12 frames," \
+    "$(awk -v n="$found" 'BEGIN { printf "%.2f", n / 12 }') a frame"
+  check "hits that hitcount counts in hitscan's masks (20 injected and the spike)" "$found" \
+    in 21..24
+  local line
+  line=$(measure "$harness/hitcheck" -frames "$out/data/hits.tbl" "$out/hits/hits.lst" 2)
+  check "injected hits with hitscan's bit 2 in their frame's mask" \
+    "$(after 'with bit 2:' <<< "$line")" ">=" 18
+  line=$(measure "$harness/hitcheck" -frames "$out/data/spike.tbl" "$out/hits/hits.lst" 2)
+  check "the spike with hitscan's bit 2" "$(after 'with bit 2:' <<< "$line")" ">=" 1
+  local kept upstream
+  kept=$(measure "$harness/hitcheck" -frames "$out/data/hits.tbl" "$out/hits/hits.lst" 0)
+  upstream=$(measure "$harness/hitcheck" -frames "$out/data/hits.tbl" "$out/data/masks.lst" 0)
+  check "injected hits whose synthsky bit 0 the hit masks keep" \
+    "$(after 'with bit 0:' <<< "$kept")" ">=" "$(after 'with bit 0:' <<< "$upstream")"
 }
 
 # The headers carry a seeded pointing error of about 1 arcsec; aimtune
