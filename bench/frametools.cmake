@@ -23,3 +23,8 @@ target_compile_definitions(frametools_bench PRIVATE FLAT_PROGRAM="${CMAKE_BINARY
 add_dependencies(frametools_bench flat)
 target_link_libraries(frametools_bench PRIVATE cellspan_lib)
 target_link_libraries(frametools_bench PRIVATE hitflag_lib)
+target_link_libraries(frametools_bench PRIVATE dualveil_lib)
+# framesave's and dualveil's whole runs start the built programs.
+target_compile_definitions(frametools_bench PRIVATE
+  DUALVEIL_PROGRAM="${CMAKE_BINARY_DIR}/bin/dualveil" FRAMESAVE_PROGRAM="${CMAKE_BINARY_DIR}/bin/framesave")
+add_dependencies(frametools_bench dualveil framesave)

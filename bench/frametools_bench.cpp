@@ -13,6 +13,7 @@
 #include "frametools/cellmend/cellmend.h"
 #include "frametools/cellspan/cellspan.h"
 #include "frametools/depthclip/depthclip.h"
+#include "frametools/dualveil/dualveil.h"
 #include "frametools/flat/flat.h"
 #include "frametools/framecalc/framecalc.h"
 #include "frametools/glitchscan/glitchscan.h"
@@ -507,5 +508,77 @@ void BM_Cellspan(benchmark::State& state) {
 BENCHMARK(BM_Cellspan)->Unit(benchmark::kMillisecond);
 
 }  // namespace cellspan_bench
+
+// dualveil and framesave: the replacement on 2048 x 2048 frames held in
+// memory (items are pixels), and whole runs of both programs on 2048 x 2048
+// files (the run's processor time and peak memory reported).
+namespace placeholder_bench {
+
+constexpr long kSide = 2048;
+constexpr long kPixels = kSide * kSide;
+
+void BM_Dualveil(benchmark::State& state) {
+  skyweave::synth::SeededRandom random(5);
+  std::vector<float> short_pixels(kPixels), repaired(kPixels);
+  std::vector<int> detect(kPixels), diff_detect(kPixels);
+  std::vector<short> mask(kPixels);
+  for (long i = 0; i < kPixels; ++i) {
+    short_pixels[i] = static_cast<float>(random.uniform(0.0, 100.0));
+    repaired[i] = static_cast<float>(random.uniform(0.0, 1000.0));
+    detect[i] = static_cast<int>(random.uniform(-2.0, 4.0));
+    diff_detect[i] = static_cast<int>(random.uniform(-2.0, 4.0));
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(dualveil::replace_pixels(short_pixels.data(), detect.data(),
+                                                      diff_detect.data(), kPixels, repaired.data(),
+                                                      mask.data()));
+  }
+  state.SetItemsProcessed(state.iterations() * kPixels);
+}
+BENCHMARK(BM_Dualveil)->Unit(benchmark::kMillisecond);
+
+// The 2048 x 2048 inputs of both programs, written once.
+void write_run_files(const skyweave::synth::TempDir& d) {
+  skyweave::synth::FrameDescription frame;
+  frame.nx = frame.ny = kSide;
+  frame.background = 100.0;
+  frame.noise_sigma = 5.0;
+  skyweave::synth::write_frame(d.file("long.fits"), frame);
+  frame.noise_seed = 2;
+  skyweave::synth::write_frame(d.file("short.fits"), frame);
+  frame.bitpix = 32;
+  frame.background = 1.0;
+  frame.noise_sigma = 2.0;
+  skyweave::synth::write_frame(d.file("det.fits"), frame);
+  frame.noise_seed = 3;
+  skyweave::synth::write_frame(d.file("diff.fits"), frame);
+}
+
+const skyweave::synth::TempDir& run_files() {
+  static const skyweave::synth::TempDir dir;
+  static const bool written = (write_run_files(dir), true);
+  (void)written;
+  return dir;
+}
+
+void BM_DualveilRun(benchmark::State& state) {
+  whole_runs(state, DUALVEIL_PROGRAM, run_files().path(),
+            {"-i", "long.fits", "-is", "short.fits", "-id", "det.fits", "-idd", "diff.fits", "-of",
+             "repaired.fits", "-om", "mask.fits"});
+}
+void BM_FramesaveRun(benchmark::State& state) {
+  whole_runs(state, FRAMESAVE_PROGRAM, run_files().path(),
+            {"-i", "long.fits", "-o", "placeholder.fits", "-m", std::to_string(state.range(0)),
+             "-opv", "1"});
+}
+BENCHMARK(BM_DualveilRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FramesaveRun)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+}  // namespace placeholder_bench
 
 BENCHMARK_MAIN();

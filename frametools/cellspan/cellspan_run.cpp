@@ -14,8 +14,7 @@ using pixcore::object;
 int cellspan_main(int argc, char** argv) {
   pixcore::FitsInputImage frame(kInput, pixcore::kPixelFloat, pixcore::kOptionalQuiet);
   pixcore::FitsOutputImage area(kOutput, pixcore::kPixelFloat, pixcore::kRequired);
-  pixcore::FitsOutputImage relative(kRelativeOutput, pixcore::kPixelFloat,
-                                    pixcore::kOptionalQuiet);
+  pixcore::FitsOutputImage relative(kRelativeOutput, pixcore::kPixelFloat, pixcore::kOptionalQuiet);
   pixcore::TableInputList table(kInputTable, pixcore::kOptionalQuiet);
   pixcore::NameList namelist;
   namelist.SetUp(argc, argv, "CZSPROC", "CELLSPAN", "COMPUTE THE AREA OF DISTORTED PIXELS", "CZN",
@@ -31,8 +30,8 @@ int cellspan_main(int argc, char** argv) {
   } else if (kind == kTableInput) {
     read = Read_Input(table, area, relative, &coeff, cd, &wcs);
   } else {
-    object::Stat.PrintErrorMessage(pixcore::kRequired,
-                                   "Either input fitsfile or table should be given", code::kMissing);
+    object::Stat.PrintErrorMessage(
+        pixcore::kRequired, "Either input fitsfile or table should be given", code::kMissing);
   }
   if (read == 1 && ComputeCellspan(area, coeff, cd) == 0) {
     ComputeRelativeCellspan(area, relative, cd);

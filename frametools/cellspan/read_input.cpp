@@ -81,8 +81,8 @@ int Read_Input(pixcore::FitsInputImage& frame, pixcore::FitsOutputImage& area,
   return result;
 }
 
-int Read_Input(pixcore::TableInputList& table, pixcore::FitsOutputImage&,
-               pixcore::FitsOutputImage&, DistCoeff*, double*, LinearWcs*) {
+int Read_Input(pixcore::TableInputList& table, pixcore::FitsOutputImage&, pixcore::FitsOutputImage&,
+               DistCoeff*, double*, LinearWcs*) {
   object::Stat.PrintErrorMessage(&table, "Sorry, table input is not implemented yet",
                                  code::kNotImplemented);
   return -1;

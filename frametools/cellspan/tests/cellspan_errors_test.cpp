@@ -106,9 +106,11 @@ TEST(CellspanErrors, EachEndsTheRunWithoutWritingAMap) {
     for (const auto& e : fs::directory_iterator(d.path())) {
       before.push_back({e.path().filename().string(), cellspan_test::file_bytes(e.path())});
     }
-    const ProgramResult r = c.args.empty() ? skyweave::testing::run_program("cellspan", {}, d.path())
-                                           : cellspan_test::run_cellspan(d, c.args);
-    for (const std::string& m : c.messages) EXPECT_NE(r.output.find(m), std::string::npos) << r.output;
+    const ProgramResult r = c.args.empty()
+                                ? skyweave::testing::run_program("cellspan", {}, d.path())
+                                : cellspan_test::run_cellspan(d, c.args);
+    for (const std::string& m : c.messages)
+      EXPECT_NE(r.output.find(m), std::string::npos) << r.output;
     EXPECT_EQ(r.exit_status, static_cast<int>(c.code & 0xFF)) << r.output;
     if (!c.args.empty()) {
       char line[64];

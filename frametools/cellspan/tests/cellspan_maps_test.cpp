@@ -134,8 +134,8 @@ TEST(CellspanMaps, EqualTheIntegralOfTheSipJacobian) {
     double worst_relative = 0.0, worst_area = 0.0, spread = 0.0;
     for (size_t i = 0; i < expected.size(); ++i) {
       worst_relative = std::max(worst_relative, std::fabs(maps.relative.pixels[i] - expected[i]));
-      worst_area = std::max(worst_area,
-                            std::fabs(maps.area.pixels[i] / (expected[i] * scale) - 1.0));
+      worst_area =
+          std::max(worst_area, std::fabs(maps.area.pixels[i] / (expected[i] * scale) - 1.0));
       spread = std::max(spread, std::fabs(expected[i] - 1.0));
     }
     EXPECT_LE(worst_relative, 2.5e-7);
@@ -183,8 +183,8 @@ TEST(CellspanMaps, WithoutDistortionTheAreaIsTheNominalPixel) {
   const std::vector<Case> cases = {
       {"diagonal", {-cellspan_test::kPixelDeg, 0.0, 0.0, 1.1 * cellspan_test::kPixelDeg}},
       {"rotated",
-       {-cellspan_test::kPixelDeg * c, -cellspan_test::kPixelDeg * s,
-        -cellspan_test::kPixelDeg * s, cellspan_test::kPixelDeg * c}},
+       {-cellspan_test::kPixelDeg * c, -cellspan_test::kPixelDeg * s, -cellspan_test::kPixelDeg * s,
+        cellspan_test::kPixelDeg * c}},
       {"skewed", cellspan_test::skewed_cd()},
   };
   for (const Case& k : cases) {
@@ -289,9 +289,9 @@ TEST(CellspanHeaders, CardsInOrderReadBackByOutsideReaders) {
   frame.extra_cards.push_back(skyweave::synth::fits_card("OBJECT", "field 7"));
   const Maps maps = run_maps(d, frame);
   const std::vector<std::string> expected = {
-      "SIMPLE",  "BITPIX",  "NAXIS",   "NAXIS1",   "NAXIS2",   "BUNIT",    "CD1_1",
-      "CD1_2",   "CD2_1",   "CD2_2",   "CRPIX1",   "CRPIX2",   "CTYPE1",   "CTYPE2",
-      "CRVAL1",  "CRVAL2",  "HISTORY", "DATE",     "CZSPROC",  "CZNVERSN", "CZNIMAGE",
+      "SIMPLE",   "BITPIX",   "NAXIS",    "NAXIS1",  "NAXIS2",  "BUNIT",    "CD1_1",
+      "CD1_2",    "CD2_1",    "CD2_2",    "CRPIX1",  "CRPIX2",  "CTYPE1",   "CTYPE2",
+      "CRVAL1",   "CRVAL2",   "HISTORY",  "DATE",    "CZSPROC", "CZNVERSN", "CZNIMAGE",
       "CZNRTIME", "CZNINFIL", "CZNOUTFL", "CZNOURFL"};
   for (const auto* map : {&maps.area, &maps.relative}) {
     EXPECT_EQ(keys_of(map->cards), expected);
@@ -309,7 +309,8 @@ TEST(CellspanHeaders, CardsInOrderReadBackByOutsideReaders) {
   EXPECT_NE(skyweave::synth::find_card(maps.area.cards, "HISTORY")->find("cellspan: sky area"),
             std::string::npos);
   for (const char* name : {"area.fits", "rel.fits"}) {
-    const ProgramResult v = skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", d.file(name)});
+    const ProgramResult v =
+        skyweave::testing::run_program("/usr/bin/fitsverify", {"-q", d.file(name)});
     EXPECT_EQ(v.exit_status, 0) << name << v.output;
   }
   // astropy takes the maps' WCS for the frame's linear one.
