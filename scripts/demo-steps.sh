@@ -34,12 +34,13 @@
 # of a frame and of the mosaic. Last come the point-source steps on the
 # levelled frames: starfit fits the injected stars (tile_map mode), tilelink
 # writes the detection map for a second starfit run (tile_link mode, the
-# same rows), and starpaint subtracts the fitted stars from the frames.
+# same rows), and starpaint subtracts the fitted stars from the frames;
+# starodds maps the point-source probability of the final mosaic.
 set -euo pipefail
 
 stages=(synthsky aimtune refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
-        pointing starfit tilelink starpaint quicklook)
+        pointing starfit tilelink starpaint odds quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
   [aimtune]="refined pointing against the absolute star list"
@@ -64,6 +65,7 @@ declare -A title=(
   [starfit]="the injected stars fitted on the levelled frames (tile_map)"
   [tilelink]="the detection map; starfit in tile_link mode"
   [starpaint]="the fitted stars subtracted from the frames"
+  [odds]="the point-source probability map of the final mosaic (starodds)"
   [quicklook]="quick-look PNGs (fitspng)"
 )
 
@@ -511,6 +513,22 @@ stage_starpaint() {
     "$out/starfit/sources.tbl")
   check "residual rms in the star boxes of starpaint's frames [sigma]" \
     "$(after 'star boxes:' <<< "$line")" in 0.8..1.2
+}
+
+# starodds maps the point-source probability of the final mosaic with its
+# uncertainty mosaic (external noise) and an 11 x 11 kernel subsampled from
+# the PRF that starfit fits with (prf_mode: the PRF is not integrated
+# again); oddscheck counts the pixels above 0.99 and, by flux tercile, the
+# injected stars whose nearest pixel lies above 0.9.
+stage_odds() {
+  mkdir -p "$out/odds"
+  "$bin/starodds" -i "$out/final/mosaic.fits" -si "$out/final/mosaic_unc.fits" \
+    -prfi "$out/data/prf.fits" -mode prf_mode -xre 10 -yre 10 -x 11 -y 11 \
+    -o "$out/odds/odds.fits" -prfo "$out/odds/kernel.fits" -a "$anc" \
+    -log "$out/odds/starodds_run.log" > "$out/starodds.log"
+  local lines
+  lines=$(measure "$harness/oddscheck" "$out/odds/odds.fits" "$out/data/stars.tbl")
+  check "pixels of starodds' map with P > 0.99" "$(after 'P > 0.99:' <<< "$lines")" ">=" 1
 }
 
 # Quick-look PNGs of the final mosaic, its coverage, the rejection-mask

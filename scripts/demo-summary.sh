@@ -56,6 +56,7 @@ summary() {
   echo "Rejection-mask mosaic:      $out/flag/rmask_mosaic.fits"
   echo "Point-source table:         $out/starfit/sources.tbl"
   echo "Residual frames:            $out/paint (listed in $out/paint/residuals.lst)"
+  echo "Point-source probability:   $out/odds/odds.fits (kernel $out/odds/kernel.fits)"
   echo "Mosaics before rejection:   $out/mosaic.fits, $out/mosaic_cov.fits, $out/mosaic_unc.fits"
   echo "Depth and median mosaics:   $out/depth.fits, $out/median/mosaic.fits"
   echo "Noise and S/N images:       $out/noise, $out/mosaic_noise.fits, $out/mosaic_snr.fits"

@@ -1,0 +1,18 @@
+#include "tests/support/status_log.h"
+
+#include <cstdio>
+
+namespace skyweave::testing {
+
+::testing::AssertionResult log_names_status(const std::string& log, unsigned code) {
+  char message[48], function[48];
+  std::snprintf(message, sizeof message, "Status Message: 0x%04x\n", code & 0xFFFFu);
+  std::snprintf(function, sizeof function, "from Function 0x%04x", code >> 16);
+  if (log.find(message) != std::string::npos && log.find(function) != std::string::npos) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the log does not name " << message << function << ":\n"
+                                       << log;
+}
+
+}  // namespace skyweave::testing
