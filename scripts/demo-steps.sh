@@ -34,12 +34,13 @@
 # of a frame and of the mosaic. Last come the point-source steps on the
 # levelled frames: starfit fits the injected stars (tile_map mode), tilelink
 # writes the detection map for a second starfit run (tile_link mode, the
-# same rows), and starpaint subtracts the fitted stars from the frames.
+# same rows), and starpaint subtracts the fitted stars from the frames;
+# starodds maps the point-source probability of the final mosaic.
 set -euo pipefail
 
 stages=(synthsky aimtune hits refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
-        pointing starfit tilelink starpaint prf quicklook)
+        pointing starfit tilelink starpaint prf odds quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
   [hits]="radiation hits of the frames (hitscan, hitcount, hitflag)"
@@ -66,6 +67,7 @@ declare -A title=(
   [tilelink]="the detection map; starfit in tile_link mode"
   [starpaint]="the fitted stars subtracted from the frames"
   [prf]="a PRF from stamps of the isolated stars (stampcut, respbuild)"
+  [odds]="the point-source probability map of the final mosaic (starodds)"
   [quicklook]="quick-look PNGs (fitspng)"
 )
 
@@ -587,6 +589,22 @@ stage_prf() {
   check "PRF FWHM over the injected star's" "$(after 'ratio' <<< "$line")" in 0.98..1.03
   check "PRF shape residual against the injected star [% of the peak]" \
     "$(after 'shape residual' <<< "$line")" "<=" 1
+}
+
+# starodds maps the point-source probability of the final mosaic with its
+# uncertainty mosaic (external noise) and an 11 x 11 kernel subsampled from
+# the PRF that starfit fits with (prf_mode: the PRF is not integrated
+# again); oddscheck counts the pixels above 0.99 and, by flux tercile, the
+# injected stars whose nearest pixel lies above 0.9.
+stage_odds() {
+  mkdir -p "$out/odds"
+  "$bin/starodds" -i "$out/final/mosaic.fits" -si "$out/final/mosaic_unc.fits" \
+    -prfi "$out/data/prf.fits" -mode prf_mode -xre 10 -yre 10 -x 11 -y 11 \
+    -o "$out/odds/odds.fits" -prfo "$out/odds/kernel.fits" -a "$anc" \
+    -log "$out/odds/starodds_run.log" > "$out/starodds.log"
+  local lines
+  lines=$(measure "$harness/oddscheck" "$out/odds/odds.fits" "$out/data/stars.tbl")
+  check "pixels of starodds' map with P > 0.99" "$(after 'P > 0.99:' <<< "$lines")" ">=" 1
 }
 
 # Quick-look PNGs of the final mosaic, its coverage, the rejection-mask
