@@ -31,6 +31,8 @@ inline constexpr int kImageSize = 0x270048;
 inline constexpr int kOutOfRange = 0x270049;
 inline constexpr int kParameterMissing = 0x270040;
 inline constexpr int kTableMask = 0x490059;
+inline constexpr int kReadFailed = 0x291000;    // the image read, with CFITSIO's status
+inline constexpr int kValueDoesNotFit = 412;   // CFITSIO: a value outside the type
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.

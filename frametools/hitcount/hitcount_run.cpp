@@ -111,6 +111,34 @@ struct Tables {
   int frames_;
 };
 
+// Whether every pixel of an int, float or double image is a 16-bit value.
+bool fits_sixteen_bits(const pixcore::Image& image) {
+  const size_t n = static_cast<size_t>(image.nx) * static_cast<size_t>(image.ny);
+  auto fits = [](double v) { return v >= -32768.0 && v <= 32767.0; };
+  for (size_t i = 0; i < n; ++i) {
+    const double v = image.idata != nullptr   ? image.idata[i]
+                     : image.fdata != nullptr ? image.fdata[i]
+                     : image.ddata != nullptr ? image.ddata[i]
+                                              : 0.0;
+    if (!fits(v)) return false;
+  }
+  return true;
+}
+
+// Reads a mask as 16-bit values, whatever its BITPIX: the fill reads 16-bit
+// masks. A value outside 16 bits would lose its high bits; it ends the run
+// with the read error of a value that does not fit (CFITSIO's 412).
+void read_mask(pixcore::FitsInputImage& mask) {
+  mask.ReadImage();
+  if (mask.sdata != nullptr || !mask.haveData()) return;
+  if (!fits_sixteen_bits(mask)) {
+    object::Stat.PrintErrorMessage(&mask, "couldn't read image", code::kReadFailed,
+                                   code::kValueDoesNotFit);
+    return;
+  }
+  mask.ConvertData(pixcore::kPixelShort);
+}
+
 // The image of list line k + 1, built and parsed; null (the run ended)
 // when the line or the object cannot be had.
 template <class InputClass>
@@ -131,11 +159,11 @@ void image_frame(pixcore::File& masks, pixcore::File& images, Tables& tables, co
                  int k) {
   char mask_name[pixcore::File::kMaxLineLength + 1] = "";
   char image_name[pixcore::File::kMaxLineLength + 1] = "";
-  auto mask = list_image<pixcore::FitsInputImage>(masks, k, pixcore::kPixelShort,
+  auto mask = list_image<pixcore::FitsInputImage>(masks, k, pixcore::kPixelNone,
                                                   "memory allocation failed for RHMask", mask_name);
   if (!mask) return;
   mask->Open("r");
-  mask->ReadImage();
+  read_mask(*mask);
   const double exptime = exposure_time(*mask, mask_name);
   auto image = list_image<pixcore::FitsInputImage>(
       images, k, pixcore::kPixelFloat, "memory allocation failed for Input_Image", image_name);
@@ -154,7 +182,7 @@ void image_frame(pixcore::File& masks, pixcore::File& images, Tables& tables, co
 // keeps too few digits for 16 mask bits, and masks are FITS images.
 void mask_frame(pixcore::File& masks, const FrameRun& run, int k) {
   char mask_name[pixcore::File::kMaxLineLength + 1] = "";
-  auto mask = list_image<pixcore::InputImage>(masks, k, pixcore::kPixelShort,
+  auto mask = list_image<pixcore::InputImage>(masks, k, pixcore::kPixelNone,
                                               "memory allocation failed for RHMask", mask_name);
   if (!mask) return;
   if (pixcore::image_file_format(mask_name) == pixcore::kFormatTable) {
@@ -163,7 +191,7 @@ void mask_frame(pixcore::File& masks, const FrameRun& run, int k) {
     return;
   }
   mask->Open("r");
-  mask->FitsInputImage::ReadImage();
+  read_mask(*mask);
   const double exptime = exposure_time(*mask, mask_name);
   Hitscans(mask.get(), run, exptime, k);
 }

@@ -40,13 +40,11 @@ int Hitscans(pixcore::InputMask& mask, pixcore::FitsInputImage& image, node& det
                                    code::kMapAllocation);
     return 0;
   }
-  const short* m = mask.sdata;
-  const short pattern = mask.mask_value;
   int count = 0, total = 0;
   for (int y = 0; y < ny; ++y) {
     for (int x = 0; x < nx; ++x) {
       const size_t i = static_cast<size_t>(y) * nx + x;
-      if ((m[i] & pattern) == 0 || labels.Taken(i)) continue;  // accepted, or taken
+      if (mask.Accepted(static_cast<int>(i)) || labels.Taken(i)) continue;
       group.BuildNode(mask, labels, x, y);
       group.CopyDetection(detections, image.fdata);
       ++count;

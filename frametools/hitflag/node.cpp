@@ -53,14 +53,12 @@ void node::Reset() {
 }
 
 // The join test is the mask's rejection test: the pixel shares a bit with
-// the pattern (InputMask::Accepted is false).
+// the pattern, so InputMask::Accepted is false.
 void node::BuildNode(pixcore::InputMask& mask, frametools::LabelMap& labels, int x, int y) {
   const short* m = mask.sdata;
-  const short pattern = mask.mask_value;
   frametools::fill_group(
       points_, labels, rule_, x, y, static_cast<uint32_t>(count),
-      [m, pattern](int k) { return (m[k] & pattern) != 0; },
-      [m](int k) { return static_cast<float>(m[k]); });
+      [&mask](int k) { return !mask.Accepted(k); }, [m](int k) { return static_cast<float>(m[k]); });
 }
 
 }  // namespace hitflag

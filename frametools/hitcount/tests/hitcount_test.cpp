@@ -404,6 +404,27 @@ Frame isolated(int count, double exptime) {
   return f;
 }
 
+// A 32-bit mask value beyond the 16-bit range ends the run with the read
+// error, in both modes, and no table is written.
+TEST(Hitcount, MaskValueBeyondSixteenBitsEndsTheRun) {
+  Frame f = isolated(3, 10);
+  put(f, 40, 40, 40000);
+  for (bool image_mode : {false, true}) {
+    TempDir d;
+    write_frames(d, {f}, 32);
+    std::vector<std::string> args = {"-i", "masks.lst", "-os", "stat.tbl", "-or", "size.tbl", "-bits", "1"};
+    if (image_mode) {
+      args.insert(args.end(), {"-ii", "images.lst", "-ore", "h.tbl", "-ope", "p.tbl", "-rhnbins", "2",
+                               "-rhmaxe", "1", "-rhmine", "0", "-pixnbins", "2", "-pixmaxe", "1", "-pixmine", "0"});
+    }
+    const ProgramResult r = run(d, args);
+    EXPECT_EQ(r.exit_status, 412 & 0xFF) << r.output;
+    EXPECT_NE(r.output.find("ERROR: HITCOUNT: couldn't read image"), std::string::npos) << r.output;
+    EXPECT_TRUE(frametools_test::logged_code(r.output, 0x291000 | 412)) << r.output;
+    EXPECT_FALSE(fs::exists(d.file("stat.tbl")));
+  }
+}
+
 struct RateCase {
   const char* name;
   std::vector<Frame> frames;

@@ -454,6 +454,20 @@ TEST(Hitscan, TheTestsOnSmallGroups) {
   }
 }
 
+// A numbered mask makes the pixels it rejects NaN, which never join: the
+// hit under it is not flagged, the other one is.
+TEST(Hitscan, NumberedMasksBlankPixels) {
+  TempDir d;
+  write_image(d, "snr.fits", plain_frame(16, 16), Small().set(3, 3, 9).set(10, 10, 9).v);
+  skyweave::synth::write_mask(d.file("overlay.fits"), plain_frame(16, 16), {MaskBits{3, 3, 6}});
+  const ProgramResult r = run(d, {"-i", "snr.fits", "-ir", "hits.fits", "-ib", "0", "-tyi",
+                                  "snr_input", "-nmask", "1", "-m1", "overlay.fits", "-mv1", "2"});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::vector<long> mask = read_mask(d, "hits.fits");
+  EXPECT_EQ(mask[3 * 16 + 3], 0);
+  EXPECT_EQ(mask[10 * 16 + 10], 1);
+}
+
 // On an image whose finite pixels are all 0 both thresholds are 0: each
 // connected part is one group.
 TEST(Hitscan, AllZeroImageIsOneGroupAPart) {
