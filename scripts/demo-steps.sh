@@ -35,12 +35,13 @@
 # levelled frames: starfit fits the injected stars (tile_map mode), tilelink
 # writes the detection map for a second starfit run (tile_link mode, the
 # same rows), and starpaint subtracts the fitted stars from the frames;
-# starodds maps the point-source probability of the final mosaic.
+# reachfind sizes the detections' fitting areas and starodds maps the
+# point-source probability of the final mosaic.
 set -euo pipefail
 
 stages=(synthsky aimtune refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
-        pointing starfit tilelink starpaint odds quicklook)
+        pointing starfit tilelink starpaint reach odds quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
   [aimtune]="refined pointing against the absolute star list"
@@ -65,6 +66,7 @@ declare -A title=(
   [starfit]="the injected stars fitted on the levelled frames (tile_map)"
   [tilelink]="the detection map; starfit in tile_link mode"
   [starpaint]="the fitted stars subtracted from the frames"
+  [reach]="fitting-area sizes of the detections (reachfind)"
   [odds]="the point-source probability map of the final mosaic (starodds)"
   [quicklook]="quick-look PNGs (fitspng)"
 )
@@ -513,6 +515,23 @@ stage_starpaint() {
     "$out/starfit/sources.tbl")
   check "residual rms in the star boxes of starpaint's frames [sigma]" \
     "$(after 'star boxes:' <<< "$line")" in 0.8..1.2
+}
+
+# reachfind sizes a fitting area for every detection of starfit's detection
+# table on the final mosaic (its mean subtracted, since the mosaic carries
+# the sky level) and its uncertainty mosaic, and writes the table with FitX
+# and FitY appended; starfit's runs keep their fixed 7 x 7 area. reachcheck
+# holds the sizes against the injected fluxes: brighter stars reach farther.
+stage_reach() {
+  "$bin/reachfind" -i "$out/final/mosaic.fits" -is "$out/final/mosaic_unc.fits" \
+    -il "$out/starfit/detections.tbl" -o "$out/starfit/detections_fitxy.tbl" -mean -a "$anc" \
+    -log "$out/starfit/reachfind_run.log" > "$out/reachfind.log"
+  local lines
+  lines=$(measure "$harness/reachcheck" "$out/starfit/detections_fitxy.tbl" "$out/data/stars.tbl")
+  check "rank correlation of FitX with the injected flux" \
+    "$(grep '^FitX' <<< "$lines" | after 'injected flux')" ">=" 0.05
+  check "rank correlation of FitY with the injected flux" \
+    "$(grep '^FitY' <<< "$lines" | after 'injected flux')" ">=" 0.05
 }
 
 # starodds maps the point-source probability of the final mosaic with its

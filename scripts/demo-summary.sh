@@ -56,6 +56,7 @@ summary() {
   echo "Rejection-mask mosaic:      $out/flag/rmask_mosaic.fits"
   echo "Point-source table:         $out/starfit/sources.tbl"
   echo "Residual frames:            $out/paint (listed in $out/paint/residuals.lst)"
+  echo "Fitting-area sizes:         $out/starfit/detections_fitxy.tbl"
   echo "Point-source probability:   $out/odds/odds.fits (kernel $out/odds/kernel.fits)"
   echo "Mosaics before rejection:   $out/mosaic.fits, $out/mosaic_cov.fits, $out/mosaic_unc.fits"
   echo "Depth and median mosaics:   $out/depth.fits, $out/median/mosaic.fits"
