@@ -35,12 +35,14 @@
 # levelled frames: starfit fits the injected stars (tile_map mode), tilelink
 # writes the detection map for a second starfit run (tile_link mode, the
 # same rows), and starpaint subtracts the fitted stars from the frames;
-# starodds maps the point-source probability of the final mosaic.
+# reachfind sizes the detections' fitting areas and starodds maps the
+# point-source probability of the final mosaic.
 set -euo pipefail
 
 stages=(synthsky aimtune hits refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
         pointing starfit tilelink starpaint prf odds quicklook)
+        pointing starfit tilelink starpaint reach odds quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
   [hits]="radiation hits of the frames (hitscan, hitcount, hitflag)"
@@ -67,6 +69,7 @@ declare -A title=(
   [tilelink]="the detection map; starfit in tile_link mode"
   [starpaint]="the fitted stars subtracted from the frames"
   [prf]="a PRF from stamps of the isolated stars (stampcut, respbuild)"
+  [reach]="fitting-area sizes of the detections (reachfind)"
   [odds]="the point-source probability map of the final mosaic (starodds)"
   [quicklook]="quick-look PNGs (fitspng)"
 )
@@ -589,6 +592,21 @@ stage_prf() {
   check "PRF FWHM over the injected star's" "$(after 'ratio' <<< "$line")" in 0.98..1.03
   check "PRF shape residual against the injected star [% of the peak]" \
     "$(after 'shape residual' <<< "$line")" "<=" 1
+# reachfind sizes a fitting area for every detection of starfit's detection
+# table on the final mosaic (its mean subtracted, since the mosaic carries
+# the sky level) and its uncertainty mosaic, and writes the table with FitX
+# and FitY appended; starfit's runs keep their fixed 7 x 7 area. reachcheck
+# holds the sizes against the injected fluxes: brighter stars reach farther.
+stage_reach() {
+  "$bin/reachfind" -i "$out/final/mosaic.fits" -is "$out/final/mosaic_unc.fits" \
+    -il "$out/starfit/detections.tbl" -o "$out/starfit/detections_fitxy.tbl" -mean -a "$anc" \
+    -log "$out/starfit/reachfind_run.log" > "$out/reachfind.log"
+  local lines
+  lines=$(measure "$harness/reachcheck" "$out/starfit/detections_fitxy.tbl" "$out/data/stars.tbl")
+  check "rank correlation of FitX with the injected flux" \
+    "$(grep '^FitX' <<< "$lines" | after 'injected flux')" ">=" 0.05
+  check "rank correlation of FitY with the injected flux" \
+    "$(grep '^FitY' <<< "$lines" | after 'injected flux')" ">=" 0.05
 }
 
 # starodds maps the point-source probability of the final mosaic with its

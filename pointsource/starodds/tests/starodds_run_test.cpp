@@ -24,6 +24,7 @@
 #include "synth/fits_readback.h"
 #include "synth/regridded_frames.h"
 #include "synth/temp_dir.h"
+#include "synth/text_files.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/status_log.h"
@@ -304,13 +305,6 @@ TEST_F(StaroddsField, WithoutMapNamesOnlyTheKernelAndTheLogAreWritten) {
                                         {"k.fits", "run.log"});
 }
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(StaroddsField, OutputHeadersAndEcho) {
   ASSERT_EQ(run(dir, base_args({"-o", "map.fits", "-of", "filtered.fits", "-prfo", "k.fits", "-log",
                                 "run.log"}))
@@ -335,7 +329,7 @@ TEST_F(StaroddsField, OutputHeadersAndEcho) {
     EXPECT_NE(bunit.find("/ " + std::string(comment)), std::string::npos) << bunit;
     EXPECT_TRUE(find_card(cards, "SODPROC").has_value()) << name;
   }
-  const std::string log = read_text(dir.file("run.log"));
+  const std::string log = skyweave::synth::read_text_file(dir.file("run.log"));
   size_t at = 0;
   for (const char* label : {"FITS_In_Filename", "SOD_Out_Filename", "Filtered_Out_Filename",
                             "Sigma_Filename", "PRF_In_Filename", "Mode", "Noise_Type",
@@ -453,9 +447,10 @@ TEST_F(StaroddsField, ErrorsEndTheRunBeforeAnyOutput) {
     const ProgramResult r = run(dir, args);
     EXPECT_EQ(r.exit_status, static_cast<int>(c.code & 0xFF)) << c.name << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << "\n" << r.output;
-    EXPECT_TRUE(skyweave::testing::log_names_status(read_text(dir.file("run.log")), c.code))
+    EXPECT_TRUE(skyweave::testing::log_names_status(
+        skyweave::synth::read_text_file(dir.file("run.log")), c.code))
         << c.name;
-    EXPECT_EQ(read_text(dir.file("map.fits")), "older output") << c.name;
+    EXPECT_EQ(skyweave::synth::read_text_file(dir.file("map.fits")), "older output") << c.name;
     EXPECT_FALSE(fs::exists(dir.file("f.fits"))) << c.name;
     EXPECT_FALSE(fs::exists(dir.file("k.fits"))) << c.name;
   }
