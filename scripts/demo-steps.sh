@@ -41,8 +41,7 @@ set -euo pipefail
 
 stages=(synthsky aimtune hits refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
-        pointing starfit tilelink starpaint prf odds quicklook)
-        pointing starfit tilelink starpaint reach odds quicklook)
+        pointing starfit tilelink starpaint prf reach odds quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
   [hits]="radiation hits of the frames (hitscan, hitcount, hitflag)"
@@ -592,6 +591,8 @@ stage_prf() {
   check "PRF FWHM over the injected star's" "$(after 'ratio' <<< "$line")" in 0.98..1.03
   check "PRF shape residual against the injected star [% of the peak]" \
     "$(after 'shape residual' <<< "$line")" "<=" 1
+}
+
 # reachfind sizes a fitting area for every detection of starfit's detection
 # table on the final mosaic (its mean subtracted, since the mosaic carries
 # the sky level) and its uncertainty mosaic, and writes the table with FitX
