@@ -612,13 +612,13 @@ stage_reach() {
 
 # starodds maps the point-source probability of the final mosaic with its
 # uncertainty mosaic (external noise) and an 11 x 11 kernel subsampled from
-# the PRF that starfit fits with (prf_mode: the PRF is not integrated
-# again); oddscheck counts the pixels above 0.99 and, by flux tercile, the
+# respbuild's PRF at its five samples a pixel (prf_mode: a PRF is not
+# integrated again); oddscheck counts the pixels above 0.99 and, by flux tercile, the
 # injected stars whose nearest pixel lies above 0.9.
 stage_odds() {
   mkdir -p "$out/odds"
   "$bin/starodds" -i "$out/final/mosaic.fits" -si "$out/final/mosaic_unc.fits" \
-    -prfi "$out/data/prf.fits" -mode prf_mode -xre 10 -yre 10 -x 11 -y 11 \
+    -prfi "$out/prf/prf.fits" -mode prf_mode -xre 5 -yre 5 -x 11 -y 11 \
     -o "$out/odds/odds.fits" -prfo "$out/odds/kernel.fits" -a "$anc" \
     -log "$out/odds/starodds_run.log" > "$out/starodds.log"
   local lines
