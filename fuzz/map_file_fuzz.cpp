@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/classlib_fuzz.h"
 #include "fuzz/fuzz_files.h"
 #include "pixcore/list_element.h"
-#include "pixcore/object.h"
-#include "pixcore/status.h"
 #include "starfit/map_file.h"
-
-// The hooks every class-library tool defines; the target is a tool of none.
-void USAGE() {}
-void CheckForUnknownArguments(int, char**) {}
 
 namespace {
 
@@ -23,9 +18,6 @@ using skyweave::fuzz::require;
 
 constexpr int kImageCount = 40;
 constexpr int kMaxLinesRead = 64;
-
-char const* kLog[] = {"Log_Filename", "log", "FUZLOG"};
-char const* kAncillary[] = {"Ancillary_File_Path", "a", "FUZANC"};
 
 void read_line(starfit::MapFile& map, int line) {
   int tile = 0, detection = 0, count = 0;
@@ -42,13 +34,7 @@ void read_line(starfit::MapFile& map, int line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool set_up = [] {
-    pixcore::object::Stat.SetProgramKeywords("FUZPROC", "FUZZ", "Fuzz target", "FUZ", 1.0, kLog,
-                                             kAncillary);
-    return true;
-  }();
-  (void)set_up;
-  pixcore::object::Stat.code = 0;
+  skyweave::fuzz::start_classlib_input();
   char const* descriptor[] = {"Map_Filename", "map", "FUZMAP"};
   starfit::MapFile map(descriptor, pixcore::kOptionalQuiet);
   map.filename->have_value = 1;

@@ -6,23 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/classlib_fuzz.h"
 #include "fuzz/fuzz_files.h"
-#include "pixcore/object.h"
-#include "pixcore/status.h"
 #include "pixcore/table_input.h"
 #include "starfit/common/prf_map.h"
 #include "starfit/common/prf_table.h"
-
-// The hooks every class-library tool defines; the target is a tool of none.
-void USAGE() {}
-void CheckForUnknownArguments(int, char**) {}
 
 namespace {
 
 constexpr int kMaxPrfs = 16;
 
-char const* kLog[] = {"Log_Filename", "log", "FUZLOG"};
-char const* kAncillary[] = {"Ancillary_File_Path", "a", "FUZANC"};
 char const* kResampleX[] = {"PRF_ResampleX_Factor", "prfXre", "FUZPRFX"};
 char const* kResampleY[] = {"PRF_ResampleY_Factor", "prfYre", "FUZPRFY"};
 char const* kRadius[] = {"Normalization_Radius", "nr", "FUZRAD"};
@@ -30,13 +23,7 @@ char const* kRadius[] = {"Normalization_Radius", "nr", "FUZRAD"};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool set_up = [] {
-    pixcore::object::Stat.SetProgramKeywords("FUZPROC", "FUZZ", "Fuzz target", "FUZ", 1.0, kLog,
-                                             kAncillary);
-    return true;
-  }();
-  (void)set_up;
-  pixcore::object::Stat.code = 0;
+  skyweave::fuzz::start_classlib_input();
   const std::string path = skyweave::fuzz::write_scratch("prf.map", data, size);
   pixcore::TableInputList map(path.c_str(), pixcore::kOptionalQuiet, starfit::kPrfMapColumns,
                               starfit::PRFMAP_COLUMN_LABEL);
