@@ -56,6 +56,8 @@ summary() {
   echo "Rejection-mask mosaic:      $out/flag/rmask_mosaic.fits"
   echo "Point-source table:         $out/starfit/sources.tbl"
   echo "Residual frames:            $out/paint (listed in $out/paint/residuals.lst)"
+  echo "Radiation-hit masks:        $out/hits (listed in $out/hits/hits.lst)"
+  echo "PRF of the isolated stars:  $out/prf/prf.fits, its star image $out/prf/star.fits"
   echo "Fitting-area sizes:         $out/starfit/detections_fitxy.tbl"
   echo "Point-source probability:   $out/odds/odds.fits (kernel $out/odds/kernel.fits)"
   echo "Mosaics before rejection:   $out/mosaic.fits, $out/mosaic_cov.fits, $out/mosaic_unc.fits"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config libcfitsio-dev libwcstools-dev
           libsuitesparse-dev libgtest-dev libbenchmark-dev fitsverify python3-astropy
-          groff-base man-db fitspng)
+          groff-base man-db fitspng gfortran)
 
 missing=()
 for p in "${packages[@]}"; do

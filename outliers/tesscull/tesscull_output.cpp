@@ -104,7 +104,7 @@ bool create_image(int noutlier, const GeomFrame& g, TesscullParams* p,
   std::string error;
   int st = 0;
   long naxes[2] = {g.nx, g.ny};
-  if (fits_open_file(frame.out(), names->frame.c_str(), READONLY, &st) != 0 ||
+  if (skyweave::open_fits_input(frame.out(), names->frame.c_str(), &st) != 0 ||
       !out->begin(names->output, &error) ||
       fits_create_file(file.out(), out->fits_create_name().c_str(), &st) != 0 ||
       fits_create_img(file.get(), FLOAT_IMG, 2, naxes, &st) != 0) {

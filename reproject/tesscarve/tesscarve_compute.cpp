@@ -82,7 +82,7 @@ bool read_header(const TesscarveOptions* o, const TesscarveImage* image, std::st
   skyweave::FitsFile f;
   int st = 0, nkeys = 0;
   char* text = nullptr;
-  if (fits_open_file(f.out(), image->input, READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(f.out(), image->input, &st) != 0) {
     std::printf("geom_trans:Error in opening FITS File for %s\n", image->input);
     s->code = module_code(kTcvFnReadData, kTcvMsgFopen);
     return false;

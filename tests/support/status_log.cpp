@@ -15,4 +15,10 @@ namespace skyweave::testing {
                                        << log;
 }
 
+void expect_status_logged(const ProgramResult& r, long code) {
+  EXPECT_TRUE(log_names_status(r.output, static_cast<unsigned>(code)));
+  const int low = static_cast<int>(code & 0xFF);
+  EXPECT_EQ(r.exit_status, low == 0 ? 255 : low);
+}
+
 }  // namespace skyweave::testing

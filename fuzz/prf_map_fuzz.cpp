@@ -1,0 +1,56 @@
+// Fuzz target of the PRF map table (starfit, starpaint): any bytes as the
+// map. A map that opens is counted and loaded, its PRF count read (kept
+// small: the PRF images are not read), its regions added and its detector
+// size read; then a few positions are looked up.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_files.h"
+#include "pixcore/object.h"
+#include "pixcore/status.h"
+#include "pixcore/table_input.h"
+#include "starfit/common/prf_map.h"
+#include "starfit/common/prf_table.h"
+
+// The hooks every class-library tool defines; the target is a tool of none.
+void USAGE() {}
+void CheckForUnknownArguments(int, char**) {}
+
+namespace {
+
+constexpr int kMaxPrfs = 16;
+
+char const* kLog[] = {"Log_Filename", "log", "FUZLOG"};
+char const* kAncillary[] = {"Ancillary_File_Path", "a", "FUZANC"};
+char const* kResampleX[] = {"PRF_ResampleX_Factor", "prfXre", "FUZPRFX"};
+char const* kResampleY[] = {"PRF_ResampleY_Factor", "prfYre", "FUZPRFY"};
+char const* kRadius[] = {"Normalization_Radius", "nr", "FUZRAD"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool set_up = [] {
+    pixcore::object::Stat.SetProgramKeywords("FUZPROC", "FUZZ", "Fuzz target", "FUZ", 1.0, kLog,
+                                             kAncillary);
+    return true;
+  }();
+  (void)set_up;
+  pixcore::object::Stat.code = 0;
+  const std::string path = skyweave::fuzz::write_scratch("prf.map", data, size);
+  pixcore::TableInputList map(path.c_str(), pixcore::kOptionalQuiet, starfit::kPrfMapColumns,
+                              starfit::PRFMAP_COLUMN_LABEL);
+  if (map.Open("r") != 0) return 0;
+  map.CountAndAllocate();
+  map.ReadData();
+  int n = 0;
+  map.ReadKey("Number_PRF", &n);
+  starfit::PRF_ARRAY table(kResampleX, kResampleY, kRadius, pixcore::kOptionalQuiet);
+  table.CreateArray(std::clamp(n, 0, kMaxPrfs));
+  starfit::AddMapRegions(table, map);
+  starfit::ReadMapImageSize(table, map);
+  for (double x : {-1.0, 0.0, 10.5, 1e9}) {
+    for (double y : {-1.0, 0.0, 10.5, 1e9}) table.getArray(x, y);
+  }
+  return 0;
+}
