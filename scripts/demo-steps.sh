@@ -41,7 +41,7 @@ set -euo pipefail
 
 stages=(synthsky aimtune hits refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
-        pointing starfit tilelink starpaint prf reach odds quicklook)
+        pointing starfit tilelink starpaint reach prf odds quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
   [hits]="radiation hits of the frames (hitscan, hitcount, hitflag)"
@@ -67,8 +67,8 @@ declare -A title=(
   [starfit]="the injected stars fitted on the levelled frames (tile_map)"
   [tilelink]="the detection map; starfit in tile_link mode"
   [starpaint]="the fitted stars subtracted from the frames"
-  [prf]="a PRF from stamps of the isolated stars (stampcut, respbuild)"
   [reach]="fitting-area sizes of the detections (reachfind)"
+  [prf]="a PRF from stamps of the isolated stars (stampcut, respbuild)"
   [odds]="the point-source probability map of the final mosaic (starodds)"
   [quicklook]="quick-look PNGs (fitspng)"
 )
@@ -565,6 +565,23 @@ stage_starpaint() {
     "$(after 'star boxes:' <<< "$line")" in 0.8..1.2
 }
 
+# reachfind sizes a fitting area for every detection of starfit's detection
+# table on the final mosaic (its mean subtracted, since the mosaic carries
+# the sky level) and its uncertainty mosaic, and writes the table with FitX
+# and FitY appended; starfit's runs keep their fixed 7 x 7 area. reachcheck
+# holds the sizes against the injected fluxes: brighter stars reach farther.
+stage_reach() {
+  "$bin/reachfind" -i "$out/final/mosaic.fits" -is "$out/final/mosaic_unc.fits" \
+    -il "$out/starfit/detections.tbl" -o "$out/starfit/detections_fitxy.tbl" -mean -a "$anc" \
+    -log "$out/starfit/reachfind_run.log" > "$out/reachfind.log"
+  local lines
+  lines=$(measure "$harness/reachcheck" "$out/starfit/detections_fitxy.tbl" "$out/data/stars.tbl")
+  check "rank correlation of FitX with the injected flux" \
+    "$(grep '^FitX' <<< "$lines" | after 'injected flux')" ">=" 0.05
+  check "rank correlation of FitY with the injected flux" \
+    "$(grep '^FitY' <<< "$lines" | after 'injected flux')" ">=" 0.05
+}
+
 # The PRF from the levelled frames: stampcut cuts 31 x 31 stamps of the
 # stars of synthsky's list brighter than 4000 with no other star within
 # 22 px, placed through each frame's refined pointing; their sky level (the
@@ -593,28 +610,12 @@ stage_prf() {
     "$(after 'shape residual' <<< "$line")" "<=" 1
 }
 
-# reachfind sizes a fitting area for every detection of starfit's detection
-# table on the final mosaic (its mean subtracted, since the mosaic carries
-# the sky level) and its uncertainty mosaic, and writes the table with FitX
-# and FitY appended; starfit's runs keep their fixed 7 x 7 area. reachcheck
-# holds the sizes against the injected fluxes: brighter stars reach farther.
-stage_reach() {
-  "$bin/reachfind" -i "$out/final/mosaic.fits" -is "$out/final/mosaic_unc.fits" \
-    -il "$out/starfit/detections.tbl" -o "$out/starfit/detections_fitxy.tbl" -mean -a "$anc" \
-    -log "$out/starfit/reachfind_run.log" > "$out/reachfind.log"
-  local lines
-  lines=$(measure "$harness/reachcheck" "$out/starfit/detections_fitxy.tbl" "$out/data/stars.tbl")
-  check "rank correlation of FitX with the injected flux" \
-    "$(grep '^FitX' <<< "$lines" | after 'injected flux')" ">=" 0.05
-  check "rank correlation of FitY with the injected flux" \
-    "$(grep '^FitY' <<< "$lines" | after 'injected flux')" ">=" 0.05
-}
-
 # starodds maps the point-source probability of the final mosaic with its
 # uncertainty mosaic (external noise) and an 11 x 11 kernel subsampled from
-# respbuild's PRF at its five samples a pixel (prf_mode: a PRF is not
-# integrated again); oddscheck counts the pixels above 0.99 and, by flux tercile, the
-# injected stars whose nearest pixel lies above 0.9.
+# respbuild's PRF at its five samples per pixel (prf_mode: a PRF is already
+# integrated over the pixel, so it is not integrated again); oddscheck
+# counts the pixels above 0.99 and, by flux tercile, the injected stars
+# whose nearest pixel lies above 0.9.
 stage_odds() {
   mkdir -p "$out/odds"
   "$bin/starodds" -i "$out/final/mosaic.fits" -si "$out/final/mosaic_unc.fits" \
