@@ -2,6 +2,9 @@
 //   BM_ReadOrlix   one list of 10^6 rows, the eight columns and an SNR
 //                  column: at least 6e5 rows/s (items_per_second)
 //   BM_InputSort   the input sort of 10^6 random keys: at most 0.35 s
+//   BM_Linkage     cross-band linkage of two bands of 10^6 over 10^4 x 10^4
+//                  px, 10 arcsec windows: at most 0.6 s
+//   BM_DumpSort    the dump sort of 10^6 entries: at most 0.3 s
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "merge/colorlink/colorlink_dump.h"
 #include "merge/colorlink/colorlink_input.h"
+#include "merge/colorlink/colorlink_linkage.h"
 #include "merge/colorlink/colorlink_settings.h"
+#include "synth/merge_catalogues.h"
 #include "synth/point_source_lists.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
@@ -102,6 +108,63 @@ void BM_InputSort(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(colorlink_shell_sort_order(keys).data());
 }
 BENCHMARK(BM_InputSort)->Unit(benchmark::kMillisecond);
+
+// Two bands of 10^6 sources of one million objects, read and sorted as a
+// run reads them.
+const ColorlinkSources& linkage_field() {
+  static TempDir dir;
+  static const ColorlinkSources sources = [] {
+    MergeFieldSpec spec;
+    spec.objects = kRows;
+    const MergeField field = make_merge_field(spec);
+    const std::vector<std::string> lists = write_merge_field(dir, field, spec);
+    ColorlinkFiles files;
+    files.input[0] = lists[0];
+    files.input[1] = lists[1];
+    files.input_count = 2;
+    const QuietStdout quiet;
+    colorlink_reset_settings();
+    ColorlinkBpru bpru{};
+    ColorlinkTraceIds trace;
+    ColorlinkSources s;
+    read_ORLIX_input_data_files(files, ColorlinkNamelist(), &bpru, &trace, &s);
+    return s;
+  }();
+  return sources;
+}
+
+void BM_Linkage(benchmark::State& state) {
+  const ColorlinkSources& s = linkage_field();
+  // The settings the read left: windows of 10 arcsec in pixels.
+  x_y_window[0] = x_y_window[1] = 10.0;
+  long_axis = 1;
+  ColorlinkBpru bpru{};
+  ColorlinkTraceIds trace;
+  for (auto _ : state) {
+    // The cells are allocated and cleared outside the linkage proper.
+    state.PauseTiming();
+    MergeCandidateArray cells;
+    cells.allocate(s.nbands, s.maxsrc);
+    state.ResumeTiming();
+    if (cross_band_linkage(s, &bpru, trace, &cells) != 1) state.SkipWithError("linkage failed");
+    benchmark::DoNotOptimize(&cells);
+  }
+}
+BENCHMARK(BM_Linkage)->Unit(benchmark::kMillisecond);
+
+void BM_DumpSort(benchmark::State& state) {
+  SeededRandom random(3);
+  std::vector<DumpEntry> entries(kRows);
+  for (DumpEntry& e : entries) e.srcid = static_cast<int>(random.uniform() * kRows);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<DumpEntry> copy = entries;
+    state.ResumeTiming();
+    sort_dump_data(&copy);
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_DumpSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The steps of the program as the driver calls them.
 #include "merge/colorlink/colorlink_input.h"
+#include "merge/colorlink/colorlink_merge.h"
 #include "merge/colorlink/colorlink_run.h"
 
 namespace {
@@ -11,11 +12,21 @@ int read_inputs(ColorlinkRun* run) {
   return read_ORLIX_input_data_files(run->files, run->nl, &run->bpru, &run->trace, &run->sources);
 }
 
+int merge(ColorlinkRun* run) {
+  int warning = 1;
+  MergeCandidateArray cells;
+  if (do_colorlink_proc(run->files.dump_base, run->sources, run->bpru, run->trace, &cells,
+                        &warning) == 0)
+    return 0;
+  return warning;
+}
+
 }  // namespace
 
 ColorlinkSteps colorlink_built_steps() {
   ColorlinkSteps steps;
   steps.read_bpru = read_bpru;
   steps.read_inputs = read_inputs;
+  steps.merge = merge;
   return steps;
 }

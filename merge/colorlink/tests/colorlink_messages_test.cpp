@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "merge/colorlink/colorlink_chisq.h"
 #include "merge/colorlink/colorlink_messages.h"
 #include "merge/colorlink/colorlink_outputs.h"
 #include "merge/colorlink/colorlink_run.h"
@@ -175,6 +176,26 @@ TEST(ColorlinkExitDeathTest, AbortInsideTheMergeLeavesNoTemporary) {
       args_in(dir, " Dump = 1, Output_DUMP_Filename_Base = '" + dir.file("d") + "',");
   ColorlinkSteps steps;
   steps.merge = abort_in_merge;
+  expect_failed_run_keeps(dir, args, steps);
+}
+
+// A merge step that meets the chi-square's own abort: a fallback on sums
+// that no list can give (negative variances) is refused and ends the run.
+int chi_square_abort(ColorlinkRun*) {
+  PositionView seed, cand;
+  seed.var_x = seed.var_y = -1.0;
+  cand.x = 1.0;
+  float chisq = 0.0f, pschisq = 0.0f;
+  calculate_chi_squared(0, 1, nullptr, seed, cand, &chisq, &pschisq);
+  return 1;
+}
+
+TEST(ColorlinkExitDeathTest, ChiSquareAbortLeavesNoTemporary) {
+  TempDir dir;
+  std::vector<std::string> args =
+      args_in(dir, " Dump = 1, Output_DUMP_Filename_Base = '" + dir.file("d") + "',");
+  ColorlinkSteps steps;
+  steps.merge = chi_square_abort;
   expect_failed_run_keeps(dir, args, steps);
 }
 
