@@ -48,6 +48,15 @@ class LabelMap {
   std::vector<uint32_t> labels_;
 };
 
+// Code of a label map that cannot be allocated (mask-overlay function,
+// allocation failure).
+inline constexpr int kMapAllocationFailed = 0x27004F;
+
+// Gives the map nx * ny cleared entries: true; false after ending the run
+// with "memory allocation failed for map in Hitscans" when they cannot be
+// allocated.
+bool assign_label_map(LabelMap& labels, int nx, int ny);
+
 // Grows the group of the seed (x, y) into `points` under `label` (not 0).
 // The seed passes the join test and is not taken; the caller makes sure of
 // both. joins(index) is the join test of a neighbour, flux(index) the value

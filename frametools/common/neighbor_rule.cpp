@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "pixcore/status.h"
 
@@ -30,6 +31,12 @@ NeighborType neighbor_type_of(const char* word) {
   if (std::strcmp(word, kSidesOnly) == 0) return NeighborType::kSidesOnly;
   if (std::strcmp(word, kSidesAndCorners) == 0) return NeighborType::kSidesAndCorners;
   return NeighborType::kNone;
+}
+
+pixcore::UsageEntry neighbor_usage(char const* const* descriptor) {
+  return pixcore::usage::with_default(
+      descriptor, std::string("Optional, the choices are %s (default) and ") + kSidesAndCorners,
+      kSidesOnly);
 }
 
 NeighborType parse_neighbor_type(pixcore::object* owner, pixcore::StringCell& cell) {

@@ -6,6 +6,7 @@
 
 #include "pixcore/list_element.h"
 #include "pixcore/object.h"
+#include "pixcore/tool_usage.h"
 
 namespace frametools {
 
@@ -42,5 +43,9 @@ NeighborType neighbor_type_of(const char* word);
 // word ends the run ("unknown neighbor type <word>", 0x270051); no word
 // sets "sides_only", with a message shown under -v.
 NeighborType parse_neighbor_type(pixcore::object* owner, pixcore::StringCell& cell);
+
+// The usage line of a Neighbor_Type parameter: "sides_only" (default) or
+// "sides_and_corners".
+pixcore::UsageEntry neighbor_usage(char const* const* descriptor);
 
 }  // namespace frametools

@@ -26,7 +26,6 @@ inline constexpr int kSizeMismatch = 0x48;
 inline constexpr int kMissing = 0x40;
 inline constexpr int kAllocation = 0x4F;
 inline constexpr int kNodeAllocation = 0x14F;
-inline constexpr int kMapAllocation = 0x27004F;
 inline constexpr int kImageSize = 0x270048;
 inline constexpr int kOutOfRange = 0x270049;
 inline constexpr int kParameterMissing = 0x270040;

@@ -2,7 +2,6 @@
 // pass and the all-bits pass, each labelling the map afresh, so a pixel
 // can count in several lists.
 #include <cstdio>
-#include <new>
 #include <vector>
 
 #include "frametools/hitcount/hitcount.h"
@@ -92,13 +91,7 @@ void scan_frame(pixcore::FitsInputImage& mask, const FrameRun& run, const GroupR
   run.pixels_per_frame.iset(k + 1, 0, k);
   group.Parse();
   frametools::LabelMap labels;
-  try {
-    labels.Assign(mask.getX(), mask.getY());
-  } catch (const std::bad_alloc&) {
-    pixcore::object::Stat.PrintErrorMessage(1, "memory allocation failed for map in Hitscans",
-                                            code::kMapAllocation);
-    return;
-  }
+  if (!frametools::assign_label_map(labels, mask.getX(), mask.getY())) return;
   const std::vector<int> pixels = candidates(mask, run.pattern);
   const int n = run.bits.n;
   for (int i = 0; i < n; ++i) {

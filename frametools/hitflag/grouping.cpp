@@ -1,7 +1,6 @@
 // hitflag's grouping pass: the groups in scan order, each one detection,
 // with the totals echoed and printed.
 #include <cstdio>
-#include <new>
 
 #include "frametools/hitflag/hitflag.h"
 #include "pixcore/fits_image.h"
@@ -33,13 +32,7 @@ int Hitscans(pixcore::InputMask& mask, pixcore::FitsInputImage& image, node& det
   const int nx = mask.getX();
   const int ny = mask.getY();
   frametools::LabelMap labels;
-  try {
-    labels.Assign(nx, ny);
-  } catch (const std::bad_alloc&) {
-    object::Stat.PrintErrorMessage(1, "memory allocation failed for map in Hitscans",
-                                   code::kMapAllocation);
-    return 0;
-  }
+  if (!frametools::assign_label_map(labels, nx, ny)) return 0;
   int count = 0, total = 0;
   for (int y = 0; y < ny; ++y) {
     for (int x = 0; x < nx; ++x) {

@@ -19,7 +19,6 @@ namespace hitflag {
 
 namespace code {
 inline constexpr int kSizeMismatch = 0x270048;
-inline constexpr int kMapAllocation = 0x27004F;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.

@@ -17,8 +17,7 @@ const pixcore::ToolUsage& usage_table() {
           with_default(kMinArea, "Optional, default is %d", 5),
           parameter(kLog, kOptional),
           parameter(kAncillary, kOptional),
-          with_default(kNeighborType, "Optional, the choices are %s (default) and sides_and_corners",
-                       frametools::kSidesOnly),
+          frametools::neighbor_usage(kNeighborType),
       },
       closing_flags(),
   }));

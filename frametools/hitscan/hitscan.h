@@ -24,7 +24,6 @@ namespace code {
 inline constexpr int kOutOfRange = 0x270049;
 inline constexpr int kUnknownValue = 0x270051;
 inline constexpr int kSizeMismatch = 0x270048;
-inline constexpr int kMapAllocation = 0x27004F;
 }  // namespace code
 
 // Parameter descriptors {namelist key, option, FITS keyword}.

@@ -2,7 +2,6 @@
 // each group's tests and mask bits.
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "frametools/hitscan/hitscan.h"
 #include "pixcore/fits_image.h"
@@ -37,13 +36,7 @@ void Hitscans(pixcore::FitsInputImage& image, pixcore::OutputMask& mask) {
   }
   if (!std::isnan(segmentation)) {
     frametools::LabelMap labels;
-    try {
-      labels.Assign(nx, ny);
-    } catch (const std::bad_alloc&) {
-      object::Stat.PrintErrorMessage(1, "memory allocation failed for map in Hitscans",
-                                     code::kMapAllocation);
-      return;
-    }
+    if (!frametools::assign_label_map(labels, nx, ny)) return;
     const float* v = image.fdata;
     for (int y = 0; y < ny; ++y) {
       for (int x = 0; x < nx; ++x) {

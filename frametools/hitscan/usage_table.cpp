@@ -32,8 +32,7 @@ const pixcore::ToolUsage& usage_table() {
           parameter(kNMasks, kOptional),
           numbered(kMask, format("# runs from 1 to %s", kNMasks[0])),
           numbered(kMaskValue, format("Required for each %s#", kMask[0])),
-          with_default(kNeighborType, "Optional, the choices are %s (default) and sides_and_corners",
-                       frametools::kSidesOnly),
+          frametools::neighbor_usage(kNeighborType),
       },
       closing_flags(),
   }));

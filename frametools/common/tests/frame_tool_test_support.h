@@ -1,7 +1,9 @@
 // What the frame tools' program tests share: a run of the tool, a plain
-// frame, the run log's lines of a status code, and a command line with a
-// case's options laid over it.
+// frame, the run log's lines of a status code, a command line with a
+// case's options laid over it, and the rows of an error table.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +66,25 @@ inline std::vector<std::string> with_options(std::vector<std::string> args,
     i += 2;
   }
   return args;
+}
+
+// One row of a tool's error table: the options laid over the case's
+// command line, and the message and status code that end the run.
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string message;
+  unsigned code;
+};
+
+// The run ended with the case's exit status, "ERROR: <PROGRAM>: " message
+// and logged code.
+inline void expect_error(const skyweave::testing::ProgramResult& r, const std::string& program,
+                         const ErrorCase& c) {
+  EXPECT_EQ(r.exit_status, static_cast<int>(c.code & 0xFF)) << c.name << "\n" << r.output;
+  EXPECT_NE(r.output.find("ERROR: " + program + ": " + c.message), std::string::npos)
+      << c.name << "\n" << r.output;
+  EXPECT_TRUE(logged_code(r.output, c.code)) << c.name << "\n" << r.output;
 }
 
 }  // namespace frametools_test

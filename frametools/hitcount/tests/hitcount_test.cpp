@@ -542,12 +542,7 @@ TEST(Hitcount, HistogramBinsClampInDouble) {
 
 // ------------------------------------------------------------------ errors
 
-struct ErrorCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string message;
-  unsigned code;
-};
+using frametools_test::ErrorCase;
 
 TEST(Hitcount, ErrorsEndTheRunBeforeAnyTable) {
   const std::vector<std::string> image_args = {"-ii", "images.lst", "-ore", "h.tbl", "-ope", "p.tbl",
@@ -586,15 +581,13 @@ TEST(Hitcount, ErrorsEndTheRunBeforeAnyTable) {
     skyweave::synth::write_text_file(d.file("stat.tbl"), "older\n");
     std::vector<std::string> args = {"-i", "masks.lst", "-os", "stat.tbl", "-or", "size.tbl",
                                      "-opf", "frames.tbl", "-bits", "1"};
-    args = frametools_test::with_options(args, c.args);
+    args = frametools_test::with_options(args, c.options);
     if (std::string(c.name) == "lists differ") {
       // The masks are never opened: the list names files that do not exist.
       skyweave::synth::write_list_file(d.file("masks.lst"), {"none0.fits", "none1.fits"});
     }
     const ProgramResult r = run(d, args);
-    EXPECT_EQ(r.exit_status, static_cast<int>(c.code & 0xFF)) << c.name << "\n" << r.output;
-    EXPECT_NE(r.output.find("ERROR: HITCOUNT: " + c.message), std::string::npos) << c.name << "\n" << r.output;
-    EXPECT_TRUE(frametools_test::logged_code(r.output, c.code)) << c.name << "\n" << r.output;
+    frametools_test::expect_error(r, "HITCOUNT", c);
     EXPECT_EQ(skyweave::synth::read_text_file(d.file("stat.tbl")), "older\n") << c.name;
     for (const char* t : {"size.tbl", "frames.tbl", "h.tbl", "p.tbl"}) EXPECT_FALSE(fs::exists(d.file(t))) << c.name << " " << t;
   }

@@ -326,12 +326,7 @@ TEST(Hitflag, ManyGroupsEnd) {
 
 // --------------------------------------------------------------- errors
 
-struct ErrorCase {
-  const char* name;
-  std::vector<std::string> options;
-  std::string message;
-  unsigned code;
-};
+using frametools_test::ErrorCase;
 
 TEST(Hitflag, ErrorsEndTheRunBeforeAnyTable) {
   const std::vector<ErrorCase> cases = {
@@ -354,9 +349,7 @@ TEST(Hitflag, ErrorsEndTheRunBeforeAnyTable) {
                                        {"-i", "mask.fits", "-ii", "image.fits", "-bit", "1", "-o",
                                         "detections.tbl", "-oc", "complete.tbl"},
                                        c.options));
-    EXPECT_EQ(r.exit_status, static_cast<int>(c.code & 0xFF)) << c.name << "\n" << r.output;
-    EXPECT_NE(r.output.find("ERROR: HITFLAG: " + c.message), std::string::npos) << c.name << "\n" << r.output;
-    EXPECT_TRUE(frametools_test::logged_code(r.output, c.code)) << c.name << "\n" << r.output;
+    frametools_test::expect_error(r, "HITFLAG", c);
     EXPECT_EQ(skyweave::synth::read_text_file(d.file("detections.tbl")), "older\n") << c.name;
     EXPECT_FALSE(fs::exists(d.file("complete.tbl"))) << c.name;
   }

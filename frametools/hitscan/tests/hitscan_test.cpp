@@ -633,12 +633,7 @@ TEST(Hitscan, HeaderCopiesTheWorldKeywordsAndReadsInAstropy) {
 
 // ---------------------------------------------------------------- errors
 
-struct ErrorCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string message;
-  unsigned code;
-};
+using frametools_test::ErrorCase;
 
 TEST(Hitscan, ErrorsEndTheRunBeforeAnyMask) {
   const std::vector<ErrorCase> cases = {
@@ -661,11 +656,9 @@ TEST(Hitscan, ErrorsEndTheRunBeforeAnyMask) {
                                      skyweave::synth::class_namelist("HITSCAN", {{"RadHit_Bit", "-2"}}));
     skyweave::synth::write_text_file(d.file("hits.fits"), "older\n");
     std::vector<std::string> args = {"-i", "snr.fits", "-ir", "hits.fits", "-ib", "1", "-tyi", "snr_input"};
-    args = frametools_test::with_options(args, c.args);
+    args = frametools_test::with_options(args, c.options);
     const ProgramResult r = run(d, args);
-    EXPECT_EQ(r.exit_status, static_cast<int>(c.code & 0xFF)) << c.name << "\n" << r.output;
-    EXPECT_NE(r.output.find("ERROR: HITSCAN: " + c.message), std::string::npos) << c.name << "\n" << r.output;
-    EXPECT_TRUE(frametools_test::logged_code(r.output, c.code)) << c.name << "\n" << r.output;
+    frametools_test::expect_error(r, "HITSCAN", c);
     EXPECT_EQ(skyweave::synth::read_text_file(d.file("hits.fits")), "older\n") << c.name;
   }
 }
