@@ -93,6 +93,8 @@ void tallycheck_rows(TallycheckRun* run, merge::LineFile* in);
 // The QA file and the position-variance table. Throws TallycheckExit.
 void tallycheck_summary(TallycheckRun* run);
 
+// Fails with exit 64 after "ERROR: could not write " and the name.
+[[noreturn]] void tallycheck_write_failed(TallycheckRun* run, const std::string& name);
 // Opens an output of the run; fails with "ERROR: could not write ".
 TallycheckOutput tallycheck_output(TallycheckRun* run, const std::string& name);
 // Commits an output into the run's batch; fails with "ERROR: could not write ".

@@ -8,11 +8,6 @@
 
 namespace {
 
-[[noreturn]] void write_failed(TallycheckRun* run, const std::string& name) {
-  run->terminal->text("ERROR: could not write ").text(name).end_line();
-  throw TallycheckExit{kTallycheckFileStatus};
-}
-
 void summarise(TallycheckRun* run) {
   auto in = merge::LineFile::open(run->settings.table_file);
   if (!in) {
@@ -27,23 +22,10 @@ void summarise(TallycheckRun* run) {
   tallycheck_commit(run, &run->clean_list);
   tallycheck_summary(run);
   std::string error;
-  if (!run->batch.publish(&error)) write_failed(run, error);
+  if (!run->batch.publish(&error)) tallycheck_write_failed(run, error);
 }
 
 }  // namespace
-
-TallycheckOutput tallycheck_output(TallycheckRun* run, const std::string& name) {
-  TallycheckOutput out;
-  out.name = name;
-  out.stream = std::make_unique<skyweave::OutputStream>();
-  if (!out.stream->open(name)) write_failed(run, name);
-  return out;
-}
-
-void tallycheck_commit(TallycheckRun* run, TallycheckOutput* out) {
-  if (!out->stream) return;
-  if (!out->stream->commit(nullptr, &run->batch)) write_failed(run, out->name);
-}
 
 int tallycheck_run(int argc, char** argv) {
   skyweave::lines::LineWriter terminal(stdout);
