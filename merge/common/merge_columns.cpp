@@ -7,9 +7,9 @@ namespace merge {
 
 namespace {
 
-std::string field11(std::string_view name) {
+std::string in_field(std::string_view name, std::size_t width) {
   std::string text(name);
-  if (text.size() < 11) text.resize(11, ' ');
+  if (text.size() < width) text.resize(width, ' ');
   return text;
 }
 
@@ -64,23 +64,24 @@ bool getidb(std::string_view header, int nbands, int band[], skyweave::lines::Li
 }
 
 bool locate_column(std::string_view header, std::string_view name, const char* line_word,
-                   Column* column, skyweave::lines::LineWriter* out) {
+                   Column* column, skyweave::lines::LineWriter* out, std::size_t name_field) {
   name = trimmed(name);
+  const std::string shown = in_field(name, name_field);
   const std::string tail = std::string(" in ") + line_word + ":";
   const std::size_t at = header.find(name);
   if (at == std::string_view::npos) {
-    report_with_header(out, "ERROR: can't find " + field11(name) + tail, header);
+    report_with_header(out, "ERROR: can't find " + shown + tail, header);
     return false;
   }
   const std::size_t bar = at == 0 ? std::string_view::npos : header.rfind('|', at - 1);
   if (bar == std::string_view::npos) {
-    report_with_header(out, "ERROR: can't find pipe symbol preceding " + field11(name) + tail,
+    report_with_header(out, "ERROR: can't find pipe symbol preceding " + shown + tail,
                        header);
     return false;
   }
   const std::size_t after = header.find('|', at + name.size());
   if (after == std::string_view::npos || after >= trimmed_length(header)) {
-    report_with_header(out, "ERROR: can't find pipe symbol after " + field11(name) + tail,
+    report_with_header(out, "ERROR: can't find pipe symbol after " + shown + tail,
                        header);
     return false;
   }
@@ -111,7 +112,7 @@ bool read_int(std::string_view text, long long* value) {
   return errno != ERANGE;
 }
 
-bool read_real(std::string_view text, float* value) {
+bool read_double(std::string_view text, double* value) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
   const std::string token(trimmed(text.substr(first)));
@@ -119,6 +120,13 @@ bool read_real(std::string_view text, float* value) {
   errno = 0;
   const double v = std::strtod(token.c_str(), &end);
   if (end != token.c_str() + token.size() || errno == ERANGE) return false;
+  *value = v;
+  return true;
+}
+
+bool read_real(std::string_view text, float* value) {
+  double v = 0.0;
+  if (!read_double(text, &v)) return false;
   *value = static_cast<float>(v);
   return true;
 }

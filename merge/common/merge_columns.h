@@ -45,10 +45,11 @@ struct Column {
 // line", or "header HLine").
 //   Result: false after one of "ERROR: can't find ", "ERROR: can't find pipe
 //           symbol preceding " and "ERROR: can't find pipe symbol after ",
-//           the name in an 11-character field, " in <line_word>:" and the
-//           header on the next line.
+//           the name (blank-filled to `name_field` characters), " in
+//           <line_word>:" and the header on the next line.
 bool locate_column(std::string_view header, std::string_view name, const char* line_word,
-                   Column* column, skyweave::lines::LineWriter* out);
+                   Column* column, skyweave::lines::LineWriter* out,
+                   std::size_t name_field = 11);
 
 // The characters of `row` from column.start to column.end, blank-filled
 // where the row is shorter.
@@ -58,8 +59,9 @@ std::string column_text(std::string_view row, const Column& column);
 // sign); false for anything else, a blank text included.
 bool read_int(std::string_view text, long long* value);
 
-// read_real: a whole number (blanks around it allowed) as a float; false
-// for anything else, a blank text included.
+// read_double, read_real: a whole number (blanks around it allowed) as a
+// double or a float; false for anything else, a blank text included.
+bool read_double(std::string_view text, double* value);
 bool read_real(std::string_view text, float* value);
 
 }  // namespace merge

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "merge/common/line_file.h"
 #include "merge/common/merge_columns.h"
 #include "support/lines/line_writer.h"
 #include "support/output/output_batch.h"
@@ -118,24 +119,9 @@ void idlookup_table_file(IdlookupRun* run);
 [[noreturn]] void idlookup_header_eof(IdlookupRun* run, const std::string& name);
 // Shared by the steps: fail with exit 64 after "ERROR: File not found: ".
 [[noreturn]] void idlookup_not_found(IdlookupRun* run, const std::string& name);
-// An input file of the run, read line by line, each line whole.
-class IdlookupFile {
- public:
-  explicit IdlookupFile(std::FILE* f) : f_(f) {}
-  ~IdlookupFile();
-  IdlookupFile(const IdlookupFile&) = delete;
-  IdlookupFile& operator=(const IdlookupFile&) = delete;
-  // The next line without its line end; false at the end of the file.
-  bool line(std::string* out);
-
- private:
-  std::FILE* f_;
-  char* buffer_ = nullptr;
-  std::size_t capacity_ = 0;
-};
 // Opens `name` for reading (recorded as an input of the run), or fails
 // with "ERROR: File not found: ".
-std::unique_ptr<IdlookupFile> idlookup_open(IdlookupRun* run, const std::string& name);
+std::unique_ptr<merge::LineFile> idlookup_open(IdlookupRun* run, const std::string& name);
 // Opens an output of the run in its batch; fails with exit 64.
 std::unique_ptr<skyweave::OutputStream> idlookup_output(IdlookupRun* run,
                                                         const std::string& name);

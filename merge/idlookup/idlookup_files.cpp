@@ -1,9 +1,6 @@
 // Files of the run: opening inputs, whole lines, outputs in the run's
 // batch, and the list file read at the start of every pass.
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "merge/idlookup/idlookup.h"
@@ -26,7 +23,7 @@ bool read_nbands(const std::string& line, long long* n) {
   return merge::read_int(head.substr(first, end == std::string::npos ? end : end - first), n);
 }
 
-void read_nbands_line(IdlookupRun* run, IdlookupFile* in) {
+void read_nbands_line(IdlookupRun* run, merge::LineFile* in) {
   std::string line;
   if (!in->line(&line)) fail(run, "ERROR: EOF in list file before NBands found");
   long long n = 0;
@@ -48,7 +45,7 @@ void read_nbands_line(IdlookupRun* run, IdlookupFile* in) {
 }
 
 // A file name of the list: its line, trailing blanks ignored.
-bool read_name(IdlookupFile* in, std::string* name) {
+bool read_name(merge::LineFile* in, std::string* name) {
   std::string line;
   if (!in->line(&line)) return false;
   *name = std::string(merge::trimmed(line));
@@ -56,7 +53,7 @@ bool read_name(IdlookupFile* in, std::string* name) {
 }
 
 // NBands names; false when the list ends first.
-bool read_names(IdlookupFile* in, int n, std::vector<std::string>* names) {
+bool read_names(merge::LineFile* in, int n, std::vector<std::string>* names) {
   names->clear();
   std::string name;
   for (int k = 0; k < n; ++k) {
@@ -84,7 +81,7 @@ void getbnds(IdlookupRun* run, const std::string& name) {
   run->bands.filled = true;
 }
 
-void detection_names(IdlookupRun* run, IdlookupFile* in, IdlookupPass* pass) {
+void detection_names(IdlookupRun* run, merge::LineFile* in, IdlookupPass* pass) {
   IdlookupBands& b = run->bands;
   if (!read_names(in, b.nbands, &b.detection_files)) {
     fail(run, "ERROR: EOF in list file before source filename found");
@@ -108,28 +105,11 @@ void idlookup_not_found(IdlookupRun* run, const std::string& name) {
   throw IdlookupExit{kIdlookupFileStatus};
 }
 
-IdlookupFile::~IdlookupFile() {
-  if (f_ != nullptr) std::fclose(f_);
-  std::free(buffer_);
-}
-
-bool IdlookupFile::line(std::string* out) {
-  const ssize_t n = getline(&buffer_, &capacity_, f_);
-  if (n < 0) return false;
-  std::size_t len = static_cast<std::size_t>(n);
-  if (len > 0 && buffer_[len - 1] == '\n') --len;
-  out->assign(buffer_, len);
-  return true;
-}
-
-std::unique_ptr<IdlookupFile> idlookup_open(IdlookupRun* run, const std::string& name) {
-  struct stat st {};
-  std::FILE* f = stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)
-                     ? std::fopen(name.c_str(), "r")
-                     : nullptr;
-  if (f == nullptr) idlookup_not_found(run, name);
+std::unique_ptr<merge::LineFile> idlookup_open(IdlookupRun* run, const std::string& name) {
+  auto in = merge::LineFile::open(name);
+  if (!in) idlookup_not_found(run, name);
   skyweave::record_input_file(name);
-  return std::make_unique<IdlookupFile>(f);
+  return in;
 }
 
 std::unique_ptr<skyweave::OutputStream> idlookup_output(IdlookupRun* run,

@@ -1,24 +1,15 @@
 #include "merge/idlookup/tests/idlookup_fixture.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <sstream>
 
+#include "merge/common/tests/table_text.h"
 #include "synth/text_files.h"
 
 namespace idlookup_test {
 
 namespace {
 
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(text, sizeof text, f, args);
-  va_end(args);
-  return text;
-}
+using merge_test::format;
 
 const Detection* find_detection(const ColorlinkProducts& p, std::size_t b, int srcid) {
   for (const Detection& d : p.detections[b])
@@ -145,14 +136,6 @@ void write_products(const skyweave::synth::TempDir& dir, const ColorlinkProducts
 skyweave::testing::ProgramResult run_idlookup(const skyweave::synth::TempDir& dir,
                                               const std::vector<std::string>& args) {
   return skyweave::testing::run_program("idlookup", args, dir.path(), 60);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
 }
 
 }  // namespace idlookup_test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "merge/common/tests/table_text.h"
 #include "synth/temp_dir.h"
 #include "tests/support/run_program.h"
 
@@ -54,7 +55,6 @@ void write_products(const skyweave::synth::TempDir& dir, const ColorlinkProducts
 skyweave::testing::ProgramResult run_idlookup(const skyweave::synth::TempDir& dir,
                                               const std::vector<std::string>& args);
 
-// The lines of a text.
-std::vector<std::string> lines_of(const std::string& text);
+using merge_test::lines_of;
 
 }  // namespace idlookup_test
