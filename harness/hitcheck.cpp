@@ -90,6 +90,12 @@ MaskHitCount count_hits_in_masks(const std::string& table, const std::string& ma
   return count;
 }
 
+std::vector<HitPixel> read_hit_pixels(const std::string& table) {
+  std::vector<HitPixel> pixels;
+  for (const Hit& h : read_hits(table, true)) pixels.push_back(HitPixel{h.frame, h.x, h.y});
+  return pixels;
+}
+
 double largest_hit_residual(const std::string& hits_table, const std::string& mosaic,
                             const std::string& uncertainty, int* on_mosaic) {
   const double level = image_median(mosaic);

@@ -33,7 +33,8 @@ bool folder_is_empty(const std::string& path) {
 
 const char* const kHarness[] = {"synthsky",   "fluxcheck",     "hitcheck",    "noisecheck",
                                 "levelcheck", "hitresidual",   "bitcount",    "cutcheck",
-                                "pointcheck", "detectionlist", "mediancheck", "starcheck"};
+                                "pointcheck", "detectionlist", "mediancheck", "starcheck",
+                                "rejectcheck"};
 
 TEST(HarnessUsage, HelpAndMissingArgumentsPrintTheUsage) {
   const skyweave::synth::TempDir dir;
