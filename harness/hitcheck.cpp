@@ -115,6 +115,12 @@ NearestDetection nearest_detection(const std::string& detections, const std::str
   return best;
 }
 
+std::vector<HitPixel> read_hit_pixels(const std::string& table) {
+  std::vector<HitPixel> pixels;
+  for (const Hit& h : read_hits(table, true)) pixels.push_back(HitPixel{h.frame, h.x, h.y});
+  return pixels;
+}
+
 double largest_hit_residual(const std::string& hits_table, const std::string& mosaic,
                             const std::string& uncertainty, int* on_mosaic) {
   const double level = image_median(mosaic);

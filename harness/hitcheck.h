@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct HitCount {
   int hits = 0;     // rows of the truth list
@@ -50,3 +51,13 @@ NearestDetection nearest_detection(const std::string& detections, const std::str
 // Throws std::runtime_error when the table or an image cannot be read.
 double largest_hit_residual(const std::string& hits_table, const std::string& mosaic,
                             const std::string& uncertainty, int* on_mosaic);
+
+// One row of a hit table (hits.tbl or spike.tbl): its frame (from 1) and
+// the FITS pixel position in that frame.
+struct HitPixel {
+  int frame = 0;
+  double x = 0.0, y = 0.0;
+};
+// read_hit_pixels: the rows of such a table. Throws std::runtime_error when
+// the table or a row cannot be read.
+std::vector<HitPixel> read_hit_pixels(const std::string& table);

@@ -293,6 +293,21 @@ stage_tessveto() {
   # A mask value above 5 carries the MO and DU bits (2 + 4).
   hit_check "injected hits flagged as multiframe and dual outliers by tessveto" \
     "$out/veto/rmasks.lst" 'above 5:'
+  rejection_figures
+}
+
+# What the rejection bits that tessback rejects (RH, MO, DU: 1 + 2 + 4) take
+# from the stars and leave of the hits (rejectcheck): the largest share of a
+# star's injected light on rejected pixels away from the hits, and the share
+# of the hits' injected light on pixels left alone. The summary prints both
+# (veto/rejection.txt); the hits' figure is held against 5 %.
+rejection_figures() {
+  local lines
+  lines=$(measure "$harness/rejectcheck" "$out/data/stars.tbl" 1.6 "$out/data/hits.tbl" \
+    "$out/data/spike.tbl" "$out/level/frames.lst" "$out/veto/rmasks.lst" 7)
+  grep -v '^  ' <<< "$lines" > "$out/veto/rejection.txt"
+  check "injected hit flux left after rejection [%]" \
+    "$(after 'left after rejection:' <<< "$lines")" "<=" 5
 }
 
 # The regridded frames repaired where rejected pixels landed: the RH, MO and

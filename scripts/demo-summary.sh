@@ -51,6 +51,11 @@ summary() {
   echo "Checks (figure against its limit):"
   sed 's/^\(PASS\|FAIL\)\t/  \1  /' <<< "$lines"
   echo
+  if [ -s "$out/veto/rejection.txt" ]; then
+    echo "Rejection (stars' light taken, hits' light left; rejectcheck):"
+    sed 's/^/  /' "$out/veto/rejection.txt"
+    echo
+  fi
   echo "Final mosaic:               $out/final/mosaic.fits"
   echo "Its coverage, uncertainty:  $out/final/mosaic_cov.fits, $out/final/mosaic_unc.fits"
   echo "Rejection-mask mosaic:      $out/flag/rmask_mosaic.fits"

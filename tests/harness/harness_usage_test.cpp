@@ -34,7 +34,7 @@ bool folder_is_empty(const std::string& path) {
 const char* const kHarness[] = {"synthsky",   "fluxcheck",     "hitcheck",    "noisecheck",
                                 "levelcheck", "hitresidual",   "bitcount",    "cutcheck",
                                 "pointcheck", "detectionlist", "mediancheck", "starcheck",
-                                "prfcheck"};
+                                "prfcheck",   "rejectcheck"};
 
 TEST(HarnessUsage, HelpAndMissingArgumentsPrintTheUsage) {
   const skyweave::synth::TempDir dir;
