@@ -5,6 +5,8 @@
 //   BM_Linkage     cross-band linkage of two bands of 10^6 over 10^4 x 10^4
 //                  px, 10 arcsec windows: at most 0.6 s
 //   BM_DumpSort    the dump sort of 10^6 entries: at most 0.3 s
+//   BM_Chains      inconsistent-chain processing on BM_Linkage's field: at
+//                  most 0.3 s
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "merge/colorlink/colorlink_chains.h"
 #include "merge/colorlink/colorlink_dump.h"
 #include "merge/colorlink/colorlink_input.h"
 #include "merge/colorlink/colorlink_linkage.h"
@@ -151,6 +154,25 @@ void BM_Linkage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Linkage)->Unit(benchmark::kMillisecond);
+
+void BM_Chains(benchmark::State& state) {
+  const ColorlinkSources& s = linkage_field();
+  x_y_window[0] = x_y_window[1] = 10.0;
+  long_axis = 1;
+  ColorlinkBpru bpru{};
+  ColorlinkTraceIds trace;
+  MergeCandidateArray linked;
+  linked.allocate(s.nbands, s.maxsrc);
+  cross_band_linkage(s, &bpru, trace, &linked);
+  for (auto _ : state) {
+    state.PauseTiming();
+    MergeCandidateArray cells = linked;
+    state.ResumeTiming();
+    if (inconsistent_chain_proc(s, trace, &cells) != 1) state.SkipWithError("chains failed");
+    benchmark::DoNotOptimize(&cells);
+  }
+}
+BENCHMARK(BM_Chains)->Unit(benchmark::kMillisecond);
 
 void BM_DumpSort(benchmark::State& state) {
   SeededRandom random(3);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "merge/colorlink/colorlink_chains.h"
 #include "merge/colorlink/colorlink_dump.h"
 #include "merge/colorlink/colorlink_linkage.h"
 #include "merge/colorlink/colorlink_messages.h"
@@ -16,6 +17,10 @@ int do_colorlink_proc(const std::string& dump_base, const ColorlinkSources& sour
   colorlink_timing("Cross-band linkage completed");
   if (linked == 0) return 0;
   if (dump_option != 0 && generate_dump_output(dump_base, sources, *cells) == 0) return 0;
+  colorlink_timing("Inconsistent-chain proc. started");
+  const int chained = inconsistent_chain_proc(sources, trace, cells);
+  colorlink_timing("Inconsistent-chain proc. completed");
+  if (chained == 0) return 0;
   if (warning_flag_proc != 1) *warning = warning_flag_proc;
   return 1;
 }

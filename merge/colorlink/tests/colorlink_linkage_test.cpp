@@ -12,6 +12,7 @@
 #include "merge/colorlink/colorlink_dump.h"
 #include "merge/colorlink/colorlink_linkage.h"
 #include "merge/colorlink/colorlink_settings.h"
+#include "merge/colorlink/tests/colorlink_fields.h"
 #include "synth/seeded_random.h"
 
 namespace {
@@ -29,20 +30,8 @@ OrlixRecord source(int srcid, double x, double y, double sigma = 0.1, double cov
   return r;
 }
 
-// A field of ORLIX bands, each sorted on y by the caller; absolute bands
-// 0, 1, 2, ...
 ColorlinkSources field(const std::vector<std::vector<OrlixRecord>>& bands) {
-  ColorlinkSources s;
-  s.nbands = static_cast<int>(bands.size());
-  for (int b = 0; b < s.nbands; ++b) {
-    s.nsrc[b] = static_cast<int>(bands[b].size());
-    s.maxsrc = std::max(s.maxsrc, s.nsrc[b]);
-    abs_band[b] = b;
-  }
-  s.orlix.assign(static_cast<std::size_t>(s.maxsrc + 1) * s.nbands, OrlixRecord{});
-  for (int b = 0; b < s.nbands; ++b)
-    for (int k = 0; k < s.nsrc[b]; ++k) s.orlix_at(k, b) = bands[b][k];
-  return s;
+  return field_of(bands);
 }
 
 struct Linked {

@@ -14,6 +14,7 @@
 #include "merge/colorlink/colorlink_input.h"
 #include "merge/colorlink/colorlink_linkage.h"
 #include "merge/colorlink/colorlink_settings.h"
+#include "merge/colorlink/tests/colorlink_fields.h"
 #include "synth/merge_catalogues.h"
 #include "synth/seeded_random.h"
 #include "synth/temp_dir.h"
@@ -67,26 +68,20 @@ TEST(ColorlinkRates, IsolatedTruePairsPassAtTheLimitsProbability) {
 // The sources of a field as the reader leaves them: band b at absolute
 // band b, sorted on y.
 ColorlinkSources sources_of(const MergeField& field) {
-  ColorlinkSources s;
-  s.nbands = static_cast<int>(field.bands.size());
-  for (int b = 0; b < s.nbands; ++b) {
-    s.nsrc[b] = static_cast<int>(field.bands[b].size());
-    s.maxsrc = std::max(s.maxsrc, s.nsrc[b]);
-    abs_band[b] = b;
-  }
-  s.orlix.assign(static_cast<std::size_t>(s.maxsrc + 1) * s.nbands, OrlixRecord{});
-  for (int b = 0; b < s.nbands; ++b) {
-    for (int k = 0; k < s.nsrc[b]; ++k) {
-      const MergeSource& m = field.bands[b][k];
-      OrlixRecord& r = s.orlix_at(k, b);
+  std::vector<std::vector<OrlixRecord>> records(field.bands.size());
+  for (std::size_t b = 0; b < field.bands.size(); ++b) {
+    for (const MergeSource& m : field.bands[b]) {
+      OrlixRecord r;
       r.srcid = m.srcid;
       r.x = m.x;
       r.y = m.y;
       r.var_x = m.sigma_x * m.sigma_x;
       r.var_y = m.sigma_y * m.sigma_y;
       r.cov_xy = m.cov_xy;
+      records[b].push_back(r);
     }
   }
+  ColorlinkSources s = field_of(records);
   ::testing::internal::CaptureStdout();
   sort_point_sources(&s);
   ::testing::internal::GetCapturedStdout();
