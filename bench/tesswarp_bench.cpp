@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/quiet_stdout.h"
 #include "interpolation/tesswarp/tesswarp.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/geometry/frame_box.h"
@@ -23,26 +24,6 @@
 #include "synth/text_files.h"
 
 namespace {
-
-// Keeps standard output (progress lines, echoed cards) out of the report.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    close(null_fd);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 SynthGrid turned_grid(double pixel_arcsec, int n) {
   SynthGrid g;

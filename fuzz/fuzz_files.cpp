@@ -14,7 +14,8 @@ namespace {
 struct ScratchFolder {
   std::string path;
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skyweave-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "skyweave-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();

@@ -17,10 +17,10 @@ namespace {
 
 using skyweave::fuzz::require;
 
-const char* const kKeys[] = {"CRVAL1",  "CRVAL2",  "CD1_1",   "CD1_2",   "CD2_1",
-                             "CD2_2",   "CROTA2",  "RARFND",  "DECRFND", "CT2RFND",
-                             "CD11RFND", "CD12RFND", "CD21RFND", "CD22RFND", "RA_REF",
-                             "DEC_REF", "CTYPE1",  "A_ORDER", "LONGKEYWORD", ""};
+const char* const kKeys[] = {"CRVAL1",   "CRVAL2",   "CD1_1",    "CD1_2",       "CD2_1",
+                             "CD2_2",    "CROTA2",   "RARFND",   "DECRFND",     "CT2RFND",
+                             "CD11RFND", "CD12RFND", "CD21RFND", "CD22RFND",    "RA_REF",
+                             "DEC_REF",  "CTYPE1",   "A_ORDER",  "LONGKEYWORD", ""};
 
 void check_length(const std::vector<char>& header, std::size_t length, const char* what) {
   require(header[length] == '\0' && std::strlen(header.data()) == length, what);

@@ -9,10 +9,6 @@
 #include "pixcore/list_element.h"
 #include "pixcore/namelist.h"
 
-// The hooks every class-library tool defines; the target is a tool of none.
-void USAGE() {}
-void CheckForUnknownArguments(int, char**) {}
-
 namespace {
 
 using skyweave::fuzz::require;

@@ -7,15 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/classlib_fuzz.h"
 #include "fuzz/fuzz_files.h"
-#include "pixcore/object.h"
-#include "pixcore/status.h"
 #include "pixcore/table_column.h"
 #include "pixcore/table_input.h"
-
-// The hooks every class-library tool defines; the target is a tool of none.
-void USAGE() {}
-void CheckForUnknownArguments(int, char**) {}
 
 namespace {
 
@@ -23,9 +18,6 @@ using skyweave::fuzz::require;
 
 constexpr int kMaxRowsRead = 64;
 constexpr int kMaxColumnsRead = 256;
-
-char const* kLog[] = {"Log_Filename", "log", "FUZLOG"};
-char const* kAncillary[] = {"Ancillary_File_Path", "a", "FUZANC"};
 
 void read_cell(pixcore::TableInputList& table, int c, int r) {
   switch (table.columns[c].type) {
@@ -53,13 +45,7 @@ void read_cell(pixcore::TableInputList& table, int c, int r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool set_up = [] {
-    pixcore::object::Stat.SetProgramKeywords("FUZPROC", "FUZZ", "Fuzz target", "FUZ", 1.0, kLog,
-                                             kAncillary);
-    return true;
-  }();
-  (void)set_up;
-  pixcore::object::Stat.code = 0;
+  skyweave::fuzz::start_classlib_input();
   const std::string path = skyweave::fuzz::write_scratch("points.tbl", data, size);
   pixcore::TableInputList table(path.c_str(), pixcore::kOptionalQuiet, 0, nullptr);
   if (table.Open("r") != 0) return 0;

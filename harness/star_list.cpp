@@ -11,6 +11,7 @@ std::vector<ListedStar> read_star_list(const std::string& path) {
   int rows = 0;
   tbl_numcheck(h, &rows);
   const int cr = tbl_column(h, "ra"), cd = tbl_column(h, "dec"), cf = tbl_column(h, "flux");
+  const int ci = tbl_column(h, "id");
   std::vector<ListedStar> stars;
   for (int r = 0; r < rows; ++r) {
     ListedStar s;
@@ -19,6 +20,7 @@ std::vector<ListedStar> read_star_list(const std::string& path) {
       tbl_close(h);
       throw std::runtime_error("cannot read row " + std::to_string(r + 1) + " of " + path);
     }
+    if (ci >= 0 && tbl_colval(h, r, ci, 2, &s.id) != 0) s.id = 0;
     stars.push_back(s);
   }
   tbl_close(h);

@@ -55,7 +55,10 @@
   X(MAP_FILE, 0x20)               /* tile and detection maps */      \
   X(IMAGE_SETUP, 0x42)            /* frame caches, pixel sizes */    \
   X(FIT_SETUP, 0x43)              /* fitting area, edges, stamps */  \
-  X(TWOPLANE_TRANSFORM, 0x45)     /* GRF and frame transforms */
+  X(TWOPLANE_TRANSFORM, 0x45)     /* GRF and frame transforms */    \
+  X(KERNEL_INPUT, 0x02)           /* kernel input and centred cut */ \
+  X(KERNEL_NORMALIZE, 0x05)       /* kernel normalisation */         \
+  X(KERNEL_RESAMPLE, 0x06)        /* kernel resampling */
 
 // X(name, message id): what went wrong.
 #define PIXCORE_MESSAGE_IDS(X)                                         \
@@ -80,6 +83,8 @@
   X(ZERO_VALUE, 0x42)                                                  \
   X(PROJECTION_NOT_IMPLEMENTED, 0x5C)                                  \
   X(UNKNOWN_CHOICE, 0x5F)                                              \
+  X(INVALID_DATA, 0x5D)                                                \
+  X(LINE_TOO_LONG, 0x25)                                               \
   /* CFITSIO statuses (the low 12 bits of a failed call's code) */     \
   X(CFITSIO_FILE_NOT_OPENED, 104)                                      \
   X(CFITSIO_FILE_NOT_CREATED, 105)                                     \

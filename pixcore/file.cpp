@@ -192,6 +192,18 @@ int File::ReadNumberedLine(char* line, int k, int max) {
   return read_bounded_line(stream, line, max);
 }
 
+bool File::ReadListLine(char* line, int k) {
+  const int length = ReadNumberedLine(line, k, kMaxLineLength);
+  if (length < 0) return false;
+  if (length <= kMaxLineLength) return true;
+  line[0] = '\0';  // never a cut name, even where the refusal is not fatal
+  char message[File::kMaxLineLength + 96];
+  std::snprintf(message, sizeof message, "line %d of %s is longer than %d characters", k,
+                filename->value, kMaxLineLength);
+  Stat.PrintErrorMessage(this, message, static_cast<int>(fn::FILE_LINES | msg::VALUE_OUT_OF_RANGE));
+  return false;
+}
+
 void File::ReadLine(char* line) {
   if (!HasName() || !RequireOpen(static_cast<int>(fn::FILE_LINES | msg::FILE_NOT_OPEN_FOR_READ)))
     return;

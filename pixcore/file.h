@@ -63,6 +63,11 @@ class File : public virtual object {
   // characters kept: the line's full length (above `max` when it was cut),
   // or -1 after the same errors as ReadLine(line, k).
   int ReadNumberedLine(char* line, int k, int max);
+  // Line k of a list of file names, whole, into `line` (at least
+  // kMaxLineLength + 1 bytes): true when read. A longer line is refused at
+  // the file's level ("line k of <name> is longer than 1024 characters",
+  // 0x440049) rather than handed on cut, which would name another file.
+  bool ReadListLine(char* line, int k);
   // The next line without its newline into `line` (at least
   // kMaxLineLength + 1 bytes); at the end of the file `line` is not touched.
   virtual void ReadLine(char* line);
@@ -87,7 +92,7 @@ class File : public virtual object {
   void FinishOutput(bool complete);
 
   std::vector<long> line_starts_;  // byte offset of every line, once counted
-  skyweave::OutputFile output_;  // the output after Open("w"), until Close
+  skyweave::OutputFile output_;    // the output after Open("w"), until Close
 };
 
 }  // namespace pixcore

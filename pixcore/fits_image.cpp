@@ -11,7 +11,7 @@
 #include "pixcore/file.h"
 #include "pixcore/list_element.h"
 #include "pixcore/status.h"
-#include "support/common/plain_file.h"
+#include "support/common/fits_file.h"
 #include "support/output/fits_output.h"
 #include "support/polygon/nanvalue.h"
 
@@ -169,13 +169,10 @@ int FitsImage::Open(char const* mode) {
   }
   if (!reading) return CreateOutput();
   int status = 0;
-  // fits_open_file passes the library version this code was compiled
-  // against, so a mismatched CFITSIO refuses to open.
-  if (skyweave::opens_as_plain_file(filename->value)) {
-    fits_open_file(&fptr, filename->value, READONLY, &status);
-  } else {
-    status = FILE_NOT_OPENED;  // a pipe or device would block the open or never end
-  }
+  // The open passes the library version this code was compiled against, so
+  // a mismatched CFITSIO refuses to open; a pipe, device, stream or network
+  // name is refused before it (it would block the open or never end).
+  skyweave::open_fits_input(&fptr, filename->value, &status);
   ++io_counters().fits_opens;
   if (status != 0) {
     fptr = nullptr;

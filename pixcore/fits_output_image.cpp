@@ -180,10 +180,29 @@ int FitsOutputImage::PlaceNaxis3(long frames) {
   return status;
 }
 
+int FitsOutputImage::ResizeCopiedImage(long bitpix, int naxis, long* naxes) {
+  int status = 0, keys = 0;
+  fits_get_hdrspace(fptr, &keys, nullptr, &status);
+  if (status != 0 || keys == 0 || bitpix == 0) return status;
+  // A copied header defines the data unit of its source; CFITSIO reserves
+  // it when the header is flushed, and would leave the bytes of a larger
+  // source (another BITPIX, more planes) after this image's data.
+  fits_resize_img(fptr, static_cast<int>(bitpix), naxis, naxes, &status);
+  return status;
+}
+
 void FitsOutputImage::WriteStdKeywords() {
   if (!HasName() ||
       !RequireOpen(static_cast<int>(fn::FITSOUT_UPDATEKEY | msg::FILE_NOT_OPEN_FOR_WRITE)))
     return;
+  {
+    long axes[3] = {nx, ny, num_frames};
+    const int status = ResizeCopiedImage(bitpix_of(data_type), num_frames >= 2 ? 3 : 2, axes);
+    if (status != 0) {
+      WriteFailed("attemted to update key", "NAXIS", kUpdateFailed, status);
+      return;
+    }
+  }
   int simple = 1;
   UpdateKey("SIMPLE", "STANDARD FITS FORMAT", &simple, TLOGICAL);
   long bitpix = bitpix_of(data_type);

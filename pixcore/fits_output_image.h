@@ -73,6 +73,9 @@ class FitsOutputImage : public FitsImage {
   void WriteFailed(char const* message, char const* text, int code, int status);
   // Removes the cards of a copied header that are true of the source only.
   void LeaveOutInputOnlyCards(FitsImage& source, int* status);
+  // Gives a copied header's data unit this image's type and sizes (nothing
+  // for an empty header); 0 or a CFITSIO status.
+  int ResizeCopiedImage(long bitpix, int naxis, long* naxes);
   // Places NAXIS3 right after NAXIS2 (or updates it); 0 or a CFITSIO status.
   int PlaceNaxis3(long frames);
 };

@@ -19,7 +19,8 @@ class NumberedDescriptor {
  public:
   NumberedDescriptor(char const** base, int number) {
     for (int k = 0; k < 3; ++k) {
-      text_[k] = std::string(base != nullptr && base[k] != nullptr ? base[k] : "") + std::to_string(number);
+      text_[k] = std::string(base != nullptr && base[k] != nullptr ? base[k] : "") +
+                 std::to_string(number);
       names_[k] = text_[k].c_str();
     }
   }
@@ -67,15 +68,21 @@ ListElement<short>* zero_value_cell() {
 // ---- InputMask ----
 
 InputMask::InputMask(char const** mask_descriptor, char const** value_descriptor, short level)
-    : object(mask_descriptor, level), Image(), FitsInputImage(mask_descriptor, kPixelShort, level),
+    : object(mask_descriptor, level),
+      Image(),
+      FitsInputImage(mask_descriptor, kPixelShort, level),
       mask_value_cell(new ListElement<short>(value_descriptor)) {}
 
 InputMask::InputMask(char const* name, char const** value_descriptor, short level)
-    : object(name, level), Image(), FitsInputImage(name, kPixelShort, level),
+    : object(name, level),
+      Image(),
+      FitsInputImage(name, kPixelShort, level),
       mask_value_cell(new ListElement<short>(value_descriptor)) {}
 
 InputMask::InputMask(char const* name, short level)
-    : object(name, level), Image(), FitsInputImage(name, kPixelShort, level),
+    : object(name, level),
+      Image(),
+      FitsInputImage(name, kPixelShort, level),
       mask_value_cell(zero_value_cell()) {}
 
 InputMask::~InputMask() { delete mask_value_cell; }
@@ -93,11 +100,15 @@ bool InputMask::Accepted(int i) { return mask_accepts(*this, mask_value, i); }
 // ---- OutputMask ----
 
 OutputMask::OutputMask(char const** mask_descriptor, char const** value_descriptor, short level)
-    : object(mask_descriptor, level), Image(), FitsOutputImage(mask_descriptor, kPixelShort, level),
+    : object(mask_descriptor, level),
+      Image(),
+      FitsOutputImage(mask_descriptor, kPixelShort, level),
       mask_value_cell(new ListElement<short>(value_descriptor)) {}
 
 OutputMask::OutputMask(char const* name, short level)
-    : object(name, level), Image(), FitsOutputImage(name, kPixelShort, level),
+    : object(name, level),
+      Image(),
+      FitsOutputImage(name, kPixelShort, level),
       mask_value_cell(zero_value_cell()) {}
 
 OutputMask::~OutputMask() { delete mask_value_cell; }
@@ -147,10 +158,14 @@ void FitsInputImage::OverlayMask(InputMask& mask) {
       if (!mask.Accepted(static_cast<int>(i))) pixels[i] = blank;
     }
   };
-  if (fdata != nullptr) blank_rejected(fdata, nanvalue_blank_float());
-  else if (ddata != nullptr) blank_rejected(ddata, nanvalue_blank_double());
-  else if (idata != nullptr) blank_rejected(idata, 0);
-  else if (sdata != nullptr) blank_rejected(sdata, static_cast<short>(0));
+  if (fdata != nullptr)
+    blank_rejected(fdata, nanvalue_blank_float());
+  else if (ddata != nullptr)
+    blank_rejected(ddata, nanvalue_blank_double());
+  else if (idata != nullptr)
+    blank_rejected(idata, 0);
+  else if (sdata != nullptr)
+    blank_rejected(sdata, static_cast<short>(0));
   else {
     Stat.PrintErrorMessage(this, "data type can not be converted to NaN",
                            static_cast<int>(fn::IMAGE_SETNAN | msg::UNKNOWN_DATA_TYPE));
@@ -220,7 +235,7 @@ void FitsInputImage::OverlayMask(char const** list_descriptor, char const** valu
     list.Parse();
     list.Open("r");
     char name[File::kMaxLineLength + 1] = "";
-    list.ReadLine(name, line);
+    list.ReadListLine(name, line);
     list.Close();
     InputMask mask(name, value_i.get(), kRequiredSilent);
     ApplyNamedMask(mask);
@@ -254,8 +269,10 @@ void SigmaMask::Convert() {
   const int n = nx * ny;
   for (int i = 0; i < n; ++i) {
     const float s = fdata[i];
-    if (iznanf(s)) fdata[i] = -1.0f;
-    else if (s != 0.0f) fdata[i] = static_cast<float>(1.0 / (static_cast<double>(s) * s));
+    if (iznanf(s))
+      fdata[i] = -1.0f;
+    else if (s != 0.0f)
+      fdata[i] = static_cast<float>(1.0 / (static_cast<double>(s) * s));
   }
   converted_ = true;
 }
@@ -311,7 +328,8 @@ void SigmaMask::OverlayImage(FitsInputImage& data_image) {
   }
   const int n = nx * ny;
   for (int i = 0; i < n; ++i) {
-    const bool blank = data_image.fdata != nullptr ? iznanf(data_image.fdata[i]) : iznand(data_image.ddata[i]);
+    const bool blank =
+        data_image.fdata != nullptr ? iznanf(data_image.fdata[i]) : iznand(data_image.ddata[i]);
     if (blank) fdata[i] = -1.0f;
   }
 }

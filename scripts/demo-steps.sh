@@ -34,14 +34,17 @@
 # of a frame and of the mosaic. Last come the point-source steps on the
 # levelled frames: starfit fits the injected stars (tile_map mode), tilelink
 # writes the detection map for a second starfit run (tile_link mode, the
-# same rows), and starpaint subtracts the fitted stars from the frames.
+# same rows), and starpaint subtracts the fitted stars from the frames;
+# reachfind sizes the detections' fitting areas and starodds maps the
+# point-source probability of the final mosaic.
 set -euo pipefail
 
-stages=(synthsky aimtune refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
+stages=(synthsky aimtune hits refgrid levelling tesswarp tesssum tesscull tesspaircull tessjoin
         tessdepth tessveto tessback flag final median noisegauge flux levelcheck tesscarve
-        pointing starfit tilelink starpaint quicklook)
+        pointing starfit tilelink starpaint prf reach odds quicklook)
 declare -A title=(
   [synthsky]="the synthetic data set"
+  [hits]="radiation hits of the frames (hitscan, hitcount, hitflag)"
   [aimtune]="refined pointing against the absolute star list"
   [refgrid]="the grid reference frame"
   [levelling]="background offsets of the frames (tesswarp, seamlevel)"
@@ -64,6 +67,9 @@ declare -A title=(
   [starfit]="the injected stars fitted on the levelled frames (tile_map)"
   [tilelink]="the detection map; starfit in tile_link mode"
   [starpaint]="the fitted stars subtracted from the frames"
+  [prf]="a PRF from stamps of the isolated stars (stampcut, respbuild)"
+  [reach]="fitting-area sizes of the detections (reachfind)"
+  [odds]="the point-source probability map of the final mosaic (starodds)"
   [quicklook]="quick-look PNGs (fitspng)"
 )
 
@@ -134,6 +140,52 @@ stage_aimtune() {
     "$out/aimtune/QAlogfile.txt")
   check "pointing error after aimtune [arcsec]" "$(after 'after' <<< "$line")" "<=" 0.05
   check "aimtune chi-square per degree of freedom" "$(after ' = ' <<< "$line")" "<=" 1.5
+}
+
+# Radiation hits of every input frame: hitscan marks them with bit 2 in a
+# copy of the frame's synthsky mask (bit 0 at every second injected hit),
+# and hitcount counts the hits of bit 2 over the 12 hit masks. hitcheck's
+# frame mode tests the injected hits and the spike in the hit masks: bit 2
+# set, and synthsky's bit 0 kept; hitflag lists the spike frame's hits.
+# The road keeps reading synthsky's masks.
+stage_hits() {
+  mkdir -p "$out/hits"
+  sed 's|^.*/\(frame_[0-9]*\)\.fits$|'"$out"'/hits/\1_hits.fits|' "$out/data/frames.lst" \
+    > "$out/hits/hits.lst"
+  : > "$out/hits/hitscan.log"
+  local frame mask hits
+  while read -r frame mask hits; do
+    "$bin/hitscan" -i "$frame" -im "$mask" -ir "$hits" -ib 2 -a "$anc" >> "$out/hits/hitscan.log"
+  done < <(paste "$out/data/frames.lst" "$out/data/masks.lst" "$out/hits/hits.lst")
+  "$bin/hitcount" -i "$out/hits/hits.lst" -bits 4 -os "$out/hits/stat.tbl" \
+    -or "$out/hits/sizes.tbl" -opf "$out/hits/per_frame.tbl" -a "$anc" > "$out/hits/hitcount.log"
+  local found
+  found=$(awk '!/^[|\\]/ && $1 == "2" { print $2 }' "$out/hits/stat.tbl")
+  note "hitcount: $found hits of bit 2 in 12 frames," \
+    "$(awk -v n="$found" 'BEGIN { printf "%.2f", n / 12 }') a frame"
+  check "hits that hitcount counts in hitscan's masks (20 injected and the spike)" "$found" \
+    in 21..24
+  local line
+  line=$(measure "$harness/hitcheck" -frames "$out/data/hits.tbl" "$out/hits/hits.lst" 2)
+  check "injected hits with hitscan's bit 2 in their frame's mask" \
+    "$(after 'with bit 2:' <<< "$line")" ">=" 18
+  line=$(measure "$harness/hitcheck" -frames "$out/data/spike.tbl" "$out/hits/hits.lst" 2)
+  check "the spike with hitscan's bit 2" "$(after 'with bit 2:' <<< "$line")" ">=" 1
+  local kept upstream
+  kept=$(measure "$harness/hitcheck" -frames "$out/data/hits.tbl" "$out/hits/hits.lst" 0)
+  upstream=$(measure "$harness/hitcheck" -frames "$out/data/hits.tbl" "$out/data/masks.lst" 0)
+  check "injected hits whose synthsky bit 0 the hit masks keep" \
+    "$(after 'with bit 0:' <<< "$kept")" ">=" "$(after 'with bit 0:' <<< "$upstream")"
+  # hitflag lists the hit groups (bit 2) of the spike's frame, placed on
+  # that frame's brightest pixel of each group.
+  local spike_frame
+  spike_frame=$(awk '!/^[|\\]/ && NF >= 6 { print $4; exit }' "$out/data/spike.tbl")
+  "$bin/hitflag" -i "$(sed -n "${spike_frame}p" "$out/hits/hits.lst")" \
+    -ii "$(sed -n "${spike_frame}p" "$out/data/frames.lst")" -bit 4 \
+    -o "$out/hits/spike_frame_hits.tbl" -a "$anc" > "$out/hits/hitflag.log"
+  line=$(measure "$harness/hitcheck" -frames "$out/hits/spike_frame_hits.tbl" "$out/data/spike.tbl")
+  check "distance of hitflag's detection nearest the spike from the spike [px]" \
+    "$(after 'from the spike:' <<< "$line")" "<=" 1
 }
 
 stage_refgrid() {
@@ -511,6 +563,67 @@ stage_starpaint() {
     "$out/starfit/sources.tbl")
   check "residual rms in the star boxes of starpaint's frames [sigma]" \
     "$(after 'star boxes:' <<< "$line")" in 0.8..1.2
+}
+
+# The PRF from the levelled frames: stampcut cuts 31 x 31 stamps of the
+# stars of synthsky's list brighter than 4000 with no other star within
+# 22 px, placed through each frame's refined pointing; their sky level (the
+# border median) is taken off in copies, since respbuild fits none; then
+# respbuild builds the PRF at five samples per pixel with all six outputs,
+# held against the injected Gaussian (sigma 1.6 px over the pixel).
+stage_prf() {
+  local prf=$out/prf
+  rm -rf "$prf"
+  mkdir -p "$prf/stamps" "$prf/flat"
+  "$harness/prfcheck" points "$out/data/stars.tbl" "$prf/points.tbl" > "$out/prfcheck.log"
+  "$bin/stampcut" -i "$out/level/frames.lst" -ip "$prf/points.tbl" -xname ra -yname dec \
+    -psx 31 -psy 31 -tr SkyToPlane -refpoint -a "$anc" -os "$prf/stamps/star" \
+    -olist "$prf/stamps.lst" > "$out/stampcut.log"
+  "$harness/prfcheck" stamps "$prf/stamps.lst" "$prf/flat" "$prf/flat.lst" >> "$out/prfcheck.log"
+  "$bin/respbuild" -i "$prf/flat.lst" -op "$prf/prf.fits" -ops "$prf/prf_sigma.fits" \
+    -opc "$prf/prf_cov.fits" -star "$prf/star.fits" -fit "$prf/fit.tbl" -stat "$prf/status.lst" \
+    -prfXre 5 -prfYre 5 -seed 5 -a "$anc" > "$out/respbuild.log"
+  local line
+  line=$(measure "$harness/prfcheck" prf "$prf/status.lst" "$prf/prf.fits" 5)
+  check "stamps respbuild used for the PRF" "$(after 'PRF:' <<< "$line")" ">=" 25
+  check "PRF centroid offset from its centre pixel [px]" "$(after 'centroid offset' <<< "$line")" \
+    "<=" 0.03
+  check "PRF FWHM over the injected star's" "$(after 'ratio' <<< "$line")" in 0.98..1.03
+  check "PRF shape residual against the injected star [% of the peak]" \
+    "$(after 'shape residual' <<< "$line")" "<=" 1
+}
+
+# reachfind sizes a fitting area for every detection of starfit's detection
+# table on the final mosaic (its mean subtracted, since the mosaic carries
+# the sky level) and its uncertainty mosaic, and writes the table with FitX
+# and FitY appended; starfit's runs keep their fixed 7 x 7 area. reachcheck
+# holds the sizes against the injected fluxes: brighter stars reach farther.
+stage_reach() {
+  "$bin/reachfind" -i "$out/final/mosaic.fits" -is "$out/final/mosaic_unc.fits" \
+    -il "$out/starfit/detections.tbl" -o "$out/starfit/detections_fitxy.tbl" -mean -a "$anc" \
+    -log "$out/starfit/reachfind_run.log" > "$out/reachfind.log"
+  local lines
+  lines=$(measure "$harness/reachcheck" "$out/starfit/detections_fitxy.tbl" "$out/data/stars.tbl")
+  check "rank correlation of FitX with the injected flux" \
+    "$(grep '^FitX' <<< "$lines" | after 'injected flux')" ">=" 0.05
+  check "rank correlation of FitY with the injected flux" \
+    "$(grep '^FitY' <<< "$lines" | after 'injected flux')" ">=" 0.05
+}
+
+# starodds maps the point-source probability of the final mosaic with its
+# uncertainty mosaic (external noise) and an 11 x 11 kernel subsampled from
+# respbuild's PRF at its five samples a pixel (prf_mode: a PRF is not
+# integrated again); oddscheck counts the pixels above 0.99 and, by flux tercile, the
+# injected stars whose nearest pixel lies above 0.9.
+stage_odds() {
+  mkdir -p "$out/odds"
+  "$bin/starodds" -i "$out/final/mosaic.fits" -si "$out/final/mosaic_unc.fits" \
+    -prfi "$out/prf/prf.fits" -mode prf_mode -xre 5 -yre 5 -x 11 -y 11 \
+    -o "$out/odds/odds.fits" -prfo "$out/odds/kernel.fits" -a "$anc" \
+    -log "$out/odds/starodds_run.log" > "$out/starodds.log"
+  local lines
+  lines=$(measure "$harness/oddscheck" "$out/odds/odds.fits" "$out/data/stars.tbl")
+  check "pixels of starodds' map with P > 0.99" "$(after 'P > 0.99:' <<< "$lines")" ">=" 1
 }
 
 # Quick-look PNGs of the final mosaic, its coverage, the rejection-mask

@@ -7,13 +7,14 @@
 #   scripts/fuzz.sh <target> [seconds] [engine options...]
 #
 # Targets: tarn, namelist_pipeline, namelist_class, header_strings, point_table,
-# offset_table, aimtune_inputs.
+# offset_table, aimtune_inputs, map_file, prf_map, noisegauge_namelist, namelist_colorlink.
 # The run starts from the committed seed corpus and keeps what it finds in
 # build-fuzz/corpus/<target>/; a crashing input is written as
 # build-fuzz/crash-<target>-*. Default run time: 300 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(tarn namelist_pipeline namelist_class header_strings point_table offset_table aimtune_inputs)
+targets=(tarn namelist_pipeline namelist_class header_strings point_table offset_table aimtune_inputs
+         map_file prf_map noisegauge_namelist namelist_colorlink)
 
 ./scripts/setup-deps.sh
 if ! command -v clang++ > /dev/null; then

@@ -75,7 +75,7 @@ void CharImage::Write(pixcore::File& /*image_list*/) {
   for (size_t i = 0; i < masks_.size(); ++i) {
     if (masks_[i].empty()) continue;
     name[0] = '\0';
-    list.ReadLine(name, static_cast<int>(i) + 1);
+    list.ReadListLine(name, static_cast<int>(i) + 1);
     if (Stat.code != 0) return;
     pixcore::FitsOutputImage out(name, pixcore::kPixelByte, pixcore::kRequired);
     out.Allocate(widths_[i], heights_[i]);

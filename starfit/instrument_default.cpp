@@ -23,7 +23,7 @@ void ApplyInstrumentDefault(pixcore::File& image_list) {
   if (USER_INPUT == 0 || ANGULAR_DIST != 0.0) return;
   image_list.Open("r");
   char name[pixcore::File::kMaxLineLength + 1] = "";
-  image_list.ReadLine(name, 1);
+  image_list.ReadListLine(name, 1);
   pixcore::FitsInputImage frame(name, pixcore::kPixelFloat, pixcore::kRequired);
   char instrument[FLEN_VALUE] = "";
   int channel = 0;

@@ -36,7 +36,7 @@ NumberedMasks::NumberedMasks(char const** list_descriptor, char const** value_de
 void NumberedMasks::Apply(pixcore::SigmaMask& sigma, int line) {
   for (List& list : lists_) {
     char name[pixcore::File::kMaxLineLength + 1] = "";
-    list.file->ReadLine(name, line);
+    list.file->ReadListLine(name, line);
     if (object::Stat.code != 0) return;
     pixcore::InputMask mask(name, list.value->get(), pixcore::kRequiredSilent);
     mask.Parse();

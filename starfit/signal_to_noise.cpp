@@ -30,7 +30,7 @@ void fitting_area(Process& process, int* fit_x, int* fit_y) {
 bool detector_centre(pixcore::File& image_list, int* cx, int* cy) {
   image_list.Open("r");
   char name[pixcore::File::kMaxLineLength + 1] = "";
-  image_list.ReadLine(name, 1);
+  image_list.ReadListLine(name, 1);
   std::unique_ptr<pixcore::FloatInputImage> frame;
   try {
     frame = std::make_unique<pixcore::FloatInputImage>(name, pixcore::kRequired);

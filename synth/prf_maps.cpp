@@ -1,5 +1,6 @@
 #include "synth/prf_maps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "synth/regridded_frames.h"
@@ -51,13 +52,17 @@ std::string write_prf_map(const synth::TempDir& dir, const std::string& name,
                           const std::vector<PrfMapRow>& rows) {
   synth::TarnTableSpec spec;
   spec.keyword_lines = keyword_lines;
-  for (const char* column : {"PRFNum", "NAXIS1", "NAXIS2", "PRFPos1", "PRFPos2"}) {
-    spec.columns.emplace_back(column, 8, "int");
-  }
   for (const PrfMapRow& r : rows) {
     spec.rows.emplace_back(std::vector<std::string>{
         std::to_string(r.prf), std::to_string(r.width), std::to_string(r.height),
         std::to_string(r.first_column), std::to_string(r.first_row)});
+  }
+  // Columns of 8 characters, wider where a value needs it.
+  const char* names[] = {"PRFNum", "NAXIS1", "NAXIS2", "PRFPos1", "PRFPos2"};
+  for (std::size_t c = 0; c < 5; ++c) {
+    std::size_t width = 8;
+    for (const auto& row : spec.rows) width = std::max(width, row.cells[c].size() + 1);
+    spec.columns.emplace_back(names[c], static_cast<int>(width), "int");
   }
   return synth::write_tarn_table(dir, name, spec);
 }

@@ -235,16 +235,22 @@ std::vector<SynthStar> synth_sky_stars(const SynthSpec& spec) { return sky_stars
 
 std::string synth_stars_table(const SynthSpec& spec) { return star_rows(sky_stars(spec)); }
 
+// The spike's sky position and flux, then its frame (from 1) and its
+// detector position in that frame (FITS pixels), named as in hits.tbl.
 std::string synth_spike_table(const SynthSpec& spec) {
-  std::vector<SkyStar> spike;
+  std::string text = "|" + cell("ra") + "|" + cell("dec") + "|" + cell("flux") + "|" +
+                     cell("frame") + "|" + cell("x") + "|" + cell("y") + "|\n|" + cell("d") + "|" +
+                     cell("d") + "|" + cell("d") + "|" + cell("i") + "|" + cell("d") + "|" +
+                     cell("d") + "|\n";
   if (spec.spike_frame >= 0 && spec.spike_frame < spec.frames) {
     const SyntheticStar s = spike_in_frame(spec);
-    SkyStar sky{0.0, 0.0, s.flux, s.sigma};
-    skyweave::synth::frame_pixel_to_sky(frame_at(spec, spec.spike_frame), s.x, s.y, &sky.ra,
-                                        &sky.dec);
-    spike.push_back(sky);
+    double ra = 0.0, dec = 0.0;
+    skyweave::synth::frame_pixel_to_sky(frame_at(spec, spec.spike_frame), s.x, s.y, &ra, &dec);
+    text += " " + cell(real(ra)) + " " + cell(real(dec)) + " " + cell(real(s.flux)) + " " +
+            cell(std::to_string(spec.spike_frame + 1)) + " " + cell(real(s.x)) + " " +
+            cell(real(s.y)) + " \n";
   }
-  return star_rows(spike);
+  return text;
 }
 
 std::vector<double> synth_offsets(const SynthSpec& spec) {

@@ -81,8 +81,9 @@ std::vector<double> synth_offsets(const SynthSpec& spec);
 // and offset.
 std::string synth_offsets_table(const SynthSpec& spec);
 
-// The spike's sky position and flux in the star list's columns (no row
-// without a spike).
+// The spike's sky position and flux in the star list's columns, then its
+// frame (from 1) and detector position x, y (FITS pixels) as hits.tbl
+// names them (no row without a spike).
 std::string synth_spike_table(const SynthSpec& spec);
 
 // The names of frame i (0-based), of its uncertainty image and of its

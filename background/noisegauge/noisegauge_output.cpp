@@ -203,7 +203,7 @@ void noisegauge_output(NoisegaugeRun& run) {
   if (run.status.status_code != 0) return;
   int status = 0;
   skyweave::FitsFile input;
-  fits_open_file(input.out(), run.names.input.c_str(), READONLY, &status);
+  skyweave::open_fits_input(input.out(), run.names.input.c_str(), &status);
   if (status != 0) {
     run.status.status_code = kNoisegaugeWriteFits | status;
     return;

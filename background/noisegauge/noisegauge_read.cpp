@@ -28,7 +28,7 @@ struct ImageSize {
 int open_image(const std::string& name, skyweave::FitsFile& file, ImageSize& size) {
   if (!skyweave::opens_as_plain_file(name.c_str())) return FILE_NOT_OPENED;
   int status = 0;
-  fits_open_file(file.out(), name.c_str(), READONLY, &status);
+  skyweave::open_fits_input(file.out(), name.c_str(), &status);
   if (status != 0) return status;
   skyweave::record_input_file(name);
   long naxes[3] = {0, 0, 1};

@@ -98,7 +98,7 @@ bool offsetpeel_read_fits(const OffsetTwin& twin, std::vector<double>* pixels, O
     std::printf("read_data: Reading input data from FITS file %s\n", image->input.c_str());
   FitsFile& f = *in;
   int fs = 0;
-  if (fits_open_file(f.out(), image->input.c_str(), READONLY, &fs) != 0) {
+  if (skyweave::open_fits_input(f.out(), image->input.c_str(), &fs) != 0) {
     std::printf("Error in opening file [%s]\n", image->input.c_str());
     fail(s, kOfFnReadData, kMsgFopenFailed);
     return false;

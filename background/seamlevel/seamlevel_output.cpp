@@ -124,7 +124,7 @@ bool seamlvl_output(int cluster, const SeamlvlCurrent& c, const SeamlvlParams& p
   skyweave::OutputFile file;
   std::string error;
   int fs = 0;
-  if (fits_open_file(in.out(), c.input.c_str(), READONLY, &fs) != 0 ||
+  if (skyweave::open_fits_input(in.out(), c.input.c_str(), &fs) != 0 ||
       !file.begin(c.output, &error) ||
       fits_create_file(out.out(), file.fits_create_name().c_str(), &fs) != 0) {
     if (!error.empty()) std::printf("Output: %s\n", error.c_str());

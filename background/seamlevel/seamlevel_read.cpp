@@ -29,7 +29,7 @@ bool read_one_geom(SeamlvlParams* p, const SeamlvlLists& lists, int k, ModuleSta
   const std::string& name = lists.regridded[static_cast<std::size_t>(k)];
   FitsFile f;
   int fs = 0;
-  if (fits_open_file(f.out(), name.c_str(), READONLY, &fs) != 0) {
+  if (skyweave::open_fits_input(f.out(), name.c_str(), &fs) != 0) {
     std::printf("Error in opening Fits file [%s] for image %d\n", name.c_str(), k);
     s->code = module_code(kSlFnReadGeom, kSlMsgFitsOpen);
     return false;
@@ -79,7 +79,7 @@ bool check_unc_geom(const SeamlvlParams& p, const SeamlvlLists& lists, int k, Mo
   const std::string& name = lists.uncs[static_cast<std::size_t>(k)];
   FitsFile f;
   int fs = 0;
-  if (fits_open_file(f.out(), name.c_str(), READONLY, &fs) != 0) {
+  if (skyweave::open_fits_input(f.out(), name.c_str(), &fs) != 0) {
     std::printf("Error in opening Unc Fits file [%s] for image %d\n", name.c_str(), k);
     s->code = module_code(kSlFnReadGeom, kMsgFopenFailed);
     return false;
@@ -109,7 +109,7 @@ bool read_floats(const std::string& name, std::size_t count, std::vector<float>*
   }
   FitsFile f;
   int fs = 0, anynul = 0;
-  if (fits_open_file(f.out(), name.c_str(), READONLY, &fs) != 0) {
+  if (skyweave::open_fits_input(f.out(), name.c_str(), &fs) != 0) {
     s->code = module_code(kSlFnReadData, kMsgFopenFailed);
     return false;
   }
@@ -168,7 +168,7 @@ bool seamlvl_read_img(std::vector<double>* pixels, SeamlvlCurrent* current,
   FitsFile f;
   int fs = 0, bitpix = 0;
   long naxes[3];
-  if (fits_open_file(f.out(), name, READONLY, &fs) != 0 || !read_naxes(f.get(), naxes)) {
+  if (skyweave::open_fits_input(f.out(), name, &fs) != 0 || !read_naxes(f.get(), naxes)) {
     std::printf("read_img: Error reading keywords for %s \n", name);
     status->code = module_code(kSlFnReadData, kSlMsgBadKeywordRead);
     return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "outliers/common/mosaic_codes.h"
+#include "support/common/fits_file.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ JoinOutputStart join_output_start(const std::string& template_tile, const std::s
   }
   int st = 0;
   if (template_tile.empty() ||
-      fits_open_file(source->out(), template_tile.c_str(), READONLY, &st) != 0) {
+      skyweave::open_fits_input(source->out(), template_tile.c_str(), &st) != 0) {
     std::printf("Output: Error in opening input image [%s]\n", template_tile.c_str());
     return JoinOutputStart::kOpenFailed;
   }

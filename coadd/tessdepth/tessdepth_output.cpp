@@ -85,7 +85,7 @@ bool tessdepth_output(const std::string& name, const TessdepthParams* params, Mo
   if (module_inherits_failure(status)) return false;
   skyweave::FitsFile source;
   int st = 0;
-  if (fits_open_file(source.out(), tile.header_source->name.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(source.out(), tile.header_source->name.c_str(), &st) != 0) {
     std::printf("error in opening %s_ status = %d\n", tile.header_source->name.c_str(), st);
     return fail(status, kMsgOpen);
   }

@@ -33,7 +33,7 @@ bool tessjoin_read_data(std::vector<float>* pixels, const std::string& path, int
     std::printf("read_data: Reading input data from FITS file %s\n", path.c_str());
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), path.c_str(), READONLY, &st) != 0) return fail(status, kTjMsgRead);
+  if (skyweave::open_fits_input(f.out(), path.c_str(), &st) != 0) return fail(status, kTjMsgRead);
   skyweave::ImageExtent extent;
   if (!image_shape_is(f.get(), nx, ny, &extent)) {
     std::printf("read_data: %s is %lld x %lld pixels where its tile is %d x %d\n", path.c_str(),

@@ -59,7 +59,7 @@ bool tessjoinflag_read_data(MaskTile* tile, const std::string& path, ModuleStatu
   }
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), path.c_str(), READONLY, &st) != 0) return fail(status, kTjfMsgRead);
+  if (skyweave::open_fits_input(f.out(), path.c_str(), &st) != 0) return fail(status, kTjfMsgRead);
   if (fits_read_key(f.get(), TINT, "BITPIX", &tile->bitpix, nullptr, &st) != 0) {
     return fail(status, kTjfMsgKeywordRead);
   }

@@ -64,7 +64,7 @@ void check_uncertainty_image(const std::string& name, int k, const GeomFrame& fr
                              ModuleStatus* s) {
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), name.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(f.out(), name.c_str(), &st) != 0) {
     std::printf("Error in opening Unc Const file [%s] for image %d\n", name.c_str(), k);
     fail(s, kFnGeom, kMsgFopenFailed);
     return;

@@ -123,7 +123,7 @@ bool write_geometry(fitsfile* f, const ProductRow& row, const TileSet& tiles, in
 
 bool open_source(const std::string& path, skyweave::FitsFile* f) {
   int st = 0;
-  return fits_open_file(f->out(), path.c_str(), READONLY, &st) == 0;
+  return skyweave::open_fits_input(f->out(), path.c_str(), &st) == 0;
 }
 
 struct ProductJob {

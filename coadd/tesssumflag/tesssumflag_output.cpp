@@ -144,7 +144,7 @@ bool tesssumflag_output(const TesssumflagNames* names, const TesssumflagParams* 
   if (module_inherits_failure(status)) return false;
   skyweave::FitsFile source;
   int st = 0;
-  if (fits_open_file(source.out(), names->source.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(source.out(), names->source.c_str(), &st) != 0) {
     return fail(status, kTfMsgOpen);
   }
   const int planes = static_cast<int>(params->plane_bits.size());

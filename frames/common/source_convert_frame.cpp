@@ -26,8 +26,8 @@ void set_code(ModuleStatus* status, int function, int message) {
 // not singular (the library would put 1 degree per pixel in place of a
 // zero increment without saying so).
 bool usable_values(const RefFrameValues& v) {
-  const double all[] = {v.crval1, v.crval2, v.crpix1, v.crpix2, v.crota2, v.cdelt1, v.cdelt2,
-                        v.cd[0],  v.cd[1],  v.cd[2],  v.cd[3]};
+  const double all[] = {v.crval1, v.crval2, v.crpix1, v.crpix2, v.crota2, v.cdelt1,
+                        v.cdelt2, v.cd[0],  v.cd[1],  v.cd[2],  v.cd[3]};
   for (double x : all) {
     if (!std::isfinite(x)) return false;
   }
@@ -37,8 +37,7 @@ bool usable_values(const RefFrameValues& v) {
 
 // Reports a record that the WCS library could not make.
 void no_record(const char* prefix, int function, ModuleStatus* status) {
-  std::printf("%s: Error: no world-coordinate record can be made of the reference frame\n",
-              prefix);
+  std::printf("%s: Error: no world-coordinate record can be made of the reference frame\n", prefix);
   set_code(status, function, kSrcConvMsgIncorrectParams);
 }
 
@@ -53,8 +52,10 @@ bool first_axis_is_latitude(const RefFrameValues& v) {
 // somewhere on the sphere all the same).
 bool possible_values(const RefFrameValues& v) {
   if (v.naxis1 < 1 || v.naxis2 < 1) {
-    std::printf("Error: NAXIS1 = %d, NAXIS2 = %d of the reference frame: a size must be 1 or "
-                "more\n", v.naxis1, v.naxis2);
+    std::printf(
+        "Error: NAXIS1 = %d, NAXIS2 = %d of the reference frame: a size must be 1 or "
+        "more\n",
+        v.naxis1, v.naxis2);
     return false;
   }
   const bool first = first_axis_is_latitude(v);
@@ -71,9 +72,9 @@ skyweave::WcsPtr source_convert_make_wcs(const RefFrameValues& v) {
   if (!usable_values(v) || !possible_values(v)) return nullptr;
   double cd[4] = {v.cd[0], v.cd[1], v.cd[2], v.cd[3]};
   skyweave::WcsPtr wcs(wcskinit(v.naxis1, v.naxis2, const_cast<char*>(v.ctype1),
-                                const_cast<char*>(v.ctype2), v.crpix1, v.crpix2, v.crval1,
-                                v.crval2, v.has_cd ? cd : nullptr, v.cdelt1, v.cdelt2, v.crota2,
-                                kWcsEquinox, kWcsEpoch));
+                                const_cast<char*>(v.ctype2), v.crpix1, v.crpix2, v.crval1, v.crval2,
+                                v.has_cd ? cd : nullptr, v.cdelt1, v.cdelt2, v.crota2, kWcsEquinox,
+                                kWcsEpoch));
   if (!wcs) return nullptr;
   // A record without a sky projection, or with a singular matrix, maps
   // nothing to the sky (or back) and would give meaningless columns.
@@ -228,8 +229,10 @@ bool read_fits_reference(fitsfile* f, RefFrameValues* v, int* fits_status) {
   const struct {
     const char* name;
     double* field;
-  } keys[] = {{"CRVAL1", &v->crval1}, {"CRVAL2", &v->crval2},
-              {"CRPIX1", &v->crpix1}, {"CRPIX2", &v->crpix2}};
+  } keys[] = {{"CRVAL1", &v->crval1},
+              {"CRVAL2", &v->crval2},
+              {"CRPIX1", &v->crpix1},
+              {"CRPIX2", &v->crpix2}};
   for (const auto& k : keys) {
     if (fits_read_key(f, TDOUBLE, k.name, k.field, nullptr, fits_status) != 0) {
       std::printf("Missing keyword %s in input FITS file\n", k.name);
@@ -241,8 +244,8 @@ bool read_fits_reference(fitsfile* f, RefFrameValues* v, int* fits_status) {
 
 // Reads the four CD elements; returns how many the library reports absent
 // (their status cleared). Another failure is left in *fits_status.
-int read_fits_cd(const SourceConvertSpec& spec, fitsfile* f, RefFrameValues* v,
-                 int* fits_status, bool verbose) {
+int read_fits_cd(const SourceConvertSpec& spec, fitsfile* f, RefFrameValues* v, int* fits_status,
+                 bool verbose) {
   const char* names[] = {"CD1_1", "CD1_2", "CD2_1", "CD2_2"};
   const char* labels[] = {"CD11", "CD12", "CD21", "CD22"};
   int absent = 0;
@@ -321,8 +324,7 @@ void print_record(const WorldCoor* wcs) {
 
 // Reads every value of the frame from the open file. Result: 0 or the
 // message code of the failure (reported).
-int read_fits_values(const SourceConvertSpec& spec, fitsfile* f, RefFrameValues* v,
-                     bool verbose) {
+int read_fits_values(const SourceConvertSpec& spec, fitsfile* f, RefFrameValues* v, bool verbose) {
   int fits_status = 0;
   long naxes[3] = {0, 0, 0};
   int found = 0;
@@ -357,7 +359,7 @@ void source_convert_fits_read(const SourceConvertSpec& spec, SourceConvertRun* r
   const char* path = run->files.ref_frame;
   skyweave::FitsFile file;
   int fits_status = 0;
-  if (fits_open_file(file.out(), path, READONLY, &fits_status) != 0) {
+  if (skyweave::open_fits_input(file.out(), path, &fits_status) != 0) {
     std::printf("Error in opening Fits file [%s] \n", path);
     set_code(status, kSrcConvFnReadFits, spec.fits_open_message);
     return;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "frames/refgrid/refgrid_clock.h"
+#include "support/common/date_time_line.h"
 #include "support/output/output_stream.h"
 
 namespace {
@@ -83,7 +83,7 @@ int write_output_file(const std::string& fname, const std::string& version,
     return 0;
   }
   std::tm now{};
-  const bool have_time = refgrid_local_time(&now);
+  const bool have_time = skyweave::local_time_now(&now);
   bool ok = true;
   for (int line = 0; line < kGrfTableLines && ok; ++line) {
     const std::string text = grf_table_line(line, version, v, have_time ? &now : nullptr);

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <exception>
 
-#include "frames/refgrid/refgrid_clock.h"
 #include "frames/refgrid/refgrid_cmdline.h"
 #include "frames/refgrid/refgrid_ctypes.h"
 #include "frames/refgrid/refgrid_derive.h"
 #include "frames/refgrid/refgrid_input.h"
 #include "frames/refgrid/refgrid_namelist.h"
+#include "support/common/date_time_line.h"
 #include "support/output/output_file.h"
 
 namespace {

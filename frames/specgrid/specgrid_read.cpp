@@ -78,8 +78,8 @@ bool check_wcs(const double v[7], int k, SpecgridExposure* exp) {
     exp->crpix1 = v[4];
     exp->crpix2 = v[5];
   }
-  return v[0] == exp->crval1 && v[1] == exp->crval2 && v[4] == exp->crpix1 &&
-         v[5] == exp->crpix2 && v[2] == exp->cdelt1 && v[3] == exp->cdelt2;
+  return v[0] == exp->crval1 && v[1] == exp->crval2 && v[4] == exp->crpix1 && v[5] == exp->crpix2 &&
+         v[2] == exp->cdelt1 && v[3] == exp->cdelt2;
 }
 
 // Size, WCS and slit keywords of an open exposure.
@@ -119,11 +119,12 @@ void read_header(fitsfile* f, const std::string& name, int k, SpecgridExposure* 
 void specgrid_read_fits(const std::string& name, int k, SpecgridExposure* exp,
                         ModuleStatus* status) {
   if (module_inherits_failure(status)) return;
-  if (status->verbose) std::printf("read_data: Reading input data from FITS file %s\n", name.c_str());
+  if (status->verbose)
+    std::printf("read_data: Reading input data from FITS file %s\n", name.c_str());
   exp->name = name;
   skyweave::FitsFile file;
   int st = 0;
-  if (fits_open_file(file.out(), name.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(file.out(), name.c_str(), &st) != 0) {
     std::printf("Error in opening file [%s]\n", name.c_str());
     return fail(status, kMsgFopen);
   }

@@ -2,31 +2,51 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "support/common/pixel_convention.h"
 
 namespace px = skyweave::pixel;
 
+namespace {
+
+// The undistorted corners of one line of pixel edges: the nx + 1 corners
+// at the FITS edge coordinates u = fits_edge(0 .. nx) and height v.
+struct CornerLine {
+  std::vector<double> x, y;
+  explicit CornerLine(int nx) : x(static_cast<std::size_t>(nx) + 1), y(x.size()) {}
+
+  void undistort_at(const std::vector<double>& u, double v, const DistCoeff* coeff) {
+    undistort_line(u.data(), static_cast<int>(u.size()), v, coeff, x.data(), y.data());
+  }
+};
+
+}  // namespace
+
+// Each corner is shared by up to four pixels: one line of corners is kept
+// from one pixel row to the next, so every corner is undistorted once. The
+// shoelace takes the same values in the same order as a pixel-by-pixel
+// evaluation, so the areas are the same bits.
 void pix_sky_area_map(int nx, int ny, const DistCoeff* coeff, const double cd[4], double* area) {
   if (nx <= 0 || ny <= 0) return;
   const double det = cd[0] * cd[3] - cd[1] * cd[2];
+  std::vector<double> edges(static_cast<std::size_t>(nx) + 1);
+  for (int i = 0; i <= nx; ++i) edges[static_cast<std::size_t>(i)] = px::fits_edge(i);
+  CornerLine lower(nx), upper(nx);
+  lower.undistort_at(edges, px::fits_edge(0), coeff);
   for (int j = 0; j < ny; ++j) {
+    upper.undistort_at(edges, px::fits_edge(j + 1), coeff);
+    double* row = area + static_cast<std::size_t>(j) * nx;
     for (int i = 0; i < nx; ++i) {
-      const double x0 = px::fits_edge(i), x1 = px::fits_edge(i + 1);
-      const double y0 = px::fits_edge(j), y1 = px::fits_edge(j + 1);
-      const double u[4] = {x0, x1, x1, x0};
-      const double v[4] = {y0, y0, y1, y1};
-      long double x[4], y[4];
-      for (int c = 0; c < 4; ++c) {
-        double xc, yc;
-        undistort(u[c], v[c], coeff, &xc, &yc);
-        x[c] = xc;
-        y[c] = yc;
-      }
+      // Lower left, lower right, upper right, upper left.
+      const long double x[4] = {lower.x[i], lower.x[i + 1], upper.x[i + 1], upper.x[i]};
+      const long double y[4] = {lower.y[i], lower.y[i + 1], upper.y[i + 1], upper.y[i]};
       const long double s = (x[0] * y[1] - x[1] * y[0]) + (x[1] * y[2] - x[2] * y[1]) +
                             (x[2] * y[3] - x[3] * y[2]) + (x[3] * y[0] - x[0] * y[3]);
-      area[static_cast<std::size_t>(j) * nx + i] = std::fabs(static_cast<double>(s * 0.5L * det));
+      row[i] = std::fabs(static_cast<double>(s * 0.5L * det));
     }
+    std::swap(lower, upper);
   }
 }
 

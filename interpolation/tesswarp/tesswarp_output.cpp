@@ -83,7 +83,7 @@ bool write_file(const char* name, fitsfile* header_from, TwOutputKind kind,
 
 bool open_input(const char* path, const char* message, skyweave::FitsFile* f, ModuleStatus* s) {
   int fits_status = 0;
-  if (fits_open_file(f->out(), path, READONLY, &fits_status) == 0) return true;
+  if (skyweave::open_fits_input(f->out(), path, &fits_status) == 0) return true;
   std::printf(message, path);
   s->code = code(kTwMsgFopen);
   return false;

@@ -128,7 +128,7 @@ int write_map_file(fitsfile* in, const TesswarpOptions* opts, const TesswarpFram
 bool read_image_header(const char* name, FitsFile* in, std::string* header,
                        TesswarpFrameNames* frame, ModuleStatus* status) {
   int st = 0;
-  if (fits_open_file(in->out(), name, READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(in->out(), name, &st) != 0) {
     fail(status, kAreaMapOpenFailed, "geom_trans:Error in opening FITS File for %s\n", name);
     return false;
   }

@@ -30,7 +30,7 @@ bool read_image(const TesswarpOptions* o, TesswarpFrameNames* fr, std::vector<do
   if (s->verbose) std::printf("read_data: Reading input data from FITS file %s\n", fr->image);
   int fits_status = 0;
   skyweave::FitsFile f;
-  if (fits_open_file(f.out(), fr->image, READONLY, &fits_status) != 0) {
+  if (skyweave::open_fits_input(f.out(), fr->image, &fits_status) != 0) {
     std::printf("read_data: Error opening file %s \n", fr->image);
     s->code = code(kTwMsgFopen);
     return false;
@@ -54,8 +54,8 @@ bool read_image(const TesswarpOptions* o, TesswarpFrameNames* fr, std::vector<do
   if (s->verbose) std::printf("NX = %d\nNY = %d\nNZ = %d\n", fr->nx, fr->ny, fr->nz);
   // Mask planes, gain and area map are sized by the first frame.
   if (o->frame_index > 0 && (fr->nx != o->first_nx || fr->ny != o->first_ny)) {
-    std::printf("read_data: Error - %s has %d x %d pixels, the first frame %d x %d\n",
-                fr->image, fr->nx, fr->ny, o->first_nx, o->first_ny);
+    std::printf("read_data: Error - %s has %d x %d pixels, the first frame %d x %d\n", fr->image,
+                fr->nx, fr->ny, o->first_nx, o->first_ny);
     s->code = code(kTwMsgDims);
     return false;
   }
@@ -87,7 +87,7 @@ bool read_uncertainty(const TesswarpFrameNames* fr, std::vector<double>* unc, Mo
   }
   int fits_status = 0;
   skyweave::FitsFile f;
-  if (fits_open_file(f.out(), fr->unc, READONLY, &fits_status) != 0) {
+  if (skyweave::open_fits_input(f.out(), fr->unc, &fits_status) != 0) {
     std::printf("read_data: Error opening %s \n", fr->unc);
     s->code = code(kTwMsgFopen);
     return false;
@@ -118,9 +118,8 @@ struct MaskKind {
 
 // PMASK (a single file is read with the first frame only), DMASK, BMASK.
 void read_masks(TesswarpOptions* o, const TesswarpFrameNames* fr, ModuleStatus* s) {
-  const MaskKind kinds[3] = {{"P", fr->pmask, &o->pmask},
-                             {"D", fr->dmask, &o->dmask},
-                             {"B", fr->bmask, &o->bmask}};
+  const MaskKind kinds[3] = {
+      {"P", fr->pmask, &o->pmask}, {"D", fr->dmask, &o->dmask}, {"B", fr->bmask, &o->bmask}};
   for (const MaskKind& k : kinds) {
     if (k.name[0] == '\0') continue;
     if (k.plane == &o->pmask && o->pmask_single && o->frame_index > 0) continue;

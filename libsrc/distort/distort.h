@@ -98,6 +98,14 @@ void closefitsfile();
 //   contributes nothing.
 void undistort(double u, double v, const DistCoeff* coeff, double* x, double* y);
 
+// undistort_line: undistort along a line of constant v, the polynomials in
+// v - crpix2 evaluated once for the line.
+//   Given:    u[0..n-1], v  detector positions (u[i], v) [px]
+//             coeff         coefficients (read only)
+//   Returned: x[i], y[i]    undistort(u[i], v) bit for bit [px]
+void undistort_line(const double* u, int n, double v, const DistCoeff* coeff, double* x,
+                    double* y);
+
 // distort: reverse SIP (AP, BP), undistorted to detector position.
 //   Given:    x, y   undistorted position [px]
 //             coeff  coefficients (read only)

@@ -13,7 +13,7 @@ FrameWindowRead read_window(const std::string& path, const FrameWindowBounds& w,
                             std::vector<T>* out) {
   FrameWindowRead r;
   skyweave::FitsFile f;
-  if (fits_open_file(f.out(), path.c_str(), READONLY, &r.fits_status) != 0) return r;
+  if (skyweave::open_fits_input(f.out(), path.c_str(), &r.fits_status) != 0) return r;
   r.opened = true;
   long naxes[2] = {0, 0};
   int naxis = 0;

@@ -237,7 +237,7 @@ bool read_frame(Reader* r, int k, double cd[4], GeomInput* in) {
   }
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), frame.name.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(f.out(), frame.name.c_str(), &st) != 0) {
     if (r->spec.report_open_failure != nullptr) {
       r->spec.report_open_failure(frame.name.c_str(), k, st);
     }

@@ -87,7 +87,7 @@ bool tesscull_coadd_output(const TesscullParams* params, const TesscullWorkNames
   }
   skyweave::FitsFile source;
   int st = 0;
-  if (fits_open_file(source.out(), names->frame.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(source.out(), names->frame.c_str(), &st) != 0) {
     return fail(status, 0x11);
   }
   if (!write_tile(params, source.get(), names->frame, status, grf, t, image, image_name)) {

@@ -104,11 +104,11 @@ bool create_image(int noutlier, const GeomFrame& g, TesscullParams* p,
   std::string error;
   int st = 0;
   long naxes[2] = {g.nx, g.ny};
-  if (fits_open_file(frame.out(), names->frame.c_str(), READONLY, &st) != 0 ||
+  if (skyweave::open_fits_input(frame.out(), names->frame.c_str(), &st) != 0 ||
       !out->begin(names->output, &error) ||
       fits_create_file(file.out(), out->fits_create_name().c_str(), &st) != 0 ||
       fits_create_img(file.get(), FLOAT_IMG, 2, naxes, &st) != 0) {
-    if (!error.empty()) std::printf("%s: %s\n", names->output.c_str(), error.c_str());
+    if (!error.empty()) std::printf("%s\n", error.c_str());
     return fail(s, kMsgOpen);
   }
   if (!copy_header_groups(frame.get(), file.get(), tesscull_copy_plan(p), s)) return false;

@@ -70,7 +70,7 @@ bool tesspaircull_read_data(std::vector<float>* pixels, const std::string& name,
   int st = 0, anynul = 0, bitpix = 0;
   float nan = std::numeric_limits<float>::quiet_NaN();
   pixels->resize(static_cast<std::size_t>(count));  // every element is read
-  if (fits_open_file(f.out(), name.c_str(), READONLY, &st) == 0 &&
+  if (skyweave::open_fits_input(f.out(), name.c_str(), &st) == 0 &&
       fits_get_img_type(f.get(), &bitpix, &st) == 0) {
     // Undefined pixels become NaN. In a floating-point image they are NaN
     // already, so the library's check of every pixel is skipped.

@@ -94,7 +94,7 @@ bool tesspaircull_output(const std::vector<float>& pixels, int negated,
   std::string error;
   int st = 0;
   long naxes[2] = {0, 0};
-  if (fits_open_file(in.out(), input.c_str(), READONLY, &st) != 0 ||
+  if (skyweave::open_fits_input(in.out(), input.c_str(), &st) != 0 ||
       fits_get_img_size(in.get(), 2, naxes, &st) != 0 || !out.create(output, &error) ||
       fits_create_img(out.get(), FLOAT_IMG, 2, naxes, &st) != 0) {
     if (!error.empty()) std::printf("%s\n", error.c_str());

@@ -29,7 +29,7 @@ bool fail(ModuleStatus* s, int function, int message) {
 bool learn_tile(const std::string& path, CoverageTile* tile, ModuleStatus* s) {
   int st = 0;
   skyweave::FitsFile f;
-  if (fits_open_file(f.out(), path.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(f.out(), path.c_str(), &st) != 0) {
     std::printf("rmask_compute:Error in opening Cov Tile for %s\n", path.c_str());
     return fail(s, kFnReadData, kMsgFopenFailed);
   }
@@ -83,8 +83,7 @@ bool copy_tile(const std::string& path, const TileImageOverlap& o, const Tessvet
 }  // namespace
 
 void get_covg_img(const TessvetoLists* lists, const TessvetoWork* work,
-                  const TessvetoParams* params, ModuleStatus* status,
-                  TessvetoCoverage* coverage) {
+                  const TessvetoParams* params, ModuleStatus* status, TessvetoCoverage* coverage) {
   (void)params;
   if (module_inherits_failure(status)) return;
   try {

@@ -149,7 +149,7 @@ void tessveto_output(const TessvetoWork* work, const TessvetoParams* params, Mod
   if (module_inherits_failure(status)) return;
   int st = 0;
   skyweave::FitsFile in;
-  if (fits_open_file(in.out(), work->frame.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(in.out(), work->frame.c_str(), &st) != 0) {
     std::printf("Error opening Image file %s\n", work->frame.c_str());
     fail(status, kMsgFopenFailed);
     return;

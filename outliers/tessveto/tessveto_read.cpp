@@ -54,7 +54,7 @@ void read_map(std::vector<double>* map, TessvetoWork* w, ModuleStatus* s) {
   int st = 0;
   skyweave::FitsFile f;
   long axes[3] = {0, 0, 1};
-  if (fits_open_file(f.out(), w->map.c_str(), READONLY, &st) != 0 ||
+  if (skyweave::open_fits_input(f.out(), w->map.c_str(), &st) != 0 ||
       !frame_read_axes(f.get(), axes)) {
     std::printf("read_data: Error reading keywords \n");
     return fail(s, kFnReadData, kMsgBadKeywordRead);
@@ -88,7 +88,7 @@ void read_coverage_map(TessvetoCoverage* coverage, TessvetoWork* w, ModuleStatus
   if (s->verbose) std::printf("read_mask: Opening coverage map  file %s\n", w->coverage.c_str());
   int st = 0;
   skyweave::FitsFile f;
-  if (fits_open_file(f.out(), w->coverage.c_str(), READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(f.out(), w->coverage.c_str(), &st) != 0) {
     std::printf(" read_data: Warning there is no %s!!\n", w->coverage.c_str());
     return fail(s, kFnReadCovg, kMsgFopenFailed);
   }

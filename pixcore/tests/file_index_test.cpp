@@ -2,6 +2,7 @@
 // start, whole lines up to a caller's limit, and the characters read
 // counted, so the cost of reading a list by number is checked without timing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +135,35 @@ TEST_F(PixcoreFileIndex, WholeLinesUpToTheCallersLimit) {
   EXPECT_EQ(std::string(small), std::string(10, 'q'));
   EXPECT_EQ(list.ReadNumberedLine(small, 3, 10), 4);
   EXPECT_STREQ(small, "tail");
+}
+
+// Lists of file names are read whole or refused: a name cut at the limit
+// would open another file than the list holds.
+TEST_F(PixcoreFileIndex, ListLinesAreWholeOrRefused) {
+  const std::string path = dir.file("names.lst");
+  const std::string longest(File::kMaxLineLength, 'n');
+  skyweave::synth::write_text_file(path, longest + "\n" + longest + "x\nlast");
+  File list(path.c_str(), pixcore::kOptionalQuiet);
+  ASSERT_EQ(list.Open("r"), 0);
+  char line[File::kMaxLineLength + 1];
+  EXPECT_TRUE(list.ReadListLine(line, 1));
+  EXPECT_EQ(std::string(line), longest);
+  EXPECT_TRUE(list.ReadListLine(line, 3));  // unterminated last line
+  EXPECT_STREQ(line, "last");
+  EXPECT_FALSE(list.ReadListLine(line, 2));  // not fatal at this level: no name at all
+  EXPECT_STREQ(line, "");
+  EXPECT_EXIT(
+      {
+        File required(path.c_str(), pixcore::kRequired);
+        required.Open("r");
+        std::fflush(stdout);
+        dup2(2, 1);
+        required.ReadListLine(line, 2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0x49),
+      pixcore_test::literal("ERROR: TESTTOOL: line 2 of " + path +
+                            " is longer than 1024 characters  in " + path + "\n"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -247,6 +248,35 @@ TEST_F(PixcoreFitsOutput, CopiedHeadersGetThisImagesAxesAndNoStaleKeywords) {
     EXPECT_EQ(count_key(data.cards, "TSTPROC"), 1) << what;
     EXPECT_EQ(value_comment(data.cards, "CRPIX1").value, "1.5") << what;
     EXPECT_TRUE(passes_fitsverify(path)) << what;
+  }
+}
+
+// A copied header reserves its source's data unit: an output of fewer
+// planes or a smaller pixel type gives the file its own size, without the
+// source's bytes trailing its data.
+TEST_F(PixcoreFitsOutput, CopiedHeadersOfLargerSourcesLeaveNoTrailingBytes) {
+  FitsFixture input;
+  input.bitpix = -32;
+  input.axes = {40, 30, 3};
+  input.pixels.assign(40 * 30 * 3, 2.5);
+  write_fixture(dir.file("cube.fits"), input);
+  for (const int type : {kPixelShort, kPixelByte, kPixelFloat}) {
+    skyweave::forget_output_files();  // each row writes its output in a run of its own
+    FitsInputImage source(dir.file("cube.fits").c_str(), 0, kRequired);
+    ASSERT_EQ(source.Open("r"), 0);
+    const std::string path = dir.file("copy.fits");
+    FitsOutputImage out(path.c_str(), type, kRequired);
+    out.Allocate(40, 30);
+    ASSERT_EQ(out.Open("w"), 0);
+    out.CopyHeader(source);
+    out.WriteAll(nullptr);
+    out.Close();
+    const auto cards = read_fits_cards(path);
+    const long bytes = 40 * 30 * (type == kPixelByte ? 1 : type == kPixelShort ? 2 : 4);
+    const long blocks =
+        ((static_cast<long>(cards.size()) + 1) * 80 + 2879) / 2880 + (bytes + 2879) / 2880;
+    EXPECT_EQ(static_cast<long>(std::filesystem::file_size(path)), blocks * 2880) << type;
+    EXPECT_TRUE(passes_fitsverify(path)) << type;
   }
 }
 

@@ -232,6 +232,19 @@ TEST_F(PixcoreMasks, NumberedMasksAndMaskLists) {
   EXPECT_TRUE(std::isnan(listed.fdata[0]));
   EXPECT_TRUE(std::isnan(listed.fdata[2]));
   EXPECT_EQ(listed.fdata[3], 4.0f);
+  // A list line beyond the longest name is refused, never opened cut.
+  std::ofstream(list1) << "none.fits\n" << std::string(1025, 'm') << "\n";
+  EXPECT_EXIT(
+      {
+        run_with(list_text, argv);
+        FitsInputImage img(data_path.c_str(), kPixelFloat, kRequired);
+        img.ReadImage();
+        std::fflush(stdout);
+        dup2(2, 1);
+        img.OverlayMask(kMaskList, kNumberedValue, kCount, 2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0x49), literal("line 2 of " + list1 + " is longer than 1024"));
   // A numbered mask that is not named ends the run.
   EXPECT_EXIT(
       {

@@ -15,6 +15,21 @@ constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr int kNoWorldCoordinates = 0x200047;
 
+// True when a step of one pixel along either axis moves on the sky. A
+// header the library reads as one-dimensional (NAXIS2 = 1) maps the whole
+// frame to one point: such a frame gives no pointing to refine.
+bool spans_the_sky(const AimtuneSolution& solution, int i) {
+  const WorldCoor* w = solution.wcs[static_cast<std::size_t>(i)].get();
+  const double x = 0.5 * (w->nxpix + 1.0), y = 0.5 * (w->nypix + 1.0);
+  double sky[6];
+  aimtune_pixel_to_sky(solution, i, x, y, &sky[0], &sky[1]);
+  aimtune_pixel_to_sky(solution, i, x + 1.0, y, &sky[2], &sky[3]);
+  aimtune_pixel_to_sky(solution, i, x, y + 1.0, &sky[4], &sky[5]);
+  const double along_x = aimtune_angle_deg(sky[0], sky[1], sky[2], sky[3]);
+  const double along_y = aimtune_angle_deg(sky[0], sky[1], sky[4], sky[5]);
+  return along_x > 0.0 && along_y > 0.0;  // false for NaN too
+}
+
 // World coordinates and SIP terms of every image, from its header string.
 bool build_world_coordinates(const AimtuneFiles& files, const AimtuneImages& images,
                              AimtuneSolution* solution, AimtuneStatus* status) {
@@ -36,8 +51,17 @@ bool build_world_coordinates(const AimtuneFiles& files, const AimtuneImages& ima
       return false;
     }
     solution->has_sip[i] = initdata_byheader(header.c_str(), &solution->sip[i]) == 1;
+    if (!spans_the_sky(*solution, static_cast<int>(i))) {
+      std::printf(
+          "aimtune_compute_results: the world coordinates of image %zu (%s) map every "
+          "pixel to one sky position\n",
+          i + 1, files.image_names[i].c_str());
+      status->code = kNoWorldCoordinates;
+      return false;
+    }
     if (status->verbose) {
-      std::printf("aimtune_compute_results: Reading WCS-related keywords for Image %zu...\n", i + 1);
+      std::printf("aimtune_compute_results: Reading WCS-related keywords for Image %zu...\n",
+                  i + 1);
     }
   }
   return true;
@@ -45,8 +69,8 @@ bool build_world_coordinates(const AimtuneFiles& files, const AimtuneImages& ima
 
 // Appends the kept rows of every table to the pooled source arrays.
 bool pool_sources(const AimtuneParams& params, const AimtuneFiles& files,
-                  const AimtuneImages& images, const AimtuneSolution& solution,
-                  AimtuneTable* table, AimtuneMatch* match, AimtuneStatus* status) {
+                  const AimtuneImages& images, const AimtuneSolution& solution, AimtuneTable* table,
+                  AimtuneMatch* match, AimtuneStatus* status) {
   const bool xy = params.read_xy_extractions == 1;
   AimtuneDumpFile dump1(status->debug && xy ? "aimtune_data.dump1" : "");
   if (status->debug && xy) {
@@ -102,8 +126,8 @@ void match_sky(const AimtuneSolution& solution, const AimtuneMatch& m, std::size
 
 // One match into the reference plane; the 1/B factor of side A's source
 // scales the uncertainties of both sides.
-void transfer_match(const AimtuneSolution& solution, AimtuneMatch* m, std::size_t p,
-                    std::size_t h, bool xy, const AimtuneStatus& status, std::FILE* dump3) {
+void transfer_match(const AimtuneSolution& solution, AimtuneMatch* m, std::size_t p, std::size_t h,
+                    bool xy, const AimtuneStatus& status, std::FILE* dump3) {
   WorldCoor* ref = aimtune_ref_wcs(solution);
   const WorldCoor* wa = solution.wcs[static_cast<std::size_t>(m->pair_a[p])].get();
   const WorldCoor* wb = solution.wcs[static_cast<std::size_t>(m->pair_b[p])].get();
@@ -147,7 +171,8 @@ void transfer_to_reference(const AimtuneParams& params, const AimtuneImages& ima
   const bool xy = params.read_xy_extractions == 1;
   AimtuneDumpFile dump3(status.debug ? "aimtune_data.dump3" : "");
   if (dump3.stream() != nullptr) {
-    std::fprintf(dump3.stream(), "\nCoordinates of correlated sources in sky and fixed reference frame:\n");
+    std::fprintf(dump3.stream(),
+                 "\nCoordinates of correlated sources in sky and fixed reference frame:\n");
   }
   m->pair_first.assign(static_cast<std::size_t>(m->npairs), 0);
   m->pair_last.assign(static_cast<std::size_t>(m->npairs), 0);
@@ -161,12 +186,14 @@ void transfer_to_reference(const AimtuneParams& params, const AimtuneImages& ima
   }
   dump3.finish();
   if (status.debug) {
-    std::printf("\naimtune_compute_results: Printing coordinates of correlated sources in sky and "
-                "fixed reference frame...\n");
+    std::printf(
+        "\naimtune_compute_results: Printing coordinates of correlated sources in sky and "
+        "fixed reference frame...\n");
     std::printf("\naimtune_compute_results: *** I_Debug switch is set! See aimtune_data.dump3\n");
   }
   if (status.verbose) {
-    std::printf("\naimtune_compute_results: Transfering CRPIX input values to reference plane...\n");
+    std::printf(
+        "\naimtune_compute_results: Transfering CRPIX input values to reference plane...\n");
   }
   const auto n = static_cast<std::size_t>(images.image_count);
   solution->crval_x.assign(n, 0.0);
@@ -176,8 +203,8 @@ void transfer_to_reference(const AimtuneParams& params, const AimtuneImages& ima
     wcs2pix(aimtune_ref_wcs(*solution), solution->wcs[i]->xref, solution->wcs[i]->yref,
             &solution->crval_x[i], &solution->crval_y[i], &off);
     if (status.superverbose) {
-      std::printf("CRPIX1, CRPIX2 of image %zu in reference frame of image no. %d = %f,%f\n",
-                  i + 1, solution->ref_index + 1, solution->crval_x[i], solution->crval_y[i]);
+      std::printf("CRPIX1, CRPIX2 of image %zu in reference frame of image no. %d = %f,%f\n", i + 1,
+                  solution->ref_index + 1, solution->crval_x[i], solution->crval_y[i]);
     }
   }
 }
@@ -200,8 +227,8 @@ void AimtuneDumpFile::finish() {
   if (closed) output_.commit();
 }
 
-void aimtune_pixel_to_sky(const AimtuneSolution& solution, int i, double x, double y,
-                          double* ra, double* dec) {
+void aimtune_pixel_to_sky(const AimtuneSolution& solution, int i, double x, double y, double* ra,
+                          double* dec) {
   const auto k = static_cast<std::size_t>(i);
   double u = x, v = y;
   if (k < solution.has_sip.size() && solution.has_sip[k]) undistort(x, y, &solution.sip[k], &u, &v);
@@ -209,17 +236,16 @@ void aimtune_pixel_to_sky(const AimtuneSolution& solution, int i, double x, doub
 }
 
 double aimtune_angle_deg(double ra1, double dec1, double ra2, double dec2) {
-  const double c = std::sin(dec1 * kDegToRad) * std::sin(dec2 * kDegToRad) +
-                   std::cos(dec1 * kDegToRad) * std::cos(dec2 * kDegToRad) *
-                       std::cos((ra1 - ra2) * kDegToRad);
+  const double c =
+      std::sin(dec1 * kDegToRad) * std::sin(dec2 * kDegToRad) +
+      std::cos(dec1 * kDegToRad) * std::cos(dec2 * kDegToRad) * std::cos((ra1 - ra2) * kDegToRad);
   // Rounding can take the cosine of two equal positions past 1.
   return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * kRadToDeg;
 }
 
-bool aimtune_match_sources(const AimtuneParams& params, AimtuneImages* images,
-                           AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
-                           AimtuneMatch* match, AimtuneAbsolute* absolute,
-                           AimtuneStatus* status) {
+bool aimtune_match_sources(const AimtuneParams& params, AimtuneImages* images, AimtuneFiles* files,
+                           AimtuneSolution* solution, AimtuneTable* table, AimtuneMatch* match,
+                           AimtuneAbsolute* absolute, AimtuneStatus* status) {
   if (aimtune_inherits_failure(status)) return false;
   if (status->verbose) std::printf("\naimtune_compute_results: Using %s\n", "WCSTools libwcs");
   if (!build_world_coordinates(*files, *images, solution, status)) return false;
@@ -239,8 +265,8 @@ bool aimtune_match_sources(const AimtuneParams& params, AimtuneImages* images,
 
 void aimtune_solve_matches(const AimtuneParams& params, AimtuneImages* images,
                            const AimtuneFiles& files, AimtuneSolution* solution,
-                           const AimtuneTable& table, AimtuneMatch* match,
-                           AimtuneSolver* solver, AimtuneStatus* status) {
+                           const AimtuneTable& table, AimtuneMatch* match, AimtuneSolver* solver,
+                           AimtuneStatus* status) {
   aimtune_apriori_weights(params, images, files, *solution, solver, status);
   do {
     aimtune_compute_matrix(*images, files, *solution, match, status, solver);
@@ -254,8 +280,8 @@ void aimtune_solve_matches(const AimtuneParams& params, AimtuneImages* images,
 
 void aimtune_compute_results(const AimtuneParams& params, AimtuneImages* images,
                              AimtuneFiles* files, AimtuneSolution* solution, AimtuneTable* table,
-                             AimtuneMatch* match, AimtuneSolver* solver,
-                             AimtuneAbsolute* absolute, AimtuneStatus* status) {
+                             AimtuneMatch* match, AimtuneSolver* solver, AimtuneAbsolute* absolute,
+                             AimtuneStatus* status) {
   if (!aimtune_match_sources(params, images, files, solution, table, match, absolute, status)) {
     return;
   }

@@ -23,7 +23,7 @@ class KeyReader {
  public:
   KeyReader(const std::string& name, int image, bool verbose) : image_(image), verbose_(verbose) {
     int st = 0;
-    fits_open_file(f_.out(), name.c_str(), READONLY, &st);
+    skyweave::open_fits_input(f_.out(), name.c_str(), &st);
     if (st != 0) f_.close();
   }
   std::string text(const char* key) {

@@ -1,10 +1,12 @@
 // Path expansion, the output gate and the exit step.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_solution.h"
 #include "pointing/aimtune/aimtune_steps.h"
+#include "support/output/output_file.h"
 #include "support/runlog/expand_envvar.h"
 
 namespace {
@@ -23,14 +25,28 @@ bool expand_slot(std::string* name, bool verbose_each) {
   return true;
 }
 
+// The refined table, the tangent-shift table and the log are checked
+// before any header is updated: one name for two of them would keep only
+// the later, after the frames had already changed.
+bool outputs_distinct(const AimtuneFiles& files, AimtuneStatus* status) {
+  const std::vector<std::string> names = {aimtune_output_name(files.refined_table),
+                                          aimtune_output_name(files.tangent_table),
+                                          files.log == "stdout" ? std::string() : files.log};
+  std::string repeated;
+  if (skyweave::distinct_output_names(names, &repeated)) return true;
+  std::printf("aimtune_output_table: %s\n", repeated.c_str());
+  status->code = (aimtune_code::kOutputTables << 16) | 0x46;
+  return false;
+}
+
 }  // namespace
 
 void aimtune_expand_envvar(AimtuneFiles* files, AimtuneStatus* status) {
   if (aimtune_inherits_failure(status)) return;
   const bool v = status->verbose != 0;
   bool ok = true;
-  for (std::string* name : {&files->namelist, &files->refined_table, &files->tangent_table,
-                            &files->reference_image}) {
+  for (std::string* name :
+       {&files->namelist, &files->refined_table, &files->tangent_table, &files->reference_image}) {
     if (!name->empty()) ok = expand_slot(name, v) && ok;
   }
   ok = expand_slot(&files->image_list, false) && ok;
@@ -42,9 +58,10 @@ void aimtune_expand_envvar(AimtuneFiles* files, AimtuneStatus* status) {
     status->code = aimtune_code::kOutOfRange;
     return;
   }
+  if (!outputs_distinct(*files, status)) return;
   if (!v) return;
-  for (const std::string* name : {&files->image_list, &files->table_list, &files->grf_table,
-                                  &files->absolute_list}) {
+  for (const std::string* name :
+       {&files->image_list, &files->table_list, &files->grf_table, &files->absolute_list}) {
     if (!name->empty()) std::printf("aimtune_expand_envvar: %s\n", name->c_str());
   }
   std::printf("aimtune_expand_envvar: %s\n\n", files->log.c_str());

@@ -109,7 +109,7 @@ void CoordinateTransformer::GetFitsHeader(pixcore::File& image_list) {
   char path[pixcore::File::kMaxLineLength + 1];
   for (int i = 0; i < image_count_; ++i) {
     path[0] = '\0';
-    image_list.ReadLine(path, i + 1);
+    image_list.ReadListLine(path, i + 1);
     SetUpImage(path, slots_ ? &slots_[i] : nullptr);
   }
 }

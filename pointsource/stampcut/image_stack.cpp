@@ -52,7 +52,7 @@ void ImageStack::ReadImage(int i, pixcore::File& image_list, char const** mask_l
                            char const** pmask_value) {
   Image& out = images[static_cast<size_t>(i)];
   char line[pixcore::File::kMaxLineLength + 1] = "";
-  image_list.ReadLine(line, i + 1);
+  image_list.ReadListLine(line, i + 1);
   out.name = line;
   pixcore::FitsInputImage image(line, pixcore::kPixelFloat, pixcore::kRequired);
   image.ReadImage();

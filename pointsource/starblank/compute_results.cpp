@@ -22,7 +22,7 @@ using pixcore::object;
 // Line k (from 1) of an open list.
 std::string list_line(pixcore::File& list, int k) {
   char line[pixcore::File::kMaxLineLength + 1] = "";
-  list.ReadLine(line, k);
+  list.ReadListLine(line, k);
   return line;
 }
 
@@ -36,8 +36,9 @@ MaskNames mask_names(pixcore::File& input_list, pixcore::File* output_list, int 
   MaskNames names;
   for (int i = 0; i < n; ++i) {
     names.inputs.push_back(list_line(input_list, i + 1));
-    names.outputs.push_back(output_list ? list_line(*output_list, i + 1)
-                                        : ConstructOutputFilename(names.inputs[i].c_str(), process));
+    names.outputs.push_back(output_list
+                                ? list_line(*output_list, i + 1)
+                                : ConstructOutputFilename(names.inputs[i].c_str(), process));
   }
   return names;
 }
@@ -45,7 +46,7 @@ MaskNames mask_names(pixcore::File& input_list, pixcore::File* output_list, int 
 // An output that is one of the masks (in copy mode without prefix or list,
 // the base name of a mask of the working directory; or an output list that
 // names an input) would be created over a file still to be read: refused
-// before any output is opened.
+// before any output is opened, as is one output name given twice.
 void refuse_outputs_over_inputs(const MaskNames& names, Process& process) {
   for (const std::string& out : names.outputs) {
     for (const std::string& in : names.inputs) {
@@ -55,6 +56,11 @@ void refuse_outputs_over_inputs(const MaskNames& names, Process& process) {
         return;
       }
     }
+  }
+  // An output list naming one file twice would keep only the later mask.
+  std::string repeated;
+  if (!skyweave::distinct_output_names(names.outputs, &repeated)) {
+    object::Stat.PrintErrorMessage(&process, repeated.c_str(), code::kRunInput);
   }
 }
 
@@ -114,8 +120,7 @@ std::string ConstructOutputFilename(const char* input_name, const Process& proce
   return std::string(process.HasPrefix() ? process.prefix.value : "") + root;
 }
 
-void WriteOutputImage(pixcore::FitsInputImage& input, pixcore::FitsOutputImage& output,
-                      int count) {
+void WriteOutputImage(pixcore::FitsInputImage& input, pixcore::FitsOutputImage& output, int count) {
   if (output.Open("w") != 0) return;
   output.CopyHeader(input);
   output.WriteKey("NPSMASKD", "Number of Point Sources Masked", &count, TINT);
@@ -136,7 +141,8 @@ void ComputeResults(pixcore::File& input_list, pixcore::File* output_list,
   transformer.InitializeGRF(kGrf);
   const MaskNames names = mask_names(input_list, output_list, n, process);
   refuse_outputs_over_inputs(names, process);
-  for (int i = 0; i < n; ++i) mask_one(names.inputs[i], names.outputs[i], points, transformer, process);
+  for (int i = 0; i < n; ++i)
+    mask_one(names.inputs[i], names.outputs[i], points, transformer, process);
 }
 
 }  // namespace starblank

@@ -23,7 +23,7 @@ using pixcore::object;
 
 std::string list_line(pixcore::File& list, int k) {
   char line[pixcore::File::kMaxLineLength + 1] = "";
-  list.ReadLine(line, k);
+  list.ReadListLine(line, k);
   return line;
 }
 

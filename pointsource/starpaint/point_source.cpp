@@ -79,7 +79,7 @@ void PointSource::CheckNoise(const Process& process) {
 
 void PointSource::FindConversionFactor(pixcore::File& image_list) {
   char name[pixcore::File::kMaxLineLength + 1] = "";
-  image_list.ReadLine(name, 1);
+  image_list.ReadListLine(name, 1);
   pixcore::FitsInputImage frame(name, pixcore::kPixelFloat, pixcore::kRequired);
   frame.Open("r");
   conversion_factor_ = 1.0;

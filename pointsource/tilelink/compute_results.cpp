@@ -22,7 +22,7 @@ void ReadFrames(TwoPlane_Transformation& transform, pixcore::File& image_list, i
   char path[pixcore::File::kMaxLineLength + 1];
   for (int i = 1; i <= n; ++i) {
     path[0] = '\0';
-    image_list.ReadLine(path, i);
+    image_list.ReadListLine(path, i);
     transform.GetFitsHeader(path, i - 1);
   }
 }

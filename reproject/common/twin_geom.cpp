@@ -63,7 +63,7 @@ int check_extent(const char* path) {
   skyweave::FitsFile f;
   int st = 0;
   skyweave::ImageExtent extent;
-  if (fits_open_file(f.out(), path, READONLY, &st) != 0) return 0;  // read_header says so
+  if (skyweave::open_fits_input(f.out(), path, &st) != 0) return 0;  // read_header says so
   if (skyweave::image_extent_fits(f.get(), sizeof(float), LLONG_MAX, &extent)) return 0;
   std::printf("geom_trans:Error - %s\n", skyweave::image_extent_refusal(path, extent).c_str());
   return module_code(kReadDataFunction, kReadMsgBadHeader);

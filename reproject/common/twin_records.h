@@ -12,13 +12,18 @@ constexpr int kTwinName = 256;  // name slots: 255 characters + NUL
 
 enum class Twin { kTesscast, kTesswarpflag };
 
+// The code both twins give an output they cannot open (COMPUTE_RESULTS,
+// FOPEN_FAILED).
+constexpr int kTwinFnCompute = 0x11;
+constexpr int kTwinMsgFopen = 0x11;
+
 // Grid request and frame box, part of both option records.
 struct TwinGrid {
-  float psize_1 = 0.0f, psize_2 = 0.0f;  // PSIZE_n, -ms1/-ms2 [deg/px]; 0 keeps the GRF's
-  float ratio_1 = 1.0f, ratio_2 = 1.0f;  // RATIO_n, -mr1/-mr2; 1 keeps the GRF's
-  int frame_index = -1;                  // frame in work
-  int image_x = 0, image_y = 0;          // frame box size [GRF px]
-  double offset_x = 0.0, offset_y = 0.0; // frame box offsets [GRF px], whole numbers
+  float psize_1 = 0.0f, psize_2 = 0.0f;   // PSIZE_n, -ms1/-ms2 [deg/px]; 0 keeps the GRF's
+  float ratio_1 = 1.0f, ratio_2 = 1.0f;   // RATIO_n, -mr1/-mr2; 1 keeps the GRF's
+  int frame_index = -1;                   // frame in work
+  int image_x = 0, image_y = 0;           // frame box size [GRF px]
+  double offset_x = 0.0, offset_y = 0.0;  // frame box offsets [GRF px], whole numbers
 };
 
 // File-name record of both twins (tesscast leaves the pointing-image list
@@ -37,7 +42,7 @@ struct TwinFiles {
 struct TwinFrame {
   char input[kTwinName];
   char output[kTwinName];
-  char bcd[kTwinName];          // tesswarpflag: its pointing image
+  char bcd[kTwinName];  // tesswarpflag: its pointing image
   int naxes[3] = {0, 0, 0};
 };
 

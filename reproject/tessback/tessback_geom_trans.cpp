@@ -51,8 +51,7 @@ bool read_method(fitsfile* f, const char* path, TessbackOptions* o, ModuleStatus
   if (o->method < 1 || o->method > 5 || o->method == 3 || o->method == 5) {
     return refuse(kMethodText, s);
   }
-  if (o->method == 2 &&
-      !read_required(f, TFLOAT, "DRIZ_FAC", &o->drizzle_factor, path, s)) {
+  if (o->method == 2 && !read_required(f, TFLOAT, "DRIZ_FAC", &o->drizzle_factor, path, s)) {
     return false;
   }
   if (o->method == 4 && (!read_required(f, TDOUBLE, "ALPHA", &o->alpha, path, s) ||
@@ -76,14 +75,18 @@ bool read_keywords(fitsfile* f, const char* path, TessbackOptions* o, RestPointi
     return geom_fail(s, kTbMsgKeywordRead);
   }
   if (fluxcons > 0) {
-    return refuse("geom_trans: Interpolated images were made with flux conservation which is "
-                  "not implemented in tessback\n", s);
+    return refuse(
+        "geom_trans: Interpolated images were made with flux conservation which is "
+        "not implemented in tessback\n",
+        s);
   }
   if (!read_method(f, path, o, s)) return false;
   int fine = 0;
   if (read_optional(f, TINT, "FINERES", &fine) > 0 && fine > 0) {
-    return refuse("geom_trans: Interpolated images were made with FINERES refinement which is "
-                  "not implemented in tessback\n", s);
+    return refuse(
+        "geom_trans: Interpolated images were made with FINERES refinement which is "
+        "not implemented in tessback\n",
+        s);
   }
   if (!read_required(f, TINT, "REFINED", &o->refined, path, s)) return false;
   rest->has_ra = read_optional(f, TDOUBLE, "REST_RA", &rest->ra);
@@ -99,7 +102,7 @@ bool read_keywords(fitsfile* f, const char* path, TessbackOptions* o, RestPointi
 bool read_regridded(const char* path, TessbackOptions* o, RestPointing* rest, ModuleStatus* s) {
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), path, READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(f.out(), path, &st) != 0) {
     std::printf("geom_trans:Error in opening FITS File for %s\n", path);
     return fail(s, kTbFnReadData, kTbMsgFopen);
   }
@@ -110,7 +113,8 @@ bool read_regridded(const char* path, TessbackOptions* o, RestPointing* rest, Mo
     std::printf(corrected ? "Warning: %s was regridded with gain correction but no gain image "
                             "is named\n"
                           : "Warning: %s was regridded without gain correction but a gain "
-                            "image is named\n", path);
+                            "image is named\n",
+                path);
   }
   return true;
 }
@@ -121,7 +125,8 @@ bool input_header(const char* path, const TessbackOptions* o, const RestPointing
   const int r = geom_header_text(path, header);
   if (r != 0) {
     std::printf(r == 1 ? "geom_trans:Error in opening FITS File for %s\n"
-                       : "geom_trans:Error in reading FITS File header for %s\n", path);
+                       : "geom_trans:Error in reading FITS File header for %s\n",
+                path);
     return geom_fail(s, r == 1 ? kTbMsgFopen : kTbMsgBadHeader);
   }
   if (s->verbose) std::printf("refine  %d mv %d %d\n", o->refined, rest.has_ra, rest.has_dec);
@@ -161,8 +166,7 @@ void tessback_geom_trans(const TessbackFrame* frame, TessbackOptions* opts, TwoP
   }
   if (Initialize_TwoPlane_FirstDistort(rec, header.c_str(), regridded.get()) != 0 ||
       rec->initialised != 1) {
-    std::printf("geom_trans: Error initializing Two Plane  structure for image %s\n",
-                frame->image);
+    std::printf("geom_trans: Error initializing Two Plane  structure for image %s\n", frame->image);
     geom_fail(status, kTbMsgTwoPlane);
     return;
   }

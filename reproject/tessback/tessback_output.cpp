@@ -127,7 +127,7 @@ void tessback_output(TessbackFrame* fr, const TessbackOptions* o, ModuleStatus* 
   if (s->verbose) std::printf("in file[%s]\noutfile[%s]\n", fr->image, fr->output);
   skyweave::FitsFile tpl;
   int st = 0;
-  if (fits_open_file(tpl.out(), fr->regridded, READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(tpl.out(), fr->regridded, &st) != 0) {
     std::printf("Output: Error in opening %s\n", fr->regridded);
     fail(s, kTbMsgFopen);
     return;

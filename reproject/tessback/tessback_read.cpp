@@ -51,7 +51,7 @@ bool read_image(const char* path, const ImageRead& how, long axes[3], std::vecto
                 TessbackOptions* o, ModuleStatus* s) {
   skyweave::FitsFile f;
   int st = 0;
-  if (fits_open_file(f.out(), path, READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(f.out(), path, &st) != 0) {
     std::printf(how.open_text, path);
     return fail(s, kTbMsgFopen);
   }
@@ -126,8 +126,7 @@ bool read_masks(const TessbackFrame* fr, TessbackOptions* o, ModuleStatus* s) {
 
 }  // namespace
 
-void tessback_read_data(TessbackArrays* a, TessbackFrame* fr, TessbackOptions* o,
-                        ModuleStatus* s) {
+void tessback_read_data(TessbackArrays* a, TessbackFrame* fr, TessbackOptions* o, ModuleStatus* s) {
   if (module_inherits_failure(s)) return;
   if (s->verbose) std::printf("read_data: Reading input data from FITS file %s\n", fr->image);
   const ImageRead input{"read_data: Error opening file %s \n",

@@ -28,8 +28,11 @@ std::string row_prefix(const TesscarveOptions* o, int i) {
 
 // Every output name, checked before the first is written: a name cut to
 // its slot would put two frames into one file.
-bool names_fit(const TesscarveOptions* o, const TesscarveImage* image, int frames,
-               std::size_t* longest, ModuleStatus* s) {
+// The geometry table among them: one name for two outputs would leave
+// only the later.
+bool names_fit(const TesscarveOptions* o, const TesscarveFiles* f, const TesscarveImage* image,
+               int frames, std::size_t* longest, ModuleStatus* s) {
+  std::vector<std::string> names{f->geomtbl};
   for (int i = 0; i < frames; ++i) {
     const std::string name = tesscarve_output_name(o, image, row_prefix(o, i));
     if (name.size() > kTcvName - 1) {
@@ -38,8 +41,13 @@ bool names_fit(const TesscarveOptions* o, const TesscarveImage* image, int frame
       return false;
     }
     *longest = std::max(*longest, module_file_part(name.substr(1)).size());
+    names.push_back(name.substr(1));  // without the create name's '!'
   }
-  return true;
+  std::string repeated;
+  if (skyweave::distinct_output_names(names, &repeated)) return true;
+  std::printf("Output: %s\n", repeated.c_str());
+  s->code = module_code(kTcvFnOutput, kTcvMsgFopen);
+  return false;
 }
 
 // The geometry table takes its name after the frames, so it never names a
@@ -74,7 +82,7 @@ bool read_header(const TesscarveOptions* o, const TesscarveImage* image, std::st
   skyweave::FitsFile f;
   int st = 0, nkeys = 0;
   char* text = nullptr;
-  if (fits_open_file(f.out(), image->input, READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(f.out(), image->input, &st) != 0) {
     std::printf("geom_trans:Error in opening FITS File for %s\n", image->input);
     s->code = module_code(kTcvFnReadData, kTcvMsgFopen);
     return false;
@@ -114,10 +122,9 @@ struct Large {
 };
 
 // One row; false ends the run.
-bool cut_frame(int i, TesscarveOptions* o, const TesscarveColumns* c,
-               const TesscarveKeywords* keys, const TesscarveColumnList* columns,
-               TesscarveImage* image, const Large& large, skyweave::OutputStream* table,
-               ModuleStatus* s) {
+bool cut_frame(int i, TesscarveOptions* o, const TesscarveColumns* c, const TesscarveKeywords* keys,
+               const TesscarveColumnList* columns, TesscarveImage* image, const Large& large,
+               skyweave::OutputStream* table, ModuleStatus* s) {
   o->row = i;
   skyweave::WcsPtr wcs = get_grf_wcs(i, o, c, columns, s);
   if (!wcs) {
@@ -169,7 +176,7 @@ void tesscarve_compute_results(TesscarveOptions* o, const TesscarveFiles* f,
   skyweave::record_input_file(f->grf_in);
   if (o->image_mode) skyweave::record_input_file(image->input);
   std::size_t longest = 0;
-  if (!names_fit(o, image, c->n_frames, &longest, s)) return;
+  if (!names_fit(o, f, image, c->n_frames, &longest, s)) return;
   skyweave::OutputStream table;
   if (!open_table(o, f, longest, &table, s)) return;
   Large large;

@@ -228,7 +228,7 @@ void tesscarve_output(int row, TesscarveImage* image, const TesscarveOptions* o,
   if (s->verbose) std::printf("in file[%s]\noutfile[%s]\n", image->input, image->output);
   skyweave::FitsFile in;
   int st = 0;
-  if (o->image_mode && fits_open_file(in.out(), image->input, READONLY, &st) != 0) {
+  if (o->image_mode && skyweave::open_fits_input(in.out(), image->input, &st) != 0) {
     fail(s, "Output: Error in opening %s\n", image->input, kTcvMsgFopen);
     return;
   }

@@ -44,7 +44,7 @@ void tesscarve_read_data(std::vector<double>* pixels, TesscarveImage* image,
   }
   skyweave::FitsFile f;
   int st = 0;
-  if (!skyweave::opens_as_plain_file(path) || fits_open_file(f.out(), path, READONLY, &st) != 0 ||
+  if (!skyweave::opens_as_plain_file(path) || skyweave::open_fits_input(f.out(), path, &st) != 0 ||
       !read_axes(f.get(), image)) {
     std::printf("read_data: Error reading keywords for %s \n", path);
     fail(s, kTcvMsgKeywordRead);

@@ -42,12 +42,17 @@ bool write_file(const std::string& name, fitsfile* in, const TesscastOptions* o,
   char comment[FLEN_COMMENT];
   std::snprintf(comment, sizeof comment, "TESSCAST Module Version %2.1f image created",
                 kTesscastVersion);
-  const TwinOutputKind kind{comment, -32, "Bits per pixel- floating point", FLOAT_IMG, TDOUBLE,
-                            kOwnAppended, 3, frame_module_write_data(FrameModule::kTesscast)};
-  return twin_write_output(name, in, kind, o->grid, grf, image.data(),
-                           static_cast<long long>(image.size()),
-                           [o](fitsfile* out, int* st) { write_pointing_keywords(out, o, st); },
-                           s);
+  const TwinOutputKind kind{comment,
+                            -32,
+                            "Bits per pixel- floating point",
+                            FLOAT_IMG,
+                            TDOUBLE,
+                            kOwnAppended,
+                            3,
+                            frame_module_write_data(FrameModule::kTesscast)};
+  return twin_write_output(
+      name, in, kind, o->grid, grf, image.data(), static_cast<long long>(image.size()),
+      [o](fitsfile* out, int* st) { write_pointing_keywords(out, o, st); }, s);
 }
 
 }  // namespace
@@ -64,7 +69,7 @@ void tesscast_output(TwinFrame* frame, const TesscastOptions* o, ModuleStatus* s
   if (s->verbose) std::printf("in file[%s]\noutfile[%s]\n", frame->input, frame->output);
   skyweave::FitsFile in;
   int st = 0;
-  if (fits_open_file(in.out(), frame->input, READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(in.out(), frame->input, &st) != 0) {
     fail(s, "Output: Error in opening %s\n", frame->input, kTcMsgFopen);
     return;
   }

@@ -33,7 +33,7 @@ void tesswarpflag_output(TwinFrame* frame, const TesswarpflagOptions* o, ModuleS
   // The input stays open until the output is written.
   skyweave::FitsFile in;
   int st = 0;
-  if (fits_open_file(in.out(), frame->input, READONLY, &st) != 0) {
+  if (skyweave::open_fits_input(in.out(), frame->input, &st) != 0) {
     std::printf("Output: Error in opening %s\n", frame->input);
     s->code = module_code(kTwfFnOutput, kTwfMsgFopen);
     return;
@@ -41,8 +41,13 @@ void tesswarpflag_output(TwinFrame* frame, const TesswarpflagOptions* o, ModuleS
   char comment[FLEN_COMMENT];
   std::snprintf(comment, sizeof comment, "TESSWARPFLAG Module Version %2.1f image created",
                 kTesswarpflagVersion);
-  const TwinOutputKind kind{comment, 16, "Bits per pixel- short", SHORT_IMG, TSHORT,
-                            kOwnAppended, 2,
+  const TwinOutputKind kind{comment,
+                            16,
+                            "Bits per pixel- short",
+                            SHORT_IMG,
+                            TSHORT,
+                            kOwnAppended,
+                            2,
                             frame_module_write_data(FrameModule::kTesswarpflag)};
   if (!twin_write_output(bang.substr(1), in.get(), kind, o->grid, grf, image.data(),
                          static_cast<long long>(image.size()), nullptr, s)) {

@@ -11,6 +11,17 @@ namespace starfit {
 
 char const* PRFMAP_COLUMN_LABEL[5] = {"PRFNum", "NAXIS1", "NAXIS2", "PRFPos1", "PRFPos2"};
 
+namespace {
+
+// A region's pixels run from `first` to first + size - 1: both ends must
+// be ints, or the region's bounds would wrap.
+bool span_fits(int first, int size) {
+  const long long last = static_cast<long long>(first) + size - 1;
+  return first > INT_MIN && last >= INT_MIN && last <= INT_MAX;
+}
+
+}  // namespace
+
 void AddMapRegions(PRF_ARRAY& table, pixcore::TableInputList& map) {
   const int rows = map.getNumberRows();
   for (int r = 0; r < rows; ++r) {
@@ -19,6 +30,13 @@ void AddMapRegions(PRF_ARRAY& table, pixcore::TableInputList& map) {
     const int height = map.iget(2, r);
     const int first_column = map.iget(3, r);
     const int first_row = map.iget(4, r);
+    if (!span_fits(first_column, width) || !span_fits(first_row, height)) {
+      pixcore::object::Stat.PrintErrorMessage(&table,
+                                              "a region of the PRF map reaches beyond "
+                                              "pixel 2147483647",
+                                              prf_code::kPrfNumber);
+      return;
+    }
     // AddBox takes 0-based first pixels: a row's region starts exactly at
     // its first column and row, so every program picks the same PRF.
     table.AddBox(prf - 1, width, height, first_column - 1, first_row - 1);

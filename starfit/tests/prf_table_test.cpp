@@ -335,6 +335,9 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
   const std::string tiny_map =
       write_prf_map(dir, "tiny.tbl", map_keys("Number_PSF", "PSF_Filename_", {tiny}, 64, 64),
                     {{1, 64, 64, 1, 1}});
+  const std::string wide_map =
+      write_prf_map(dir, "wide.tbl", map_keys("Number_PRF", "PRF_Filename_", {p5}, 64, 64),
+                    {{1, 2147483647, 64, 2, 1}});
   struct Fatal {
     const char* name;
     std::vector<std::string> items;
@@ -363,6 +366,8 @@ TEST_F(PrfTable, LoadingErrorsEndTheRun) {
        false,
        "ERROR: STARFIT: PRF_ResampleX_Factor should be at most 65536 \n",
        0x250049},
+      {"region beyond the int range", with({"PRF_Map = " + wide_map}, factors(1, 1)), false,
+       "ERROR: STARFIT: a region of the PRF map reaches beyond pixel 2147483647 \n", 0xE0049},
       {"PRF of NaN only", with({"PRF_Map = " + prf_map("nan.tbl", {nan}, 1)}, factors(1, 1)), false,
        "ERROR: STARFIT: input PRF has no finite positive sample " + nan + "\n", 0xE005E},
       {"PRF of Inf only", with({"PRF_Map = " + prf_map("inf.tbl", {p5, inf}, 1)}, factors(1, 1)),

@@ -119,6 +119,14 @@ bool module_read_list(const ModuleSpec& spec, const char* path, ListNames role,
     }
     *names = module_names_from_text(spec, text);
     record_list_inputs(path, role, *names);
+    // Two lines naming one output would let the later frame overwrite the
+    // earlier: refused before anything is written.
+    std::string repeated;
+    if (role == ListNames::kOutputs && !skyweave::distinct_output_names(*names, &repeated)) {
+      std::printf("get_flist: %s\n", repeated.c_str());
+      status->code = module_code(spec.list_function, kMsgFopenFailed);
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     if (f != nullptr) std::fclose(f);
     std::printf("get_flist: Error: memory allocation error\n");

@@ -235,6 +235,22 @@ bool same_file(const std::string& a, const std::string& b) {
   return file_id(a, &ia) && file_id(b, &ib) && ia.dev == ib.dev && ia.ino == ib.ino;
 }
 
+bool distinct_output_names(const std::vector<std::string>& names, std::string* error) {
+  std::set<std::string> keys;
+  std::set<std::pair<dev_t, ino_t>> files;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    FileId id{};
+    const bool repeated = !keys.insert(output_name_key(name)).second ||
+                          (file_id(name, &id) && !files.insert({id.dev, id.ino}).second);
+    if (repeated) {
+      if (error != nullptr) *error = name + ": names another output of this run";
+      return false;
+    }
+  }
+  return true;
+}
+
 void record_input_file(const std::string& path) {
   FileId id{};
   if (file_id(path, &id)) g_inputs[{id.dev, id.ino}] = id.changed;

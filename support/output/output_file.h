@@ -23,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace skyweave {
 
@@ -99,6 +100,12 @@ void discard_all_outputs();
 // same_file: true when both names exist and are one file (device and inode),
 // whatever links or relative paths lead to them.
 bool same_file(const std::string& a, const std::string& b);
+
+// distinct_output_names: checks the names a run will write, before the first
+// is begun. False, with "<name>: names another output of this run" in
+// `error`, when two of them are one target (the same folder and base name,
+// or one existing file under two names); empty names are skipped.
+bool distinct_output_names(const std::vector<std::string>& names, std::string* error);
 
 // Inputs opened for reading, by device, inode and change time (so that a
 // later file that reuses a deleted input's inode is not taken for it), so

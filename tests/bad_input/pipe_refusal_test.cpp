@@ -22,6 +22,16 @@ std::vector<Row> rows() {
   const std::string a = bad_input::ancillary_dir();
   const std::string tarn = "couldn't open an tarn table  in ";
   return {
+      // Names inside lists reach the same refusal as names on the command
+      // line: a pipe, and the name CFITSIO reads as standard input.
+      {"tesspaircull",
+       {"-f", "grf.tbl", "-g", "pipes.lst", "-mi", "1"},
+       64,
+       "READ_GEOM: Error in reading file [pipe.fits]"},
+      {"tesspaircull",
+       {"-f", "grf.tbl", "-g", "stdin.lst", "-mi", "1"},
+       64,
+       "READ_GEOM: Error in reading file [stdin]"},
       {"starfit", {"-n", "pipe"}, 70, "NameList: XXXXX Error opening file  in pipe"},
       {"tilelink",
        {"-i", "pipe", "-id", "src.tbl", "-grf", "grf.tbl", "-odetmap", "out.map"},
@@ -79,6 +89,8 @@ TEST(BadInputFiles, PipesAndDevicesAreRefusedBeforeTheyAreOpened) {
     bad_input::write_pixel_table(dir);
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(dir.file("pipe.fits").c_str(), 0600), 0);
+    skyweave::synth::write_list_file(dir.file("pipes.lst"), {"pipe.fits"});
+    skyweave::synth::write_list_file(dir.file("stdin.lst"), {"stdin"});
     const auto r = skyweave::testing::run_program(row.program, row.args, dir.path(), 20);
     ASSERT_EQ(r.term_signal, 0) << r.output;
     EXPECT_EQ(r.exit_status, row.exit_status) << r.output;

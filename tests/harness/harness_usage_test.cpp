@@ -33,7 +33,8 @@ bool folder_is_empty(const std::string& path) {
 
 const char* const kHarness[] = {"synthsky",   "fluxcheck",     "hitcheck",    "noisecheck",
                                 "levelcheck", "hitresidual",   "bitcount",    "cutcheck",
-                                "pointcheck", "detectionlist", "mediancheck", "starcheck"};
+                                "pointcheck", "detectionlist", "mediancheck", "starcheck",
+                                "prfcheck"};
 
 TEST(HarnessUsage, HelpAndMissingArgumentsPrintTheUsage) {
   const skyweave::synth::TempDir dir;
@@ -66,6 +67,10 @@ TEST(HarnessUsage, AnOutputNameThatIsAnOptionIsRefused) {
                                 {"stars.tbl", "grf.tbl", "tiles.tbl", "-o"}, dir.path());
   EXPECT_EQ(list.exit_status, 64) << list.output;
   EXPECT_EQ(list.output, "detectionlist: the output table must not begin with \"-\": -o\n");
+  const auto points =
+      run_program(harness_path("prfcheck"), {"points", "stars.tbl", "-o"}, dir.path());
+  EXPECT_EQ(points.exit_status, 64) << points.output;
+  EXPECT_EQ(points.output, "prfcheck: the point table must not begin with \"-\": -o\n");
   EXPECT_TRUE(folder_is_empty(dir.path()));
 }
 

@@ -14,6 +14,7 @@
         non-zero status, and no summary is written.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -132,11 +133,14 @@ def step_fails(steps, harness, work):
     problems = []
     if done.returncode == 0:
         problems.append("the steps exit 0 without their programs")
-    if not any(l.startswith("synthsky") and l.endswith(" s") for l in lines):
+    # Stage lines: the stage's name, then its description after two spaces.
+    stages = [l for l in lines if re.match(r"^[a-z0-9]+ {2,}\S", l)]
+    if not stages or not stages[0].startswith("synthsky") or not stages[0].endswith(" s"):
         problems.append("no line for the synthsky stage, which needs no program")
-    if not any(l.startswith("aimtune") and "FAILED" in l for l in lines):
-        problems.append("no FAILED line for the aimtune stage")
-    if any(l.startswith("refgrid") for l in lines):
+    # The stage after it needs a program: it fails, and no stage follows.
+    if len(stages) < 2 or "FAILED" not in stages[1]:
+        problems.append("no FAILED line for the stage after synthsky")
+    if len(stages) > 2:
         problems.append("the run went on after the failed stage")
     if os.path.exists(os.path.join(out, "summary.txt")):
         problems.append("a summary was written")

@@ -151,4 +151,26 @@ TEST(SipEvaluators, OrdersOutsideTheTablesStayInsideThem) {
   EXPECT_EQ(y, 8.0);
 }
 
+// Along a line of constant v the polynomials in dv are evaluated once: every
+// order the readers give, and those outside the tables, keep undistort's bits.
+TEST(SipEvaluators, LineEvaluationKeepsUndistortsBits) {
+  SeededRandom rng(4242);
+  for (int order = -1; order <= 12; ++order) {
+    SCOPED_TRACE(order);
+    DistCoeff c = random_coeff(order < 0 ? 0 : (order > 9 ? 9 : order), rng);
+    c.A_ORDER = order;
+    c.B_ORDER = order > 0 ? order - 1 : order;
+    double u[40], x[40], y[40];
+    for (double& value : u) value = c.crpix1 + rng.uniform(-60.0, 60.0);
+    const double v = c.crpix2 + rng.uniform(-60.0, 60.0);
+    undistort_line(u, 40, v, &c, x, y);
+    for (int i = 0; i < 40; ++i) {
+      double xi, yi;
+      undistort(u[i], v, &c, &xi, &yi);
+      EXPECT_EQ(std::memcmp(&x[i], &xi, sizeof xi), 0) << i;
+      EXPECT_EQ(std::memcmp(&y[i], &yi, sizeof yi), 0) << i;
+    }
+  }
+}
+
 }  // namespace

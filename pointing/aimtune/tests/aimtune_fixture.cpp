@@ -61,16 +61,18 @@ std::vector<std::string> added_header_keys(const std::string& before, const std:
   return added;
 }
 
-RunDir::RunDir(const std::string& code_file, int frames) {
+RunDir::RunDir(const std::string& code_file, int frames, long nx, long ny) {
   if (!code_file.empty()) {
     mkdir(dir_.file("codes").c_str(), 0755);
     write_text_file(dir_.file("codes/aimtune_errcodes.h"), code_file);
   }
   // Two places 10 pixels apart whose frames share five stars.
   skyweave::synth::FrameDescription frame;
-  frame.nx = 64;
-  frame.ny = 64;
-  const double star_x[] = {12, 50, 30, 20, 44}, star_y[] = {10, 15, 32, 50, 54};
+  frame.nx = nx;
+  frame.ny = ny;
+  const double star_x[] = {12, 50, 30, 20, 44};
+  const double star_y[] = {ny == 1 ? 1.0 : 10.0, ny == 1 ? 1.0 : 15.0, ny == 1 ? 1.0 : 32.0,
+                           ny == 1 ? 1.0 : 50.0, ny == 1 ? 1.0 : 54.0};
   std::vector<std::pair<double, double>>& sky = stars_;
   for (int k = 0; k < 5; ++k) {
     double ra = 0, dec = 0;

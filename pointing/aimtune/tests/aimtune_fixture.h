@@ -35,7 +35,9 @@ class RunDir {
   // Writes codes/aimtune_errcodes.h (`code_file`; none when empty), the
   // frames a.fits and b.fits (with `frames` > 2: f000.fits ..., every other
   // one at b's place), their source tables, images.lst and tables.lst.
-  explicit RunDir(const std::string& code_file = kCodeFile, int frames = 2);
+  // Frames of one row (ny 1) hold their stars on that row.
+  explicit RunDir(const std::string& code_file = kCodeFile, int frames = 2, long nx = 64,
+                  long ny = 64);
   // The frames' names, in list order.
   const std::vector<std::string>& frame_names() const { return frames_; }
   std::string file(const std::string& name) const { return dir_.file(name); }

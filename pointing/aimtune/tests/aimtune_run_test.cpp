@@ -436,4 +436,21 @@ TEST(AimtuneRun, CorrelationReferenceAndDebugFiles) {
       << result.output;
 }
 
+// A frame of one row is read as one-dimensional: every pixel is one sky
+// position, so it gives no pointing, and the run is refused before any
+// table is read (before, the builds disagreed on a NaN angle).
+TEST(AimtuneRun, FramesWithoutPointingAreRefused) {
+  const aimtune_test::RunDir dir(aimtune_test::kCodeFile, 2, 256, 1);
+  const auto before = skyweave::synth::read_text_file(dir.file("a.fits"));
+  const auto r =
+      dir.run({"-f1", "images.lst", "-f2", "tables.lst", "-a", "{D}/codes", "-o", "refined.tbl"});
+  EXPECT_EQ(r.exit_status, 0x47) << r.output;
+  EXPECT_NE(r.output.find("the world coordinates of image 1 (a.fits) map every pixel to one sky "
+                          "position"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(dir.exists("refined.tbl"));
+  EXPECT_EQ(skyweave::synth::read_text_file(dir.file("a.fits")), before);
+}
+
 }  // namespace

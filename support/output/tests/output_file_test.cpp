@@ -177,4 +177,26 @@ TEST(OutputFile, SameFileAndRecordedInputsFollowLinks) {
   EXPECT_FALSE(skyweave::is_recorded_input(input));
 }
 
+TEST(OutputFile, DistinctOutputNamesFindsOneTargetUnderTwoNames) {
+  TempDir tmp;
+  write_text_file(tmp.file("old.fits"), "x");
+  ASSERT_EQ(symlink(tmp.file("old.fits").c_str(), tmp.file("link.fits").c_str()), 0);
+  struct Row {
+    std::vector<std::string> names;
+    std::string repeated;  // empty: the names are distinct
+  };
+  const std::vector<Row> rows = {
+      {{tmp.file("a.fits"), tmp.file("b.fits"), "", ""}, ""},
+      {{tmp.file("a.fits"), tmp.file("b.fits"), tmp.file("a.fits")}, tmp.file("a.fits")},
+      {{tmp.file("a.fits"), tmp.path() + "/./a.fits"}, tmp.path() + "/./a.fits"},
+      {{tmp.file("old.fits"), tmp.file("link.fits")}, tmp.file("link.fits")},
+  };
+  for (const Row& row : rows) {
+    std::string error;
+    EXPECT_EQ(skyweave::distinct_output_names(row.names, &error), row.repeated.empty());
+    EXPECT_EQ(error,
+              row.repeated.empty() ? "" : row.repeated + ": names another output of this run");
+  }
+}
+
 }  // namespace

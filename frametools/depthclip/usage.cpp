@@ -1,0 +1,7 @@
+// The two hooks of the class-library set-up: the usage text of a run
+// without arguments, and the warning about options depthclip does not know.
+#include "frametools/depthclip/depthclip.h"
+#include "pixcore/namelist.h"
+#include "pixcore/tool_usage.h"
+
+PIXCORE_USAGE_HOOKS(depthclip::usage_table())

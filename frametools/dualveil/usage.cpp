@@ -1,0 +1,7 @@
+// The two hooks of the class-library set-up: the usage text of a run
+// without arguments, and the warning about options dualveil does not know.
+#include "frametools/dualveil/dualveil.h"
+#include "pixcore/namelist.h"
+#include "pixcore/tool_usage.h"
+
+PIXCORE_USAGE_HOOKS(dualveil::usage_table())
