@@ -17,23 +17,25 @@ constexpr std::size_t kMaxNames = 999;
 }
 
 // One column of getdc: start at the bar before the name, end before the
-// bar after it. `need_start` false: Delta_XY, whose end alone is used.
-merge::Column getdc_column(IdlookupRun* run, const std::string& h, const std::string& name,
-                           bool need_start) {
+// bar after it.
+merge::Column getdc_column(IdlookupRun* run, const std::string& h, const std::string& name) {
+  merge::Column c;
+  if (!merge::locate_column(h, name, "header line", &c, run->terminal, 0)) {
+    throw IdlookupExit{kIdlookupFileStatus};
+  }
+  return c;
+}
+
+// Delta_XY, whose end alone is used: no bar before it is needed.
+std::size_t delta_xy_end(IdlookupRun* run, const std::string& h) {
+  const std::string name = "Delta_XY";
   const std::size_t at = h.find(name);
   if (at == std::string::npos) getdc_error(run, "ERROR: can't find " + name + " in header line:", h);
-  merge::Column c;
-  const std::size_t bar = at == 0 ? std::string::npos : h.rfind('|', at - 1);
-  if (need_start && bar == std::string::npos) {
-    getdc_error(run, "ERROR: can't find pipe symbol preceding " + name + " in header line:", h);
-  }
   const std::size_t after = h.find('|', at + name.size());
   if (after == std::string::npos || after >= merge::trimmed_length(h)) {
     getdc_error(run, "ERROR: can't find pipe symbol after " + name + " in header line:", h);
   }
-  c.start = bar == std::string::npos ? 0 : bar;
-  c.end = after - 1;
-  return c;
+  return after - 1;
 }
 
 // A coordinate of a row; the four lines and exit 64 when it does not read.
@@ -94,11 +96,11 @@ long long band_rows(IdlookupRun* run, int k, std::FILE* out) {
 void idlookup_table_limits(IdlookupRun* run, const IdlookupPass& pass) {
   IdlookupTableLimits& l = run->table;
   const std::string& h = pass.header;
-  l.global_x = getdc_column(run, h, "Global_X", true);
-  l.global_y = getdc_column(run, h, "Global_Y", true);
-  l.flux = getdc_column(run, h, "flux", true);
-  l.delta_flux = getdc_column(run, h, "delta_flux", true);
-  l.delta_xy_end = getdc_column(run, h, "Delta_XY", false).end;
+  l.global_x = getdc_column(run, h, "Global_X");
+  l.global_y = getdc_column(run, h, "Global_Y");
+  l.flux = getdc_column(run, h, "flux");
+  l.delta_flux = getdc_column(run, h, "delta_flux");
+  l.delta_xy_end = delta_xy_end(run, h);
   l.x0 = coordinate(run, pass.row, l.global_x, 'X', pass.source_file);
   l.y0 = coordinate(run, pass.row, l.global_y, 'Y', pass.source_file);
   l.wanted = true;

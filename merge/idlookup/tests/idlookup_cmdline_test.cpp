@@ -110,6 +110,13 @@ std::vector<Case> cases() {
        "\n ERROR: EOF in source file before finding SrcID:77\n", nullptr},
       {"leading zero is text", with_gui({"list.txt", "M", "012", "-b", "2"}), 64,
        "\n ERROR: EOF in source file before finding SrcID:012\n", nullptr},
+      {"table file without Global_Y", {"list.txt", "d", "5", "-b", "1", "-t", "t.tbl", "-g", "g.txt"},
+       64, "\n ERROR: can't find Global_Y in header line:\n |   srcid| Global_X|",
+       [](const auto& d) {
+         std::string det = skyweave::synth::read_text_file(d.file("det1.tbl"));
+         det.replace(det.find("Global_Y"), 8, "Glob_Y  ");
+         skyweave::synth::write_text_file(d.file("det1.tbl"), det);
+       }},
       {"GUI file names the merged table", {"list.txt", "M", "7", "-g", "merged.tbl"}, 64,
        "\n ERROR: cannot write output file: merged.tbl\n", nullptr},
   };
