@@ -130,8 +130,8 @@ RejectionFigures measure_rejection(const RejectionInputs& in) {
     ++r.stars;
     const double loss = 100.0 * sums[s].rejected / sums[s].inside;
     if (loss > in.limit) {
-      r.above.push_back(StarLoss{static_cast<int>(s) + 1, stars[s].ra, stars[s].dec,
-                                 sums[s].frames, loss});
+      r.above.push_back(
+          StarLoss{static_cast<int>(s) + 1, stars[s].ra, stars[s].dec, sums[s].frames, loss});
     }
     if (r.worst_star == 0 || loss > r.worst_loss) {
       r.worst_loss = loss;

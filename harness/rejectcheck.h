@@ -8,21 +8,21 @@
 
 // A star that loses more than the limit.
 struct StarLoss {
-  int star = 0;      // its row in the star list (from 1)
+  int star = 0;  // its row in the star list (from 1)
   double ra = 0.0, dec = 0.0;
-  int frames = 0;    // the frames that hold it
-  double loss = 0.0; // [%]
+  int frames = 0;     // the frames that hold it
+  double loss = 0.0;  // [%]
 };
 
 struct RejectionFigures {
-  int stars = 0;              // stars that some frame holds
-  int star_pixels = 0;        // pixels within 2 sigma of a star centre flagged off the hits
-  double worst_loss = 0.0;    // largest star flux fraction flagged [%]
-  int worst_star = 0;         // its row in the star list (from 1)
-  int worst_frames = 0;       // the frames that hold it
-  std::vector<StarLoss> above;  // the stars losing more than the limit
-  int hits = 0;               // hits on their frame
-  double hit_left = 0.0;      // injected hit flux not flagged [% of all hits' flux]
+  int stars = 0;                 // stars that some frame holds
+  int star_pixels = 0;           // pixels within 2 sigma of a star centre flagged off the hits
+  double worst_loss = 0.0;       // largest star flux fraction flagged [%]
+  int worst_star = 0;            // its row in the star list (from 1)
+  int worst_frames = 0;          // the frames that hold it
+  std::vector<StarLoss> above;   // the stars losing more than the limit
+  int hits = 0;                  // hits on their frame
+  double hit_left = 0.0;         // injected hit flux not flagged [% of all hits' flux]
   double median_hit_left = 0.0;  // per hit [%]
 };
 

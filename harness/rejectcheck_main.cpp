@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         "Stars: %d, rejected pixels within 2 sigma of a star off the hits: %d, stars losing more "
         "than %g %%: %d, largest star flux loss through rejection: %.3f %% (star %d, in %d "
         "frames)\n",
-        r.stars, r.star_pixels, in.limit, static_cast<int>(r.above.size()), r.worst_loss, r.worst_star,
-        r.worst_frames);
+        r.stars, r.star_pixels, in.limit, static_cast<int>(r.above.size()), r.worst_loss,
+        r.worst_star, r.worst_frames);
     for (const StarLoss& s : r.above) {
       std::printf("  star %d (RA %.6f, Dec %.6f, in %d frames) loses %.3f %%\n", s.star, s.ra,
                   s.dec, s.frames, s.loss);

@@ -231,13 +231,16 @@ hit_check() {
 }
 
 # High outliers only: the hits are high, and a large lower threshold keeps
-# low outliers out of the later maps.
+# low outliers out of the later maps. -m 3: where only 3 frames cover a
+# pixel, the spread is the stack's own (never below the least uncertainty),
+# not the least uncertainty alone, which takes star cores that the frames
+# sample at different sub-pixel phases for outliers.
 stage_tesscull() {
   mkdir -p "$out/cull"
   sed 's|/warp/interp_lvl_\(frame_[0-9]*\)\.fits$|/cull/\1_dev.fits|' \
     "$out/warp/interp_frames.lst" > "$out/cull/devs.lst"
   "$bin/tesscull" -f "$out/grf.tbl" -g "$out/warp/geom.tbl" -u "$out/warp/interp_uncs.lst" \
-    -l "$out/cull/devs.lst" -st 5 -sb 100 -qa "$out/cull/qa.txt" > "$out/tesscull.log"
+    -l "$out/cull/devs.lst" -st 5 -sb 100 -m 3 -qa "$out/cull/qa.txt" > "$out/tesscull.log"
   note "tesscull QA: $(tr '\n' ' ' < "$out/cull/qa.txt")"
   hit_check "injected hits above 5 on their tesscull deviation image" "$out/cull/devs.lst" \
     'above 5:'
