@@ -9,13 +9,11 @@
 //                  most 0.3 s
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/quiet_stdout.h"
 #include "merge/colorlink/colorlink_chains.h"
 #include "merge/colorlink/colorlink_dump.h"
 #include "merge/colorlink/colorlink_input.h"
@@ -61,28 +59,6 @@ const ColorlinkFiles& orlix_lists() {
   }();
   return files;
 }
-
-// Standard output to /dev/null while it lives: the reader's timing lines
-// stay out of the benchmark's report.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(dup(1)) {
-    std::fflush(stdout);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int saved_;
-};
 
 void BM_ReadOrlix(benchmark::State& state) {
   const ColorlinkFiles& files = orlix_lists();
