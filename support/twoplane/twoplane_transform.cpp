@@ -100,7 +100,11 @@ int direct_undistorted(const TwoPlaneRecord* rec, double x, double y, double* ox
 template <int From>
 int direct_leg(const TwoPlaneRecord* rec, double x, double y, double* ox, double* oy) {
   double X = 0.0, Y = 0.0;
-  if (direct_undistorted<From>(rec, x, y, &X, &Y) != kTwoPlaneOnImage) return kTwoPlaneUnmappable;
+  if (direct_undistorted<From>(rec, x, y, &X, &Y) != kTwoPlaneOnImage) {
+    *ox = X;  // what the route had reached
+    *oy = Y;
+    return kTwoPlaneUnmappable;
+  }
   const PlaneSide to = plane_side(rec, 3 - From);
   if (to.dist != nullptr) {
     distort(X, Y, to.dist, ox, oy);

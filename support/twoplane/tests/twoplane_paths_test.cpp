@@ -102,6 +102,32 @@ TEST(TwoPlanePaths, SipIsAppliedExactlyOnceOnBothRoutes) {
   }
 }
 
+// Beyond the projection limit the direct route reports result 2 with the
+// position it had reached: plane 1's undistorted position.
+TEST(TwoPlanePaths, UnmappablePositionKeepsWhatTheRouteReached) {
+  FrameDescription f = frame(150.2, 2.3, 0.0);
+  set_linear_sip(f);
+  const FrameDescription g = frame(150.0, 2.0, 0.0, FrameProjection::kTan, 1000, 800, 3.0);
+  const std::string h1 = skyweave::synth::frame_header_string(f);
+  WcsPtr w2 = skyweave::synth::frame_wcs(g);
+  TwoPlaneRecord rec{};
+  ASSERT_EQ(Initialize_TwoPlane_FirstDistort(&rec, h1.c_str(), w2.get()), 0);
+  int unmappable = 0;
+  for (double x : {-1e9, 1e9}) {
+    for (double y : {-1e9, 75.0, 1e9}) {
+      double X = 0.0, Y = 0.0;
+      if (plane1_to_plane2_transform(x, y, &X, &Y, &rec) != kTwoPlaneUnmappable) continue;
+      ++unmappable;
+      double ux = 0.0, uy = 0.0;
+      undistort(x, y, &rec.dist1, &ux, &uy);
+      EXPECT_EQ(X, ux);
+      EXPECT_EQ(Y, uy);
+    }
+  }
+  EXPECT_GT(unmappable, 0);
+  Release_TwoPlane(&rec);
+}
+
 TEST(TwoPlanePaths, SkyRouteOutlivesTheCallersWcs) {
   const FrameDescription f = frame(150.1, 2.1, 20.0);
   const FrameDescription g = frame(150.0, 2.0, 0.0, FrameProjection::kZea, 1000, 800, 3.0);
