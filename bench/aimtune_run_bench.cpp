@@ -1,9 +1,12 @@
 // One whole aimtune run in absolute mode, in process through its library,
-// on files in a temporary folder: a 32 x 32 dither of 256 x 256 TAN frames
-// with 50 % overlap whose headers carry a seeded pointing error (shifts of
-// 1" and twists of 0.05 degrees, clipped at 3 sigma), a source table of
-// about 100 stars per frame with 0.05 px centroid noise, and an absolute
-// list of the field's 28,000 stars. The run is split into the inputs (every
+// on files in a temporary folder: a square dither of 256 x 256 frames with
+// 50 % overlap whose headers carry a seeded pointing error (shifts of 1" and
+// twists of 0.05 degrees, clipped at 3 sigma), a source table per frame with
+// 0.05 px centroid noise, and an absolute list of the field's stars. Cases:
+// 32 x 32 TAN frames of about 100 stars; and the small and large runs of
+// frames with TAN-SIP headers (forward order 3, fitted reverse order 7):
+// 4 x 4 frames of about 18 stars, where the fixed cost of a run shows, and
+// 16 x 16 frames of about 100. The run is split into the inputs (every
 // header and the absolute list), the matching (tables, correlation, the
 // reference plane), the normal equations, the sparse solve, the covariance,
 // the QA with the refined pointing, and the atomic header update; wall
@@ -32,10 +35,8 @@ namespace {
 
 using skyweave::synth::FrameDescription;
 
-constexpr int kSide = 32;
 constexpr long kFramePx = 256;
 constexpr double kStepPx = 128.0;
-constexpr int kStars = 28000;
 constexpr double kMinSeparationPx = 12.0;
 
 double clipped(skyweave::synth::SeededRandom* random) {
@@ -51,12 +52,12 @@ struct Star {
 
 // Stars uniform over the field's pixel grid, none closer than the minimum
 // separation to another (a grid of cells keeps the test local).
-std::vector<Star> place_stars(const FrameDescription& corner, double extent,
+std::vector<Star> place_stars(const FrameDescription& corner, double extent, int count,
                               skyweave::synth::SeededRandom* random) {
   const int cells = static_cast<int>(extent / kMinSeparationPx) + 1;
   std::vector<std::vector<int>> grid(static_cast<std::size_t>(cells * cells));
   std::vector<Star> stars;
-  while (static_cast<int>(stars.size()) < kStars) {
+  while (static_cast<int>(stars.size()) < count) {
     const double x = random->uniform(1.0, extent), y = random->uniform(1.0, extent);
     const int cx = static_cast<int>(x / kMinSeparationPx),
               cy = static_cast<int>(y / kMinSeparationPx);
@@ -104,20 +105,28 @@ std::string write_table(const skyweave::synth::TempDir& dir, int i, const FrameD
 
 // The dither's frames, tables, GRF table and absolute list; the run's
 // parameters and names as the command line would give them.
-void write_field(const skyweave::synth::TempDir& dir, AimtuneParams* params, AimtuneFiles* files,
-                 AimtuneStatus* status) {
+struct FieldSpec {
+  int side;   // frames per dither row and column
+  int stars;  // stars of the field
+  bool sip;   // TAN-SIP headers
+};
+
+void write_field(const skyweave::synth::TempDir& dir, const FieldSpec& spec, AimtuneParams* params,
+                 AimtuneFiles* files, AimtuneStatus* status) {
   aimtune_init_constants(params, files, status);
   params->max_search_radius = 10.0;
   skyweave::synth::SeededRandom random(44);
   FrameDescription corner;
   corner.nx = corner.ny = kFramePx;
   corner.crpix1 = corner.crpix2 = 1.0;
-  const double extent = kStepPx * (kSide - 1) + static_cast<double>(kFramePx);
-  const std::vector<Star> stars = place_stars(corner, extent, &random);
-  for (int i = 0; i < kSide * kSide; ++i) {
-    const double x0 = (i % kSide) * kStepPx, y0 = (i / kSide) * kStepPx;
+  const int side = spec.side;
+  const double extent = kStepPx * (side - 1) + static_cast<double>(kFramePx);
+  const std::vector<Star> stars = place_stars(corner, extent, spec.stars, &random);
+  for (int i = 0; i < side * side; ++i) {
+    const double x0 = (i % side) * kStepPx, y0 = (i / side) * kStepPx;
     FrameDescription truth = corner;
     truth.crpix1 = truth.crpix2 = std::nan("");
+    if (spec.sip) skyweave::synth::set_frame_sip(truth, 3, 1.5, 7, 100 + i);
     skyweave::synth::frame_pixel_to_sky(corner, x0 + (kFramePx + 1) / 2.0,
                                         y0 + (kFramePx + 1) / 2.0, &truth.ra, &truth.dec);
     FrameDescription header = truth;
@@ -181,20 +190,22 @@ class StageClock {
 };
 
 void BM_WholeRun(benchmark::State& state) {
+  const FieldSpec spec{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                       state.range(2) != 0};
   for (auto _ : state) {
     state.PauseTiming();
     skyweave::synth::TempDir dir;
     AimtuneParams params;
     AimtuneFiles files;
     AimtuneStatus status;
-    write_field(dir, &params, &files, &status);
+    write_field(dir, spec, &params, &files, &status);
     AimtuneImages images;
     AimtuneTable table;
     AimtuneAbsolute absolute;
     AimtuneSolution solution;
     AimtuneMatch match;
     AimtuneSolver solver;
-    images.image_count = kSide * kSide;
+    images.image_count = spec.side * spec.side;
     // The run's own lines go to /dev/null, the benchmark's stay.
     std::fflush(stdout);
     const int saved = dup(1), null = open("/dev/null", O_WRONLY);
@@ -237,7 +248,14 @@ void BM_WholeRun(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WholeRun)
+    ->Args({32, 28000, 0})
+    ->Args({4, 112, 1})
+    ->Args({16, 7000, 1})
+    ->ArgNames({"side", "stars", "sip"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Exact pixel-overlap integration: cost of one integrate_quad call (one
 // output pixel of pull regridding) by output/input pixel scale and rotation,
-// with the number of polygon clips each call needs.
+// with the number of partial pixels (clips or fast-path evaluations) each
+// call needs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -85,7 +86,7 @@ void BM_IntegrateQuad(benchmark::State& state) {
 
 void integrate_quad_args(benchmark::internal::Benchmark* b) {
   for (int scale10 : {5, 10, 20, 40})
-    for (int deg : {0, 30, 45}) b->Args({scale10, deg});
+    for (int deg : {0, 3, 30, 45}) b->Args({scale10, deg});
 }
 BENCHMARK(BM_IntegrateQuad)->Apply(integrate_quad_args);
 
@@ -99,6 +100,23 @@ void BM_ClipPolygon(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClipPolygon);
+
+// One partial pixel of a near-axis quad (3 degrees), by the general clip
+// (arg 0) and by the edge integrals of the fast path (arg 1).
+void BM_NearAxisPixel(benchmark::State& state) {
+  const Polygon q = stuff_four(0.4, 0.3, 1.4, 0.35, 1.35, 1.35, 0.35, 1.3);
+  const overlap_detail::StripQuad strips = overlap_detail::strip_quad(q, 0, 0);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      Polygon out;
+      clip_polygon(ClipCorner{0, 0}, ClipCorner{1, 1}, &q, &out);
+      benchmark::DoNotOptimize(area_poly(&out));
+    } else {
+      benchmark::DoNotOptimize(overlap_detail::strip_pixel_area(strips, 0, 0));
+    }
+  }
+}
+BENCHMARK(BM_NearAxisPixel)->Arg(0)->Arg(1)->ArgNames({"fast"});
 
 }  // namespace
 

@@ -1,17 +1,19 @@
 // tesswarp's speed. Whole run: 20 frames of 256 x 256 with SIP of order 3
 // regridded by the program's run chain onto a grid turned by 17 degrees,
-// files read and written, reported as output pixels per second. Kernel: the
-// area-overlap method on in-memory arrays (the same frame and grid), at
-// output/input pixel scale 1 and 2, with and without uncertainties.
+// and 16 such frames onto an unturned 760 x 760 grid (the regridding
+// comparison set of docs/performance.md), files read and written, reported
+// as output pixels per second. Kernel: the area-overlap method on in-memory
+// arrays (one frame of the set), at output/input pixel scale 1 and 2, with
+// and without uncertainties, onto the turned grid (general clip) and the
+// unturned one (the near-axis fast path).
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/quiet_stdout.h"
@@ -26,9 +28,30 @@
 namespace {
 
 SynthGrid turned_grid(double pixel_arcsec, int n) {
+// Keeps standard output (progress lines, echoed cards) out of the report.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    close(null_fd);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+SynthGrid turned_grid(double pixel_arcsec, int n, double crota2 = 17.0) {
   SynthGrid g;
   g.dec = 2.0 + 80.0 / 3600.0;  // the middle of the five dither rows
-  g.crota2 = 17.0;
+  g.crota2 = crota2;
   g.cdelt1 = -pixel_arcsec / 3600.0;
   g.cdelt2 = pixel_arcsec / 3600.0;
   g.naxis1 = g.naxis2 = n;
@@ -39,24 +62,30 @@ SynthGrid turned_grid(double pixel_arcsec, int n) {
 struct RunData {
   skyweave::synth::TempDir dir;
   long output_pixels = 0;
-  RunData() {
+  RunData(int frames, int grid_px, double crota2) {
     SynthSpec spec;
-    spec.frames = 20;
+    spec.frames = frames;
     synth_write_dataset(spec, dir.path());
-    skyweave::synth::write_text_file(dir.file("grf.tbl"), synth_grf_table(turned_grid(1.0, 720)));
+    skyweave::synth::write_text_file(dir.file("grf.tbl"),
+                                     synth_grf_table(turned_grid(1.0, grid_px, crota2)));
   }
 };
 
-RunData& run_data() {
-  static RunData data;
-  return data;
+RunData& run_data(bool aligned) {
+  static RunData turned(20, 720, 17.0);
+  if (!aligned) return turned;
+  static RunData unturned(16, 760, 0.0);
+  return unturned;
 }
 
 void BM_WholeRun(benchmark::State& state) {
-  RunData& d = run_data();
+  RunData& d = run_data(state.range(1) != 0);
   const std::string list = d.dir.file("frames.lst"), uncs = d.dir.file("uncs.lst");
-  const std::string grf = d.dir.file("grf.tbl"), prefix = d.dir.file("bench");
-  const std::string geom = d.dir.file("geom.tbl");
+  // Each case its own outputs: a rerun of tesswarp over another case's
+  // outputs is not what is timed.
+  const std::string tag = state.range(0) ? "_unc" : "";
+  const std::string grf = d.dir.file("grf.tbl"), prefix = d.dir.file("bench" + tag);
+  const std::string geom = d.dir.file("geom" + tag + ".tbl");
   std::vector<std::string> args = {"tesswarp", "-id", list, "-fi", grf, "-o", prefix, "-g", geom};
   if (state.range(0)) args.insert(args.end(), {"-iu", uncs});
   std::vector<char*> argv;
@@ -76,7 +105,10 @@ void BM_WholeRun(benchmark::State& state) {
   state.counters["out_px_per_s"] = benchmark::Counter(
       static_cast<double>(pixels) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WholeRun)->Arg(0)->Arg(1)->ArgNames({"unc"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"unc", "aligned"})
+    ->Unit(benchmark::kMillisecond);
 
 // One frame of the data set and a record onto the turned grid of the given
 // output pixel size, with its footprint.
@@ -84,14 +116,14 @@ struct KernelData {
   TwoPlaneRecord rec{};
   FrameBox box;
   std::vector<double> image, unc, xe, ye, out, out_unc, covg;
-  explicit KernelData(double pixel_arcsec) {
+  KernelData(double pixel_arcsec, double crota2) {
     SynthSpec spec;
     spec.frames = 20;
     const skyweave::synth::FrameDescription f = synth_frames(spec)[7];
     image = skyweave::synth::frame_pixels(f);
     unc = skyweave::synth::uncertainty_pixels(f);
     skyweave::synth::FrameDescription g;
-    const SynthGrid sg = turned_grid(pixel_arcsec, static_cast<int>(720 / pixel_arcsec));
+    const SynthGrid sg = turned_grid(pixel_arcsec, static_cast<int>(720 / pixel_arcsec), crota2);
     g.nx = sg.naxis1;
     g.ny = sg.naxis2;
     g.ra = sg.ra;
@@ -119,7 +151,7 @@ struct KernelData {
 void BM_Method1Kernel(benchmark::State& state) {
   const double scale = static_cast<double>(state.range(0));
   const bool with_unc = state.range(1) != 0;
-  KernelData d(scale);
+  KernelData d(scale, state.range(2) != 0 ? 0.0 : 17.0);
   Interp1Input in{256, 256, 0, d.image.data(), with_unc ? d.unc.data() : nullptr};
   Interp1Output o{d.box.image_x, d.box.image_y, d.xe.data(),
                   d.ye.data(),   d.out.data(),  with_unc ? d.out_unc.data() : nullptr,
@@ -134,8 +166,8 @@ void BM_Method1Kernel(benchmark::State& state) {
   state.SetLabel(d.rec.direct ? "direct tangent-plane route" : "sky route");
 }
 BENCHMARK(BM_Method1Kernel)
-    ->ArgsProduct({{1, 2}, {0, 1}})
-    ->ArgNames({"scale", "unc"})
+    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})
+    ->ArgNames({"scale", "unc", "aligned"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

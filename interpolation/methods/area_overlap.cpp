@@ -60,10 +60,9 @@ long interp1_kernel(const TwoPlaneRecord* rec, const Interp1Input& in, const Int
   CornerRow lo(n), hi(n);
   long real = 0;
   if (out.image_x > 0 && out.image_y > 0) {
-    const auto edge_x = [&out](int i) { return out.xe[i]; };
-    map_corner_row(rec, plane2_to_plane1_transform, n, edge_x, out.ye[0], scale, &lo);
+    map_corner_row_to_plane1(rec, n, out.xe, out.ye[0], scale, &lo);
     for (int j = 0; j < out.image_y; ++j) {
-      map_corner_row(rec, plane2_to_plane1_transform, n, edge_x, out.ye[j + 1], scale, &hi);
+      map_corner_row_to_plane1(rec, n, out.xe, out.ye[j + 1], scale, &hi);
       real += regrid_row(in, out, j, lo, hi, rx * ry, verbose);
       std::swap(lo, hi);
     }

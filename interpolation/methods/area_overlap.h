@@ -31,7 +31,7 @@ struct Interp1Output {
 //   input pixels under its quadrilateral (the four corners mapped through
 //   plane2_to_plane1_transform) and coverage = overlap area * rx * ry / F^2.
 //   Each corner of a row is transformed once ((ImageX+1)*(ImageY+1)
-//   transforms); a pixel with a corner that cannot be mapped (result other
+//   transforms), a row at a time (plane2_to_plane1_row); a pixel with a corner that cannot be mapped (result other
 //   than 0 or 1) keeps its pre-fill. No allocation per pixel.
 //   Returned: the number of non-blank output pixels.
 long interp1_kernel(const TwoPlaneRecord* rec, const Interp1Input& in, const Interp1Output& out,

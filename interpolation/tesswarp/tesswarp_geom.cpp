@@ -59,10 +59,12 @@ void echo_setup(const TwoPlaneRecord* rec, const WorldCoor* frame, const WorldCo
   std::printf("2-plane nx ny %f %f \n", rec->inc2[0], rec->inc2[1]);
 }
 
-// The two-plane set-up; with a single frame and no GRF table the GRF is
-// the frame's own grid.
+// The two-plane set-up, with the frame's WCS made once for the geometry
+// and the set-up; with a single frame and no GRF table the GRF is the
+// frame's own grid.
 bool setup_planes(const TesswarpOptions* o, const char* path, const std::string& header,
-                  TwoPlaneRecord* rec, WorldCoor** grf, ModuleStatus* s) {
+                  const WorldCoor* frame, TwoPlaneRecord* rec, WorldCoor** grf,
+                  ModuleStatus* s) {
   if (!o->sed && o->single_image && !o->grf_named && *grf == nullptr) {
     *grf = geom_frame_wcs(header).release();  // the run frees it (tesswarp_compute_results)
   }
@@ -70,7 +72,7 @@ bool setup_planes(const TesswarpOptions* o, const char* path, const std::string&
   const char* h = header.c_str();
   const bool failed =
       *grf == nullptr || (o->sed ? Initialize_TwoPlane_SED(rec, h, *grf)
-                                 : Initialize_TwoPlane_FirstDistort(rec, h, *grf)) != 0;
+                                 : Initialize_TwoPlane_FirstDistortWcs(rec, h, frame, *grf)) != 0;
   if (failed) {
     std::printf("geom_trans: Error initializing Two Plane  structure for image %s\n", path);
     s->code = code(kTwMsgTwoPlane);
@@ -165,7 +167,7 @@ void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord
     status->code = code(kTwMsgWcsImg);
     return;
   }
-  const bool ok = setup_planes(opts, path, header, rec, grf, status);
+  const bool ok = setup_planes(opts, path, header, frame.get(), rec, grf, status);
   if (ok && status->verbose) echo_setup(rec, frame.get(), *grf);
   *nx = static_cast<int>(frame->nxpix);
   *ny = static_cast<int>(frame->nypix);

@@ -112,3 +112,20 @@ void undistort_line(const double* u, int n, double v, const DistCoeff* coeff, do
 //   Returned: u = x + AP(x - crpix1, y - crpix2), v = y + BP(...) [px]
 //   Orders as for undistort. AP/BP only approximate the inverse of A/B.
 void distort(double x, double y, const DistCoeff* coeff, double* u, double* v);
+
+// Largest distance [px] of a position from the line of distort_ray.
+inline constexpr double kDistortRayTolerancePx = 1e-11;
+
+// distort_ray: distort at n positions on one straight line, the reverse
+// polynomials restricted to the line once (sip_ray.h).
+//   Given:    x[i], y[i]  undistorted positions [px] on the line through the
+//                         first and the last (n >= 8)
+//   Returned: u[i], v[i]  distort(x[i], y[i]) to about 1e-12 px; u, v may
+//                         be x, y themselves
+//   Result:   true, or false with nothing written when n < 8, an order is
+//             above 9, a position is
+//             not finite, the ends coincide, or a position lies farther
+//             than kDistortRayTolerancePx off the line (then the caller
+//             distorts point by point).
+bool distort_ray(const double* x, const double* y, int n, const DistCoeff* coeff, double* u,
+                 double* v);

@@ -9,6 +9,11 @@
 // half-plane is covered (area 1). Both decisions are exact up to rounding of
 // order 1e-13 px^2, far below OVERLAP_MIN_AREA; every other pixel (and every
 // pixel of a non-convex or self-intersecting quad) is clipped.
+//
+// A convex quad whose edges all run within kNearAxisSlope of an axis (the
+// common case of regridding between grids of similar orientation) takes its
+// partial pixels' areas from the edge integrals of strip_area.h instead of
+// the clip; every other quad keeps the clip.
 #pragma once
 
 #include <cmath>
@@ -17,8 +22,13 @@
 
 #include "support/polygon/overlap.h"
 #include "support/polygon/polygon.h"
+#include "support/polygon/strip_area.h"
 
 namespace overlap_detail {
+
+// Largest |minor/major| component ratio of an edge on the fast path
+// (about 27 degrees off an axis).
+inline constexpr double kNearAxisSlope = 0.5;
 
 // Half-plane tests of a strictly convex quad, oriented so that the inside
 // gives >= 0. For pixel (i, j) edge k's value at the pixel's lower-left
@@ -26,8 +36,13 @@ namespace overlap_detail {
 // ranges from that plus lo to that plus hi.
 struct ConvexQuad {
   bool convex;
+  bool near_axis;  // convex, and every edge within kNearAxisSlope of an axis
   double ex[4], ey[4], cx[4], cy[4], lo[4], hi[4];
 };
+
+// min(v, 0) and max(v, 0), written out so that they inline (0 for a NaN).
+inline double neg_part(double v) { return v < 0.0 ? v : 0.0; }
+inline double pos_part(double v) { return v > 0.0 ? v : 0.0; }
 
 inline ConvexQuad convex_quad(const Polygon& q) {
   ConvexQuad c{};
@@ -51,8 +66,14 @@ inline ConvexQuad convex_quad(const Polygon& q) {
     c.ex[k] *= s;
     c.ey[k] *= s;
     // Offsets over the corners: +ex when moving up one, -ey when moving right one.
-    c.lo[k] = std::fmin(0.0, c.ex[k]) + std::fmin(0.0, -c.ey[k]);
-    c.hi[k] = std::fmax(0.0, c.ex[k]) + std::fmax(0.0, -c.ey[k]);
+    c.lo[k] = neg_part(c.ex[k]) + neg_part(-c.ey[k]);
+    c.hi[k] = pos_part(c.ex[k]) + pos_part(-c.ey[k]);
+  }
+  c.near_axis = true;
+  for (int k = 0; k < 4; ++k) {
+    const double ax = std::fabs(c.ex[k]), ay = std::fabs(c.ey[k]);
+    const double minor = ax < ay ? ax : ay, major = ax < ay ? ay : ax;
+    if (!(minor <= kNearAxisSlope * major)) c.near_axis = false;
   }
   return c;
 }
@@ -81,7 +102,8 @@ inline bool quad_is_finite(const Polygon& q) {
 // area a with quad exceeds OVERLAP_MIN_AREA, rows from the bottom, columns
 // left to right, passing over (without clipping) every pixel for which
 // skip(index) is true. A quad with a non-finite corner visits nothing.
-// Returns the number of polygon clips it made.
+// Returns the number of partial pixels it measured (clipped, or by the
+// edge integrals on the fast path).
 template <class Skip, class Visit>
 long overlap_scan_unless(const Polygon& quad, int nx, int ny, Skip&& skip, Visit&& visit) {
   if (!quad_is_finite(quad)) return 0;
@@ -89,15 +111,22 @@ long overlap_scan_unless(const Polygon& quad, int nx, int ny, Skip&& skip, Visit
   bounding_rect(quad, &xmin, &xmax, &ymin, &ymax, nx, ny);
   if (xmin > xmax || ymin > ymax) return 0;
   const ConvexQuad cq = convex_quad(quad);
+  const StripQuad strips = cq.near_axis ? strip_quad(quad, xmin, ymin) : StripQuad{};
+  // Under a quad of about one pixel nearly every pixel of a 2 x 2 box is
+  // partial, so the edge integrals are cheaper than classifying first.
+  const bool classify = cq.convex && !(cq.near_axis && xmax - xmin < 2 && ymax - ymin < 2);
   long clips = 0;
   for (int j = ymin; j <= ymax; ++j) {
     const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx);
     for (int i = xmin; i <= xmax; ++i) {
       if (skip(row + static_cast<std::size_t>(i))) continue;
       double a = 1.0;
-      const PixelCover cover = cq.convex ? classify_pixel(cq, i, j) : PixelCover::kPartial;
+      const PixelCover cover = classify ? classify_pixel(cq, i, j) : PixelCover::kPartial;
       if (cover == PixelCover::kOutside) continue;
-      if (cover == PixelCover::kPartial) {
+      if (cover == PixelCover::kPartial && cq.near_axis) {
+        a = strip_pixel_area(strips, i, j);
+        ++clips;
+      } else if (cover == PixelCover::kPartial) {
         Polygon piece;
         clip_polygon(ClipCorner{i, j}, ClipCorner{i + 1, j + 1}, &quad, &piece);
         a = area_poly(&piece);

@@ -38,13 +38,38 @@ double shoelace(const PolyPoint* pts, int n) {
   return std::fabs(sum) * 0.5;
 }
 
-// floor/ceil result clamped in double before the conversion to int, so a
-// huge coordinate near a projection limit cannot overflow the conversion.
-int clamp_to_int(double v) {
+// floor/ceil of v clamped in double to +-POLYGON_COORD_LIMIT before the
+// conversion to int, so a huge coordinate near a projection limit cannot
+// overflow it. Truncation and one correction step replace the library
+// calls (the bounds of every quad of a regridding pass through here).
+int floor_to_int(double v) {
   const double lim = static_cast<double>(POLYGON_COORD_LIMIT);
-  if (v > lim) return POLYGON_COORD_LIMIT;
-  if (v < -lim) return -POLYGON_COORD_LIMIT;
-  return static_cast<int>(v);
+  if (v >= lim) return POLYGON_COORD_LIMIT;
+  if (v <= -lim) return -POLYGON_COORD_LIMIT;
+  const int t = static_cast<int>(v);
+  return static_cast<double>(t) > v ? t - 1 : t;
+}
+
+int ceil_to_int(double v) {
+  const double lim = static_cast<double>(POLYGON_COORD_LIMIT);
+  if (v >= lim) return POLYGON_COORD_LIMIT;
+  if (v <= -lim) return -POLYGON_COORD_LIMIT;
+  const int t = static_cast<int>(v);
+  return static_cast<double>(t) < v ? t + 1 : t;
+}
+
+double min4(double a, double b, double c, double d) {
+  double m = a;
+  m = (b > m) ? m : b;
+  m = (c > m) ? m : c;
+  return (d > m) ? m : d;
+}
+
+double max4(double a, double b, double c, double d) {
+  double m = a;
+  m = (m > b) ? m : b;
+  m = (m > c) ? m : c;
+  return (m > d) ? m : d;
 }
 
 }  // namespace
@@ -60,23 +85,15 @@ double area_poly1(const PolyPoint* pts, int n) {
 }
 
 int rmin4floor(double a, double b, double c, double d) {
-  double m = a;
-  m = (b > m) ? m : b;
-  m = (c > m) ? m : c;
-  m = (d > m) ? m : d;
   if (std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d))
     return POLYGON_COORD_LIMIT;
-  return clamp_to_int(std::floor(m));
+  return floor_to_int(min4(a, b, c, d));
 }
 
 int rmax4ceil(double a, double b, double c, double d) {
-  double m = a;
-  m = (m > b) ? m : b;
-  m = (m > c) ? m : c;
-  m = (m > d) ? m : d;
   if (std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d))
     return -POLYGON_COORD_LIMIT;
-  return clamp_to_int(std::ceil(m));
+  return ceil_to_int(max4(a, b, c, d));
 }
 
 void bounding_rect(const Polygon& poly, int* xmin, int* xmax, int* ymin, int* ymax, int nx,
@@ -91,10 +108,10 @@ void bounding_rect(const Polygon& poly, int* xmin, int* xmax, int* ymin, int* ym
       return;
     }
   }
-  *xmin = rmin4floor(q[0].x, q[1].x, q[2].x, q[3].x);
-  *ymin = rmin4floor(q[0].y, q[1].y, q[2].y, q[3].y);
-  *xmax = rmax4ceil(q[0].x, q[1].x, q[2].x, q[3].x) - 1;
-  *ymax = rmax4ceil(q[0].y, q[1].y, q[2].y, q[3].y) - 1;
+  *xmin = floor_to_int(min4(q[0].x, q[1].x, q[2].x, q[3].x));
+  *ymin = floor_to_int(min4(q[0].y, q[1].y, q[2].y, q[3].y));
+  *xmax = ceil_to_int(max4(q[0].x, q[1].x, q[2].x, q[3].x)) - 1;
+  *ymax = ceil_to_int(max4(q[0].y, q[1].y, q[2].y, q[3].y)) - 1;
   if (*xmin < 0) *xmin = 0;
   if (*ymin < 0) *ymin = 0;
   if (*xmax >= nx) *xmax = nx - 1;

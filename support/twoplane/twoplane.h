@@ -97,6 +97,14 @@ int Initialize_TwoPlane(TwoPlaneRecord* rec, const WorldCoor* wcs_1, const World
 int Initialize_TwoPlane_FirstDistort(TwoPlaneRecord* rec, const char* header_1,
                                      const WorldCoor* wcs_2);
 
+// Initialize_TwoPlane_FirstDistortWcs: Initialize_TwoPlane_FirstDistort with
+// plane 1's WCS already made from header_1 (by TwoPlane_HeaderWcs or
+// wcs_from_header), so that a caller which needs the frame's WCS itself
+// parses the header once. A null wcs_1 stands for a header that gives no
+// WCS (message, result 1, rec cleared).
+int Initialize_TwoPlane_FirstDistortWcs(TwoPlaneRecord* rec, const char* header_1,
+                                        const WorldCoor* wcs_1, const WorldCoor* wcs_2);
+
 // Initialize_TwoPlane_SecondDistort: the mirror (plane 2 from a header).
 int Initialize_TwoPlane_SecondDistort(TwoPlaneRecord* rec, const WorldCoor* wcs_1,
                                       const char* header_2);
@@ -174,6 +182,17 @@ int plane1_to_plane2_transform(double x, double y, double* x2, double* y2,
 // plane2_to_plane1_transform: the same from plane 2 to plane 1.
 int plane2_to_plane1_transform(double x, double y, double* x1, double* y1,
                                const TwoPlaneRecord* rec);
+
+// plane2_to_plane1_row: plane2_to_plane1_transform of the n positions
+// (x[i], y) of one row of plane 2.
+//   Returned: x1[i], y1[i], result[i] as the single transform gives them.
+//             When both planes are TAN on the direct route and only plane 1
+//             is distorted, the row lies on one straight line of plane 1's
+//             undistorted pixels and its reverse SIP is evaluated along
+//             that line (distort_ray): the positions then agree with the
+//             single transform's to about 1e-12 px, not bit for bit.
+void plane2_to_plane1_row(const double* x, int n, double y, double* x1, double* y1, int* result,
+                          const TwoPlaneRecord* rec);
 
 // plane1_to_sky_to_plane2_transform / plane2_to_sky_to_plane1_transform:
 // the sky routes (undistort, pix2wcs, wcscon, wcs2pix, distort), for a

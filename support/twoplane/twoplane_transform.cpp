@@ -49,8 +49,12 @@ bool is_other(const char p[4]) { return !proj_is(p, "TAN") && !proj_is(p, "SIN")
 // needs, as a hand-written route would. `sign` is +1 from plane 1 to plane 2
 // (rotation by the separation) and -1 back; the spectral offset is added
 // (+1) or taken off (-1) where it replaces the rotation.
+//
+// This part stops before the target plane's distortion: *ox, *oy are the
+// undistorted target position. Result kTwoPlaneOnImage when it could be
+// mapped (the bounds are tested by the caller), else kTwoPlaneUnmappable.
 template <int From>
-int direct_leg(const TwoPlaneRecord* rec, double x, double y, double* ox, double* oy) {
+int direct_undistorted(const TwoPlaneRecord* rec, double x, double y, double* ox, double* oy) {
   const PlaneSide from = plane_side(rec, From), to = plane_side(rec, 3 - From);
   const double sign = From == 1 ? 1.0 : -1.0;
   const bool spectral_offset =
@@ -87,8 +91,21 @@ int direct_leg(const TwoPlaneRecord* rec, double x, double y, double* ox, double
     xi2 /= kDegToRad;
     eta2 /= kDegToRad;
   }
-  const double X = to.cdinv[0] * xi2 + to.cdinv[1] * eta2 + to.refpix[0];
-  const double Y = to.cdinv[2] * xi2 + to.cdinv[3] * eta2 + to.refpix[1];
+  *ox = to.cdinv[0] * xi2 + to.cdinv[1] * eta2 + to.refpix[0];
+  *oy = to.cdinv[2] * xi2 + to.cdinv[3] * eta2 + to.refpix[1];
+  return kTwoPlaneOnImage;
+}
+
+// The whole direct route from plane `From` to the other.
+template <int From>
+int direct_leg(const TwoPlaneRecord* rec, double x, double y, double* ox, double* oy) {
+  double X = 0.0, Y = 0.0;
+  if (direct_undistorted<From>(rec, x, y, &X, &Y) != kTwoPlaneOnImage) {
+    *ox = X;  // what the route had reached
+    *oy = Y;
+    return kTwoPlaneUnmappable;
+  }
+  const PlaneSide to = plane_side(rec, 3 - From);
   if (to.dist != nullptr) {
     distort(X, Y, to.dist, ox, oy);
   } else {
@@ -96,6 +113,15 @@ int direct_leg(const TwoPlaneRecord* rec, double x, double y, double* ox, double
     *oy = Y;
   }
   return on_image(*ox, *oy, to.nx, to.ny);
+}
+
+// A row of plane 2 maps onto a straight line of plane 1's undistorted
+// pixels when both planes are gnomonic (a great circle is a straight line
+// on either tangent plane, and the matrices are linear) and plane 2 has no
+// distortion; plane 1's reverse SIP can then be restricted to that line.
+bool row_is_line_on_plane1(const TwoPlaneRecord* rec) {
+  return rec->initialised == 1 && rec->direct == 1 && proj_is(rec->proj1, "TAN") &&
+         proj_is(rec->proj2, "TAN") && rec->hasdist2 <= 0 && rec->hasdist1 > 0;
 }
 
 // The sky route from plane `From` (1 or 2) to the other.
@@ -142,6 +168,31 @@ int plane2_to_plane1_transform(double x, double y, double* x1, double* y1,
   if (rec->initialised != 1) return kTwoPlaneNotSetUp;
   if (rec->direct == 0) return plane2_to_sky_to_plane1_transform(x, y, x1, y1, rec);
   return direct_leg<2>(rec, x, y, x1, y1);
+}
+
+void plane2_to_plane1_row(const double* x, int n, double y, double* x1, double* y1, int* result,
+                          const TwoPlaneRecord* rec) {
+  if (!row_is_line_on_plane1(rec)) {
+    for (int i = 0; i < n; ++i) result[i] = plane2_to_plane1_transform(x[i], y, &x1[i], &y1[i], rec);
+    return;
+  }
+  bool all_mapped = true;
+  for (int i = 0; i < n; ++i) {
+    x1[i] = y1[i] = 0.0;
+    result[i] = direct_undistorted<2>(rec, x[i], y, &x1[i], &y1[i]);
+    if (result[i] != kTwoPlaneOnImage) {
+      x1[i] = y1[i] = 0.0;
+      all_mapped = false;
+    }
+  }
+  if (!all_mapped || !distort_ray(x1, y1, n, &rec->dist1, x1, y1)) {
+    for (int i = 0; i < n; ++i) {
+      if (result[i] == kTwoPlaneOnImage) distort(x1[i], y1[i], &rec->dist1, &x1[i], &y1[i]);
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    if (result[i] == kTwoPlaneOnImage) result[i] = on_image(x1[i], y1[i], rec->nx[0], rec->ny[0]);
+  }
 }
 
 int plane1_to_sky_to_plane2_transform(double x, double y, double* x2, double* y2,

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,6 @@
 using skyweave::synth::FrameDescription;
 
 namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The frame and grid of the kernel checks: a SIP frame onto a grid turned
 // by 17 degrees with pixels 1.3 times larger.
@@ -79,9 +76,14 @@ TEST(TesswarpKernel, SharedCornersGiveTheSameResultAsFourTransformsPerPixel) {
       integrate_two_quad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], image.data(), unc.data(),
                          &s, &su, 40, 30, &a, &au);
       const double want = (s == 0 && a == 0) || std::isnan(s) ? std::nan("") : s / a;
-      ASSERT_TRUE(same_bits(out[k], want) || (std::isnan(out[k]) && std::isnan(want)))
-          << i << " " << j;
-      ASSERT_TRUE(same_bits(covg[k], a * (rx * ry))) << i << " " << j;
+      // The kernel maps a row of corners at once, plane 1's reverse SIP
+      // restricted to the row's line, so the corners agree with the single
+      // transforms to about 1e-13 px, and the pixels to 1e-12 of the image.
+      ASSERT_EQ(std::isnan(out[k]), std::isnan(want)) << i << " " << j;
+      if (!std::isnan(want)) {
+        ASSERT_NEAR(out[k], want, 1e-12 * 30.0) << i << " " << j;
+      }
+      ASSERT_NEAR(covg[k], a * (rx * ry), 1e-12) << i << " " << j;
       if (std::isnan(want)) ++blank;
     }
   }

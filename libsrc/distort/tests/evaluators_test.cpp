@@ -174,3 +174,80 @@ TEST(SipEvaluators, LineEvaluationKeepsUndistortsBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points on a line in any direction; the restriction of the reverse
+// polynomials to it agrees with the nested evaluation to the rounding of the
+// terms (coefficients of every power up to order 9, offsets of 120 px), and positions off the line, too few or non-finite ones leave the
+// evaluation to the caller.
+TEST(SipEvaluators, RayEvaluationMatchesDistortAlongAnyLine) {
+  SeededRandom rng(87);
+  for (int order = 0; order <= 9; ++order) {
+    for (int line = 0; line < 20; ++line) {
+      SCOPED_TRACE(testing::Message() << "order " << order << " line " << line);
+      const DistCoeff c = random_coeff(order, rng);
+      const double turn = rng.uniform(0.0, 6.283185307179586);
+      const double x0 = c.crpix1 + rng.uniform(-60.0, 60.0), y0 = c.crpix2 + rng.uniform(-60.0, 60.0);
+      double x[41], y[41], u[41], v[41];
+      for (int i = 0; i < 41; ++i) {
+        const double s = rng.uniform(-60.0, 60.0);
+        x[i] = x0 + s * std::cos(turn);
+        y[i] = y0 + s * std::sin(turn);
+      }
+      ASSERT_TRUE(distort_ray(x, y, 41, &c, u, v));
+      for (int i = 0; i < 41; ++i) {
+        double ui, vi, scale_u, scale_v;
+        distort(x[i], y[i], &c, &ui, &vi);
+        naive_sum(c.AP, c.AP_ORDER, x[i] - c.crpix1, y[i] - c.crpix2, &scale_u);
+        naive_sum(c.BP, c.BP_ORDER, x[i] - c.crpix1, y[i] - c.crpix2, &scale_v);
+        // The restriction's terms grow with the binomials of the expansion
+        // about the line's middle: up to 2^order times the nested ones.
+        const double growth = 1e-14 * std::ldexp(1.0, order);
+        EXPECT_NEAR(u[i], ui, growth * (100.0 + scale_u)) << i;
+        EXPECT_NEAR(v[i], vi, growth * (100.0 + scale_v)) << i;
+      }
+      // In place, as the two-plane row transform calls it.
+      double xs[41], ys[41];
+      std::memcpy(xs, x, sizeof x);
+      std::memcpy(ys, y, sizeof y);
+      ASSERT_TRUE(distort_ray(xs, ys, 41, &c, xs, ys));
+      EXPECT_EQ(std::memcmp(xs, u, sizeof u), 0);
+      EXPECT_EQ(std::memcmp(ys, v, sizeof v), 0);
+    }
+  }
+}
+
+TEST(SipEvaluators, RayEvaluationDeclinesWhatIsNotOneLine) {
+  SeededRandom rng(88);
+  const DistCoeff c = random_coeff(5, rng);
+  double x[16], y[16], u[16], v[16];
+  const auto reset = [&] {
+    for (int i = 0; i < 16; ++i) {
+      x[i] = 500.0 + 3.0 * i;
+      y[i] = -10.0 + 0.5 * i;
+      u[i] = v[i] = 7.0;
+    }
+  };
+  struct Case {
+    const char* name;
+    int n;
+    void (*spoil)(double* x, double* y);
+  };
+  const Case cases[] = {
+      {"too few", 7, [](double*, double*) {}},
+      {"off the line", 16, [](double*, double* y) { y[5] += 1e-9; }},
+      {"not finite", 16, [](double* x, double*) { x[3] = std::nan(""); }},
+      {"ends coincide", 16, [](double* x, double* y) { x[15] = x[0]; y[15] = y[0]; }},
+  };
+  for (const Case& k : cases) {
+    reset();
+    k.spoil(x, y);
+    EXPECT_FALSE(distort_ray(x, y, k.n, &c, u, v)) << k.name;
+    EXPECT_EQ(u[0], 7.0) << k.name;
+  }
+  reset();
+  EXPECT_TRUE(distort_ray(x, y, 16, &c, u, v));
+}
+
+}  // namespace

@@ -102,6 +102,32 @@ TEST(TwoPlanePaths, SipIsAppliedExactlyOnceOnBothRoutes) {
   }
 }
 
+// Beyond the projection limit the direct route reports result 2 with the
+// position it had reached: plane 1's undistorted position.
+TEST(TwoPlanePaths, UnmappablePositionKeepsWhatTheRouteReached) {
+  FrameDescription f = frame(150.2, 2.3, 0.0);
+  set_linear_sip(f);
+  const FrameDescription g = frame(150.0, 2.0, 0.0, FrameProjection::kTan, 1000, 800, 3.0);
+  const std::string h1 = skyweave::synth::frame_header_string(f);
+  WcsPtr w2 = skyweave::synth::frame_wcs(g);
+  TwoPlaneRecord rec{};
+  ASSERT_EQ(Initialize_TwoPlane_FirstDistort(&rec, h1.c_str(), w2.get()), 0);
+  int unmappable = 0;
+  for (double x : {-1e9, 1e9}) {
+    for (double y : {-1e9, 75.0, 1e9}) {
+      double X = 0.0, Y = 0.0;
+      if (plane1_to_plane2_transform(x, y, &X, &Y, &rec) != kTwoPlaneUnmappable) continue;
+      ++unmappable;
+      double ux = 0.0, uy = 0.0;
+      undistort(x, y, &rec.dist1, &ux, &uy);
+      EXPECT_EQ(X, ux);
+      EXPECT_EQ(Y, uy);
+    }
+  }
+  EXPECT_GT(unmappable, 0);
+  Release_TwoPlane(&rec);
+}
+
 TEST(TwoPlanePaths, SkyRouteOutlivesTheCallersWcs) {
   const FrameDescription f = frame(150.1, 2.1, 20.0);
   const FrameDescription g = frame(150.0, 2.0, 0.0, FrameProjection::kZea, 1000, 800, 3.0);
@@ -130,6 +156,68 @@ TEST(TwoPlanePaths, SkyRouteOutlivesTheCallersWcs) {
   Release_TwoPlane(&rec);
   EXPECT_EQ(rec.initialised, 0);
   EXPECT_EQ(rec.wcs1, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A row of plane 2 at once: where the route allows the line restriction of
+// plane 1's reverse SIP (TAN/TAN, direct, only plane 1 distorted) the
+// positions agree with the single transform to 1e-12 px and the results
+// exactly, rows running partly off plane 1 and off both planes included;
+// on every other route the row is the single transforms bit for bit.
+TEST(TwoPlanePaths, RowTransformMatchesTheSingleTransform) {
+  struct Case {
+    const char* name;
+    FrameProjection p1, p2;
+    bool sip;
+    double crota1;
+  };
+  const Case cases[] = {
+      {"TAN/TAN SIP (line)", FrameProjection::kTan, FrameProjection::kTan, true, 37.0},
+      {"TAN/TAN SIP turned 90 (line)", FrameProjection::kTan, FrameProjection::kTan, true, 90.0},
+      {"TAN/TAN no SIP", FrameProjection::kTan, FrameProjection::kTan, false, 12.0},
+      {"SIN/TAN SIP", FrameProjection::kSin, FrameProjection::kTan, true, 5.0},
+      {"TAN/ZEA sky SIP", FrameProjection::kTan, FrameProjection::kZea, true, 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameDescription f = frame(150.05, 2.05, c.crota1, c.p1);
+    if (c.sip) skyweave::synth::set_frame_sip(f, 3, 2.0, 7, 21);
+    const FrameDescription g = frame(150.0, 2.0, 0.0, c.p2, 400, 300, 1.5);
+    const std::string h1 = skyweave::synth::frame_header_string(f);
+    WcsPtr w2 = skyweave::synth::frame_wcs(g);
+    TwoPlaneRecord rec{};
+    ASSERT_EQ(Initialize_TwoPlane_FirstDistort(&rec, h1.c_str(), w2.get()), 0);
+    const bool line = c.sip && c.p1 == FrameProjection::kTan && c.p2 == FrameProjection::kTan;
+    std::vector<double> x(301);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = -40.5 + 1.5 * static_cast<double>(i);
+    int rounded_apart = 0;  // the line evaluation's own rounding shows it ran
+    for (double y : {-30.5, 20.5, 150.5, 299.5}) {
+      std::vector<double> x1(x.size()), y1(x.size());
+      std::vector<int> result(x.size());
+      plane2_to_plane1_row(x.data(), static_cast<int>(x.size()), y, x1.data(), y1.data(),
+                           result.data(), &rec);
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        double xs, ys;
+        const int rs = plane2_to_plane1_transform(x[i], y, &xs, &ys, &rec);
+        ASSERT_EQ(result[i], rs) << i;
+        if (line) {
+          rounded_apart += x1[i] != xs || y1[i] != ys;
+          EXPECT_NEAR(x1[i], xs, 1e-12) << i;
+          EXPECT_NEAR(y1[i], ys, 1e-12) << i;
+        } else {
+          EXPECT_EQ(x1[i], xs) << i;
+          EXPECT_EQ(y1[i], ys) << i;
+        }
+      }
+    }
+    if (line) {
+      EXPECT_GT(rounded_apart, 0);
+    }
+    Release_TwoPlane(&rec);
+  }
 }
 
 }  // namespace
