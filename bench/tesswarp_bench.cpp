@@ -10,10 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/quiet_stdout.h"
@@ -26,27 +24,6 @@
 #include "synth/text_files.h"
 
 namespace {
-
-SynthGrid turned_grid(double pixel_arcsec, int n) {
-// Keeps standard output (progress lines, echoed cards) out of the report.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    close(null_fd);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 SynthGrid turned_grid(double pixel_arcsec, int n, double crota2 = 17.0) {
   SynthGrid g;
