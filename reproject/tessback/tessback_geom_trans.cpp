@@ -159,12 +159,15 @@ void tessback_geom_trans(const TessbackFrame* frame, TessbackOptions* opts, TwoP
   }
   std::string header;
   if (!input_header(frame->image, opts, rest, &header, status)) return;
-  if (!geom_frame_wcs(header)) {
+  // One WCS of the input header serves the check and the two-plane set-up
+  // (wcsinit of a SIP header is the costliest step of a frame's set-up).
+  const skyweave::WcsPtr input = geom_frame_wcs(header);
+  if (!input) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", frame->image);
     geom_fail(status, kTbMsgWcsInput);
     return;
   }
-  if (Initialize_TwoPlane_FirstDistort(rec, header.c_str(), regridded.get()) != 0 ||
+  if (Initialize_TwoPlane_FirstDistortWcs(rec, header.c_str(), input.get(), regridded.get()) != 0 ||
       rec->initialised != 1) {
     std::printf("geom_trans: Error initializing Two Plane  structure for image %s\n", frame->image);
     geom_fail(status, kTbMsgTwoPlane);

@@ -97,6 +97,14 @@ int Initialize_TwoPlane(TwoPlaneRecord* rec, const WorldCoor* wcs_1, const World
 int Initialize_TwoPlane_FirstDistort(TwoPlaneRecord* rec, const char* header_1,
                                      const WorldCoor* wcs_2);
 
+// Initialize_TwoPlane_FirstDistortWcs: Initialize_TwoPlane_FirstDistort with
+// plane 1's WCS already made from header_1 (by TwoPlane_HeaderWcs or
+// wcs_from_header), so that a caller which needs the frame's WCS itself
+// parses the header once. A null wcs_1 stands for a header that gives no
+// WCS (message, result 1, rec cleared).
+int Initialize_TwoPlane_FirstDistortWcs(TwoPlaneRecord* rec, const char* header_1,
+                                        const WorldCoor* wcs_1, const WorldCoor* wcs_2);
+
 // Initialize_TwoPlane_SecondDistort: the mirror (plane 2 from a header).
 int Initialize_TwoPlane_SecondDistort(TwoPlaneRecord* rec, const WorldCoor* wcs_1,
                                       const char* header_2);

@@ -63,10 +63,15 @@ bool dense_coeff(int a_order, const double* a, int b_order, const double* b, int
 
 int Initialize_TwoPlane_FirstDistort(TwoPlaneRecord* rec, const char* header_1,
                                      const WorldCoor* wcs_2) {
-  twoplane_detail::reset_record(rec);
   const skyweave::WcsPtr w1 = header_wcs(header_1);
-  if (!header_wcs_ok(w1.get(), "first")) return 1;
-  const int result = Initialize_TwoPlane(rec, w1.get(), wcs_2);
+  return Initialize_TwoPlane_FirstDistortWcs(rec, header_1, w1.get(), wcs_2);
+}
+
+int Initialize_TwoPlane_FirstDistortWcs(TwoPlaneRecord* rec, const char* header_1,
+                                        const WorldCoor* wcs_1, const WorldCoor* wcs_2) {
+  twoplane_detail::reset_record(rec);
+  if (!header_wcs_ok(wcs_1, "first")) return 1;
+  const int result = Initialize_TwoPlane(rec, wcs_1, wcs_2);
   if (result != 0) return result;
   rec->hasdist1 = initdata_byheader(header_1, &rec->dist1);
   rec->hasdist2 = 0;
