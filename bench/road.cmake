@@ -1,7 +1,7 @@
 # The rejection road as the main job runs it (tesswarp, tesscull,
 # tesspaircull, tessdepth and tessjoin for the depth map, tessveto,
-# tessback, tesssum, tessjoin) on 16 SIP frames of 256 x 256 over a grid of
-# about 760 x 760, with the processor and wall time of every program.
+# tessback, tesssum, tessjoin) on 16 SIP frames of 256 x 256 over refgrid's grid
+# (780 x 780), with the processor and wall time of every program.
 skyweave_benchmark(NAME road_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/road_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/program_cost.cpp
   LIBS skyweave_synth)

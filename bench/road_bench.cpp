@@ -1,6 +1,6 @@
 // The rejection road's whole cost: 16 dithered TAN-SIP frames of 256 x 256
 // (synthsky's set with 20 single-pixel hits, a step of 160 arcsec between
-// frame centres) regridded onto refgrid's grid of about 760 x 760, then
+// frame centres) regridded onto refgrid's grid (780 x 780), then
 // every program of the road with the main job's options: tesswarp,
 // tesscull, tesspaircull, tessdepth and tessjoin (tessveto's depth map),
 // tessveto, tessback, tesssum and the three tessjoin runs of the final
@@ -29,6 +29,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/program_cost.h"
