@@ -159,15 +159,34 @@ bool outliers(Road* r) {
 // tessveto, tessback).
 bool rejection(Road* r) {
   const std::string grf = r->data().grf;
-  if (!r->run("tessdepth", {"-p", "-f", grf, "-g", r->out("warp/geom.tbl"), "-to",
-                            r->out("depth/tiles.tbl"), "-tx", r->tile_x(), "-ty", r->tile_y(),
-                            "-o", r->out("depth/covg")}) ||
+  if (!r->run("tessdepth",
+              {"-p", "-f", grf, "-g", r->out("warp/geom.tbl"), "-to", r->out("depth/tiles.tbl"),
+               "-tx", r->tile_x(), "-ty", r->tile_y(), "-o", r->out("depth/covg")}) ||
       !r->run("tessjoin",
               {"-f", grf, "-g", r->out("depth/tiles.tbl"), "-o", r->out("depth.fits")}) ||
-      !r->run("tessveto", {"-id", r->in("frames.lst"), "-im", r->in("masks.lst"), "-bm", "0", "-io",
-                           r->out("cull/devs.lst"), "-dd", r->out("cull/duals.lst"), "-cm",
-                           r->out("depth.fits"), "-cl", "2", "-t", "0.5", "-tt", "5", "-tb", "5",
-                           "-ro", "-o", r->out("veto/rmask")})) {
+      !r->run("tessveto", {"-id",
+                           r->in("frames.lst"),
+                           "-im",
+                           r->in("masks.lst"),
+                           "-bm",
+                           "0",
+                           "-io",
+                           r->out("cull/devs.lst"),
+                           "-dd",
+                           r->out("cull/duals.lst"),
+                           "-cm",
+                           r->out("depth.fits"),
+                           "-cl",
+                           "2",
+                           "-t",
+                           "0.5",
+                           "-tt",
+                           "5",
+                           "-tb",
+                           "5",
+                           "-ro",
+                           "-o",
+                           r->out("veto/rmask")})) {
     return false;
   }
   std::vector<std::string> rmasks, covs;
@@ -183,11 +202,11 @@ bool rejection(Road* r) {
   }
   write_lines(r->out("veto/rmasks.lst"), rmasks);
   write_lines(r->out("warp/covs.lst"), covs);
-  return r->run("tessback", {"-id", r->in("frames.lst"), "-ii", r->out("warp/geom.tbl"), "-ci",
-                             r->out("warp/covs.lst"), "-ud", r->in("uncs.lst"), "-ui",
-                             r->out("warp/interp_uncs.lst"), "-ri", r->out("veto/rmasks.lst"),
-                             "-rm", "7", "-o", r->out("back/back"), "-l",
-                             r->out("back/frames.lst")});
+  return r->run("tessback",
+                {"-id", r->in("frames.lst"), "-ii", r->out("warp/geom.tbl"), "-ci",
+                 r->out("warp/covs.lst"), "-ud", r->in("uncs.lst"), "-ui",
+                 r->out("warp/interp_uncs.lst"), "-ri", r->out("veto/rmasks.lst"), "-rm", "7", "-o",
+                 r->out("back/back"), "-l", r->out("back/frames.lst")});
 }
 
 // The final mosaics from the repaired frames (tesssum, tessjoin).
@@ -202,10 +221,27 @@ bool final_mosaics(Road* r) {
   }
   write_lines(r->out("sum2/covs.lst"), covs);
   write_lines(r->out("sum2/uncs.lst"), uncs);
-  if (!r->run("tesssum", {"-p", "-f", grf, "-g", r->out("back/frames.lst"), "-u",
-                          r->out("sum2/uncs.lst"), "-uu", "-c", r->out("sum2/covs.lst"), "-tu",
-                          r->out("sum2/unc_tiles.lst"), "-to", r->out("sum2/tiles.tbl"), "-ti",
-                          r->out("sum2/tiles.map"), "-tx", r->tile_x(), "-ty", r->tile_y(), "-o",
+  if (!r->run("tesssum", {"-p",
+                          "-f",
+                          grf,
+                          "-g",
+                          r->out("back/frames.lst"),
+                          "-u",
+                          r->out("sum2/uncs.lst"),
+                          "-uu",
+                          "-c",
+                          r->out("sum2/covs.lst"),
+                          "-tu",
+                          r->out("sum2/unc_tiles.lst"),
+                          "-to",
+                          r->out("sum2/tiles.tbl"),
+                          "-ti",
+                          r->out("sum2/tiles.map"),
+                          "-tx",
+                          r->tile_x(),
+                          "-ty",
+                          r->tile_y(),
+                          "-o",
                           r->out("sum2/mosaic")})) {
     return false;
   }

@@ -236,11 +236,17 @@ TEST(TessvetoStages, EachFrameOfARunMasksAsItsOwnRunDoes) {
                                    names.begin() + static_cast<long>(first + count)));
       return name;
     };
-    std::vector<std::string> args = {"-id", part(frames, "frames.lst"), "-io",
-                                     part(devs, "devs.lst"), "-dd", part(duals, "duals.lst"),
-                                     "-ib", part(boxes, "boxes.lst"), "-tb", "5", "-tt", "5",
-                                     "-t", "0.3", "-bo", "1", "-db", "2", "-bb", "3", "-o",
-                                     out + "/rmask"};
+    std::vector<std::string> args = {"-id", part(frames, "frames.lst"),
+                                     "-io", part(devs, "devs.lst"),
+                                     "-dd", part(duals, "duals.lst"),
+                                     "-ib", part(boxes, "boxes.lst"),
+                                     "-tb", "5",
+                                     "-tt", "5",
+                                     "-t",  "0.3",
+                                     "-bo", "1",
+                                     "-db", "2",
+                                     "-bb", "3",
+                                     "-o",  out + "/rmask"};
     args.insert(args.end(), mode.begin(), mode.end());
     const ProgramResult r = skyweave::testing::run_program("tessveto", args, dir.path(), 30);
     ASSERT_EQ(r.exit_status, 0) << r.output;
