@@ -85,14 +85,14 @@ void BM_Repair(benchmark::State& state) {
   ModuleStatus status{0, 0};
   TessbackArrays a;
   const std::size_t n = static_cast<std::size_t>(kGrid) * kGrid;
-  a.regridded.assign(n, 1.0);
-  a.regridded_unc.assign(n, 1.0);
-  a.coverage.assign(n, 1.0);
   for (auto _ : state) {
     state.PauseTiming();
     a.image = d.image;
     a.unc = d.unc;
     a.footprint.assign(n, 0.0);
+    a.regridded.assign(n, 1.0);  // handed over to the outputs by each repair
+    a.regridded_unc.assign(n, 1.0);
+    a.coverage.assign(n, 1.0);
     state.ResumeTiming();
     do_reinterp_1(&o, &status, &d.frame, &d.rec, &a);
     benchmark::DoNotOptimize(a.out_image.data());

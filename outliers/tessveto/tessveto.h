@@ -158,6 +158,14 @@ void tessveto_read_data(std::vector<double>* map, std::vector<short>* mask,
                         TessvetoCoverage* coverage, TessvetoWork* work, TessvetoParams* params,
                         ModuleStatus* status);
 
+// tessveto_take_map: the current map taken from *held, which an earlier
+// read of the same file this frame filled (refine mode reads the
+// dual-outlier map for the deviation stage), instead of reading it again;
+// the map's size and offsets in *work are that read's. Verbose lines as a
+// read's. *held is left with the map's former values.
+void tessveto_take_map(std::vector<double>* map, std::vector<double>* held,
+                       const TessvetoWork* work, const ModuleStatus* status);
+
 // get_covg_img: the coverage values under the current map, from the
 // coverage tiles (0 where none reaches; a later tile wins). Only the tiles
 // that overlap the map are opened, and only their overlapping rectangle is

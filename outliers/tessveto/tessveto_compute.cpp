@@ -98,13 +98,16 @@ bool deviation_stage(TessvetoParams* p, const TessvetoLists* l, TessvetoWork* w,
   return true;
 }
 
-// Set-up and read of the dual-outlier or box deviation map of frame k.
+// Set-up and read of the dual-outlier or box deviation map of frame k; a
+// map already read this frame (held, else null) is taken over instead.
 bool next_map(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* l, TessvetoWork* w,
-              RunState* run, ModuleStatus* s, int k, const std::string& map) {
+              RunState* run, ModuleStatus* s, int k, const std::string& map,
+              std::vector<double>* held) {
   w->map = map;
   setup_planes(p, s, f, w, l, &run->planes, k);
   clear_proj(run);
-  p->map_to_read = 1;
+  if (held != nullptr && !module_inherits_failure(s)) tessveto_take_map(&run->map, held, w, s);
+  p->map_to_read = held == nullptr ? 1 : 0;
   tessveto_read_data(&run->map, &run->mask, &run->coverage, w, p, s);
   return !module_inherits_failure(s);
 }
@@ -124,7 +127,9 @@ bool map_stages(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* 
   if (p->outlier_given && !deviation_stage(p, l, w, run, s, k, rmask)) return false;
   if (p->dual_given) {
     p->dual_stage = 1;
-    if (!next_map(p, f, l, w, run, s, k, l->duals[i]) ||
+    // Refine mode read this frame's dual-outlier map for the deviation stage.
+    std::vector<double>* held = p->outlier_given && p->refine_outlier != 0 ? &run->dual : nullptr;
+    if (!next_map(p, f, l, w, run, s, k, l->duals[i], held) ||
         !do_dual_interp(p, s, w, &run->planes, run->coverage, run->map, &run->proj)) {
       return false;
     }
@@ -132,7 +137,7 @@ bool map_stages(TessvetoParams* p, const TessvetoFiles* f, const TessvetoLists* 
   }
   if (p->box_given) {
     p->box_stage = 1;
-    if (!next_map(p, f, l, w, run, s, k, l->boxes[i]) ||
+    if (!next_map(p, f, l, w, run, s, k, l->boxes[i], nullptr) ||
         !do_box_interp(p, s, w, &run->planes, run->coverage, run->map, &run->proj)) {
       return false;
     }

@@ -45,12 +45,23 @@ bool read_map_offsets(fitsfile* f, TessvetoWork* w, ModuleStatus* s) {
   return true;
 }
 
+void report_reading(const TessvetoWork* w, const ModuleStatus* s) {
+  if (!s->verbose) return;
+  std::printf("read_data: Reading input data from FITS file [%s]\n", w->map.c_str());
+  std::printf("read_data: Reading Keywords in %s\n", w->map.c_str());
+}
+
+void report_read(const TessvetoWork* w, const ModuleStatus* s) {
+  if (!s->verbose) return;
+  std::printf("read_data: Input FITS file read successfully: %s\n", w->map.c_str());
+  std::printf("read_data: NX = %d\n", w->map_nx);
+  std::printf("read_data: NY = %d\n", w->map_ny);
+  std::printf("read_data: Num_Frames = %d\n", w->map_nz);
+}
+
 // The whole map as doubles (every plane).
 void read_map(std::vector<double>* map, TessvetoWork* w, ModuleStatus* s) {
-  if (s->verbose) {
-    std::printf("read_data: Reading input data from FITS file [%s]\n", w->map.c_str());
-    std::printf("read_data: Reading Keywords in %s\n", w->map.c_str());
-  }
+  report_reading(w, s);
   int st = 0;
   skyweave::FitsFile f;
   long axes[3] = {0, 0, 1};
@@ -75,12 +86,7 @@ void read_map(std::vector<double>* map, TessvetoWork* w, ModuleStatus* s) {
   if (!frame_read_pixels(f.get(), n, map) || f.close() != 0) {
     return fail(s, kFnReadData, kMsgCouldNotRead);
   }
-  if (s->verbose) {
-    std::printf("read_data: Input FITS file read successfully: %s\n", w->map.c_str());
-    std::printf("read_data: NX = %d\n", w->map_nx);
-    std::printf("read_data: NY = %d\n", w->map_ny);
-    std::printf("read_data: Num_Frames = %d\n", w->map_nz);
-  }
+  report_read(w, s);
 }
 
 // The coverage map, read once for the whole run.
@@ -115,6 +121,14 @@ void read_coverage_map(TessvetoCoverage* coverage, TessvetoWork* w, ModuleStatus
 }
 
 }  // namespace
+
+void tessveto_take_map(std::vector<double>* map, std::vector<double>* held,
+                       const TessvetoWork* work, const ModuleStatus* status) {
+  report_reading(work, status);
+  if (status->verbose) std::printf("%d %d %d\n", work->map_nx, work->map_ny, work->map_nz);
+  map->swap(*held);
+  report_read(work, status);
+}
 
 void tessveto_read_data(std::vector<double>* map, std::vector<short>* mask,
                         TessvetoCoverage* coverage, TessvetoWork* work, TessvetoParams* params,

@@ -85,7 +85,9 @@ inline bool tessback_rejected(short rmask, int fatal) {
 // and coverage 0.
 //   Given:    opts (regridded size, rmask_fatal, use_unc, verbose via
 //             status), frame->naxes, rec (plane 1 input, plane 2 regridded)
-//   Returned: arrays->image/unc changed in place; footprint and out_* filled
+//   Returned: arrays->image/unc changed in place; footprint and out_* filled;
+//             regridded, coverage and (with uncertainties) regridded_unc
+//             handed over to out_* and left empty
 void do_reinterp_1(const TessbackOptions* opts, const ModuleStatus* status,
                    const TessbackFrame* frame, const TwoPlaneRecord* rec, TessbackArrays* arrays);
 

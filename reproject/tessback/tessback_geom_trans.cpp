@@ -99,7 +99,9 @@ bool read_keywords(fitsfile* f, const char* path, TessbackOptions* o, RestPointi
   return true;
 }
 
-bool read_regridded(const char* path, TessbackOptions* o, RestPointing* rest, ModuleStatus* s) {
+// The regridded frame's keywords and header, from one open of the file.
+bool read_regridded(const char* path, TessbackOptions* o, RestPointing* rest, std::string* header,
+                    ModuleStatus* s) {
   skyweave::FitsFile f;
   int st = 0;
   if (skyweave::open_fits_input(f.out(), path, &st) != 0) {
@@ -116,7 +118,7 @@ bool read_regridded(const char* path, TessbackOptions* o, RestPointing* rest, Mo
                             "image is named\n",
                 path);
   }
-  return true;
+  return geom_read_open_header(f.get(), path, header, s);
 }
 
 // The input frame's header with its refined or moving-object pointing.
@@ -148,9 +150,8 @@ void tessback_geom_trans(const TessbackFrame* frame, TessbackOptions* opts, TwoP
   if (module_inherits_failure(status)) return;
   if (verbose) std::printf(" geo_trans: Transforming image  [%s]\n", frame->regridded);
   RestPointing rest;
-  if (!read_regridded(frame->regridded, opts, &rest, status)) return;
   std::string regridded_header;
-  if (!geom_read_header(frame->regridded, &regridded_header, status)) return;
+  if (!read_regridded(frame->regridded, opts, &rest, &regridded_header, status)) return;
   const skyweave::WcsPtr regridded = geom_frame_wcs(regridded_header);
   if (!regridded) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", frame->regridded);
@@ -159,12 +160,15 @@ void tessback_geom_trans(const TessbackFrame* frame, TessbackOptions* opts, TwoP
   }
   std::string header;
   if (!input_header(frame->image, opts, rest, &header, status)) return;
-  if (!geom_frame_wcs(header)) {
+  // One WCS of the input header serves the check and the two-plane set-up
+  // (wcsinit of a SIP header is the costliest step of a frame's set-up).
+  const skyweave::WcsPtr input = geom_frame_wcs(header);
+  if (!input) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", frame->image);
     geom_fail(status, kTbMsgWcsInput);
     return;
   }
-  if (Initialize_TwoPlane_FirstDistort(rec, header.c_str(), regridded.get()) != 0 ||
+  if (Initialize_TwoPlane_FirstDistortWcs(rec, header.c_str(), input.get(), regridded.get()) != 0 ||
       rec->initialised != 1) {
     std::printf("geom_trans: Error initializing Two Plane  structure for image %s\n", frame->image);
     geom_fail(status, kTbMsgTwoPlane);

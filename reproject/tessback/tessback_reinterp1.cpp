@@ -195,9 +195,11 @@ void do_reinterp_1(const TessbackOptions* o, const ModuleStatus* status,
   const int nx = frame->naxes[0], ny = frame->naxes[1];
   removal_pass(o, nx, ny, rec, a);
   const bool unc = o->use_unc && !a->unc.empty();
-  a->out_image = a->regridded;
-  a->out_cov = a->coverage;
-  if (unc) a->out_unc = a->regridded_unc;
+  // The outputs start as the regridded frame, its coverage and uncertainty,
+  // which nothing reads after this: their storage is handed over, not copied.
+  a->out_image = std::move(a->regridded);
+  a->out_cov = std::move(a->coverage);
+  if (unc) a->out_unc = std::move(a->regridded_unc);
   CornerLine lo, hi;
   for (int n = 0; n < o->regridded_ny; ++n) recompute_row(o, nx, ny, rec, n, rx * ry, &lo, &hi, a);
 }

@@ -61,8 +61,13 @@ bool geom_read_header(const char* path, std::string* header, ModuleStatus* statu
     status->code = module_code(kReadDataFunction, kReadMsgFopenFailed);
     return false;
   }
-  if (!axes_in_range(file.get(), path, size_message, status)) return false;
-  if (!header_string(file.get(), header)) {
+  return geom_read_open_header(file.get(), path, header, status, size_message);
+}
+
+bool geom_read_open_header(fitsfile* file, const char* path, std::string* header,
+                           ModuleStatus* status, int size_message) {
+  if (!axes_in_range(file, path, size_message, status)) return false;
+  if (!header_string(file, header)) {
     std::printf("geom_trans:Error in reading FITS File header for %s\n", path);
     status->code = module_code(kReadDataFunction, kReadMsgBadHeader);
     return false;

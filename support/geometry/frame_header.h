@@ -3,6 +3,8 @@
 // frame's own world-coordinate record.
 #pragma once
 
+#include <fitsio.h>
+
 #include <string>
 
 #include "support/common/module_status.h"
@@ -32,6 +34,12 @@ int geom_header_text(const char* path, std::string* header);
 //               size code (BAD_FITS_HDR, 0x15, by default)
 bool geom_read_header(const char* path, std::string* header, ModuleStatus* status,
                       int size_message = kReadMsgBadHeader);
+
+// geom_read_open_header: geom_read_header of a file the caller has open
+// (for one that reads its keywords too, so that the file is opened once):
+// the axis check and the header string, with the same messages and codes.
+bool geom_read_open_header(fitsfile* file, const char* path, std::string* header,
+                           ModuleStatus* status, int size_message = kReadMsgBadHeader);
 
 // geom_redefine_pointing: applies the refined pointing of the header's own
 // refined keywords (redefine_pointing). A frame without them keeps its

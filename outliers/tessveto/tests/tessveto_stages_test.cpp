@@ -4,6 +4,7 @@
 // Stat.tbl, and a map that does not fit its frame's coverage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -192,7 +193,10 @@ TEST(TessvetoStages, RefineModeRefusesADualImageOfAnotherSize) {
 // The set-ups of a run keep headers and world coordinates from stage to
 // stage and frame to frame: a run over frames of different pointings, whose
 // maps lie on grids in different places, gives every frame the mask a run of
-// that frame alone gives.
+// that frame alone gives, with and without refine mode (which reads each
+// frame's dual-outlier map for the deviation stage, and the dual stage then
+// works on those values); refine mode leaves the dual stage's bit as it is
+// without it.
 TEST(TessvetoStages, EachFrameOfARunMasksAsItsOwnRunDoes) {
   TempDir dir;
   const FrameDescription grid = skyweave::synth::grf_grid(30, 30);
@@ -221,7 +225,8 @@ TEST(TessvetoStages, EachFrameOfARunMasksAsItsOwnRunDoes) {
       skyweave::synth::write_float_image(dir.file(list->back()), map, pixels);
     }
   }
-  const auto run = [&](const std::string& out, std::size_t first, std::size_t count) {
+  const auto run = [&](const std::string& out, std::size_t first, std::size_t count,
+                       const std::vector<std::string>& mode) {
     std::filesystem::create_directories(dir.file(out));
     const auto part = [&](const std::vector<std::string>& names, const char* list) {
       const std::string name = out + "/" + list;
@@ -231,25 +236,46 @@ TEST(TessvetoStages, EachFrameOfARunMasksAsItsOwnRunDoes) {
                                    names.begin() + static_cast<long>(first + count)));
       return name;
     };
-    const ProgramResult r = skyweave::testing::run_program(
-        "tessveto",
-        {"-id", part(frames, "frames.lst"), "-io", part(devs, "devs.lst"), "-dd",
-         part(duals, "duals.lst"), "-ib", part(boxes, "boxes.lst"), "-tb", "5", "-tt", "5", "-t",
-         "0.3", "-o", out + "/rmask"},
-        dir.path(), 30);
+    std::vector<std::string> args = {"-id", part(frames, "frames.lst"),
+                                     "-io", part(devs, "devs.lst"),
+                                     "-dd", part(duals, "duals.lst"),
+                                     "-ib", part(boxes, "boxes.lst"),
+                                     "-tb", "5",
+                                     "-tt", "5",
+                                     "-t",  "0.3",
+                                     "-bo", "1",
+                                     "-db", "2",
+                                     "-bb", "3",
+                                     "-o",  out + "/rmask"};
+    args.insert(args.end(), mode.begin(), mode.end());
+    const ProgramResult r = skyweave::testing::run_program("tessveto", args, dir.path(), 30);
     ASSERT_EQ(r.exit_status, 0) << r.output;
   };
-  run("all", 0, frames.size());
-  for (std::size_t k = 0; k < frames.size(); ++k) {
-    run("one" + std::to_string(k), k, 1);
-    const std::string mask = "f" + std::to_string(k) + "_rmask.fits";
-    const auto alone =
-        skyweave::synth::read_fits_image(dir.file("one" + std::to_string(k) + "/" + mask));
-    const auto joint = skyweave::synth::read_fits_image(dir.file("all/" + mask));
-    EXPECT_EQ(joint.pixels, alone.pixels) << mask;
-    int flagged = 0;
-    for (const double v : joint.pixels) flagged += v != 0.0;
-    EXPECT_GT(flagged, 0) << mask;
+  const auto dual_bits = [](const std::vector<double>& mask) {
+    std::vector<int> bits;
+    for (const double v : mask) bits.push_back(static_cast<int>(v) & 4);
+    return bits;
+  };
+  for (const std::string refine : {"", "-ro"}) {
+    const std::vector<std::string> mode =
+        refine.empty() ? std::vector<std::string>{} : std::vector<std::string>{refine};
+    run("all" + refine, 0, frames.size(), mode);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      const std::string one = "one" + std::to_string(k) + refine;
+      run(one, k, 1, mode);
+      const std::string mask = "f" + std::to_string(k) + "_rmask.fits";
+      const auto alone = skyweave::synth::read_fits_image(dir.file(one + "/" + mask));
+      const auto joint = skyweave::synth::read_fits_image(dir.file("all" + refine + "/" + mask));
+      EXPECT_EQ(joint.pixels, alone.pixels) << mask << " " << refine;
+      int flagged = 0;
+      for (const double v : joint.pixels) flagged += v != 0.0;
+      EXPECT_GT(flagged, 0) << mask << " " << refine;
+      if (refine.empty()) continue;
+      const auto plain = skyweave::synth::read_fits_image(dir.file("all/" + mask));
+      const std::vector<int> bits = dual_bits(joint.pixels);
+      EXPECT_EQ(bits, dual_bits(plain.pixels)) << mask;
+      EXPECT_NE(std::count(bits.begin(), bits.end(), 4), 0) << mask;
+    }
   }
 }
 
