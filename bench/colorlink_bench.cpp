@@ -7,6 +7,8 @@
 //   BM_DumpSort    the dump sort of 10^6 entries: at most 0.3 s
 //   BM_Chains      inconsistent-chain processing on BM_Linkage's field: at
 //                  most 0.3 s
+//   BM_ExcessRejection  excess linkage and linkage rejection, three bands
+//                  of 10^5 with 20 % companions: at most 0.3 s
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,8 +18,10 @@
 #include "bench/quiet_stdout.h"
 #include "merge/colorlink/colorlink_chains.h"
 #include "merge/colorlink/colorlink_dump.h"
+#include "merge/colorlink/colorlink_excess.h"
 #include "merge/colorlink/colorlink_input.h"
 #include "merge/colorlink/colorlink_linkage.h"
+#include "merge/colorlink/colorlink_rejection.h"
 #include "merge/colorlink/colorlink_settings.h"
 #include "synth/merge_catalogues.h"
 #include "synth/point_source_lists.h"
@@ -88,26 +92,30 @@ void BM_InputSort(benchmark::State& state) {
 }
 BENCHMARK(BM_InputSort)->Unit(benchmark::kMillisecond);
 
-// Two bands of 10^6 sources of one million objects, read and sorted as a
-// run reads them.
+// The field of `spec`, written as lists and read and sorted as a run reads
+// them.
+ColorlinkSources read_field(const MergeFieldSpec& spec) {
+  const TempDir dir;
+  const MergeField field = make_merge_field(spec);
+  const std::vector<std::string> lists = write_merge_field(dir, field, spec);
+  ColorlinkFiles files;
+  for (int b = 0; b < spec.nbands; ++b) files.input[b] = lists[b];
+  files.input_count = spec.nbands;
+  const QuietStdout quiet;
+  colorlink_reset_settings();
+  ColorlinkBpru bpru{};
+  ColorlinkTraceIds trace;
+  ColorlinkSources s;
+  read_ORLIX_input_data_files(files, ColorlinkNamelist(), &bpru, &trace, &s);
+  return s;
+}
+
+// Two bands of 10^6 sources of one million objects.
 const ColorlinkSources& linkage_field() {
-  static TempDir dir;
   static const ColorlinkSources sources = [] {
     MergeFieldSpec spec;
     spec.objects = kRows;
-    const MergeField field = make_merge_field(spec);
-    const std::vector<std::string> lists = write_merge_field(dir, field, spec);
-    ColorlinkFiles files;
-    files.input[0] = lists[0];
-    files.input[1] = lists[1];
-    files.input_count = 2;
-    const QuietStdout quiet;
-    colorlink_reset_settings();
-    ColorlinkBpru bpru{};
-    ColorlinkTraceIds trace;
-    ColorlinkSources s;
-    read_ORLIX_input_data_files(files, ColorlinkNamelist(), &bpru, &trace, &s);
-    return s;
+    return read_field(spec);
   }();
   return sources;
 }
@@ -149,6 +157,47 @@ void BM_Chains(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Chains)->Unit(benchmark::kMillisecond);
+
+// Three bands of 10^5 objects, a fifth with a companion, as dense as
+// BM_Linkage's field; linked and chained outside the measure.
+const MergeCandidateArray& chained_groups_field(const ColorlinkSources& s) {
+  static const MergeCandidateArray cells = [&s] {
+    MergeCandidateArray c;
+    c.allocate(s.nbands, s.maxsrc);
+    ColorlinkBpru bpru{};
+    ColorlinkTraceIds trace;
+    cross_band_linkage(s, &bpru, trace, &c);
+    inconsistent_chain_proc(s, trace, &c);
+    return c;
+  }();
+  return cells;
+}
+
+void BM_ExcessRejection(benchmark::State& state) {
+  static const ColorlinkSources s = [] {
+    MergeFieldSpec spec;
+    spec.nbands = 3;
+    spec.objects = kRows / 10;
+    spec.width = spec.height = 3162.0;
+    spec.companion_fraction = 0.2;
+    return read_field(spec);
+  }();
+  x_y_window[0] = x_y_window[1] = 10.0;
+  long_axis = 1;
+  const MergeCandidateArray& chained = chained_groups_field(s);
+  ColorlinkBpru bpru{};
+  ColorlinkTraceIds trace;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MergeCandidateArray cells = chained;
+    state.ResumeTiming();
+    if (excess_linkage_proc(s, trace, &cells) != 1 ||
+        linkage_rejection_proc(s, bpru, trace, &cells) != 1)
+      state.SkipWithError("excess linkage or rejection failed");
+    benchmark::DoNotOptimize(&cells);
+  }
+}
+BENCHMARK(BM_ExcessRejection)->Unit(benchmark::kMillisecond);
 
 void BM_DumpSort(benchmark::State& state) {
   SeededRandom random(3);

@@ -54,30 +54,13 @@ Chained link_and_chain(const ColorlinkSources& s, const std::vector<int>& trace 
   return c;
 }
 
-// cand[0] of every cell, "b:k->k'" (srcids) per band pair.
-std::string links(const ColorlinkSources& s, const MergeCandidateArray& cells) {
-  std::string text;
-  for (int b = 0; b < s.nbands; ++b)
-    for (int o = 0; o < s.nbands - 1; ++o)
-      for (int k = 0; k < s.nsrc[b]; ++k) {
-        const int e = cells.cell(o, b, k).cand[0];
-        text += std::to_string(b + 1) + ":" + std::to_string(k + 1) + "->" +
-                (e == kNoCandidate ? "none" : std::to_string(e + 1)) + " ";
-      }
-  return text;
-}
-
-class ColorlinkChains : public ::testing::Test {
- protected:
-  void SetUp() override { colorlink_reset_settings(); }
-  void TearDown() override { colorlink_reset_settings(); }
-};
+using ColorlinkChains = ColorlinkFieldTest;
 
 TEST_F(ColorlinkChains, ReciprocalPairIsLeftAlone) {
   const ColorlinkSources s = field({{{0, 0}}, {{0, 0.1}}});
   const Chained c = link_and_chain(s, {1, 0});
   ASSERT_EQ(c.result, 1);
-  EXPECT_EQ(links(s, c.cells), "1:1->1 2:1->1 ");
+  EXPECT_EQ(links_text(s, c.cells), "1:1->1 2:1->1 ");
   EXPECT_NE(c.output.find("\nTRACE:  Band 1, IDNum      1: RCHK.  (points to IDNum      1)"
                           "\nTRACE:  Band 2, IDNum      1: RCHK.  (points to IDNum      1)"
                           "\nTRACE:                        RECIPROCAL\n"),
@@ -90,7 +73,7 @@ TEST_F(ColorlinkChains, ChainGivesUpTheFirstChoiceAndPromotesTheSecond) {
   const ColorlinkSources s = field({{{0, 100.00}, {0, 100.32}}, {{0, 99.65}, {0, 100.30}}});
   const Chained c = link_and_chain(s, {1, 0});
   ASSERT_EQ(c.result, 1);
-  EXPECT_EQ(links(s, c.cells), "1:1->1 1:2->2 2:1->1 2:2->2 ");
+  EXPECT_EQ(links_text(s, c.cells), "1:1->1 1:2->2 2:1->1 2:2->2 ");
   const std::size_t chain = c.output.find(
       "TRAVERSE CHAIN\nTRACE:  Band 1, IDNum      2: RCHK.  (points to IDNum      2)"
       "\nTRACE:                        PROMOTE LOWER CHOICES\n");
@@ -105,7 +88,7 @@ TEST_F(ColorlinkChains, FirstChoicePointingNowhereBackIsDropped) {
   const ColorlinkSources s = field({{{0, 99.5}, {0, 100.55}}, {{0, 100.0}}});
   const Chained c = link_and_chain(s, {1, 0});
   ASSERT_EQ(c.result, 1);
-  EXPECT_EQ(links(s, c.cells), "1:1->none 1:2->none 2:1->none ");
+  EXPECT_EQ(links_text(s, c.cells), "1:1->none 1:2->none 2:1->none ");
   EXPECT_NE(c.output.find("PROMOTE LOWER CHOICES"), std::string::npos) << c.output;
 }
 
