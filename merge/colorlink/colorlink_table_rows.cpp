@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +23,12 @@ class RowBuilder {
  public:
   RowBuilder(const ColorlinkSources& s, const ColorlinkTableLayout& t) : s_(s), t_(t) {
     fields_.resize(t.width.size());
+    // The blank segment of a band is the same in every row.
+    for (int b = 0; b < s.nbands; ++b) {
+      next_ = 0;
+      if (project == 2) quarn_blank(); else orlix_blank(b);
+      blank_[b].assign(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(next_));
+    }
   }
   void merged_row(const MergedSource& m, int row) {
     prefix(row, m.x, m.sigma_x, m.y, m.sigma_y, m.sigma_xy, m.cnf);
@@ -76,25 +86,54 @@ class RowBuilder {
     fields_[next_++].assign(text);
   }
   void add_text(const std::string& text) { fields_[next_++] = text; }
+  // The number right-aligned in `width`, as printf's %d, %.Nf and %.Ne
+  // write it (the formatted text of a double is exact in both).
+  void add_chars(const char* text, const char* end, int width) {
+    std::string& f = fields_[next_++];
+    const int size = static_cast<int>(end - text);
+    f.assign(static_cast<std::size_t>(width > size ? width - size : 0), ' ');
+    f.append(text, end);
+  }
+  void add_int(int v, int width) {
+    char text[16];
+    add_chars(text, std::to_chars(text, text + sizeof text, v).ptr, width);
+  }
+  void add_real(double v, int width, int precision, std::chars_format form) {
+    char text[400];
+    add_chars(text, std::to_chars(text, text + sizeof text, v, form, precision).ptr, width);
+  }
+  void add_fixed(double v, int width, int precision) {
+    add_real(v, width, precision, std::chars_format::fixed);
+  }
+  void add_sci(double v, int width, int precision) {
+    add_real(v, width, precision, std::chars_format::scientific);
+  }
 
   void prefix(int row, double x, double sx, double y, double sy, double sxy, const char* cnf) {
     next_ = 0;
-    const bool q = project == 2;
-    add("%7d", row);
-    add(q ? "%8.2f" : "%10.3f", x);
-    add(q ? "%5.2f" : "%11.3e", sx);
-    add(q ? "%10.2f" : "%10.3f", y);
-    add(q ? "%5.2f" : "%11.3e", sy);
-    add(q ? "%6.2f" : "%11.3e", sxy);
+    add_int(row, 7);
+    if (project == 2) {
+      add_fixed(x, 8, 2);
+      add_fixed(sx, 5, 2);
+      add_fixed(y, 10, 2);
+      add_fixed(sy, 5, 2);
+      add_fixed(sxy, 6, 2);
+    } else {
+      add_fixed(x, 10, 3);
+      add_sci(sx, 11, 3);
+      add_fixed(y, 10, 3);
+      add_sci(sy, 11, 3);
+      add_sci(sxy, 11, 3);
+    }
     const std::size_t e = static_cast<std::size_t>(s_.nbands * (s_.nbands - 1));
     add_text(" " + std::string(cnf, e));
   }
 
   void segment(int b, int k) {
-    if (project == 2) {
-      if (k == kNoMember) quarn_blank(); else quarn_member(s_.quarn_at(k, b));
-    } else if (k == kNoMember) {
-      orlix_blank(b);
+    if (k == kNoMember) {
+      for (const std::string& f : blank_[b]) fields_[next_++] = f;
+    } else if (project == 2) {
+      quarn_member(s_.quarn_at(k, b));
     } else {
       orlix_member(b, s_.orlix_at(k, b));
     }
@@ -111,12 +150,12 @@ class RowBuilder {
   }
 
   void orlix_member(int b, const OrlixRecord& r) {
-    add("%7d", r.srcid);
-    add("%*.5e", 13 + t_.p13, r.flux);
-    add("%*.2e", 10 + t_.p10, r.delta_flux);
+    add_int(r.srcid, 7);
+    add_sci(r.flux, 13 + t_.p13, 5);
+    add_sci(r.delta_flux, 10 + t_.p10, 2);
     const int n = s_.n_apertures[b];
-    for (int a = 0; a < n; ++a) add("%*.5e", 13 + t_.p13, static_cast<double>(r.aperture[a]));
-    for (int a = 0; a < n; ++a) add("%*.3e", 11 + t_.p11, static_cast<double>(r.bad_pix[a]));
+    for (int a = 0; a < n; ++a) add_sci(static_cast<double>(r.aperture[a]), 13 + t_.p13, 5);
+    for (int a = 0; a < n; ++a) add_sci(static_cast<double>(r.bad_pix[a]), 11 + t_.p11, 3);
     for (int j = 0; j < s_.opt_count; ++j) optional(j, s_.opt_value(b, r.row, j));
   }
 
@@ -134,11 +173,25 @@ class RowBuilder {
   void quarn_numbers(int id, double mag, double sg, double chi, int psfid, double sky, double scale,
                      double sharp, int bb, double peak, double stdapm, double stdms, double lgapm,
                      double lgms, int r1id, double r1mag, double r1sig, double ppers, int prnt) {
-    add("%7d", id); add("%7.3f", mag); add("%6.3f", sg); add("%7.2f", chi); add("%6d", psfid);
-    add("%9.2f", sky); add("%6.3f", scale); add("%6.3f", sharp); add("%2d", bb);
-    add("%9.2f", peak); add("%7.3f", stdapm); add("%6.3f", stdms); add("%7.3f", lgapm);
-    add("%6.3f", lgms); add("%6d", r1id); add("%7.3f", r1mag); add("%6.3f", r1sig);
-    add("%6.3f", ppers); add("%7d", prnt);
+    add_int(id, 7);
+    add_fixed(mag, 7, 3);
+    add_fixed(sg, 6, 3);
+    add_fixed(chi, 7, 2);
+    add_int(psfid, 6);
+    add_fixed(sky, 9, 2);
+    add_fixed(scale, 6, 3);
+    add_fixed(sharp, 6, 3);
+    add_int(bb, 2);
+    add_fixed(peak, 9, 2);
+    add_fixed(stdapm, 7, 3);
+    add_fixed(stdms, 6, 3);
+    add_fixed(lgapm, 7, 3);
+    add_fixed(lgms, 6, 3);
+    add_int(r1id, 6);
+    add_fixed(r1mag, 7, 3);
+    add_fixed(r1sig, 6, 3);
+    add_fixed(ppers, 6, 3);
+    add_int(prnt, 7);
   }
   void quarn_member(const QuarnRecord& r) {
     quarn_numbers(r.IDNum, r.PSFMag, r.PSFSg, r.PSFChi, r.PSFId, r.SkyVal, r.Scale, r.Sharp, r.b,
@@ -161,6 +214,7 @@ class RowBuilder {
   const ColorlinkTableLayout& t_;
   std::vector<std::string> fields_;
   std::size_t next_ = 0;
+  std::vector<std::string> blank_[kColorlinkMaxBands];
 };
 
 double key_of(const ColorlinkSources& s, int b, int k) {
@@ -218,27 +272,6 @@ int combination_of(const MergedSource& m, int nbands) {
   return mask;
 }
 
-// The blanks every column needs before its text so that no value reaches
-// the column's '|'.
-std::vector<int> column_widening(const ColorlinkSources& s, const ColorlinkMerged& merged,
-                                 const ColorlinkTableLayout& t) {
-  std::vector<int> extra(t.width.size(), 0);
-  RowBuilder row(s, t);
-  int number = 1;
-  for_each_row(s, merged, [&](int m, int b, int k) {
-    if (m >= 0) row.merged_row(merged.list[static_cast<std::size_t>(m)], number);
-    else row.single_row(b, k, number, true);
-    ++number;
-    for (std::size_t c = 0; c < extra.size(); ++c) {
-      const std::string& f = row.fields()[c];
-      const std::size_t lead = f.find_first_not_of(' ');
-      const int used = lead == std::string::npos ? 0 : static_cast<int>(f.size() - lead) + 1;
-      if (used - t.width[c] > extra[c]) extra[c] = used - t.width[c];
-    }
-  });
-  return extra;
-}
-
 // Blanks after the '|' that starts each widened column, in every header row.
 void widen_header(const std::vector<int>& extra, ColorlinkTableLayout* t) {
   std::vector<std::size_t> start(t->width.size(), 0);
@@ -273,14 +306,26 @@ int rows_failed() {
   return 0;
 }
 
-// The data rows; false with the message printed when a write fails.
+// What a column's cell needs beyond its width so that its text stays
+// clear of the column's '|'.
+int cell_excess(const std::string& f, int width) {
+  const std::size_t lead = f.find_first_not_of(' ');
+  return lead == std::string::npos ? 0 : static_cast<int>(f.size() - lead) + 1 - width;
+}
+
+// The data rows, each column widened by `extra`; `excess` gathers what
+// each column would need beyond that. quiet: the warnings of the rows were
+// printed by an earlier pass. False with the message printed when a write
+// fails.
 bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged& merged,
-                const ColorlinkTableLayout& t, const std::vector<int>& extra,
-                std::vector<int>* counts) {
+                const ColorlinkTableLayout& t, const std::vector<int>& extra, bool quiet,
+                std::vector<int>* counts, std::vector<int>* excess) {
   RowBuilder row(s, t);
   std::string line;
   int number = 1;
   bool ok = true;
+  counts->assign(128, 0);
+  excess->assign(extra.size(), 0);
   for_each_row(s, merged, [&](int m, int b, int k) {
     if (!ok) return;
     if (m >= 0) {
@@ -288,12 +333,16 @@ bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged
       row.merged_row(source, number);
       ++(*counts)[static_cast<std::size_t>(combination_of(source, s.nbands))];
     } else {
-      row.single_row(b, k, number, false);
+      row.single_row(b, k, number, quiet);
       ++(*counts)[static_cast<std::size_t>(1 << b)];
     }
     line.clear();
-    for (std::size_t c = 0; c < extra.size(); ++c)
-      append_field(row.fields()[c], t.width[c] + extra[c], &line);
+    for (std::size_t c = 0; c < extra.size(); ++c) {
+      const int width = t.width[c] + extra[c];
+      const std::string& f = row.fields()[c];
+      (*excess)[c] = std::max((*excess)[c], cell_excess(f, width));
+      append_field(f, width, &line);
+    }
     line += '\n';
     if (!put(out, line)) {
       std::printf("\n* * * E R R O R:  EOF/Write error in (CLK) output file.\n");
@@ -302,6 +351,20 @@ bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged
     ++number;
   });
   return ok;
+}
+
+// The header: the keyword lines and the header rows.
+bool write_header(std::FILE* out, const std::string& keywords, const ColorlinkTableLayout& t) {
+  std::string text = keywords;
+  for (const std::string& r : t.rows) text += r + "|\n";
+  return put(out, text);
+}
+
+// Back to an empty file, for the pass that writes the widened table.
+bool restart(std::FILE* out) {
+  if (std::fflush(out) != 0 || ftruncate(fileno(out), 0) != 0) return false;
+  std::rewind(out);
+  return true;
 }
 
 }  // namespace
@@ -319,18 +382,24 @@ int write_output_data_file(const ColorlinkFiles& files, const ColorlinkNamelist&
   }
   ColorlinkTableLayout layout;
   if (colorlink_header_rows(s, nl, &layout) == 0) return header_failed();
-  std::string text;
-  const int header = colorlink_keyword_lines(files, s, total, &text);
-  const std::vector<int> extra = column_widening(s, merged, layout);
-  widen_header(extra, &layout);
-  for (const std::string& r : layout.rows) text += r + "|\n";
-  if (!put(out, text)) {
+  std::string keywords;
+  const int header = colorlink_keyword_lines(files, s, total, &keywords);
+  if (!write_header(out, keywords, layout)) {
     std::printf("\n* * * E R R O R:  EOF/Write error in file %s\n", files.output.c_str());
     return header_failed();
   }
   if (verbose_mode > 0) std::printf("\n    Write colorlinked output data.\n");
-  std::vector<int> counts(128, 0);
-  if (!write_rows(out, s, merged, layout, extra, &counts)) return rows_failed();
+  // Most tables fit their cells; a table that does not is written again,
+  // every column widened by what its widest value needed.
+  std::vector<int> extra(layout.width.size(), 0), excess, counts;
+  if (!write_rows(out, s, merged, layout, extra, false, &counts, &excess)) return rows_failed();
+  if (std::any_of(excess.begin(), excess.end(), [](int e) { return e > 0; })) {
+    for (std::size_t c = 0; c < extra.size(); ++c) extra[c] = std::max(0, excess[c]);
+    widen_header(extra, &layout);
+    if (!restart(out) || !write_header(out, keywords, layout) ||
+        !write_rows(out, s, merged, layout, extra, true, &counts, &excess))
+      return rows_failed();
+  }
   if (!colorlink_finish_output(files.output)) return rows_failed();
   if (write_spectral_comb_counts(files.counts, s.nbands, counts) == 0) return rows_failed();
   return header == -1 || warning_flag_io == -1 ? -1 : 1;
