@@ -4,6 +4,7 @@
 
 #include "merge/colorlink/colorlink_files.h"
 #include "merge/colorlink/colorlink_namelist.h"
+#include "merge/colorlink/colorlink_refine.h"
 #include "merge/colorlink/colorlink_sources.h"
 
 // What the steps after the settings share.
@@ -16,6 +17,7 @@ struct ColorlinkRun {
   int exit_status = 0;       // 0, or 32 once a warning was printed
   ColorlinkBpru bpru{};      // band-pair registration uncertainties
   ColorlinkSources sources;  // the records of every band
+  ColorlinkMerged merged;    // the merged sources
 };
 
 // The steps that read, merge and write; each returns 1, -1 (warnings) or 0

@@ -78,11 +78,16 @@ struct ColorlinkSources {
   const QuarnRecord& quarn_at(int k, int b) const { return quarn[at(k, b)]; }
   // The text of optional column j of the list row `row` of band b.
   char* opt_value(int b, int row, int j) {
-    const std::size_t cell = (static_cast<std::size_t>(b) * static_cast<std::size_t>(maxsrc + 1) +
-                              static_cast<std::size_t>(row)) *
-                                 static_cast<std::size_t>(opt_count) +
-                             static_cast<std::size_t>(j);
-    return &opt_text[cell * kColorlinkOptTextSize];
+    return &opt_text[opt_cell(b, row, j) * kColorlinkOptTextSize];
+  }
+  const char* opt_value(int b, int row, int j) const {
+    return &opt_text[opt_cell(b, row, j) * kColorlinkOptTextSize];
+  }
+  std::size_t opt_cell(int b, int row, int j) const {
+    return (static_cast<std::size_t>(b) * static_cast<std::size_t>(maxsrc + 1) +
+            static_cast<std::size_t>(row)) *
+               static_cast<std::size_t>(opt_count) +
+           static_cast<std::size_t>(j);
   }
 };
 

@@ -1,7 +1,11 @@
 // The steps of the program as the driver calls them.
 #include "merge/colorlink/colorlink_input.h"
 #include "merge/colorlink/colorlink_merge.h"
+#include "merge/colorlink/colorlink_messages.h"
+#include "merge/colorlink/colorlink_refine.h"
 #include "merge/colorlink/colorlink_run.h"
+#include "merge/colorlink/colorlink_settings.h"
+#include "merge/colorlink/colorlink_table.h"
 
 namespace {
 
@@ -18,7 +22,16 @@ int merge(ColorlinkRun* run) {
   if (do_colorlink_proc(run->files.dump_base, run->sources, run->bpru, run->trace, &cells,
                         &warning) == 0)
     return 0;
+  colorlink_timing("Position refinement started");
+  const int refined = position_refinement(run->trace, &run->sources, &cells, &run->merged);
+  colorlink_timing("Position refinement completed");
+  if (refined == 0) return 0;
+  if (warning_flag_proc != 1) warning = warning_flag_proc;
   return warning;
+}
+
+int write_output(ColorlinkRun* run) {
+  return write_output_data_file(run->files, run->nl, run->sources, run->merged);
 }
 
 }  // namespace
@@ -28,5 +41,6 @@ ColorlinkSteps colorlink_built_steps() {
   steps.read_bpru = read_bpru;
   steps.read_inputs = read_inputs;
   steps.merge = merge;
+  steps.write_output = write_output;
   return steps;
 }

@@ -276,7 +276,7 @@ TEST(ColorlinkCli, EchoAndOptionListingWithEveryOption) {
   const std::string end = "\nCOLORLINK processing completed on <date>\n\n";
   ASSERT_GE(out.size(), end.size());
   EXPECT_EQ(out.substr(out.size() - end.size()), end) << r.output;
-  expect_folder_kept(before, folder_files(dir.path()), {"base1.tbl", "base3.tbl"});
+  expect_folder_kept(before, folder_files(dir.path()), {"base1.tbl", "base3.tbl", "out", "q"});
 }
 
 }  // namespace

@@ -124,8 +124,9 @@ TEST(ColorlinkDump, ChiSquareOfEveryPairIsTheFullCovarianceForm) {
   a.cdelt2 = b.cdelt2 = 1.0 / 3000.0;
   b.instrument = "MELK";
   b.channel = 1;
-  // Pairs 100 px apart; correlated errors of both signs.
-  const double sig[4][2][3] = {{{0.2, 0.1, 0.02}, {0.15, 0.25, -0.03}},
+  // Pairs 100 px apart; correlated errors of both signs, every covariance
+  // regular (the merge refuses a singular one).
+  const double sig[4][2][3] = {{{0.2, 0.1, 0.015}, {0.15, 0.25, -0.03}},
                                {{0.1, 0.3, -0.02}, {0.2, 0.2, 0.03}},
                                {{0.3, 0.3, 0.08}, {0.1, 0.1, 0.0}},
                                {{0.05, 0.2, -0.009}, {0.3, 0.1, -0.02}}};

@@ -3,8 +3,10 @@
 // file and the dump records.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
+#include "merge/common/tests/colorlink_run.h"
 #include "merge/idlookup/tests/idlookup_fixture.h"
 #include "synth/text_files.h"
 
@@ -48,6 +50,44 @@ TEST_F(LookupTest, IdNumAndBandSourceIds) {
     const auto r = run_idlookup(dir_, c.args);
     ASSERT_EQ(r.exit_status, 0) << r.output;
     const std::string row = row_of(merged(), c.idnum, 7);
+    EXPECT_NE(r.output.find("\n " + row.substr(0, 75) + "\n"), std::string::npos) << r.output;
+  }
+}
+
+// On a real colorlink run: the last merged row by IDNum, and a row by the
+// srcid of its band-5 member.
+TEST(LookupOnColorlink, RowsOfARealRun) {
+  skyweave::synth::TempDir dir;
+  const merge_test::ColorlinkRun run = merge_test::colorlink_run(dir, 400, 8301);
+  ASSERT_EQ(run.run.exit_status, 0) << run.run.output.substr(0, 2000);
+  skyweave::synth::write_text_file(dir.file("list.txt"),
+                                   "3   bands of the run\nmerged.tbl\ndet1.tbl   \ndet2.tbl   \n"
+                                   "det5.tbl   \nrun_1.tbl\nrun_2.tbl\nrun_5.tbl\n");
+  const std::string merged = read_text_file(dir.file("merged.tbl"));
+  int last = 0, with_band5 = 0, srcid5 = 0;
+  for (const std::string& line : lines_of(merged)) {
+    if (line.empty() || line[0] == '|' || line[0] == '\\') continue;
+    last = std::stoi(line.substr(0, 7));
+    // IDNum .. CnfFlg, then per band srcid, flux, deltflux, SNR, Delta_X
+    // and Delta_Y: band 5's srcid is the 20th cell.
+    std::istringstream cells(line);
+    std::string cell;
+    for (int k = 0; k < 20; ++k) cells >> cell;
+    if (srcid5 == 0 && cell != "0") {
+      srcid5 = std::stoi(cell);
+      with_band5 = last;
+    }
+  }
+  ASSERT_GT(srcid5, 0);
+  const struct {
+    std::vector<std::string> args;
+    int idnum;
+  } cases[] = {{{"list.txt", "M", std::to_string(last)}, last},
+               {{"list.txt", "M", std::to_string(srcid5), "-b", "5"}, with_band5}};
+  for (const auto& c : cases) {
+    const auto r = run_idlookup(dir, c.args);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    const std::string row = row_of(merged, c.idnum, 7);
     EXPECT_NE(r.output.find("\n " + row.substr(0, 75) + "\n"), std::string::npos) << r.output;
   }
 }

@@ -2,11 +2,14 @@
 // variances, against the test's own reading of the rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "merge/common/tests/colorlink_run.h"
 #include "merge/tallycheck/tests/tallycheck_fixture.h"
 #include "synth/text_files.h"
+#include "tests/support/tables/tarn_readback.h"
 
 namespace tallycheck_test {
 namespace {
@@ -102,6 +105,62 @@ TEST(TallycheckCounts, FromFirstPrinciples) {
   EXPECT_NE(r.output.find("\n\n Band AvgPosnVarX AvgPosnVarY NDeltas\n" + var[1] + "\n" + var[2] +
                           "\n" + var[3] + "\n\n"),
             std::string::npos);
+}
+
+// The rows of a table colorlink wrote, as the tests' own reading of them.
+Table rows_of_merged_table(const std::string& path) {
+  const skyweave::testing::TarnCells cells = skyweave::testing::read_tarn_cells(path);
+  auto column = [&](const std::string& name) {
+    for (std::size_t c = 0; c < cells.names.size(); ++c)
+      if (cells.names[c] == name) return c;
+    ADD_FAILURE() << "no column " << name;
+    return std::size_t{0};
+  };
+  Table t;
+  for (const auto& cell : cells.rows) {
+    Row r;
+    r.cnf = cell[column("CnfFlg")];
+    for (int band : t.bands) {
+      const std::string b = std::to_string(band);
+      Member m;
+      m.srcid = std::stoi(cell[column("srcid" + b)]);
+      m.flux = std::stod(cell[column("flux" + b)]);
+      m.snr = cell[column("SNR_" + b)];
+      m.dx = cell[column("Delta_X_" + b)];
+      m.dy = cell[column("Delta_Y_" + b)];
+      r.members.push_back(m);
+    }
+    t.rows.push_back(r);
+  }
+  return t;
+}
+
+// On a real colorlink run (companions make some CnfFlg characters 2 or
+// more): the counts from the row rules, and with -u colorlink's own counts.
+TEST(TallycheckCounts, OnARealColorlinkRun) {
+  skyweave::synth::TempDir dir;
+  const merge_test::ColorlinkRun run = merge_test::colorlink_run(dir, 1500, 8401);
+  ASSERT_EQ(run.run.exit_status, 0) << run.run.output.substr(0, 2000);
+  const Table t = rows_of_merged_table(dir.file("merged.tbl"));
+  const auto confused = std::count_if(t.rows.begin(), t.rows.end(), [](const Row& r) {
+    return r.cnf.find_first_not_of("01") != std::string::npos;
+  });
+  EXPECT_GT(confused, 0);
+  auto r = skyweave::testing::run_program(
+      "tallycheck", {"-b", "merged.tbl", "-q", "qa.txt", "-s", "12.5"}, dir.path());
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_EQ(read_text_file(dir.file("qa.txt")), qa_text(expected_counts(t, 12.5f, false), false));
+  r = skyweave::testing::run_program("tallycheck", {"-b", "merged.tbl", "-q", "all.txt", "-u"},
+                                     dir.path());
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const auto counts = lines_of(read_text_file(dir.file("counts.txt")));
+  const auto qa = lines_of(read_text_file(dir.file("all.txt")));
+  ASSERT_EQ(qa.size(), counts.size() + 1);
+  for (std::size_t i = 2; i < 9; ++i) {
+    EXPECT_EQ(qa[i].substr(1, 3), counts[i].substr(4, 3));
+    EXPECT_EQ(std::stoll(qa[i].substr(4)), std::stoll(counts[i].substr(7)));
+  }
+  EXPECT_EQ(std::stoll(qa[10].substr(7)), std::stoll(counts[10].substr(7)));
 }
 
 TEST(TallycheckCounts, UseAllEqualsColorlinksCounts) {

@@ -1,0 +1,406 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "merge/colorlink/colorlink_dump.h"
+#include "merge/colorlink/colorlink_messages.h"
+#include "merge/colorlink/colorlink_outputs.h"
+#include "merge/colorlink/colorlink_settings.h"
+#include "merge/colorlink/colorlink_table.h"
+
+namespace {
+
+constexpr double kEndKey = 9.9e12;
+constexpr double kLiveBelow = 9899999999000.1;
+
+// The cells of one data row, one text per column of the layout.
+class RowBuilder {
+ public:
+  RowBuilder(const ColorlinkSources& s, const ColorlinkTableLayout& t) : s_(s), t_(t) {
+    fields_.resize(t.width.size());
+    // The blank segment of a band is the same in every row.
+    for (int b = 0; b < s.nbands; ++b) {
+      next_ = 0;
+      if (project == 2) quarn_blank(); else orlix_blank(b);
+      blank_[b].assign(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(next_));
+    }
+  }
+  void merged_row(const MergedSource& m, int row) {
+    prefix(row, m.x, m.sigma_x, m.y, m.sigma_y, m.sigma_xy, m.cnf);
+    for (int b = 0; b < s_.nbands; ++b) segment(b, m.member[b]);
+  }
+  // quiet: the measuring pass, which must not repeat the warnings.
+  void single_row(int w, int k, int row, bool quiet) {
+    const int nother = s_.nbands - 1;
+    const PositionView p = view(w, k);
+    const double sx = root(p.var_x, 'X', &neg_sqrt_count[2], quiet);
+    const double sy = root(p.var_y, 'Y', &neg_sqrt_count[3], quiet);
+    const double sxy = p.cov_xy < 0.0 ? -std::sqrt(-p.cov_xy) : std::sqrt(p.cov_xy);
+    std::string cnf(static_cast<std::size_t>(w * nother), '0');
+    cnf.append(own_cnf(w, k), static_cast<std::size_t>(nother));
+    cnf.append(static_cast<std::size_t>(nother * nother - w * nother), '0');
+    prefix(row, p.x, sx, p.y, sy, sxy, cnf.c_str());
+    for (int b = 0; b < s_.nbands; ++b) segment(b, b == w ? k : kNoMember);
+  }
+  const std::vector<std::string>& fields() const { return fields_; }
+
+ private:
+  struct PositionView {
+    double x, y, var_x, var_y, cov_xy;
+  };
+  PositionView view(int b, int k) const {
+    if (project == 2) {
+      const QuarnRecord& r = s_.quarn_at(k, b);
+      return {r.x, r.y, r.var_x, r.var_y, r.cov_xy};
+    }
+    const OrlixRecord& r = s_.orlix_at(k, b);
+    return {r.x, r.y, r.var_x, r.var_y, r.cov_xy};
+  }
+  const char* own_cnf(int b, int k) const {
+    return project == 2 ? s_.quarn_at(k, b).cnf : s_.orlix_at(k, b).cnf;
+  }
+  static double root(double v, char axis, int* counter, bool quiet) {
+    if (v >= 0.0) return std::sqrt(v);
+    if (!quiet) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "Failed to calculate sqrt(%f) for %c axis during\n"
+                    "                      colorlinked output.\n",
+                    v, axis);
+      colorlink_counted_warning(counter, &warning_flag_io, text);
+    }
+    return sig_min;
+  }
+
+  void add(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    char text[128];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    fields_[next_++].assign(text);
+  }
+  void add_text(const std::string& text) { fields_[next_++] = text; }
+  // The number right-aligned in `width`, as printf's %d, %.Nf and %.Ne
+  // write it (the formatted text of a double is exact in both).
+  void add_chars(const char* text, const char* end, int width) {
+    std::string& f = fields_[next_++];
+    const int size = static_cast<int>(end - text);
+    f.assign(static_cast<std::size_t>(width > size ? width - size : 0), ' ');
+    f.append(text, end);
+  }
+  void add_int(int v, int width) {
+    char text[16];
+    add_chars(text, std::to_chars(text, text + sizeof text, v).ptr, width);
+  }
+  void add_real(double v, int width, int precision, std::chars_format form) {
+    char text[400];
+    add_chars(text, std::to_chars(text, text + sizeof text, v, form, precision).ptr, width);
+  }
+  void add_fixed(double v, int width, int precision) {
+    add_real(v, width, precision, std::chars_format::fixed);
+  }
+  void add_sci(double v, int width, int precision) {
+    add_real(v, width, precision, std::chars_format::scientific);
+  }
+
+  void prefix(int row, double x, double sx, double y, double sy, double sxy, const char* cnf) {
+    next_ = 0;
+    add_int(row, 7);
+    if (project == 2) {
+      add_fixed(x, 8, 2);
+      add_fixed(sx, 5, 2);
+      add_fixed(y, 10, 2);
+      add_fixed(sy, 5, 2);
+      add_fixed(sxy, 6, 2);
+    } else {
+      add_fixed(x, 10, 3);
+      add_sci(sx, 11, 3);
+      add_fixed(y, 10, 3);
+      add_sci(sy, 11, 3);
+      add_sci(sxy, 11, 3);
+    }
+    const std::size_t e = static_cast<std::size_t>(s_.nbands * (s_.nbands - 1));
+    add_text(" " + std::string(cnf, e));
+  }
+
+  void segment(int b, int k) {
+    if (k == kNoMember) {
+      for (const std::string& f : blank_[b]) fields_[next_++] = f;
+    } else if (project == 2) {
+      quarn_member(s_.quarn_at(k, b));
+    } else {
+      orlix_member(b, s_.orlix_at(k, b));
+    }
+  }
+
+  // The text of optional column j in its format.
+  void optional(int j, const char* text) {
+    const int w = s_.opt_width[j];
+    const int pad = t_.opt_pad[j];
+    const bool chr = s_.opt_type[j] == 3;
+    if (pad == 0) add("%*s", w, text);
+    else if (chr) add(pad == 1 ? " %-*s" : " %-*s ", w, text);
+    else add(pad == 1 ? " %*s" : "  %*s", w, text);
+  }
+
+  void orlix_member(int b, const OrlixRecord& r) {
+    add_int(r.srcid, 7);
+    add_sci(r.flux, 13 + t_.p13, 5);
+    add_sci(r.delta_flux, 10 + t_.p10, 2);
+    const int n = s_.n_apertures[b];
+    for (int a = 0; a < n; ++a) add_sci(static_cast<double>(r.aperture[a]), 13 + t_.p13, 5);
+    for (int a = 0; a < n; ++a) add_sci(static_cast<double>(r.bad_pix[a]), 11 + t_.p11, 3);
+    for (int j = 0; j < s_.opt_count; ++j) optional(j, s_.opt_value(b, r.row, j));
+  }
+
+  void orlix_blank(int b) {
+    add("      0");
+    add(" %*s", 12 + t_.p13, real_blank);
+    add(" %*s", 9 + t_.p10, real_blank);
+    const int n = s_.n_apertures[b];
+    for (int a = 0; a < n; ++a) add("%*s", 13 + t_.p13, real_blank);
+    for (int a = 0; a < n; ++a) add("%*s", 11 + t_.p11, real_blank);
+    for (int j = 0; j < s_.opt_count; ++j)
+      optional(j, s_.opt_type[j] == 1 ? real_blank : s_.opt_type[j] == 2 ? int_blank : "null");
+  }
+
+  void quarn_numbers(int id, double mag, double sg, double chi, int psfid, double sky, double scale,
+                     double sharp, int bb, double peak, double stdapm, double stdms, double lgapm,
+                     double lgms, int r1id, double r1mag, double r1sig, double ppers, int prnt) {
+    add_int(id, 7);
+    add_fixed(mag, 7, 3);
+    add_fixed(sg, 6, 3);
+    add_fixed(chi, 7, 2);
+    add_int(psfid, 6);
+    add_fixed(sky, 9, 2);
+    add_fixed(scale, 6, 3);
+    add_fixed(sharp, 6, 3);
+    add_int(bb, 2);
+    add_fixed(peak, 9, 2);
+    add_fixed(stdapm, 7, 3);
+    add_fixed(stdms, 6, 3);
+    add_fixed(lgapm, 7, 3);
+    add_fixed(lgms, 6, 3);
+    add_int(r1id, 6);
+    add_fixed(r1mag, 7, 3);
+    add_fixed(r1sig, 6, 3);
+    add_fixed(ppers, 6, 3);
+    add_int(prnt, 7);
+  }
+  void quarn_member(const QuarnRecord& r) {
+    quarn_numbers(r.IDNum, r.PSFMag, r.PSFSg, r.PSFChi, r.PSFId, r.SkyVal, r.Scale, r.Sharp, r.b,
+                  r.PeakPx, r.StdApM, r.StdMS, r.LgApM, r.LgMS, r.R1ID, r.R1Mag, r.R1Sig, r.PPers,
+                  r.PrntID);
+    add(" %c%c%c", r.Prg[0], r.Prg[1], r.Prg[2]);
+    add(" %c%c%c%c%c%c", r.MrgFlg[0], r.MrgFlg[1], r.MrgFlg[2], r.MrgFlg[3], r.MrgFlg[4],
+        r.MrgFlg[5]);
+    add(" %c%c%c%c", r.PxFl[0], r.PxFl[1], r.PxFl[2], r.PxFl[3]);
+  }
+  void quarn_blank() {
+    quarn_numbers(0, 99.999, 9.999, 0, 0, 0, 0, 0, 0, 0, 99.999, 9.999, 99.999, 9.999, 0, 99.999,
+                  9.999, 0, 0);
+    add(" %3s", " MT");
+    add(" %6s", "000000");
+    add(" %4s", "0000");
+  }
+
+  const ColorlinkSources& s_;
+  const ColorlinkTableLayout& t_;
+  std::vector<std::string> fields_;
+  std::size_t next_ = 0;
+  std::vector<std::string> blank_[kColorlinkMaxBands];
+};
+
+double key_of(const ColorlinkSources& s, int b, int k) {
+  if (project == 2) return s.quarn_at(k, b).y;
+  const OrlixRecord& r = s.orlix_at(k, b);
+  return long_axis == 0 ? r.x : r.y;
+}
+bool is_merged(const ColorlinkSources& s, int b, int k) {
+  return (project == 2 ? s.quarn_at(k, b).merged : s.orlix_at(k, b).merged) != 0;
+}
+
+// locate_next_single_source: band b's cursor moved to its next unmerged
+// source at or after the cursor, and its key (kEndKey when none is left).
+void locate_next_single_source(const ColorlinkSources& s, int b, int* cursor, double* key) {
+  while (*cursor < s.nsrc[b] && is_merged(s, b, *cursor)) ++*cursor;
+  *key = *cursor < s.nsrc[b] ? key_of(s, b, *cursor) : kEndKey;
+}
+
+// The rows in table order: visit(merged index, -1, -1) for a merged row,
+// visit(-1, band, source) for a single; the merged row first on equal
+// keys, then the lower band index.
+template <class Visit>
+void for_each_row(const ColorlinkSources& s, const ColorlinkMerged& merged, Visit visit) {
+  int cursor[kColorlinkMaxBands] = {};
+  double key[kColorlinkMaxBands];
+  for (int b = 0; b < s.nbands; ++b) locate_next_single_source(s, b, &cursor[b], &key[b]);
+  const std::size_t count = merged.list.size();
+  const bool along_x = project != 2 && long_axis == 0;
+  for (std::size_t m = 0;;) {
+    double smallest = kLiveBelow;
+    int best = -1;
+    for (int b = 0; b < s.nbands; ++b) {
+      if (key[b] < smallest) {
+        smallest = key[b];
+        best = b;
+      }
+    }
+    if (m < count && (along_x ? merged.list[m].x : merged.list[m].y) <= smallest) {
+      visit(static_cast<int>(m), -1, -1);
+      ++m;
+    } else if (best >= 0) {
+      visit(-1, best, cursor[best]);
+      ++cursor[best];
+      locate_next_single_source(s, best, &cursor[best], &key[best]);
+    } else {
+      return;
+    }
+  }
+}
+
+int combination_of(const MergedSource& m, int nbands) {
+  int mask = 0;
+  for (int b = 0; b < nbands; ++b)
+    if (m.member[b] != kNoMember) mask |= 1 << b;
+  return mask;
+}
+
+// Blanks after the '|' that starts each widened column, in every header row.
+void widen_header(const std::vector<int>& extra, ColorlinkTableLayout* t) {
+  std::vector<std::size_t> start(t->width.size(), 0);
+  for (std::size_t c = 1; c < start.size(); ++c)
+    start[c] = start[c - 1] + static_cast<std::size_t>(t->width[c - 1]);
+  for (std::size_t c = start.size(); c-- > 0;) {
+    if (extra[c] <= 0) continue;
+    for (std::string& r : t->rows) r.insert(start[c] + 1, static_cast<std::size_t>(extra[c]), ' ');
+  }
+}
+
+void append_field(const std::string& f, int width, std::string* line) {
+  if (static_cast<int>(f.size()) <= width) {
+    line->append(static_cast<std::size_t>(width) - f.size(), ' ');
+    line->append(f);
+  } else {
+    // Only leading blanks lie beyond the widened width.
+    line->append(f, f.size() - static_cast<std::size_t>(width), std::string::npos);
+  }
+}
+
+bool put(std::FILE* out, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+int header_failed() {
+  std::printf("\n* * * E R R O R:  Opening of output file or writing of header data failed.\n");
+  return 0;
+}
+int rows_failed() {
+  std::printf("\n* * * E R R O R:  Writing of colorlinked output data failed.\n");
+  return 0;
+}
+
+// What a column's cell needs beyond its width so that its text stays
+// clear of the column's '|'.
+int cell_excess(const std::string& f, int width) {
+  const std::size_t lead = f.find_first_not_of(' ');
+  return lead == std::string::npos ? 0 : static_cast<int>(f.size() - lead) + 1 - width;
+}
+
+// The data rows, each column widened by `extra`; `excess` gathers what
+// each column would need beyond that. quiet: the warnings of the rows were
+// printed by an earlier pass. False with the message printed when a write
+// fails.
+bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged& merged,
+                const ColorlinkTableLayout& t, const std::vector<int>& extra, bool quiet,
+                std::vector<int>* counts, std::vector<int>* excess) {
+  RowBuilder row(s, t);
+  std::string line;
+  int number = 1;
+  bool ok = true;
+  counts->assign(128, 0);
+  excess->assign(extra.size(), 0);
+  for_each_row(s, merged, [&](int m, int b, int k) {
+    if (!ok) return;
+    if (m >= 0) {
+      const MergedSource& source = merged.list[static_cast<std::size_t>(m)];
+      row.merged_row(source, number);
+      ++(*counts)[static_cast<std::size_t>(combination_of(source, s.nbands))];
+    } else {
+      row.single_row(b, k, number, quiet);
+      ++(*counts)[static_cast<std::size_t>(1 << b)];
+    }
+    line.clear();
+    for (std::size_t c = 0; c < extra.size(); ++c) {
+      const int width = t.width[c] + extra[c];
+      const std::string& f = row.fields()[c];
+      (*excess)[c] = std::max((*excess)[c], cell_excess(f, width));
+      append_field(f, width, &line);
+    }
+    line += '\n';
+    if (!put(out, line)) {
+      std::printf("\n* * * E R R O R:  EOF/Write error in (CLK) output file.\n");
+      ok = false;
+    }
+    ++number;
+  });
+  return ok;
+}
+
+// The header: the keyword lines and the header rows.
+bool write_header(std::FILE* out, const std::string& keywords, const ColorlinkTableLayout& t) {
+  std::string text = keywords;
+  for (const std::string& r : t.rows) text += r + "|\n";
+  return put(out, text);
+}
+
+// Back to an empty file, for the pass that writes the widened table.
+bool restart(std::FILE* out) {
+  if (std::fflush(out) != 0 || ftruncate(fileno(out), 0) != 0) return false;
+  std::rewind(out);
+  return true;
+}
+
+}  // namespace
+
+int write_output_data_file(const ColorlinkFiles& files, const ColorlinkNamelist& nl,
+                           const ColorlinkSources& s, const ColorlinkMerged& merged) {
+  if (verbose_mode > 0) std::printf("\nWrite output data file.\n");
+  if (verbose_mode > 0) std::printf("\n    Write output file header.\n");
+  int total = -merged.absorbed;
+  for (int b = 0; b < s.nbands; ++b) total += s.nsrc[b];
+  std::FILE* out = colorlink_output_stream(files.output);
+  if (out == nullptr) {
+    std::printf("\n* * * E R R O R:  Can't open file %s\n", files.output.c_str());
+    return header_failed();
+  }
+  ColorlinkTableLayout layout;
+  if (colorlink_header_rows(s, nl, &layout) == 0) return header_failed();
+  std::string keywords;
+  const int header = colorlink_keyword_lines(files, s, total, &keywords);
+  if (!write_header(out, keywords, layout)) {
+    std::printf("\n* * * E R R O R:  EOF/Write error in file %s\n", files.output.c_str());
+    return header_failed();
+  }
+  if (verbose_mode > 0) std::printf("\n    Write colorlinked output data.\n");
+  // Most tables fit their cells; a table that does not is written again,
+  // every column widened by what its widest value needed.
+  std::vector<int> extra(layout.width.size(), 0), excess, counts;
+  if (!write_rows(out, s, merged, layout, extra, false, &counts, &excess)) return rows_failed();
+  if (std::any_of(excess.begin(), excess.end(), [](int e) { return e > 0; })) {
+    for (std::size_t c = 0; c < extra.size(); ++c) extra[c] = std::max(0, excess[c]);
+    widen_header(extra, &layout);
+    if (!restart(out) || !write_header(out, keywords, layout) ||
+        !write_rows(out, s, merged, layout, extra, true, &counts, &excess))
+      return rows_failed();
+  }
+  if (!colorlink_finish_output(files.output)) return rows_failed();
+  if (write_spectral_comb_counts(files.counts, s.nbands, counts) == 0) return rows_failed();
+  return header == -1 || warning_flag_io == -1 ? -1 : 1;
+}
