@@ -18,17 +18,22 @@ namespace {
 constexpr double kEndKey = 9.9e12;
 constexpr double kLiveBelow = 9899999999000.1;
 
-// The cells of one data row, one text per column of the layout.
+// One data row at a time, each cell right-aligned in its column's width
+// and the columns' widening `extra`; `excess` gathers, over the rows built,
+// what each column would need beyond that to keep its text clear of the
+// column's '|'.
 class RowBuilder {
  public:
-  RowBuilder(const ColorlinkSources& s, const ColorlinkTableLayout& t) : s_(s), t_(t) {
-    fields_.resize(t.width.size());
+  RowBuilder(const ColorlinkSources& s, const ColorlinkTableLayout& t,
+             const std::vector<int>& extra)
+      : s_(s), t_(t), extra_(extra), excess_(extra.size(), 0) {
     // The blank segment of a band is the same in every row.
     for (int b = 0; b < s.nbands; ++b) {
+      capture_ = &blank_[b];
       next_ = 0;
       if (project == 2) quarn_blank(); else orlix_blank(b);
-      blank_[b].assign(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(next_));
     }
+    capture_ = nullptr;
   }
   void merged_row(const MergedSource& m, int row) {
     prefix(row, m.x, m.sigma_x, m.y, m.sigma_y, m.sigma_xy, m.cnf);
@@ -47,7 +52,8 @@ class RowBuilder {
     prefix(row, p.x, sx, p.y, sy, sxy, cnf.c_str());
     for (int b = 0; b < s_.nbands; ++b) segment(b, b == w ? k : kNoMember);
   }
-  const std::vector<std::string>& fields() const { return fields_; }
+  const std::string& line() const { return line_; }
+  const std::vector<int>& excess() const { return excess_; }
 
  private:
   struct PositionView {
@@ -77,22 +83,45 @@ class RowBuilder {
     return sig_min;
   }
 
+  // The next cell: `text` right-aligned in its column.
+  void put(const char* text, std::size_t size) {
+    if (capture_ != nullptr) capture_->emplace_back(text, size);
+    const std::size_t c = next_++;
+    if (capture_ != nullptr) return;
+    const int width = t_.width[c] + extra_[c];
+    std::size_t lead = 0;
+    while (lead < size && text[lead] == ' ') ++lead;
+    const int used = lead == size ? 0 : static_cast<int>(size - lead) + 1;
+    excess_[c] = std::max(excess_[c], used - width);
+    if (static_cast<int>(size) < width) {
+      line_.append(static_cast<std::size_t>(width) - size, ' ');
+    } else if (used <= width) {
+      // Only leading blanks lie beyond the width.
+      text += size - static_cast<std::size_t>(width);
+      size = static_cast<std::size_t>(width);
+    }
+    line_.append(text, size);
+  }
   void add(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
     char text[128];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
+    const int n = std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    fields_[next_++].assign(text);
+    put(text, static_cast<std::size_t>(std::min<int>(n, sizeof text - 1)));
   }
-  void add_text(const std::string& text) { fields_[next_++] = text; }
   // The number right-aligned in `width`, as printf's %d, %.Nf and %.Ne
   // write it (the formatted text of a double is exact in both).
   void add_chars(const char* text, const char* end, int width) {
-    std::string& f = fields_[next_++];
     const int size = static_cast<int>(end - text);
-    f.assign(static_cast<std::size_t>(width > size ? width - size : 0), ' ');
-    f.append(text, end);
+    if (size >= width) {
+      put(text, static_cast<std::size_t>(size));
+      return;
+    }
+    char padded[448];
+    std::memset(padded, ' ', static_cast<std::size_t>(width - size));
+    std::memcpy(padded + (width - size), text, static_cast<std::size_t>(size));
+    put(padded, static_cast<std::size_t>(width));
   }
   void add_int(int v, int width) {
     char text[16];
@@ -111,6 +140,7 @@ class RowBuilder {
 
   void prefix(int row, double x, double sx, double y, double sy, double sxy, const char* cnf) {
     next_ = 0;
+    line_.clear();
     add_int(row, 7);
     if (project == 2) {
       add_fixed(x, 8, 2);
@@ -126,12 +156,14 @@ class RowBuilder {
       add_sci(sxy, 11, 3);
     }
     const std::size_t e = static_cast<std::size_t>(s_.nbands * (s_.nbands - 1));
-    add_text(" " + std::string(cnf, e));
+    char text[64] = " ";
+    std::memcpy(text + 1, cnf, e);
+    put(text, e + 1);
   }
 
   void segment(int b, int k) {
     if (k == kNoMember) {
-      for (const std::string& f : blank_[b]) fields_[next_++] = f;
+      for (const std::string& f : blank_[b]) put(f.data(), f.size());
     } else if (project == 2) {
       quarn_member(s_.quarn_at(k, b));
     } else {
@@ -212,9 +244,12 @@ class RowBuilder {
 
   const ColorlinkSources& s_;
   const ColorlinkTableLayout& t_;
-  std::vector<std::string> fields_;
+  const std::vector<int>& extra_;
+  std::vector<int> excess_;
+  std::string line_;
   std::size_t next_ = 0;
   std::vector<std::string> blank_[kColorlinkMaxBands];
+  std::vector<std::string>* capture_ = nullptr;  // the texts kept while set
 };
 
 double key_of(const ColorlinkSources& s, int b, int k) {
@@ -283,16 +318,6 @@ void widen_header(const std::vector<int>& extra, ColorlinkTableLayout* t) {
   }
 }
 
-void append_field(const std::string& f, int width, std::string* line) {
-  if (static_cast<int>(f.size()) <= width) {
-    line->append(static_cast<std::size_t>(width) - f.size(), ' ');
-    line->append(f);
-  } else {
-    // Only leading blanks lie beyond the widened width.
-    line->append(f, f.size() - static_cast<std::size_t>(width), std::string::npos);
-  }
-}
-
 bool put(std::FILE* out, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
@@ -306,13 +331,6 @@ int rows_failed() {
   return 0;
 }
 
-// What a column's cell needs beyond its width so that its text stays
-// clear of the column's '|'.
-int cell_excess(const std::string& f, int width) {
-  const std::size_t lead = f.find_first_not_of(' ');
-  return lead == std::string::npos ? 0 : static_cast<int>(f.size() - lead) + 1 - width;
-}
-
 // The data rows, each column widened by `extra`; `excess` gathers what
 // each column would need beyond that. quiet: the warnings of the rows were
 // printed by an earlier pass. False with the message printed when a write
@@ -320,12 +338,11 @@ int cell_excess(const std::string& f, int width) {
 bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged& merged,
                 const ColorlinkTableLayout& t, const std::vector<int>& extra, bool quiet,
                 std::vector<int>* counts, std::vector<int>* excess) {
-  RowBuilder row(s, t);
+  RowBuilder row(s, t, extra);
   std::string line;
   int number = 1;
   bool ok = true;
   counts->assign(128, 0);
-  excess->assign(extra.size(), 0);
   for_each_row(s, merged, [&](int m, int b, int k) {
     if (!ok) return;
     if (m >= 0) {
@@ -336,13 +353,7 @@ bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged
       row.single_row(b, k, number, quiet);
       ++(*counts)[static_cast<std::size_t>(1 << b)];
     }
-    line.clear();
-    for (std::size_t c = 0; c < extra.size(); ++c) {
-      const int width = t.width[c] + extra[c];
-      const std::string& f = row.fields()[c];
-      (*excess)[c] = std::max((*excess)[c], cell_excess(f, width));
-      append_field(f, width, &line);
-    }
+    line = row.line();
     line += '\n';
     if (!put(out, line)) {
       std::printf("\n* * * E R R O R:  EOF/Write error in (CLK) output file.\n");
@@ -350,6 +361,7 @@ bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged
     }
     ++number;
   });
+  *excess = row.excess();
   return ok;
 }
 

@@ -190,7 +190,10 @@ TEST_P(ColorlinkRunTest, StatusMessageAndNoOutput) {
   const ProgramResult r = run_program("colorlink", args, dir.path());
   EXPECT_EQ(r.exit_status, c.exit_status) << r.output;
   EXPECT_EQ(first_message(r.output).rfind(with_dir(c.message, dir.path()), 0), 0u) << r.output;
-  expect_folder_kept(before, folder_files(dir.path()));
+  // A failed run leaves nothing; one that ends, the table and counts file.
+  const std::vector<std::string> published =
+      c.exit_status == 64 ? std::vector<std::string>{} : std::vector<std::string>{"t", "q"};
+  expect_folder_kept(before, folder_files(dir.path()), published);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ColorlinkRunTest, ::testing::ValuesIn(run_cases()),
