@@ -12,6 +12,8 @@
 //   BM_WriteTable  the band-merged table and counts file of that field
 //                  (10^6 rows): at most 0.8 s of processor time
 //   BM_MergedSort  the sort of 10^6 merged sources: at most 0.2 s
+//   BM_Statistics  the statistics of 10^6 merged sources of three bands:
+//                  at most 0.3 s
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -29,6 +31,7 @@
 #include "merge/colorlink/colorlink_refine.h"
 #include "merge/colorlink/colorlink_table.h"
 #include "merge/colorlink/colorlink_settings.h"
+#include "merge/colorlink/colorlink_stats.h"
 #include "synth/merge_catalogues.h"
 #include "synth/point_source_lists.h"
 #include "synth/seeded_random.h"
@@ -263,6 +266,51 @@ void BM_MergedSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MergedSort)->Unit(benchmark::kMillisecond);
+
+void BM_Statistics(benchmark::State& state) {
+  colorlink_reset_settings();
+  project = 1;
+  snr_value_flag = 0;
+  SeededRandom random(5);
+  ColorlinkSources s;
+  s.nbands = 3;
+  s.maxsrc = kRows;
+  ColorlinkMerged merged;
+  merged.list.resize(kRows);
+  s.orlix.assign(static_cast<std::size_t>(kRows + 1) * 3, OrlixRecord{});
+  for (int b = 0; b < 3; ++b) {
+    s.nsrc[b] = kRows;
+    abs_band[b] = b;
+    for (int k = 0; k < kRows; ++k) {
+      OrlixRecord& r = s.orlix_at(k, b);
+      r.x = random.uniform(0, 10000);
+      r.y = random.uniform(0, 10000);
+      r.var_x = r.var_y = 0.01;
+      r.snr = static_cast<float>(random.uniform(5, 3000));
+      merged.list[static_cast<std::size_t>(k)].member[b] = k;
+    }
+  }
+  MergeCandidateArray cells;
+  cells.allocate(3, kRows);
+  const ColorlinkBpru bpru{};
+  TempDir dir;
+  ColorlinkFiles files;
+  files.output = dir.file("merged.tbl");
+  files.counts = dir.file("counts.txt");
+  files.stat = dir.file("stat.txt");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool begun = colorlink_begin_outputs(files);
+    state.ResumeTiming();
+    const QuietStdout quiet;
+    if (!begun || compute_statistics(files.stat, files.output, s, bpru, cells, merged) != 1)
+      state.SkipWithError("the statistics could not be written");
+    state.PauseTiming();
+    colorlink_discard_outputs();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

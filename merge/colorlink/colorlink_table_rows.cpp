@@ -18,15 +18,13 @@ namespace {
 constexpr double kEndKey = 9.9e12;
 constexpr double kLiveBelow = 9899999999000.1;
 
-// One data row at a time, each cell right-aligned in its column's width
-// and the columns' widening `extra`; `excess` gathers, over the rows built,
-// what each column would need beyond that to keep its text clear of the
-// column's '|'.
+// One data row at a time, each cell right-aligned in its column's width;
+// `excess` gathers, over the rows built, what each column would need
+// beyond that to keep its text clear of the column's '|'.
 class RowBuilder {
  public:
-  RowBuilder(const ColorlinkSources& s, const ColorlinkTableLayout& t,
-             const std::vector<int>& extra)
-      : s_(s), t_(t), extra_(extra), excess_(extra.size(), 0) {
+  RowBuilder(const ColorlinkSources& s, const ColorlinkTableLayout& t)
+      : s_(s), t_(t), excess_(t.width.size(), 0) {
     // The blank segment of a band is the same in every row.
     for (int b = 0; b < s.nbands; ++b) {
       capture_ = &blank_[b];
@@ -88,7 +86,7 @@ class RowBuilder {
     if (capture_ != nullptr) capture_->emplace_back(text, size);
     const std::size_t c = next_++;
     if (capture_ != nullptr) return;
-    const int width = t_.width[c] + extra_[c];
+    const int width = t_.width[c];
     std::size_t lead = 0;
     while (lead < size && text[lead] == ' ') ++lead;
     const int used = lead == size ? 0 : static_cast<int>(size - lead) + 1;
@@ -244,7 +242,6 @@ class RowBuilder {
 
   const ColorlinkSources& s_;
   const ColorlinkTableLayout& t_;
-  const std::vector<int>& extra_;
   std::vector<int> excess_;
   std::string line_;
   std::size_t next_ = 0;
@@ -307,14 +304,16 @@ int combination_of(const MergedSource& m, int nbands) {
   return mask;
 }
 
-// Blanks after the '|' that starts each widened column, in every header row.
-void widen_header(const std::vector<int>& extra, ColorlinkTableLayout* t) {
+// Each column widened by `extra` (where positive): blanks after the '|'
+// that starts it in every header row, and its width.
+void widen_columns(const std::vector<int>& extra, ColorlinkTableLayout* t) {
   std::vector<std::size_t> start(t->width.size(), 0);
   for (std::size_t c = 1; c < start.size(); ++c)
     start[c] = start[c - 1] + static_cast<std::size_t>(t->width[c - 1]);
   for (std::size_t c = start.size(); c-- > 0;) {
     if (extra[c] <= 0) continue;
     for (std::string& r : t->rows) r.insert(start[c] + 1, static_cast<std::size_t>(extra[c]), ' ');
+    t->width[c] += extra[c];
   }
 }
 
@@ -331,14 +330,13 @@ int rows_failed() {
   return 0;
 }
 
-// The data rows, each column widened by `extra`; `excess` gathers what
-// each column would need beyond that. quiet: the warnings of the rows were
-// printed by an earlier pass. False with the message printed when a write
-// fails.
+// The data rows; `excess` gathers what each column would need beyond its
+// width. quiet: the warnings of the rows were printed by an earlier pass.
+// False with the message printed when a write fails.
 bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged& merged,
-                const ColorlinkTableLayout& t, const std::vector<int>& extra, bool quiet,
-                std::vector<int>* counts, std::vector<int>* excess) {
-  RowBuilder row(s, t, extra);
+                const ColorlinkTableLayout& t, bool quiet, std::vector<int>* counts,
+                std::vector<int>* excess) {
+  RowBuilder row(s, t);
   std::string line;
   int number = 1;
   bool ok = true;
@@ -396,6 +394,10 @@ int write_output_data_file(const ColorlinkFiles& files, const ColorlinkNamelist&
   if (colorlink_header_rows(s, nl, &layout) == 0) return header_failed();
   std::string keywords;
   const int header = colorlink_keyword_lines(files, s, total, &keywords);
+  // The row numbers are known before the rows: IDNum is widened at once.
+  std::vector<int> excess(layout.width.size(), 0), counts;
+  excess[0] = static_cast<int>(std::to_string(total).size()) + 1 - layout.width[0];
+  widen_columns(excess, &layout);
   if (!write_header(out, keywords, layout)) {
     std::printf("\n* * * E R R O R:  EOF/Write error in file %s\n", files.output.c_str());
     return header_failed();
@@ -403,13 +405,11 @@ int write_output_data_file(const ColorlinkFiles& files, const ColorlinkNamelist&
   if (verbose_mode > 0) std::printf("\n    Write colorlinked output data.\n");
   // Most tables fit their cells; a table that does not is written again,
   // every column widened by what its widest value needed.
-  std::vector<int> extra(layout.width.size(), 0), excess, counts;
-  if (!write_rows(out, s, merged, layout, extra, false, &counts, &excess)) return rows_failed();
+  if (!write_rows(out, s, merged, layout, false, &counts, &excess)) return rows_failed();
   if (std::any_of(excess.begin(), excess.end(), [](int e) { return e > 0; })) {
-    for (std::size_t c = 0; c < extra.size(); ++c) extra[c] = std::max(0, excess[c]);
-    widen_header(extra, &layout);
+    widen_columns(excess, &layout);
     if (!restart(out) || !write_header(out, keywords, layout) ||
-        !write_rows(out, s, merged, layout, extra, true, &counts, &excess))
+        !write_rows(out, s, merged, layout, true, &counts, &excess))
       return rows_failed();
   }
   if (!colorlink_finish_output(files.output)) return rows_failed();

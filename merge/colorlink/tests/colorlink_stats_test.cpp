@@ -4,14 +4,18 @@
 // and the file read back by both readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "merge/colorlink/colorlink_outputs.h"
 #include "merge/colorlink/colorlink_settings.h"
 #include "merge/colorlink/colorlink_stats.h"
+#include "merge/colorlink/tests/colorlink_fields.h"
 #include "synth/merge_catalogues.h"
 #include "synth/point_source_lists.h"
 #include "synth/seeded_random.h"
@@ -261,6 +265,128 @@ TEST(ColorlinkStats, WithoutSnrOnlyTotals) {
   const std::vector<StatRow> rows = stat_rows(read_text_file(dir.file("s.txt")));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].label, "Total      ");
+}
+
+// compute_statistics in process on merged sources made here; the file's
+// text and the step's result.
+struct InProcess {
+  std::string text, output;
+  int result = 0;
+};
+
+InProcess statistics_of(const ColorlinkSources& s, const ColorlinkMerged& merged) {
+  TempDir dir;
+  ColorlinkFiles files;
+  files.output = dir.file("t.tbl");
+  files.counts = dir.file("q.txt");
+  files.stat = dir.file("s.txt");
+  InProcess out;
+  EXPECT_TRUE(colorlink_begin_outputs(files));
+  MergeCandidateArray cells;
+  cells.allocate(s.nbands, s.maxsrc);
+  const ColorlinkBpru bpru{};
+  testing::internal::CaptureStdout();
+  out.result = compute_statistics(files.stat, "t.tbl", s, bpru, cells, merged);
+  out.output = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(colorlink_publish_outputs());
+  out.text = read_text_file(files.stat);
+  colorlink_discard_outputs();
+  return out;
+}
+
+OrlixRecord member(double x, float snr, double var = 0.01) {
+  OrlixRecord r;
+  r.x = x;
+  r.y = 5.0;
+  r.var_x = r.var_y = var;
+  r.snr = snr;
+  return r;
+}
+
+MergedSource merged_of(std::vector<int> members, const char* cnf = nullptr) {
+  MergedSource m;
+  for (std::size_t b = 0; b < members.size(); ++b) m.member[b] = members[b];
+  if (cnf != nullptr) std::copy(cnf, cnf + std::strlen(cnf), m.cnf);
+  return m;
+}
+
+// Bands 1, 2 and 5: the pairs in the order 1-2, 1-5, 2-5; a source with a
+// '2' in its cnf, or a member without SNR, contributes nothing.
+TEST(ColorlinkStats, FiltersAndThreeBands) {
+  colorlink_reset_settings();
+  project = 1;
+  ColorlinkSources s = field_of({{member(1.0, 30), member(2.0, 40), member(3.0, 25)},
+                                 {member(1.1, 40), member(2.1, 45), member(3.1, 25)},
+                                 {member(1.3, 50), member(2.3, 20), member(3.3, -999.9f)}});
+  abs_band[2] = 4;
+  snr_value_flag = 0;
+  ColorlinkMerged merged;
+  merged.list = {merged_of({0, 0, 0}), merged_of({1, 1, kNoMember}, "102000"),
+                 merged_of({2, kNoMember, 2})};
+  const InProcess got = statistics_of(s, merged);
+  EXPECT_EQ(got.result, 1) << got.output;
+  const std::vector<StatRow> rows = stat_rows(got.text);
+  ASSERT_EQ(rows.size(), 6u) << got.text;
+  const char* pairs[3] = {"1-2", "1-5", "2-5"};
+  const double dx[3] = {0.1, 0.3, 0.2};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 2; ++j) {
+      const StatRow& r = rows[static_cast<std::size_t>(2 * k + j)];
+      EXPECT_EQ(r.pair, pairs[k]);
+      EXPECT_EQ(r.label, j == 0 ? "50-100     " : "Total      ");
+      EXPECT_NEAR(r.v[0], dx[k], 1e-5);
+      EXPECT_EQ(r.nsum, 1);
+    }
+  }
+  colorlink_reset_settings();
+}
+
+// Equal offsets whose variance rounds below zero give SigMin and the
+// warning; a pair without positive variances the counted division warning.
+TEST(ColorlinkStats, Warnings) {
+  colorlink_reset_settings();
+  project = 1;
+  snr_value_flag = -1;
+  // An offset whose mean square, less the squared mean, rounds negative.
+  double offset = 0.0;
+  for (double d = 0.1; d < 2.0 && offset == 0.0; d += 0.0137) {
+    const double dx = (1.0 + d) - 1.0, n = 3.0;
+    const double sum = dx + dx + dx, sum2 = dx * dx + dx * dx + dx * dx;
+    if (sum2 / n - (sum / n) * (sum / n) < 0.0) offset = d;
+  }
+  ASSERT_NE(offset, 0.0);
+  ColorlinkSources s = field_of({{member(1.0, 0), member(1.0, 0), member(1.0, 0)},
+                                 {member(1.0 + offset, 0), member(1.0 + offset, 0),
+                                  member(1.0 + offset, 0)}});
+  ColorlinkMerged merged;
+  merged.list = {merged_of({0, 0}), merged_of({1, 1}), merged_of({2, 2})};
+  InProcess got = statistics_of(s, merged);
+  EXPECT_EQ(got.result, -1);
+  EXPECT_NE(got.output.find("\n* * * W A R N I N G:  Failed to calculate sqrt("), std::string::npos)
+      << got.output;
+  EXPECT_NE(got.output.find(" for X axis\n                      during statistical data output.\n"),
+            std::string::npos);
+  ASSERT_EQ(stat_rows(got.text).size(), 1u);
+  EXPECT_NEAR(stat_rows(got.text)[0].v[2], sig_min, 1e-9);
+
+  colorlink_reset_settings();
+  project = 1;
+  snr_value_flag = -1;
+  max_warning_count = 2;
+  s = field_of({{member(1.0, 0, 0.0), member(2.0, 0, 0.0), member(3.0, 0, 0.0)},
+                {member(1.1, 0, 0.0), member(2.1, 0, 0.0), member(3.1, 0, 0.0)}});
+  got = statistics_of(s, merged);
+  EXPECT_EQ(got.result, -1);
+  const std::string warning =
+      "\n* * * W A R N I N G:  Unexpected division by zero during statistical data proc.\n";
+  EXPECT_NE(got.output.find(warning + warning +
+                            "\n* * * A D V I S O R Y:  Last time this specific WARNING is "
+                            "printed.\n"),
+            std::string::npos)
+      << got.output;
+  EXPECT_EQ(div_by_zero_count[3], 3);
+  EXPECT_TRUE(stat_rows(got.text).empty());
+  colorlink_reset_settings();
 }
 
 }  // namespace
