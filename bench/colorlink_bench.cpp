@@ -9,6 +9,13 @@
 //                  most 0.3 s
 //   BM_ExcessRejection  excess linkage and linkage rejection, three bands
 //                  of 10^5 with 20 % companions: at most 0.3 s
+//   BM_MergeEngine linkage to sorted merged sources on BM_Linkage's field:
+//                  at most 1.5 s
+//   BM_WriteTable  the band-merged table and counts file of that field
+//                  (10^6 rows): at most 0.8 s of processor time
+//   BM_MergedSort  the sort of 10^6 merged sources: at most 0.2 s
+//   BM_Statistics  the statistics of 10^6 merged sources of three bands:
+//                  at most 0.3 s
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,8 +28,12 @@
 #include "merge/colorlink/colorlink_excess.h"
 #include "merge/colorlink/colorlink_input.h"
 #include "merge/colorlink/colorlink_linkage.h"
+#include "merge/colorlink/colorlink_outputs.h"
+#include "merge/colorlink/colorlink_refine.h"
 #include "merge/colorlink/colorlink_rejection.h"
 #include "merge/colorlink/colorlink_settings.h"
+#include "merge/colorlink/colorlink_stats.h"
+#include "merge/colorlink/colorlink_table.h"
 #include "synth/merge_catalogues.h"
 #include "synth/point_source_lists.h"
 #include "synth/seeded_random.h"
@@ -212,6 +223,119 @@ void BM_DumpSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DumpSort)->Unit(benchmark::kMillisecond);
+
+// The merge from linkage to the sorted merged sources.
+int merge_field(ColorlinkSources* s, ColorlinkMerged* merged) {
+  x_y_window[0] = x_y_window[1] = 10.0;
+  long_axis = 1;
+  ColorlinkBpru bpru{};
+  ColorlinkTraceIds trace;
+  MergeCandidateArray cells;
+  cells.allocate(s->nbands, s->maxsrc);
+  if (cross_band_linkage(*s, &bpru, trace, &cells) != 1) return 0;
+  if (inconsistent_chain_proc(*s, trace, &cells) != 1) return 0;
+  return position_refinement(trace, s, &cells, merged);
+}
+
+void BM_MergeEngine(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ColorlinkSources s = linkage_field();
+    ColorlinkMerged merged;
+    state.ResumeTiming();
+    if (merge_field(&s, &merged) != 1) state.SkipWithError("the merge failed");
+    benchmark::DoNotOptimize(merged.list.data());
+  }
+}
+BENCHMARK(BM_MergeEngine)->Unit(benchmark::kMillisecond);
+
+void BM_WriteTable(benchmark::State& state) {
+  ColorlinkSources s = linkage_field();
+  ColorlinkMerged merged;
+  if (merge_field(&s, &merged) != 1) state.SkipWithError("the merge failed");
+  TempDir dir;
+  ColorlinkFiles files;
+  files.input[0] = "band1.tbl";
+  files.input[1] = "band2.tbl";
+  files.output = dir.file("merged.tbl");
+  files.counts = dir.file("counts.txt");
+  files.stat = dir.file("stat.txt");  // begun, and left unfinished
+  project = 1;
+  const ColorlinkNamelist nl;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool begun = colorlink_begin_outputs(files);
+    state.ResumeTiming();
+    if (!begun || write_output_data_file(files, nl, s, merged) != 1)
+      state.SkipWithError("the table could not be written");
+    state.PauseTiming();
+    colorlink_discard_outputs();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<long long>(s.nsrc[0] + s.nsrc[1] - merged.absorbed));
+}
+BENCHMARK(BM_WriteTable)->Unit(benchmark::kMillisecond);
+
+void BM_MergedSort(benchmark::State& state) {
+  SeededRandom random(4);
+  std::vector<MergedSource> list(kRows);
+  for (MergedSource& m : list) m.y = random.uniform(0, 10000);
+  long_axis = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<MergedSource> copy = list;
+    state.ResumeTiming();
+    sort_merged_sources(&copy);
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_MergedSort)->Unit(benchmark::kMillisecond);
+
+void BM_Statistics(benchmark::State& state) {
+  colorlink_reset_settings();
+  project = 1;
+  snr_value_flag = 0;
+  SeededRandom random(5);
+  ColorlinkSources s;
+  s.nbands = 3;
+  s.maxsrc = kRows;
+  ColorlinkMerged merged;
+  merged.list.resize(kRows);
+  s.orlix.assign(static_cast<std::size_t>(kRows + 1) * 3, OrlixRecord{});
+  for (int b = 0; b < 3; ++b) {
+    s.nsrc[b] = kRows;
+    abs_band[b] = b;
+    for (int k = 0; k < kRows; ++k) {
+      OrlixRecord& r = s.orlix_at(k, b);
+      r.x = random.uniform(0, 10000);
+      r.y = random.uniform(0, 10000);
+      r.var_x = r.var_y = 0.01;
+      r.snr = static_cast<float>(random.uniform(5, 3000));
+      merged.list[static_cast<std::size_t>(k)].member[b] = k;
+    }
+  }
+  MergeCandidateArray cells;
+  cells.allocate(3, kRows);
+  const ColorlinkBpru bpru{};
+  TempDir dir;
+  ColorlinkFiles files;
+  files.output = dir.file("merged.tbl");
+  files.counts = dir.file("counts.txt");
+  files.stat = dir.file("stat.txt");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool begun = colorlink_begin_outputs(files);
+    state.ResumeTiming();
+    const QuietStdout quiet;
+    if (!begun || compute_statistics(files.stat, files.output, s, bpru, cells, merged) != 1)
+      state.SkipWithError("the statistics could not be written");
+    state.PauseTiming();
+    colorlink_discard_outputs();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Statistics)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

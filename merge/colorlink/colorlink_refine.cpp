@@ -211,10 +211,16 @@ int do_pairwise_refinement(PositionEstimate* est, const PositionEstimate& other)
 }
 
 void sort_merged_sources(std::vector<MergedSource>* list) {
-  const bool along_x = long_axis == 0;
-  std::stable_sort(list->begin(), list->end(), [along_x](const MergedSource& a, const MergedSource& b) {
-    return along_x ? a.x < b.x : a.y < b.y;
-  });
+  // The keys with their build order: sorting the pairs keeps equal keys in
+  // that order, and only the small pairs move until the records are placed.
+  std::vector<std::pair<double, std::size_t>> order(list->size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    order[k] = {long_axis == 0 ? (*list)[k].x : (*list)[k].y, k};
+  std::sort(order.begin(), order.end());
+  std::vector<MergedSource> sorted;
+  sorted.reserve(list->size());
+  for (const auto& key : order) sorted.push_back((*list)[key.second]);
+  list->swap(sorted);
 }
 
 int position_refinement(const ColorlinkTraceIds& trace, ColorlinkSources* sources,

@@ -5,6 +5,7 @@
 #include "merge/colorlink/colorlink_refine.h"
 #include "merge/colorlink/colorlink_run.h"
 #include "merge/colorlink/colorlink_settings.h"
+#include "merge/colorlink/colorlink_stats.h"
 #include "merge/colorlink/colorlink_table.h"
 
 namespace {
@@ -26,6 +27,12 @@ int merge(ColorlinkRun* run) {
   const int refined = position_refinement(run->trace, &run->sources, &cells, &run->merged);
   colorlink_timing("Position refinement completed");
   if (refined == 0) return 0;
+  if (project == 1) {
+    const int stats = compute_statistics(run->files.stat, run->files.output, run->sources,
+                                         run->bpru, cells, run->merged);
+    if (stats == 0) return 0;
+    if (stats == -1) warning = -1;
+  }
   if (warning_flag_proc != 1) warning = warning_flag_proc;
   return warning;
 }

@@ -18,17 +18,20 @@ namespace {
 constexpr double kEndKey = 9.9e12;
 constexpr double kLiveBelow = 9899999999000.1;
 
-// The cells of one data row, one text per column of the layout.
+// One data row at a time, each cell right-aligned in its column's width;
+// `excess` gathers, over the rows built, what each column would need
+// beyond that to keep its text clear of the column's '|'.
 class RowBuilder {
  public:
-  RowBuilder(const ColorlinkSources& s, const ColorlinkTableLayout& t) : s_(s), t_(t) {
-    fields_.resize(t.width.size());
+  RowBuilder(const ColorlinkSources& s, const ColorlinkTableLayout& t)
+      : s_(s), t_(t), excess_(t.width.size(), 0) {
     // The blank segment of a band is the same in every row.
     for (int b = 0; b < s.nbands; ++b) {
+      capture_ = &blank_[b];
       next_ = 0;
       if (project == 2) quarn_blank(); else orlix_blank(b);
-      blank_[b].assign(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(next_));
     }
+    capture_ = nullptr;
   }
   void merged_row(const MergedSource& m, int row) {
     prefix(row, m.x, m.sigma_x, m.y, m.sigma_y, m.sigma_xy, m.cnf);
@@ -47,7 +50,8 @@ class RowBuilder {
     prefix(row, p.x, sx, p.y, sy, sxy, cnf.c_str());
     for (int b = 0; b < s_.nbands; ++b) segment(b, b == w ? k : kNoMember);
   }
-  const std::vector<std::string>& fields() const { return fields_; }
+  const std::string& line() const { return line_; }
+  const std::vector<int>& excess() const { return excess_; }
 
  private:
   struct PositionView {
@@ -77,22 +81,45 @@ class RowBuilder {
     return sig_min;
   }
 
+  // The next cell: `text` right-aligned in its column.
+  void put(const char* text, std::size_t size) {
+    if (capture_ != nullptr) capture_->emplace_back(text, size);
+    const std::size_t c = next_++;
+    if (capture_ != nullptr) return;
+    const int width = t_.width[c];
+    std::size_t lead = 0;
+    while (lead < size && text[lead] == ' ') ++lead;
+    const int used = lead == size ? 0 : static_cast<int>(size - lead) + 1;
+    excess_[c] = std::max(excess_[c], used - width);
+    if (static_cast<int>(size) < width) {
+      line_.append(static_cast<std::size_t>(width) - size, ' ');
+    } else if (used <= width) {
+      // Only leading blanks lie beyond the width.
+      text += size - static_cast<std::size_t>(width);
+      size = static_cast<std::size_t>(width);
+    }
+    line_.append(text, size);
+  }
   void add(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
     char text[128];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
+    const int n = std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    fields_[next_++].assign(text);
+    put(text, static_cast<std::size_t>(std::min<int>(n, sizeof text - 1)));
   }
-  void add_text(const std::string& text) { fields_[next_++] = text; }
   // The number right-aligned in `width`, as printf's %d, %.Nf and %.Ne
   // write it (the formatted text of a double is exact in both).
   void add_chars(const char* text, const char* end, int width) {
-    std::string& f = fields_[next_++];
     const int size = static_cast<int>(end - text);
-    f.assign(static_cast<std::size_t>(width > size ? width - size : 0), ' ');
-    f.append(text, end);
+    if (size >= width) {
+      put(text, static_cast<std::size_t>(size));
+      return;
+    }
+    char padded[448];
+    std::memset(padded, ' ', static_cast<std::size_t>(width - size));
+    std::memcpy(padded + (width - size), text, static_cast<std::size_t>(size));
+    put(padded, static_cast<std::size_t>(width));
   }
   void add_int(int v, int width) {
     char text[16];
@@ -111,6 +138,7 @@ class RowBuilder {
 
   void prefix(int row, double x, double sx, double y, double sy, double sxy, const char* cnf) {
     next_ = 0;
+    line_.clear();
     add_int(row, 7);
     if (project == 2) {
       add_fixed(x, 8, 2);
@@ -126,12 +154,14 @@ class RowBuilder {
       add_sci(sxy, 11, 3);
     }
     const std::size_t e = static_cast<std::size_t>(s_.nbands * (s_.nbands - 1));
-    add_text(" " + std::string(cnf, e));
+    char text[64] = " ";
+    std::memcpy(text + 1, cnf, e);
+    put(text, e + 1);
   }
 
   void segment(int b, int k) {
     if (k == kNoMember) {
-      for (const std::string& f : blank_[b]) fields_[next_++] = f;
+      for (const std::string& f : blank_[b]) put(f.data(), f.size());
     } else if (project == 2) {
       quarn_member(s_.quarn_at(k, b));
     } else {
@@ -212,9 +242,11 @@ class RowBuilder {
 
   const ColorlinkSources& s_;
   const ColorlinkTableLayout& t_;
-  std::vector<std::string> fields_;
+  std::vector<int> excess_;
+  std::string line_;
   std::size_t next_ = 0;
   std::vector<std::string> blank_[kColorlinkMaxBands];
+  std::vector<std::string>* capture_ = nullptr;  // the texts kept while set
 };
 
 double key_of(const ColorlinkSources& s, int b, int k) {
@@ -272,24 +304,16 @@ int combination_of(const MergedSource& m, int nbands) {
   return mask;
 }
 
-// Blanks after the '|' that starts each widened column, in every header row.
-void widen_header(const std::vector<int>& extra, ColorlinkTableLayout* t) {
+// Each column widened by `extra` (where positive): blanks after the '|'
+// that starts it in every header row, and its width.
+void widen_columns(const std::vector<int>& extra, ColorlinkTableLayout* t) {
   std::vector<std::size_t> start(t->width.size(), 0);
   for (std::size_t c = 1; c < start.size(); ++c)
     start[c] = start[c - 1] + static_cast<std::size_t>(t->width[c - 1]);
   for (std::size_t c = start.size(); c-- > 0;) {
     if (extra[c] <= 0) continue;
     for (std::string& r : t->rows) r.insert(start[c] + 1, static_cast<std::size_t>(extra[c]), ' ');
-  }
-}
-
-void append_field(const std::string& f, int width, std::string* line) {
-  if (static_cast<int>(f.size()) <= width) {
-    line->append(static_cast<std::size_t>(width) - f.size(), ' ');
-    line->append(f);
-  } else {
-    // Only leading blanks lie beyond the widened width.
-    line->append(f, f.size() - static_cast<std::size_t>(width), std::string::npos);
+    t->width[c] += extra[c];
   }
 }
 
@@ -306,26 +330,17 @@ int rows_failed() {
   return 0;
 }
 
-// What a column's cell needs beyond its width so that its text stays
-// clear of the column's '|'.
-int cell_excess(const std::string& f, int width) {
-  const std::size_t lead = f.find_first_not_of(' ');
-  return lead == std::string::npos ? 0 : static_cast<int>(f.size() - lead) + 1 - width;
-}
-
-// The data rows, each column widened by `extra`; `excess` gathers what
-// each column would need beyond that. quiet: the warnings of the rows were
-// printed by an earlier pass. False with the message printed when a write
-// fails.
+// The data rows; `excess` gathers what each column would need beyond its
+// width. quiet: the warnings of the rows were printed by an earlier pass.
+// False with the message printed when a write fails.
 bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged& merged,
-                const ColorlinkTableLayout& t, const std::vector<int>& extra, bool quiet,
-                std::vector<int>* counts, std::vector<int>* excess) {
+                const ColorlinkTableLayout& t, bool quiet, std::vector<int>* counts,
+                std::vector<int>* excess) {
   RowBuilder row(s, t);
   std::string line;
   int number = 1;
   bool ok = true;
   counts->assign(128, 0);
-  excess->assign(extra.size(), 0);
   for_each_row(s, merged, [&](int m, int b, int k) {
     if (!ok) return;
     if (m >= 0) {
@@ -336,13 +351,7 @@ bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged
       row.single_row(b, k, number, quiet);
       ++(*counts)[static_cast<std::size_t>(1 << b)];
     }
-    line.clear();
-    for (std::size_t c = 0; c < extra.size(); ++c) {
-      const int width = t.width[c] + extra[c];
-      const std::string& f = row.fields()[c];
-      (*excess)[c] = std::max((*excess)[c], cell_excess(f, width));
-      append_field(f, width, &line);
-    }
+    line = row.line();
     line += '\n';
     if (!put(out, line)) {
       std::printf("\n* * * E R R O R:  EOF/Write error in (CLK) output file.\n");
@@ -350,6 +359,7 @@ bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged
     }
     ++number;
   });
+  *excess = row.excess();
   return ok;
 }
 
@@ -384,6 +394,10 @@ int write_output_data_file(const ColorlinkFiles& files, const ColorlinkNamelist&
   if (colorlink_header_rows(s, nl, &layout) == 0) return header_failed();
   std::string keywords;
   const int header = colorlink_keyword_lines(files, s, total, &keywords);
+  // The row numbers are known before the rows: IDNum is widened at once.
+  std::vector<int> excess(layout.width.size(), 0), counts;
+  excess[0] = static_cast<int>(std::to_string(total).size()) + 1 - layout.width[0];
+  widen_columns(excess, &layout);
   if (!write_header(out, keywords, layout)) {
     std::printf("\n* * * E R R O R:  EOF/Write error in file %s\n", files.output.c_str());
     return header_failed();
@@ -391,13 +405,11 @@ int write_output_data_file(const ColorlinkFiles& files, const ColorlinkNamelist&
   if (verbose_mode > 0) std::printf("\n    Write colorlinked output data.\n");
   // Most tables fit their cells; a table that does not is written again,
   // every column widened by what its widest value needed.
-  std::vector<int> extra(layout.width.size(), 0), excess, counts;
-  if (!write_rows(out, s, merged, layout, extra, false, &counts, &excess)) return rows_failed();
+  if (!write_rows(out, s, merged, layout, false, &counts, &excess)) return rows_failed();
   if (std::any_of(excess.begin(), excess.end(), [](int e) { return e > 0; })) {
-    for (std::size_t c = 0; c < extra.size(); ++c) extra[c] = std::max(0, excess[c]);
-    widen_header(extra, &layout);
+    widen_columns(excess, &layout);
     if (!restart(out) || !write_header(out, keywords, layout) ||
-        !write_rows(out, s, merged, layout, extra, true, &counts, &excess))
+        !write_rows(out, s, merged, layout, true, &counts, &excess))
       return rows_failed();
   }
   if (!colorlink_finish_output(files.output)) return rows_failed();

@@ -3,6 +3,8 @@
 // echo and the option listing byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -190,7 +192,13 @@ TEST_P(ColorlinkRunTest, StatusMessageAndNoOutput) {
   const ProgramResult r = run_program("colorlink", args, dir.path());
   EXPECT_EQ(r.exit_status, c.exit_status) << r.output;
   EXPECT_EQ(first_message(r.output).rfind(with_dir(c.message, dir.path()), 0), 0u) << r.output;
-  expect_folder_kept(before, folder_files(dir.path()));
+  // A failed run leaves nothing; one that ends, the table, the counts file
+  // and for ORLIX lists the statistics file.
+  std::vector<std::string> published;
+  if (c.exit_status != 64) published = {"t", "q"};
+  if (c.exit_status != 64 && std::find(c.args.begin(), c.args.end(), "-s") != c.args.end())
+    published.push_back("s");
+  expect_folder_kept(before, folder_files(dir.path()), published);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ColorlinkRunTest, ::testing::ValuesIn(run_cases()),
@@ -276,7 +284,7 @@ TEST(ColorlinkCli, EchoAndOptionListingWithEveryOption) {
   const std::string end = "\nCOLORLINK processing completed on <date>\n\n";
   ASSERT_GE(out.size(), end.size());
   EXPECT_EQ(out.substr(out.size() - end.size()), end) << r.output;
-  expect_folder_kept(before, folder_files(dir.path()), {"base1.tbl", "base3.tbl", "out", "q"});
+  expect_folder_kept(before, folder_files(dir.path()), {"base1.tbl", "base3.tbl", "out", "q", "s"});
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "merge/colorlink/colorlink_outputs.h"
 #include "merge/colorlink/colorlink_settings.h"
 #include "merge/colorlink/colorlink_table.h"
+#include "merge/colorlink/tests/colorlink_fields.h"
 #include "merge/colorlink/tests/colorlink_test_text.h"
 #include "synth/point_source_lists.h"
 #include "synth/temp_dir.h"
@@ -262,6 +264,56 @@ TEST(ColorlinkTable, SurveyListsOfThreeBands) {
   if (astropy_available()) {
     EXPECT_TRUE(astropy_reads_as_we_do({dir.file("t.tbl")}));
   }
+}
+
+// More than 10^6 rows: the row number reaches 7 digits and IDNum widens;
+// the header and the last row, cut out of the table, read back whole.
+TEST(ColorlinkTable, MillionRowsWidenIdNum) {
+  colorlink_reset_settings();
+  project = 1;
+  long_axis = 1;
+  const int n = 500001;
+  std::vector<std::vector<OrlixRecord>> bands(2);
+  for (int b = 0; b < 2; ++b) {
+    for (int k = 0; k < n; ++k) {
+      OrlixRecord r;
+      r.srcid = k + 1;
+      r.x = 10.0 * b;
+      r.y = k * 0.01;
+      r.var_x = r.var_y = 0.01;
+      r.flux = 100.0;
+      r.delta_flux = 1.0;
+      bands[static_cast<std::size_t>(b)].push_back(r);
+    }
+  }
+  const ColorlinkSources s = field_of(bands);
+  infile_no[0] = 0;
+  infile_no[1] = 1;
+  TempDir dir;
+  ColorlinkFiles files;
+  files.input[0] = "b1.tbl";
+  files.input[1] = "b2.tbl";
+  files.output = dir.file("t.tbl");
+  files.counts = dir.file("q.txt");
+  files.stat = dir.file("s.txt");
+  ASSERT_TRUE(colorlink_begin_outputs(files));
+  ASSERT_EQ(write_output_data_file(files, ColorlinkNamelist(), s, ColorlinkMerged()), 1);
+  ASSERT_TRUE(colorlink_publish_outputs());
+  const std::string text = read_text_file(dir.file("t.tbl"));
+  const std::size_t data = text.find("\n", text.find("|\n|", text.find("|  int")) + 2);
+  const std::size_t last = text.rfind("\n", text.size() - 2);
+  write_text_file(dir.file("cut.tbl"), text.substr(0, data + 1) + text.substr(last + 1));
+  EXPECT_EQ(text.find("| IDNum|"), std::string::npos);
+  EXPECT_NE(text.find("|  IDNum|"), std::string::npos);
+  const TarnCells cells = read_tarn_cells(dir.file("cut.tbl"));
+  ASSERT_EQ(cells.rows.size(), 1u);
+  EXPECT_EQ(cells.rows[0][0], std::to_string(2 * n));
+  EXPECT_EQ(cells.keywords.at("Total_Merged_Number"), std::to_string(2 * n));
+  if (astropy_available()) {
+    EXPECT_TRUE(astropy_reads_as_we_do({dir.file("cut.tbl")}));
+  }
+  colorlink_discard_outputs();
+  colorlink_reset_settings();
 }
 
 }  // namespace
