@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "merge/colorlink/colorlink_messages.h"
 #include "merge/colorlink/colorlink_outputs.h"
 #include "merge/colorlink/colorlink_settings.h"
-#include "support/common/date_time_line.h"
+#include "merge/colorlink/colorlink_table.h"
 
 namespace {
 
@@ -95,18 +94,10 @@ double deviation(double var, char axis, int* counter, int* result) {
 
 // The header lines; the SNR_bin cells widened to `label_width`.
 std::string header_text(const std::string& output_name, std::size_t label_width, int* result) {
-  std::tm tm{};
-  char date[64] = "00/00/00 at 00:00:00\n";
-  if (skyweave::local_time_now(&tm)) {
-    std::snprintf(date, sizeof date, "%.2d/%.2d/%.2d at %.2d:%.2d:%.2d\n", tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_year + 1900 - 2000, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  } else {
-    std::printf("\n* * * W A R N I N G:  System time unknown - setting date and time to zero.\n");
-    *result = -1;
-  }
+  std::string banner;
+  if (colorlink_file_banner(&banner) == -1) *result = -1;
   const std::string wider(label_width - 11, ' ');
-  return std::string("\\  COLORLINK Vsn ") + version_num_and_date + " run on " + date +
-         "\\CHAR CLK_Output_file = " + output_name + "\n" + "|B-P|  SNR_bin  " + wider +
+  return banner + "\\CHAR CLK_Output_file = " + output_name + "\n" + "|B-P|  SNR_bin  " + wider +
          "|  AveDX  |  AveDY  | StdDevX | StdDevY |  ChSqX  |  ChSqY  |  ChSqXY |  NSum  |\n" +
          "| c |    char   " + wider +
          "|   real  |   real  |   real  |   real  |   real  |   real  |   real  |   int  |\n";

@@ -20,6 +20,11 @@ struct ColorlinkTableLayout {
   int p13 = 0, p11 = 0, p10 = 0;  // widening that makes room for the real blank
 };
 
+// colorlink_file_banner: the first line of the table and the statistics
+// file, "\  COLORLINK Vsn <version> run on <date>\n". Result 1, or -1 when
+// the system time is unknown (date zero, warning printed).
+int colorlink_file_banner(std::string* line);
+
 // colorlink_keyword_lines: lines 1 to 5 of the table. Result 1, or -1 when
 // the system time is unknown (date zero, warning printed).
 int colorlink_keyword_lines(const ColorlinkFiles& files, const ColorlinkSources& sources,

@@ -129,8 +129,7 @@ void column_widths(ColorlinkTableLayout* t) {
 
 }  // namespace
 
-int colorlink_keyword_lines(const ColorlinkFiles& files, const ColorlinkSources& s, int rows,
-                            std::string* text) {
+int colorlink_file_banner(std::string* line) {
   std::tm tm{};
   char date[64] = "00/00/00 at 00:00:00\n";
   int result = 1;
@@ -141,8 +140,14 @@ int colorlink_keyword_lines(const ColorlinkFiles& files, const ColorlinkSources&
     std::printf("\n* * * W A R N I N G:  System time unknown - setting date and time to zero.\n");
     result = -1;
   }
+  *line = std::string("\\  COLORLINK Vsn ") + version_num_and_date + " run on " + date;
+  return result;
+}
+
+int colorlink_keyword_lines(const ColorlinkFiles& files, const ColorlinkSources& s, int rows,
+                            std::string* text) {
+  const int result = colorlink_file_banner(text);
   char line[64];
-  *text = std::string("\\  COLORLINK Vsn ") + version_num_and_date + " run on " + date;
   std::snprintf(line, sizeof line, "\\INT NBands =%2d\n", s.nbands);
   *text += line;
   std::snprintf(line, sizeof line, project == 2 ? "\\INT NSrc =%7d\n" : "\\INT Total_Merged_Number =%7d\n", rows);

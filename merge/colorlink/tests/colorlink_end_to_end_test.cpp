@@ -246,4 +246,26 @@ TEST(ColorlinkEndToEnd, FailedWriteLeavesNothing) {
   EXPECT_EQ(read_text_file(dir.file("t.tbl")), "older table\n");
 }
 
+// A singular position covariance stops the merge when its source joins a
+// merged source: the determinant message, 64, and no output.
+TEST(ColorlinkEndToEnd, SingularCovarianceFailsTheMerge) {
+  TempDir dir;
+  OrlixListSpec a, b;
+  a.sources = {{1, 10.0, 20.0}};
+  a.sources[0].delta_x = 0.2;
+  a.sources[0].delta_y = 0.1;
+  a.sources[0].delta_xy = delta_xy_of(0.02);  // |Delta_XY| = sqrt(Delta_X Delta_Y)
+  b.channel = 2;
+  b.sources = {{2, 10.05, 20.0}};
+  write_orlix_list(dir, "b1.tbl", a);
+  write_orlix_list(dir, "b2.tbl", b);
+  const FolderFiles before = folder_files(dir.path());
+  const ProgramResult r = run_lists(dir, {"b1.tbl", "b2.tbl"});
+  EXPECT_EQ(r.exit_status, 64) << r.output;
+  EXPECT_NE(r.output.find("\n* * * E R R O R:  Unexpected determinant (less than EPSILON)"),
+            std::string::npos)
+      << r.output;
+  expect_folder_kept(before, folder_files(dir.path()), {});
+}
+
 }  // namespace
