@@ -9,6 +9,7 @@
 
 #include "merge/colorlink/colorlink_dump.h"
 #include "merge/colorlink/colorlink_messages.h"
+#include "merge/colorlink/colorlink_number_text.h"
 #include "merge/colorlink/colorlink_outputs.h"
 #include "merge/colorlink/colorlink_settings.h"
 #include "merge/colorlink/colorlink_table.h"
@@ -125,15 +126,13 @@ class RowBuilder {
     char text[16];
     add_chars(text, std::to_chars(text, text + sizeof text, v).ptr, width);
   }
-  void add_real(double v, int width, int precision, std::chars_format form) {
-    char text[400];
-    add_chars(text, std::to_chars(text, text + sizeof text, v, form, precision).ptr, width);
-  }
   void add_fixed(double v, int width, int precision) {
-    add_real(v, width, precision, std::chars_format::fixed);
+    char text[400];
+    add_chars(text, colorlink_fixed_text(text, v, precision), width);
   }
   void add_sci(double v, int width, int precision) {
-    add_real(v, width, precision, std::chars_format::scientific);
+    char text[400];
+    add_chars(text, colorlink_sci_text(text, v, precision), width);
   }
 
   void prefix(int row, double x, double sx, double y, double sy, double sxy, const char* cnf) {
