@@ -17,9 +17,27 @@ constexpr int kMaxShift = 22;
 constexpr double kPowers[kMaxShift + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t kDigitLimit[] = {1,         10,         100,         1000,
-                                         10000,     100000,     1000000,     10000000,
-                                         100000000, 1000000000, 10000000000, 100000000000};
+// 10^k for k in [0, 19].
+constexpr std::uint64_t kDigitLimit[] = {1u,
+                                         10u,
+                                         100u,
+                                         1000u,
+                                         10000u,
+                                         100000u,
+                                         1000000u,
+                                         10000000u,
+                                         100000000u,
+                                         1000000000u,
+                                         10000000000u,
+                                         100000000000u,
+                                         1000000000000u,
+                                         10000000000000u,
+                                         100000000000000u,
+                                         1000000000000000u,
+                                         10000000000000000u,
+                                         100000000000000000u,
+                                         1000000000000000000u,
+                                         10000000000000000000u};
 constexpr int kMaxPrecision = 10;
 
 // round(a * 10^shift), a >= 0; false when it is uncertain or too large.
@@ -37,6 +55,10 @@ bool scaled_integer(double a, int shift, std::uint64_t* n) {
 // 10^k for k in [-22, 22], each the double nearest it.
 constexpr double kNearestPowers[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// floor(log10(2^e)) for |e| < 1100, in integers: 78913 / 2^18 is log10(2)
+// to within 3e-7, and the arithmetic shift rounds toward minus infinity.
+int decimal_exponent_of_binary(int e) { return (e * 78913) >> 18; }
+
 // The binary exponent of a normal a: 2^e <= a < 2^(e+1).
 int binary_exponent(double a) {
   std::uint64_t bits;
@@ -44,20 +66,40 @@ int binary_exponent(double a) {
   return static_cast<int>((bits >> 52) & 0x7ff) - 1023;
 }
 
-// n as its digits with a point before the last `precision` of them (at
-// least one digit before it); the end of the text.
-char* put_point(char* first, std::uint64_t n, int precision) {
-  char text[32];
-  char* p = text + sizeof text;
-  for (int k = 0; k < precision; ++k, n /= 10) *--p = static_cast<char>('0' + n % 10);
-  if (precision > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + n % 10);
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int digit_count(std::uint64_t n) {
+  int count = 1;
+  while (count < 20 && n >= kDigitLimit[count]) ++count;
+  return count;
+}
+
+// The last `count` digits of n, written backwards so that they end just
+// before `last`; n without them.
+std::uint64_t put_digits(char* last, std::uint64_t n, int count) {
+  for (; count >= 2; count -= 2, n /= 100) {
+    last -= 2;
+    std::memcpy(last, &kDigitPairs[2 * (n % 100)], 2);
+  }
+  if (count == 1) {
+    *--last = static_cast<char>('0' + n % 10);
     n /= 10;
-  } while (n != 0);
-  const std::size_t size = static_cast<std::size_t>(text + sizeof text - p);
-  std::memcpy(first, p, size);
-  return first + size;
+  }
+  return n;
+}
+
+// n, of `digits` digits, with a point before the last `precision` of them
+// (at least one digit before it); the end of the text.
+char* put_point(char* first, std::uint64_t n, int precision, int digits) {
+  const int whole = digits > precision ? digits - precision : 1;
+  char* end = first + whole + (precision > 0 ? precision + 1 : 0);
+  n = put_digits(end, n, precision);
+  if (precision > 0) first[whole] = '.';
+  put_digits(first + whole, n, whole);
+  return end;
 }
 
 char* fallback(char* first, double v, std::chars_format form, int precision) {
@@ -72,7 +114,7 @@ char* colorlink_fixed_text(char* first, double v, int precision) {
       !scaled_integer(std::fabs(v), precision, &n))
     return fallback(first, v, std::chars_format::fixed, precision);
   if (std::signbit(v)) *first++ = '-';
-  return put_point(first, n, precision);
+  return put_point(first, n, precision, digit_count(n));
 }
 
 char* colorlink_sci_text(char* first, double v, int precision) {
@@ -82,7 +124,7 @@ char* colorlink_sci_text(char* first, double v, int precision) {
   // 10^e <= a: e is this estimate or one more (a comparison settles it,
   // and the digits' range checks it), and one more again when the digits
   // round up to the next power.
-  int e = static_cast<int>(std::floor(binary_exponent(a) * 0.30102999566398120));
+  int e = decimal_exponent_of_binary(binary_exponent(a));
   if (e >= -23 && e < kMaxShift && a >= kNearestPowers[e + 1 + kMaxShift]) ++e;
   std::uint64_t n = 0;
   for (int tries = 0;; ++tries) {
@@ -92,10 +134,11 @@ char* colorlink_sci_text(char* first, double v, int precision) {
     ++e;
   }
   if (v < 0) *first++ = '-';
-  first = put_point(first, n, precision);
+  first = put_point(first, n, precision, precision + 1);
   *first++ = 'e';
   *first++ = e < 0 ? '-' : '+';
   const int exponent = e < 0 ? -e : e;
-  if (exponent < 10) *first++ = '0';
-  return put_point(first, static_cast<std::uint64_t>(exponent), 0);
+  const int width = exponent < 100 ? 2 : 3;
+  put_digits(first + width, static_cast<std::uint64_t>(exponent), width);
+  return first + width;
 }

@@ -51,7 +51,11 @@ class RowBuilder {
     prefix(row, p.x, sx, p.y, sy, sxy, cnf.c_str());
     for (int b = 0; b < s_.nbands; ++b) segment(b, b == w ? k : kNoMember);
   }
-  const std::string& line() const { return line_; }
+  // The row built, ended by its newline.
+  const std::string& finished_line() {
+    line_ += '\n';
+    return line_;
+  }
   const std::vector<int>& excess() const { return excess_; }
 
  private:
@@ -110,17 +114,22 @@ class RowBuilder {
     put(text, static_cast<std::size_t>(std::min<int>(n, sizeof text - 1)));
   }
   // The number right-aligned in `width`, as printf's %d, %.Nf and %.Ne
-  // write it (the formatted text of a double is exact in both).
+  // write it (the formatted text of a double is exact in both). The text
+  // has no blanks of its own, so it needs no scan for them.
   void add_chars(const char* text, const char* end, int width) {
-    const int size = static_cast<int>(end - text);
-    if (size >= width) {
-      put(text, static_cast<std::size_t>(size));
+    const std::size_t size = static_cast<std::size_t>(end - text);
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (capture_ != nullptr) {
+      std::string padded(size < w ? w - size : 0, ' ');
+      put(padded.append(text, size).data(), padded.size());
       return;
     }
-    char padded[448];
-    std::memset(padded, ' ', static_cast<std::size_t>(width - size));
-    std::memcpy(padded + (width - size), text, static_cast<std::size_t>(size));
-    put(padded, static_cast<std::size_t>(width));
+    const std::size_t c = next_++;
+    excess_[c] = std::max(excess_[c], static_cast<int>(size) + 1 - t_.width[c]);
+    if (size < static_cast<std::size_t>(t_.width[c])) {
+      line_.append(static_cast<std::size_t>(t_.width[c]) - size, ' ');
+    }
+    line_.append(text, size);
   }
   void add_int(int v, int width) {
     char text[16];
@@ -316,6 +325,58 @@ void widen_columns(const std::vector<int>& extra, ColorlinkTableLayout* t) {
   }
 }
 
+// The cells before the first band's: the row number, X, sigX, Y, sigY,
+// sigXY and CnfFlg.
+constexpr int kPositionCells = 7;
+
+// The cells of band b's segment, and which of them hold integers.
+int segment_cells(const ColorlinkSources& s, int b) {
+  return project == 2 ? 22 : 3 + 2 * s.n_apertures[b] + s.opt_count;
+}
+std::vector<int> integer_cells() {
+  if (project == 2) return {0, 4, 8, 14, 18};  // IDNum, PSFId, b, R1ID, PrntID
+  return {0};                                  // srcid
+}
+int integer_of(const ColorlinkSources& s, int b, int k, int cell) {
+  if (project != 2) return s.orlix_at(k, b).srcid;
+  const QuarnRecord& r = s.quarn_at(k, b);
+  switch (cell) {
+    case 0: return r.IDNum;
+    case 4: return r.PSFId;
+    case 8: return r.b;
+    case 14: return r.R1ID;
+    default: return r.PrntID;
+  }
+}
+int text_size(int v) {
+  char text[16];
+  return static_cast<int>(std::to_chars(text, text + sizeof text, v).ptr - text);
+}
+
+// The widening the members' integer cells need, from the records before any
+// row is built: an ID of 1000000 in a "%7d" cell is common in a list of a
+// million sources, and a table that fits from the start is written once.
+void integer_excess(const ColorlinkSources& s, const ColorlinkTableLayout& t,
+                    std::vector<int>* excess) {
+  std::size_t cells = kPositionCells;
+  for (int b = 0; b < s.nbands; ++b) cells += static_cast<std::size_t>(segment_cells(s, b));
+  if (cells != t.width.size()) return;  // left to the measure of the rows
+  std::size_t first = kPositionCells;
+  for (int b = 0; b < s.nbands; ++b) {
+    for (int cell : integer_cells()) {
+      int low = 0, high = 0;  // a blank segment writes 0
+      for (int k = 0; k < s.nsrc[b]; ++k) {
+        low = std::min(low, integer_of(s, b, k, cell));
+        high = std::max(high, integer_of(s, b, k, cell));
+      }
+      const std::size_t c = first + static_cast<std::size_t>(cell);
+      const int used = std::max(text_size(low), text_size(high)) + 1;
+      (*excess)[c] = std::max((*excess)[c], used - t.width[c]);
+    }
+    first += static_cast<std::size_t>(segment_cells(s, b));
+  }
+}
+
 bool put(std::FILE* out, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
@@ -336,7 +397,6 @@ bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged
                 const ColorlinkTableLayout& t, bool quiet, std::vector<int>* counts,
                 std::vector<int>* excess) {
   RowBuilder row(s, t);
-  std::string line;
   int number = 1;
   bool ok = true;
   counts->assign(128, 0);
@@ -350,9 +410,7 @@ bool write_rows(std::FILE* out, const ColorlinkSources& s, const ColorlinkMerged
       row.single_row(b, k, number, quiet);
       ++(*counts)[static_cast<std::size_t>(1 << b)];
     }
-    line = row.line();
-    line += '\n';
-    if (!put(out, line)) {
+    if (!put(out, row.finished_line())) {
       std::printf("\n* * * E R R O R:  EOF/Write error in (CLK) output file.\n");
       ok = false;
     }
@@ -393,9 +451,11 @@ int write_output_data_file(const ColorlinkFiles& files, const ColorlinkNamelist&
   if (colorlink_header_rows(s, nl, &layout) == 0) return header_failed();
   std::string keywords;
   const int header = colorlink_keyword_lines(files, s, total, &keywords);
-  // The row numbers are known before the rows: IDNum is widened at once.
+  // The row numbers and the members' integers are known before the rows:
+  // their columns are widened at once.
   std::vector<int> excess(layout.width.size(), 0), counts;
   excess[0] = static_cast<int>(std::to_string(total).size()) + 1 - layout.width[0];
+  integer_excess(s, layout, &excess);
   widen_columns(excess, &layout);
   if (!write_header(out, keywords, layout)) {
     std::printf("\n* * * E R R O R:  EOF/Write error in file %s\n", files.output.c_str());

@@ -266,6 +266,29 @@ TEST(ColorlinkTable, SurveyListsOfThreeBands) {
   }
 }
 
+// The survey variant widens as the other: an IDNum of 7 digits (known
+// before the rows), and an X and a Y too wide for theirs (found by them).
+// The frame's reference pixel, 128.5, is taken off the scan positions.
+TEST(ColorlinkTable, SurveyValuesWiderThanTheirCellsWidenTheColumn) {
+  TempDir dir;
+  const QuarnFrame frame;
+  write_quarn_list(dir, "jps.mc", {QuarnSource(1234567, -12217.17, 1234696.39)}, frame);
+  write_quarn_list(dir, "hps.mc", {QuarnSource(2, 100.0, 100.0)}, frame);
+  const ProgramResult r = run_program(
+      "colorlink", {"-p", "2", "-i", "jps.mc", "hps.mc", "-o", "t.tbl", "-q", "q.txt"},
+      dir.path());
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const TarnCells cells = read_tarn_cells(dir.file("t.tbl"));
+  ASSERT_EQ(cells.rows.size(), 2u);
+  EXPECT_EQ(cells.rows[1][1], "-12345.67");
+  EXPECT_EQ(cells.rows[1][3], "1234567.89");
+  EXPECT_EQ(cells.rows[1][7], "1234567");
+  EXPECT_EQ(cells.rows[0][29], "2");
+  if (astropy_available()) {
+    EXPECT_TRUE(astropy_reads_as_we_do({dir.file("t.tbl")}));
+  }
+}
+
 // More than 10^6 rows: the row number reaches 7 digits and IDNum widens;
 // the header and the last row, cut out of the table, read back whole.
 TEST(ColorlinkTable, MillionRowsWidenIdNum) {
