@@ -20,8 +20,11 @@ MergeSource observe(SeededRandom* random, const MergeFieldSpec& spec, int object
   const double rho = random->uniform(-spec.max_correlation, spec.max_correlation);
   s.cov_xy = rho * s.sigma_x * s.sigma_y;
   const double z1 = random->gaussian(), z2 = random->gaussian();
-  s.x = x + s.sigma_x * z1 + jitter * random->gaussian();
-  s.y = y + s.sigma_y * (rho * z1 + std::sqrt(1.0 - rho * rho) * z2) + jitter * random->gaussian();
+  const double j1 = random->gaussian(), j2 = random->gaussian();
+  const double r = spec.jitter_correlation;
+  s.x = x + s.sigma_x * z1 + jitter * j1;
+  s.y = y + s.sigma_y * (rho * z1 + std::sqrt(1.0 - rho * rho) * z2) +
+        jitter * (r * j1 + std::sqrt(1.0 - r * r) * j2);
   return s;
 }
 
@@ -100,10 +103,13 @@ std::vector<std::string> write_merge_field(const TempDir& dir, const MergeField&
     for (int c = b + 1; c < spec.nbands; ++c) {
       const double jb = b < static_cast<int>(spec.jitter.size()) ? spec.jitter[b] : 0.0;
       const double jc = c < static_cast<int>(spec.jitter.size()) ? spec.jitter[c] : 0.0;
-      char sigma[40];
-      std::snprintf(sigma, sizeof sigma, "%.17g", std::sqrt(jb * jb + jc * jc) * spec.pixel_arcsec);
+      const double root = std::sqrt(jb * jb + jc * jc) * spec.pixel_arcsec;
+      const double r = spec.jitter_correlation;
+      char sigma[40], csd[40];
+      std::snprintf(sigma, sizeof sigma, "%.17g", root);
+      std::snprintf(csd, sizeof csd, "%.17g", std::copysign(std::sqrt(std::fabs(r)), r) * root);
       bpru.rows.push_back(
-          TarnRow({std::to_string(b + 1), std::to_string(c + 1), sigma, sigma, "0"}));
+          TarnRow({std::to_string(b + 1), std::to_string(c + 1), sigma, sigma, csd}));
     }
   }
   write_tarn_table(dir, "bpru.tbl", bpru);

@@ -25,6 +25,7 @@ struct MergeFieldSpec {
   double sigma_min = 0.05, sigma_max = 0.35;  // [px]
   double max_correlation = 0.7;
   std::vector<double> jitter;                       // registration jitter per band [px], one axis
+  double jitter_correlation = 0.0;                  // of a band's jitter in x and in y
   double companion_fraction = 0.0;                  // objects with a companion
   double companion_min = 0.3, companion_max = 2.0;  // its distance [px]
   int unrelated = 0;                                // further sources per band, anywhere
@@ -49,7 +50,8 @@ MergeField make_merge_field(const MergeFieldSpec& spec);
 
 // write_merge_field: band b as KORU channel b + 1 (b < 4) or MELK channel
 // b - 3, named "band<b+1>.tbl"; with jitter, also "bpru.tbl" of every band
-// pair (X_sigma = Y_sigma = the root of both jitters squared, in arcsec).
+// pair (X_sigma = Y_sigma = the root of both jitters squared, in arcsec;
+// XY_csd the signed root of their covariance).
 // Returns the list paths.
 std::vector<std::string> write_merge_field(const TempDir& dir, const MergeField& field,
                                            const MergeFieldSpec& spec);

@@ -69,18 +69,16 @@ std::vector<std::map<int, int>> objects_of(const MergeField& field) {
   return objects;
 }
 
-TEST(ColorlinkEndToEnd, TruePairsJoinAtTheLimitsProbability) {
+// The fraction of the field's objects whose two sources share a row, at
+// limits 6/6, with the lists of `lists_of` and the BPRU table of
+// `bpru_of`; every such row holds the sources of one object.
+double fraction_together(const MergeField& field, const MergeField& lists_of,
+                         const MergeFieldSpec& bpru_of) {
   TempDir dir;
-  MergeFieldSpec spec;
-  spec.seed = 8111;
-  spec.objects = 20000;
-  spec.spacing = 25.0;
-  spec.jitter = {0.07, 0.1};
-  const MergeField field = make_merge_field(spec);
-  const std::vector<std::string> lists = write_merge_field(dir, field, spec);
+  const std::vector<std::string> lists = write_merge_field(dir, lists_of, bpru_of);
   write_text_file(dir.file("nl"), "&COLORLINKIN\n Chi_Sq_Max = 6, Pseudo_Chi_Sq_Max = 6,\n&END\n");
   const ProgramResult r = run_lists(dir, lists, {"-r", "bpru.tbl", "-n", "nl"});
-  ASSERT_EQ(r.exit_status, 0) << r.output.substr(0, 2000);
+  EXPECT_EQ(r.exit_status, 0) << r.output.substr(0, 2000);
   const std::vector<std::map<int, int>> objects = objects_of(field);
   int together = 0;
   for (const Row& row : read_rows(dir.file("t.tbl"), 2)) {
@@ -88,9 +86,35 @@ TEST(ColorlinkEndToEnd, TruePairsJoinAtTheLimitsProbability) {
     EXPECT_EQ(objects[0].at(row.srcid[0]), objects[1].at(row.srcid[1]));
     ++together;
   }
-  const double n = spec.objects;
+  return together / static_cast<double>(field.true_x.size());
+}
+
+// Isolated true pairs with correlated position errors and correlated
+// registration jitter: chi-square of two degrees of freedom, so 1 - e^-3
+// of them fall within 6. The same field with the sign of either
+// covariance turned, as a sign error in reading it would, misses that
+// figure by more than the test's 4 sigma: the figure checks both.
+TEST(ColorlinkEndToEnd, TruePairsJoinAtTheLimitsProbability) {
+  MergeFieldSpec spec;
+  spec.seed = 8111;
+  spec.objects = 20000;
+  spec.spacing = 25.0;
+  spec.jitter = {0.07, 0.1};
+  spec.jitter_correlation = 0.8;
+  const MergeField field = make_merge_field(spec);
+  MergeField turned = field;
+  for (std::vector<MergeSource>& band : turned.bands)
+    for (MergeSource& s : band) s.cov_xy = -s.cov_xy;
+  MergeFieldSpec turned_bpru = spec;
+  turned_bpru.jitter_correlation = -spec.jitter_correlation;
+
   const double p = 1.0 - std::exp(-3.0);
-  EXPECT_NEAR(together / n, p, 4.0 * std::sqrt(p * (1 - p) / n));
+  const double sigma = std::sqrt(p * (1 - p) / spec.objects);
+  EXPECT_NEAR(fraction_together(field, field, spec), p, 4.0 * sigma);
+  EXPECT_GT(std::fabs(fraction_together(field, turned, spec) - p), 4.0 * sigma)
+      << "the sources' covariance turned";
+  EXPECT_GT(std::fabs(fraction_together(field, field, turned_bpru) - p), 4.0 * sigma)
+      << "the registration covariance turned";
 }
 
 TEST(ColorlinkEndToEnd, ChancePairsComeAtTheRateTheDensityAllows) {
