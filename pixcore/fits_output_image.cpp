@@ -22,6 +22,12 @@ namespace {
 constexpr char const* kNotOpenWrite = "trying to write into file that isn't open";
 constexpr int kUpdateFailed = static_cast<int>(fn::FITSOUT_WRITEKEY | kFitsioFlag);
 
+// The flush after each write step: the library's buffers go to the file.
+// A flush of the whole file would also close the header unit, and the
+// library would then write the data unit as zeros ahead of the pixels,
+// which doubles what an output costs to write.
+void flush_buffers(fitsfile* fptr, int* status) { fits_flush_buffer(fptr, 0, status); }
+
 bool is_nan_value(const void* value, int type) {
   if (value == nullptr) return false;
   if (type == TDOUBLE) return iznand(*static_cast<const double*>(value)) != 0;
@@ -104,7 +110,7 @@ static int put_key_or_nan(fitsfile* fptr, bool update, char const* name, char co
   } else {
     fits_write_key(fptr, type, name, value, comment, &status);
   }
-  fits_flush_file(fptr, &status);
+  flush_buffers(fptr, &status);
   return status;
 }
 
@@ -230,7 +236,7 @@ void FitsOutputImage::WriteGeneral() {
   Stat.PrintMessage(this, "Write General");
   int status = 0;
   fits_write_date(fptr, &status);
-  fits_flush_file(fptr, &status);
+  flush_buffers(fptr, &status);
   if (status != 0) {
     WriteFailed("couldn't write date", static_cast<int>(fn::FITSOUT_WRITEDATE | kFitsioFlag),
                 status);
@@ -247,7 +253,7 @@ void FitsOutputImage::WriteGeneral() {
                          &status);
   fits_update_key_fixflt(fptr, (tag + "IMAGE").c_str(), pixcore_version(), 2,
                          "Version number of pixcore library", &status);
-  fits_flush_file(fptr, &status);
+  flush_buffers(fptr, &status);
   if (status != 0) {
     WriteFailed("couldn't write version number", kUpdateFailed, status);
     return;
@@ -293,7 +299,7 @@ void FitsOutputImage::WriteImage() {
       written = false;
       break;
   }
-  fits_flush_file(fptr, &status);
+  flush_buffers(fptr, &status);
   if (status != 0) {
     WriteFailed("couldn't write image", static_cast<int>(fn::FITSIN_READIMAGE | kFitsioFlag),
                 status);
@@ -327,7 +333,7 @@ void FitsOutputImage::CopyHeader(FitsImage& source) {
   int status = 0;
   fits_copy_header(source.fptr, fptr, &status);
   LeaveOutInputOnlyCards(source, &status);
-  fits_flush_file(fptr, &status);
+  flush_buffers(fptr, &status);
   if (status != 0) WriteFailed("couldn't write image", kUpdateFailed, status);
 }
 
@@ -394,7 +400,7 @@ void FitsOutputImage::CopyKey(FitsInputImage& source, char const* name, int type
       std::printf("%s = %f\n", name, value.d);
   }
   UpdateKey(name, comment, &value, type);
-  fits_flush_file(fptr, &status);
+  flush_buffers(fptr, &status);
   if (status != 0) WriteFailed("couldn't write Key", name, kUpdateFailed, status);
 }
 
