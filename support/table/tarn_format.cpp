@@ -3,6 +3,7 @@
 #include "support/table/tarn_format.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -202,11 +203,26 @@ int tarn_to_int(const char* text, int* out) {
 
 namespace {
 
+// A plain decimal (digits, a point, an exponent) read whole by
+// std::from_chars, which rounds as strtod does at a fraction of its cost;
+// false for every other text, and for values beyond a double's range,
+// which strtod then reads.
+bool plain_decimal(const char* text, const char* digits, double* out) {
+  if (!std::isdigit(static_cast<unsigned char>(*digits)) && *digits != '.') return false;
+  const char* end = digits + std::strlen(digits);
+  double v = 0.0;
+  const std::from_chars_result r = std::from_chars(digits, end, v);
+  if (r.ec != std::errc() || r.ptr != end) return false;
+  *out = text[0] == '-' ? -v : v;
+  return true;
+}
+
 // One whole-text decimal read (no leading white space, no hex forms).
 bool whole_double(const char* text, double* out) {
   if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
   const char* p = (*text == '+' || *text == '-') ? text + 1 : text;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
+  if (plain_decimal(text, p, out)) return true;
   char* end = nullptr;
   double v = std::strtod(text, &end);
   if (end == text || *end != '\0') return false;
