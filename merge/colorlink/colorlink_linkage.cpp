@@ -20,11 +20,15 @@ struct Axes {
 };
 
 // One band's sources binned on the other axis into strips at least the
-// window wide; each strip's sources in ascending sorted index.
+// window wide; each strip's sources in ascending sorted index, with both
+// coordinates beside the index so that the window test reads one array.
 struct BandStrips {
+  struct Entry {
+    double along, across;
+    int index;
+  };
   double low = 0.0, width = 1.0;
-  std::vector<std::vector<int>> strips;
-  std::vector<std::vector<double>> along;  // the long-axis coordinates of each strip's sources
+  std::vector<std::vector<Entry>> strips;
   // Per strip, the first source not yet behind the seeds' windows: seeds
   // of one band come in ascending long-axis order, so it only moves on.
   std::vector<std::size_t> cursor;
@@ -47,37 +51,48 @@ BandStrips make_strips(const std::vector<PositionView>& band, const Axes& axes, 
   // lies two strips apart however the quotients round; at most n strips.
   s.width = std::max(window, (high - s.low) / std::max(n, 1)) * (1.0 + 1e-9) + 1e-300;
   s.strips.resize(static_cast<std::size_t>(s.strip_of(high)) + 1);
-  s.along.resize(s.strips.size());
   s.cursor.assign(s.strips.size(), 0);
   for (int k = 0; k < n; ++k) {
-    const std::size_t strip = static_cast<std::size_t>(s.strip_of(axes.across(band[k])));
-    s.strips[strip].push_back(k);
-    s.along[strip].push_back(axes.along(band[k]));
+    const double across = axes.across(band[k]);
+    s.strips[static_cast<std::size_t>(s.strip_of(across))].push_back(
+        {axes.along(band[k]), across, k});
   }
   return s;
 }
 
-// The sources of the band inside the seed's long-axis window whose strip
-// lies beside the seed's, in ascending index: those a sweep would meet.
-// The differences are the sweep's own: d = along(B) - along(seed).
-void window_candidates(BandStrips* s, double along, double across, double window,
-                       std::vector<int>* out) {
+// Sorts a short list in place (a window holds a few sources).
+void sort_short(std::vector<int>* v) {
+  for (std::size_t i = 1; i < v->size(); ++i) {
+    const int x = (*v)[i];
+    std::size_t j = i;
+    for (; j > 0 && (*v)[j - 1] > x; --j) (*v)[j] = (*v)[j - 1];
+    (*v)[j] = x;
+  }
+}
+
+// The sources of the band inside the seed's window (the long-axis window,
+// then the other axis's) whose strip lies beside the seed's, in ascending
+// index: those a sweep would meet. The differences are the sweep's own:
+// d = along(B) - along(seed), and |across(B) - across(seed)|.
+void window_candidates(BandStrips* s, double along, double across, double along_window,
+                       double across_window, std::vector<int>* out) {
   out->clear();
   const long centre = s->strip_of(across);
   for (long strip = std::max(centre - 1, 0L);
        strip <= centre + 1 && strip < static_cast<long>(s->strips.size()); ++strip) {
     const std::size_t i = static_cast<std::size_t>(strip);
-    const std::vector<double>& a = s->along[i];
+    const std::vector<BandStrips::Entry>& e = s->strips[i];
     std::size_t& k = s->cursor[i];
-    while (k < a.size() && a[k] - along <= -window) ++k;
-    for (std::size_t j = k; j < a.size() && a[j] - along < window; ++j)
-      out->push_back(s->strips[i][j]);
+    while (k < e.size() && e[k].along - along <= -along_window) ++k;
+    for (std::size_t j = k; j < e.size() && e[j].along - along < along_window; ++j)
+      if (std::fabs(e[j].across - across) < across_window) out->push_back(e[j].index);
   }
-  std::sort(out->begin(), out->end());
+  sort_short(out);
 }
 
 std::vector<PositionView> positions(const ColorlinkSources& s, int b) {
   std::vector<PositionView> v;
+  v.reserve(static_cast<std::size_t>(s.nsrc[b]));
   for (int k = 0; k < s.nsrc[b]; ++k)
     v.push_back(s.quarn.empty() ? position_of(s.orlix_at(k, b)) : position_of(s.quarn_at(k, b)));
   return v;
@@ -165,10 +180,10 @@ int cross_band_linkage(const ColorlinkSources& s, const ColorlinkBpru* bpru,
       const PositionView& seed = bands[g][h];
       for (int t = 0; t < s.nbands; ++t) {
         if (t == g) continue;
-        window_candidates(&strips[t], axes.along(seed), axes.across(seed), along_window, &found);
+        window_candidates(&strips[t], axes.along(seed), axes.across(seed), along_window,
+                          across_window, &found);
         for (int k : found) {
           const PositionView& cand = bands[t][k];
-          if (!(std::fabs(axes.across(cand) - axes.across(seed)) < across_window)) continue;
           bool failed = false;
           if (!status_passes(s, g, h, t, k, &failed)) {
             if (failed) return 0;
