@@ -161,7 +161,7 @@ void tesswarp_geom_trans(const char* path, TesswarpOptions* opts, TwoPlaneRecord
   if (!geom_read_header(path, &header, status, kTwMsgDims)) return;
   if (!apply_pointing(opts, path, &header, status)) return;
   if (!place_on_slit(opts, &header, status)) return;
-  const skyweave::WcsPtr frame = geom_frame_wcs(header);
+  const skyweave::WcsPtr frame = geom_frame_mapping_wcs(header);
   if (!frame) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", path);
     status->code = code(kTwMsgWcsImg);

@@ -152,7 +152,7 @@ void tessback_geom_trans(const TessbackFrame* frame, TessbackOptions* opts, TwoP
   RestPointing rest;
   std::string regridded_header;
   if (!read_regridded(frame->regridded, opts, &rest, &regridded_header, status)) return;
-  const skyweave::WcsPtr regridded = geom_frame_wcs(regridded_header);
+  const skyweave::WcsPtr regridded = geom_frame_mapping_wcs(regridded_header);
   if (!regridded) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", frame->regridded);
     geom_fail(status, kTbMsgWcsRegridded);
@@ -162,7 +162,7 @@ void tessback_geom_trans(const TessbackFrame* frame, TessbackOptions* opts, TwoP
   if (!input_header(frame->image, opts, rest, &header, status)) return;
   // One WCS of the input header serves the check and the two-plane set-up
   // (wcsinit of a SIP header is the costliest step of a frame's set-up).
-  const skyweave::WcsPtr input = geom_frame_wcs(header);
+  const skyweave::WcsPtr input = geom_frame_mapping_wcs(header);
   if (!input) {
     std::printf("geom_trans: Error initializing WCS structure for image %s\n", frame->image);
     geom_fail(status, kTbMsgWcsInput);

@@ -85,3 +85,7 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 skyweave::WcsPtr geom_frame_wcs(const std::string& header) {
   return skyweave::wcs_from_header(header.c_str());
 }
+
+skyweave::WcsPtr geom_frame_mapping_wcs(const std::string& header) {
+  return skyweave::wcs_for_mapping(header.c_str());
+}

@@ -57,3 +57,8 @@ bool geom_redefine_pointing(std::string* header, const char* path, ModuleStatus*
 //   and no record is made.
 //   Returns: the record, owned by the caller, or null.
 skyweave::WcsPtr geom_frame_wcs(const std::string& header);
+
+// geom_frame_mapping_wcs: the same record for a caller that only maps
+// between pixels and sky (skyweave::wcs_for_mapping): the mapping is the
+// same, the derived rotation fields are not the header's.
+skyweave::WcsPtr geom_frame_mapping_wcs(const std::string& header);

@@ -18,4 +18,14 @@ namespace skyweave {
 //            message is printed) or libwcs makes no record.
 WcsPtr wcs_from_header(const char* header, bool keep_libwcs_distortion = false);
 
+// wcs_for_mapping: the record of wcs_from_header for a caller that maps
+// between pixels and sky and reads no derived angle of the record. The
+// reverse SIP cards (AP_, BP_) are left out of what wcsinit reads: with
+// libwcs' distortion off they serve only its derived rotation (rot, imrot,
+// pa_north, pa_east), and wcsinit scans the whole header for each keyword
+// it tries, so a reverse of order 7 triples its cost. The mapping is the
+// same bit for bit.
+//   Returns: as wcs_from_header; the orders are checked on the whole header.
+WcsPtr wcs_for_mapping(const char* header);
+
 }  // namespace skyweave

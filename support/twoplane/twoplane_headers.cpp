@@ -12,8 +12,8 @@
 namespace {
 
 // The WCS of a header string; SIP is applied by our own evaluators only, so
-// libwcs' own distortion is off.
-skyweave::WcsPtr header_wcs(const char* header) { return skyweave::wcs_from_header(header); }
+// libwcs' own distortion is off, and the set-up only maps with it.
+skyweave::WcsPtr header_wcs(const char* header) { return skyweave::wcs_for_mapping(header); }
 
 bool header_wcs_ok(const WorldCoor* w, const char* which) {
   if (w != nullptr) return true;
