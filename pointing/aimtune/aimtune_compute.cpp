@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "pointing/aimtune/aimtune_codes.h"
 #include "pointing/aimtune/aimtune_solution.h"
@@ -30,6 +31,39 @@ bool spans_the_sky(const AimtuneSolution& solution, int i) {
   return along_x > 0.0 && along_y > 0.0;  // false for NaN too
 }
 
+// The records' derived rotation is read only for the reference frame (the
+// model's axes), in the verbose log and in the debug files; otherwise a
+// frame's record only maps, and its header's reverse SIP cards, which
+// triple what libwcs takes to read it, are left out.
+bool rotation_read(const AimtuneStatus& status) { return status.verbose || status.debug; }
+
+skyweave::WcsPtr frame_record(const std::string& header, const AimtuneStatus& status) {
+  return rotation_read(status) ? geom_frame_wcs(header) : geom_frame_mapping_wcs(header);
+}
+
+// The reference frame's record made again from its whole header, when it
+// is one of the images and its record was made for mapping only.
+bool reference_record(const AimtuneFiles& files, const AimtuneImages& images,
+                      AimtuneSolution* solution, AimtuneStatus* status) {
+  const auto ref = static_cast<std::size_t>(solution->ref_index);
+  if (rotation_read(*status) || solution->ref_index < 0 ||
+      solution->ref_index >= images.image_count || aimtune_absolute_mode(files))
+    return true;
+  std::string header;
+  ModuleStatus read_status;
+  skyweave::WcsPtr full;
+  if (geom_read_header(files.image_names[ref].c_str(), &header, &read_status))
+    full = geom_frame_wcs(header);
+  if (!full) {
+    std::printf("aimtune_compute_results: cannot read the world coordinates of image %zu (%s)\n",
+                ref + 1, files.image_names[ref].c_str());
+    status->code = kNoWorldCoordinates;
+    return false;
+  }
+  solution->wcs[ref] = std::move(full);
+  return true;
+}
+
 // World coordinates and SIP terms of every image, from its header string.
 bool build_world_coordinates(const AimtuneFiles& files, const AimtuneImages& images,
                              AimtuneSolution* solution, AimtuneStatus* status) {
@@ -42,7 +76,7 @@ bool build_world_coordinates(const AimtuneFiles& files, const AimtuneImages& ima
     std::string header;
     ModuleStatus read_status;
     if (geom_read_header(files.image_names[i].c_str(), &header, &read_status)) {
-      solution->wcs[i] = geom_frame_wcs(header);
+      solution->wcs[i] = frame_record(header, *status);
     }
     if (!solution->wcs[i]) {
       std::printf("aimtune_compute_results: cannot read the world coordinates of image %zu (%s)\n",
@@ -259,6 +293,7 @@ bool aimtune_match_sources(const AimtuneParams& params, AimtuneImages* images, A
   if (status->code != 0) return false;
   aimtune_compute_reference(*images, files, solution, *match, status);
   if (status->code != 0) return false;
+  if (!reference_record(*files, *images, solution, status)) return false;
   transfer_to_reference(params, *images, solution, match, *status);
   return true;
 }
