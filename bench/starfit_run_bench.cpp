@@ -37,6 +37,7 @@
 
 #include "pixcore/file.h"
 #include "pixcore/list_element.h"
+#include "pixcore/object.h"
 #include "starfit/common/buffer_file.h"
 #include "starfit/map_file.h"
 #include "starfit/starfit_run.h"
@@ -216,6 +217,11 @@ ChildRun run_in_child(const std::string& cwd, const std::string& namelist) {
     dup2(null_fd, 1);
     dup2(null_fd, 2);
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    // The benchmarks before this one lend the class library namelist texts
+    // of their own; the run sets up its own, and must not free theirs.
+    pixcore::object::Buffer = nullptr;
+    pixcore::object::Argc = 0;
+    pixcore::object::Argv = nullptr;
     std::string words[] = {"starfit", "-n", namelist};
     char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
     const int status = starfit::starfit_main(3, argv);

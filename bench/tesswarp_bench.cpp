@@ -18,6 +18,7 @@
 #include "interpolation/tesswarp/tesswarp.h"
 #include "interpolation/tesswarp/tesswarp_steps.h"
 #include "support/geometry/frame_box.h"
+#include "support/output/output_file.h"
 #include "synth/fits_frames.h"
 #include "synth/synthsky.h"
 #include "synth/temp_dir.h"
@@ -70,6 +71,10 @@ void BM_WholeRun(benchmark::State& state) {
   int code = 0;
   for (auto _ : state) {
     QuietStdout quiet;
+    // Each run in this process is a run of its own: the outputs and inputs
+    // the last one recorded are not this one's.
+    skyweave::forget_output_files();
+    skyweave::forget_input_files();
     code = tesswarp_main(static_cast<int>(argv.size()), argv.data());
   }
   if (code != 0) state.SkipWithError("tesswarp failed");
