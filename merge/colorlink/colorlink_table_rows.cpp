@@ -30,7 +30,10 @@ class RowBuilder {
     for (int b = 0; b < s.nbands; ++b) {
       capture_ = &blank_[b];
       next_ = 0;
-      if (project == 2) quarn_blank(); else orlix_blank(b);
+      if (project == 2)
+        quarn_blank();
+      else
+        orlix_blank(b);
     }
     capture_ = nullptr;
   }
@@ -182,9 +185,12 @@ class RowBuilder {
     const int w = s_.opt_width[j];
     const int pad = t_.opt_pad[j];
     const bool chr = s_.opt_type[j] == 3;
-    if (pad == 0) add("%*s", w, text);
-    else if (chr) add(pad == 1 ? " %-*s" : " %-*s ", w, text);
-    else add(pad == 1 ? " %*s" : "  %*s", w, text);
+    if (pad == 0)
+      add("%*s", w, text);
+    else if (chr)
+      add(pad == 1 ? " %-*s" : " %-*s ", w, text);
+    else
+      add(pad == 1 ? " %*s" : "  %*s", w, text);
   }
 
   void orlix_member(int b, const OrlixRecord& r) {
@@ -341,11 +347,16 @@ int integer_of(const ColorlinkSources& s, int b, int k, int cell) {
   if (project != 2) return s.orlix_at(k, b).srcid;
   const QuarnRecord& r = s.quarn_at(k, b);
   switch (cell) {
-    case 0: return r.IDNum;
-    case 4: return r.PSFId;
-    case 8: return r.b;
-    case 14: return r.R1ID;
-    default: return r.PrntID;
+    case 0:
+      return r.IDNum;
+    case 4:
+      return r.PSFId;
+    case 8:
+      return r.b;
+    case 14:
+      return r.R1ID;
+    default:
+      return r.PrntID;
   }
 }
 int text_size(int v) {

@@ -3,8 +3,8 @@
 #include "support/table/tarn_format.h"
 
 #include <cctype>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>

@@ -197,7 +197,8 @@ TEST(ColorlinkEndToEnd, CombinationsAreTheInjectedOnes) {
       std::set<int> seen;
       for (int b = 0; b < nbands; ++b)
         if (row.srcid[static_cast<std::size_t>(b)] != 0)
-          seen.insert(objects[static_cast<std::size_t>(b)].at(row.srcid[static_cast<std::size_t>(b)]));
+          seen.insert(
+              objects[static_cast<std::size_t>(b)].at(row.srcid[static_cast<std::size_t>(b)]));
       EXPECT_EQ(seen.size(), 1u);
     }
   }
@@ -218,7 +219,7 @@ TEST(ColorlinkEndToEnd, RowsAscendMergedFirstThenTheLowerBand) {
   ASSERT_EQ(r.exit_status, 0) << r.output;
   std::vector<std::vector<int>> ids;
   for (const Row& row : read_rows(dir.file("t.tbl"), 2)) ids.push_back(row.srcid);
-  const std::vector<std::vector<int>> want = {{0, 13}, {3, 0}, {2, 12}, {1, 0},
+  const std::vector<std::vector<int>> want = {{0, 13}, {3, 0},  {2, 12}, {1, 0},
                                               {0, 11}, {0, 14}, {4, 0}};
   EXPECT_EQ(ids, want);
   EXPECT_EQ(read_tarn_keywords(dir.file("t.tbl")).at("Total_Merged_Number"), "7");
@@ -233,7 +234,8 @@ TEST(ColorlinkEndToEnd, ManyMergedSourcesBeyondTwiceTheLargestBand) {
     OrlixListSpec s;
     s.instrument = b < 4 ? "KORU" : "MELK";
     s.channel = b < 4 ? b + 1 : b - 3;
-    for (int k = 0; k < 100; ++k) s.sources.push_back({k + 1, 10.0 + 300.0 * (b / 2), 10.0 + 9.0 * k});
+    for (int k = 0; k < 100; ++k)
+      s.sources.push_back({k + 1, 10.0 + 300.0 * (b / 2), 10.0 + 9.0 * k});
     lists.push_back("band" + std::to_string(b + 1) + ".tbl");
     write_orlix_list(dir, lists.back(), s);
   }
@@ -263,7 +265,7 @@ TEST(ColorlinkEndToEnd, FailedWriteLeavesNothing) {
   ProgramLimits limits;
   limits.file_size = 60000;
   std::vector<std::string> args = {"-i", lists[0], lists[1], "-o", "t.tbl", "-q", "q.txt",
-                                   "-s", "s.txt", "-d", "1", "-b", "d_"};
+                                   "-s", "s.txt",  "-d",     "1",  "-b",    "d_"};
   const LimitedResult r = run_program_limited("colorlink", args, dir.path(), limits);
   EXPECT_EQ(r.exit_status, 64) << r.output.substr(0, 3000);
   expect_folder_kept(before, folder_files(dir.path()), {});

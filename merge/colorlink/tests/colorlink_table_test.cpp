@@ -25,8 +25,8 @@ using namespace skyweave::synth;
 using namespace skyweave::testing;
 
 ProgramResult run_colorlink(const TempDir& dir, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"-i", "b1.tbl", "b2.tbl", "-o", "t.tbl", "-q", "q.txt",
-                                   "-s", "s.txt"};
+  std::vector<std::string> args = {"-i", "b1.tbl", "b2.tbl", "-o",   "t.tbl",
+                                   "-q", "q.txt",  "-s",     "s.txt"};
   args.insert(args.end(), extra.begin(), extra.end());
   return run_program("colorlink", args, dir.path());
 }
@@ -106,7 +106,8 @@ TEST(ColorlinkTable, TwoBandTableAsWorkedByHand) {
 // The header rows of n bands without apertures, as the writer builds them.
 ColorlinkTableLayout layout_of(int nbands, const std::vector<int>& opt_type = {},
                                const std::vector<int>& opt_width = {},
-                               const std::vector<std::string>& opt_name = {}, int* result = nullptr) {
+                               const std::vector<std::string>& opt_name = {},
+                               int* result = nullptr) {
   colorlink_reset_settings();
   project = 1;
   ColorlinkSources s;
@@ -192,12 +193,12 @@ TEST(ColorlinkTable, WideRealBlankAndOptionalColumnsThroughTheProgram) {
     EXPECT_NE(text.find(c.names), std::string::npos) << text;
     EXPECT_NE(text.find(c.member), std::string::npos) << text;
     const TarnCells cells = read_tarn_cells(dir.file("t.tbl"));
-    EXPECT_EQ(cells.names,
-              (std::vector<std::string>{"IDNum", "X", "Delta_X", "Y", "Delta_Y", "Delta_XY", "CF",
-                                        "srcid1", "flux1", "deltflux1", "aperture1_1",
-                                        "bad_pix1_1", "status_1", "SNR_1", "srcid2", "flux2",
-                                        "deltflux2", "aperture1_2", "bad_pix1_2", "status_2",
-                                        "SNR_2"}));
+    EXPECT_EQ(
+        cells.names,
+        (std::vector<std::string>{
+            "IDNum",  "X",     "Delta_X",   "Y",           "Delta_Y",    "Delta_XY", "CF",
+            "srcid1", "flux1", "deltflux1", "aperture1_1", "bad_pix1_1", "status_1", "SNR_1",
+            "srcid2", "flux2", "deltflux2", "aperture1_2", "bad_pix1_2", "status_2", "SNR_2"}));
     ASSERT_EQ(cells.rows.size(), 2u);
     EXPECT_EQ(cells.rows[1][8], c.blank_key.empty() ? "-9.9e+09" : "-9.90000000e+09");
     EXPECT_EQ(cells.rows[1][12], "-999");
@@ -253,9 +254,9 @@ TEST(ColorlinkTable, SurveyListsOfThreeBands) {
   EXPECT_EQ(cells.names[6], "CnfFlg");
   const std::vector<std::string> first(cells.names.begin() + 7, cells.names.begin() + 29);
   EXPECT_EQ(first, (std::vector<std::string>{
-                       "IDNumJ", "PSFMag", "PSFSg", "PSFChi", "PSFID", "SkyVal", "Scale", "Sharp",
-                       "B", "PeakPx", "StdApM", "StMSg", "LgApM", "LgMSg", "R1ID", "R1Mag",
-                       "R1Sig", "PPers", "PrntID", "PFl", "MrgFlg", "PxFl"}));
+                       "IDNumJ", "PSFMag", "PSFSg",  "PSFChi", "PSFID",  "SkyVal", "Scale", "Sharp",
+                       "B",      "PeakPx", "StdApM", "StMSg",  "LgApM",  "LgMSg",  "R1ID",  "R1Mag",
+                       "R1Sig",  "PPers",  "PrntID", "PFl",    "MrgFlg", "PxFl"}));
   EXPECT_EQ(cells.names[29], "IDNumH");
   EXPECT_EQ(cells.names[29 + 8], "C");
   EXPECT_EQ(cells.names[51 + 8], "D");
@@ -275,8 +276,7 @@ TEST(ColorlinkTable, SurveyValuesWiderThanTheirCellsWidenTheColumn) {
   write_quarn_list(dir, "jps.mc", {QuarnSource(1234567, -12217.17, 1234696.39)}, frame);
   write_quarn_list(dir, "hps.mc", {QuarnSource(2, 100.0, 100.0)}, frame);
   const ProgramResult r = run_program(
-      "colorlink", {"-p", "2", "-i", "jps.mc", "hps.mc", "-o", "t.tbl", "-q", "q.txt"},
-      dir.path());
+      "colorlink", {"-p", "2", "-i", "jps.mc", "hps.mc", "-o", "t.tbl", "-q", "q.txt"}, dir.path());
   ASSERT_EQ(r.exit_status, 0) << r.output;
   const TarnCells cells = read_tarn_cells(dir.file("t.tbl"));
   ASSERT_EQ(cells.rows.size(), 2u);

@@ -43,18 +43,24 @@ void expect_as_strtod(const std::string& text) {
 std::string random_decimal(skyweave::synth::SeededRandom* random) {
   std::string text;
   const double sign = random->uniform();
-  if (sign < 0.3) text += '-';
-  else if (sign < 0.4) text += '+';
+  if (sign < 0.3)
+    text += '-';
+  else if (sign < 0.4)
+    text += '+';
   const int whole = static_cast<int>(random->uniform(0, 20));
   const int fraction = static_cast<int>(random->uniform(0, 20));
-  for (int k = 0; k < whole; ++k) text += static_cast<char>('0' + static_cast<int>(random->uniform(0, 10)));
+  for (int k = 0; k < whole; ++k)
+    text += static_cast<char>('0' + static_cast<int>(random->uniform(0, 10)));
   if (fraction > 0 || random->uniform() < 0.2) text += '.';
-  for (int k = 0; k < fraction; ++k) text += static_cast<char>('0' + static_cast<int>(random->uniform(0, 10)));
+  for (int k = 0; k < fraction; ++k)
+    text += static_cast<char>('0' + static_cast<int>(random->uniform(0, 10)));
   if (random->uniform() < 0.6) {
     text += random->uniform() < 0.5 ? 'e' : 'E';
     const double s = random->uniform();
-    if (s < 0.4) text += '-';
-    else if (s < 0.5) text += '+';
+    if (s < 0.4)
+      text += '-';
+    else if (s < 0.5)
+      text += '+';
     text += std::to_string(static_cast<int>(random->uniform(0, 330)));
   }
   return text;
@@ -66,13 +72,55 @@ TEST(TarnNumberText, RandomDecimalsReadAsStrtodReadsThem) {
 }
 
 TEST(TarnNumberText, EdgeFormsReadAsStrtodReadsThem) {
-  for (const char* text :
-       {"0", "-0", "+0", "-0.0", ".5", "-.5", "5.", "+5.", ".", "-", "+", "+-1", "--1", "-+1",
-        "1e", "1e+", "1e-", "e5", ".e5", "1e5", "1E-5", "1.5e+300", "1e308", "1.8e308", "1e400",
-        "-1e400", "1e-400", "4.9e-324", "2e-324", "2.2250738585072011e-308",
-        "2.2250738585072014e-308", "9007199254740993", "0.1", "nan", "-nan", "NaN", "inf", "-inf",
-        "Infinity", "0x10", "-0x1p3", " 1", "1 ", "1,5", "1_000", "12345678901234567890123456789",
-        "0.000000000000000000000000000000000000001", "1d5", "1D-5"}) {
+  for (const char* text : {"0",
+                           "-0",
+                           "+0",
+                           "-0.0",
+                           ".5",
+                           "-.5",
+                           "5.",
+                           "+5.",
+                           ".",
+                           "-",
+                           "+",
+                           "+-1",
+                           "--1",
+                           "-+1",
+                           "1e",
+                           "1e+",
+                           "1e-",
+                           "e5",
+                           ".e5",
+                           "1e5",
+                           "1E-5",
+                           "1.5e+300",
+                           "1e308",
+                           "1.8e308",
+                           "1e400",
+                           "-1e400",
+                           "1e-400",
+                           "4.9e-324",
+                           "2e-324",
+                           "2.2250738585072011e-308",
+                           "2.2250738585072014e-308",
+                           "9007199254740993",
+                           "0.1",
+                           "nan",
+                           "-nan",
+                           "NaN",
+                           "inf",
+                           "-inf",
+                           "Infinity",
+                           "0x10",
+                           "-0x1p3",
+                           " 1",
+                           "1 ",
+                           "1,5",
+                           "1_000",
+                           "12345678901234567890123456789",
+                           "0.000000000000000000000000000000000000001",
+                           "1d5",
+                           "1D-5"}) {
     expect_as_strtod(text);
   }
 }
